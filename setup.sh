@@ -18,6 +18,8 @@ PACKAGES=(
     # batch search over a real share (tests/command_line/PelimorBatchSearchTest).
     samba
     libxml2-utils unzip zip util-linux
+    # Tests that stand one IPv6 host's /64 on the loopback (tests/common/SourceAddress.h).
+    iproute2
     libcurl4-openssl-dev python3-aiosmtpd openssl
     libpam0g-dev libpam-wrapper
     # The server's web interface: an HTTP(S) server library over GnuTLS.
@@ -31,7 +33,7 @@ PACKAGES=(
     poppler-utils python3-openpyxl
     # Fuzz targets and the sanitizer runs (tests/fuzz/run.sh, tests/sanitize.sh).
     clang libclang-rt-14-dev
-    # The layout check of changed lines in ./test.sh (tests/format-check.sh).
+    # The layout check of every C++ file in ./test.sh (tests/format-check.sh).
     clang-format
     qt6-base-dev qt6-qpa-plugins
 )

@@ -11,14 +11,17 @@
 # run at once (default: two more than the processors, since many tests spend
 # their time waiting on servers and child programs).
 #
-# First, in seconds: the lines the last change touched are laid out as
-# .clang-format says (tests/format-check.sh; PELMR_FORMAT_BASE picks the
-# change). The sanitizer runs (PELMR_BUILD_DIR set) test the same tree and
-# leave it out.
+# First, in seconds: every include follows the declared layers of the
+# libraries and of their folders (tests/layer-check.py), and every C++ file
+# is laid out as .clang-format says (tests/format-check.sh). The sanitizer
+# runs (PELMR_BUILD_DIR set) test the same tree and leave them out.
 set -euo pipefail
 cd "$(dirname "$0")"
 root="$(pwd)"
-[ -n "${PELMR_BUILD_DIR:-}" ] || tests/format-check.sh
+if [ -z "${PELMR_BUILD_DIR:-}" ]; then
+    tests/layer-check.py
+    tests/format-check.sh
+fi
 build="${PELMR_BUILD_DIR:-build}"
 cmake --build "$build" -j "${PELMR_BUILD_JOBS:-$(nproc)}"
 

@@ -13,12 +13,12 @@ inline void PrintGroups(SCA_DupReport* report)
     SPP_PathHash* paths = report->GetPathHash();
     std::string line;
     for (SCA_ListItem<SCA_DupSet*>& item : *report->GetSetList()) {
-        for (SCA_DupFileItem* f = item.element->GetFileList()->GetHead(); f; f = f->next) {
-            const char* dir = paths->GetPath(f->element->GetPathId());
+        for (SCA_DupFileItem& f : *item.element->GetFileList()) {
+            const char* dir = paths->GetPath(f.element->GetPathId());
             line.assign(dir ? dir : "");
             if (line.empty() || line.back() != '/')
                 line += '/';
-            line += f->element->GetName() ? f->element->GetName() : "";
+            line += f.element->GetName() ? f.element->GetName() : "";
             line += '\n';
             std::fwrite(line.data(), 1, line.size(), stdout);
         }

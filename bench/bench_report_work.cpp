@@ -124,12 +124,11 @@ void DirectWalk(SCA_DupReport& report)
     char path[SCA_PATH_SIZE];
     char name[SCA_NAME_SIZE];
     for (auto& s : *report.GetSetList())
-        for (auto* f = s.element->GetFileList()->GetHead(); f; f = f->next) {
+        for (auto& f : *s.element->GetFileList()) {
             SCA_UserInfo* info = nullptr;
-            if (report.GetPathHash()->BuildFullName(f->element->GetPathId(), f->element->GetName(), path,
-                                                    sizeof(path)) &&
+            if (report.GetPathHash()->BuildFullName(f.element->GetPathId(), f.element->GetName(), path, sizeof(path)) &&
                 SCA_GetFileUser(path, name, sizeof(name)) && report.GetUserList()->AddUser(name, &info) && info) {
-                f->element->SetUserId(info->GetUserId());
+                f.element->SetUserId(info->GetUserId());
                 info->AddFile(s.element->GetFileSize());
             }
         }

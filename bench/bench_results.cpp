@@ -153,12 +153,14 @@ int RunReportPhases(GuiProbe& probe, bool filter, bool mode, bool categories)
         return 1;
     // One set in a hundred holds a PNG: the filter's share.
     SCA_ULONG index = 0;
-    for (auto* it = report->GetSetList()->GetHead(); it; it = it->next, ++index)
+    for (auto& item : *report->GetSetList()) {
         if (index % 100 == 0) {
             SCA_DupFile* first = nullptr;
-            it->element->GetFileList()->GetHeadItem(&first);
+            item.element->GetFileList()->GetHeadItem(&first);
             first->SetName("picture.png");
         }
+        ++index;
+    }
     report->SetMaxDisplaySet(100000);
     std::printf("report: %u sets, %u files\n", report->GetDupSetCount(), report->GetDupFiles());
 

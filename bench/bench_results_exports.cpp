@@ -486,8 +486,8 @@ void Sql(ExportWindow& window, SCA_DupReport* report, SCA_DupConfigUser* user, c
         }
         rows = 0;
         for (SCA_DupSet* set : sets)
-            for (SCA_DupFileItem* it = set->GetFileList()->GetHead(); it; it = it->next) {
-                SCA_DupFile* file = it->element;
+            for (SCA_DupFileItem& item : *set->GetFileList()) {
+                SCA_DupFile* file = item.element;
                 tagSCA_SQL_TIMESTAMP cdt = {}, mdt = {}, adt = {};
                 SCA_AbsTimeToSqlTimestamp(file->GetCreationDate(), &cdt);
                 SCA_AbsTimeToSqlTimestamp(file->GetModificationDate(), &mdt);
@@ -610,12 +610,14 @@ int main(int argc, char** argv)
     // 25 extensions, one per set in turn: 20 categories for the batch.
     char name[64];
     SCA_ULONG index = 0;
-    for (auto* it = report->GetSetList()->GetHead(); it; it = it->next, ++index)
-        for (SCA_DupFileItem* f = it->element->GetFileList()->GetHead(); f; f = f->next) {
-            std::snprintf(name, sizeof(name), "%.*s.e%02u", static_cast<int>(std::strlen(f->element->GetName()) - 4),
-                          f->element->GetName(), index % 25);
-            f->element->SetName(name);
+    for (auto& item : *report->GetSetList()) {
+        for (SCA_DupFileItem& f : *item.element->GetFileList()) {
+            std::snprintf(name, sizeof(name), "%.*s.e%02u", static_cast<int>(std::strlen(f.element->GetName()) - 4),
+                          f.element->GetName(), index % 25);
+            f.element->SetName(name);
         }
+        ++index;
+    }
     // A tree of 5,000 sets: enough for the table export's rows.
     report->SetMaxDisplaySet(5000);
     std::printf("report: %u sets, 1,000,000 files, %u duplicates (load %s)\n", report->GetDupSetCount(),

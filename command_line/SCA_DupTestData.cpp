@@ -34,24 +34,21 @@ int LearnCallback(SCA_ULONG flag, const char* path, void* data)
 
 struct ReportFormatRow {
     const char* label;
-    const char* extension;
     SCA_ULONG format;
     SCA_ULONG mode;
 };
 
-// Searched in order; the first label the test name contains wins.
+// Searched in order; the first label the test name contains wins. The files
+// take the table's extensions.
 const ReportFormatRow kReportFormats[] = {
-    {"HTML Report", "html", SPP_REPORT_HTML, 5},  {"HTML Compact", "html", SPP_REPORT_HTML, 1},
-    {"HTML Summary", "html", SPP_REPORT_HTML, 0}, {"Text Report", "txt", SPP_REPORT_TEXT, 5},
-    {"Text Compact", "txt", SPP_REPORT_TEXT, 1},  {"Text Summary", "txt", SPP_REPORT_TEXT, 0},
-    {"CSV Report", "csv", SPP_REPORT_CSV, 5},     {"CSV Compact", "csv", SPP_REPORT_CSV, 1},
-    {"CSV Summary", "csv", SPP_REPORT_CSV, 0},    {"XML Report", "xml", SPP_REPORT_XML, 5},
-    {"XML Compact", "xml", SPP_REPORT_XML, 1},    {"XML Summary", "xml", SPP_REPORT_XML, 0},
-    {"PDF Report", "pdf", SPP_REPORT_PDF, 5},     {"PDF Compact", "pdf", SPP_REPORT_PDF, 1},
-    {"PDF Summary", "pdf", SPP_REPORT_PDF, 0},    {"Excel Report", "xlsx", SPP_REPORT_XLS, 5},
-    {"Excel Compact", "xlsx", SPP_REPORT_XLS, 1}, {"Excel Summary", "xlsx", SPP_REPORT_XLS, 0},
-    {"JSON Report", "json", SPP_REPORT_JSON, 5},  {"JSON Compact", "json", SPP_REPORT_JSON, 1},
-    {"JSON Summary", "json", SPP_REPORT_JSON, 0}, {"BKR Report", "bkr", SPP_REPORT_BKR, 5},
+    {"HTML Report", SPP_REPORT_HTML, 5}, {"HTML Compact", SPP_REPORT_HTML, 1}, {"HTML Summary", SPP_REPORT_HTML, 0},
+    {"Text Report", SPP_REPORT_TEXT, 5}, {"Text Compact", SPP_REPORT_TEXT, 1}, {"Text Summary", SPP_REPORT_TEXT, 0},
+    {"CSV Report", SPP_REPORT_CSV, 5},   {"CSV Compact", SPP_REPORT_CSV, 1},   {"CSV Summary", SPP_REPORT_CSV, 0},
+    {"XML Report", SPP_REPORT_XML, 5},   {"XML Compact", SPP_REPORT_XML, 1},   {"XML Summary", SPP_REPORT_XML, 0},
+    {"PDF Report", SPP_REPORT_PDF, 5},   {"PDF Compact", SPP_REPORT_PDF, 1},   {"PDF Summary", SPP_REPORT_PDF, 0},
+    {"Excel Report", SPP_REPORT_XLS, 5}, {"Excel Compact", SPP_REPORT_XLS, 1}, {"Excel Summary", SPP_REPORT_XLS, 0},
+    {"JSON Report", SPP_REPORT_JSON, 5}, {"JSON Compact", SPP_REPORT_JSON, 1}, {"JSON Summary", SPP_REPORT_JSON, 0},
+    {"BKR Report", SPP_REPORT_BKR, 5},
 };
 
 void SetResult(tagSCA_DUP_TEST_CTX* ctx, const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -374,9 +371,9 @@ int SCA_DupTestData::CheckSets(SCA_DupReport* report, tagSCA_DUP_TEST_CTX* ctx)
     ReportIndex index;
     SPP_PathHash* paths = report->GetPathHash();
     for (SCA_ListItem<SCA_DupSet*>& item : *report->GetSetList()) {
-        for (SCA_DupFileItem* f = item.element->GetFileList()->GetHead(); f; f = f->next) {
-            const char* dir = paths->GetPath(f->element->GetPathId());
-            const char* name = f->element->GetName();
+        for (SCA_DupFileItem& f : *item.element->GetFileList()) {
+            const char* dir = paths->GetPath(f.element->GetPathId());
+            const char* name = f.element->GetName();
             std::string full = NormalPath(SCA_JoinPath(dir ? dir : "", name ? name : "").c_str());
             index.byPath.emplace(std::move(full), item.element);
         }
@@ -454,7 +451,7 @@ int SCA_DupTestData::GetReportOutput(const char* testName, const char* className
         SCA_REPORT(SCA_LEVEL_ERROR, "%s::DupTestReport: cannot get the user's directory.", className);
         return 0;
     }
-    std::string name = std::string("dup_test_") + variant + "." + row->extension;
+    std::string name = std::string("dup_test_") + variant + "." + SPP_GetReportFileExt(row->format);
     *path = NormalPath(SCA_JoinPath(home, name).c_str());
     *label = row->label;
     *format = row->format;

@@ -5,12 +5,14 @@
 #include "SCA_ConfigObj.h"
 #include "SCA_Report.h"
 #include "SPP_Product.h"
+#include "SPP_ReportFormat.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -20,17 +22,12 @@ const std::vector<std::string> kValueOptions = {
     // Local commands and their settings.
     "execute", "batch_execute", "validate_report", "perf", "scan_mode", "streams", "scanners", "max_set", "title",
     "label", "host", "server", "debug",
-    // Report saving.
-    "save_html_report", "save_html_summary", "save_text_report", "save_text_summary", "save_csv_report",
-    "save_csv_summary", "save_xml_report", "save_xml_summary", "save_pdf_report", "save_pdf_summary",
-    "save_excel_report", "save_excel_summary", "save_json_report", "save_json_summary", "save_report",
     // Server commands.
     "port", "user", "password", "command", "reports_dir", "mode", "id", "share_name", "drive_letter", "share_user",
-    "share_password", "user_name", "user_password", "save_html_reports", "save_pdf_reports", "save_text_reports",
-    "save_csv_reports", "save_xml_reports", "i", "server_start_command", "server_stop_command", "server_command_status",
-    "server_command_debug_status", "server_pause_command", "server_resume_command", "server_execute_command",
-    "server_delete_command", "server_export_config", "server_import_config", "server_add_command", "server_delete_user",
-    "server_add_user",
+    "share_password", "user_name", "user_password", "i", "server_start_command", "server_stop_command",
+    "server_command_status", "server_command_debug_status", "server_pause_command", "server_resume_command",
+    "server_execute_command", "server_delete_command", "server_export_config", "server_import_config",
+    "server_add_command", "server_delete_user", "server_add_user",
     // Self-tests.
     "test", "server_test", "single_test", "start_test", "stop_test"};
 
@@ -43,29 +40,42 @@ const NumberOption kNumberOptions[] = {
     {"debug", 32}, {"streams", 32}, {"scanners", 32}, {"max_set", 32}, {"port", 16}, {"id", 32}, {"i", 32},
 };
 
-// Options whose value lands in a path buffer of 4096 bytes; every other
-// value option lands in a 260-byte buffer.
-const char* const kPathOptions[] = {
-    "batch_execute",        "validate_report",
-    "save_html_report",     "save_html_summary",
-    "save_text_report",     "save_text_summary",
-    "save_csv_report",      "save_csv_summary",
-    "save_xml_report",      "save_xml_summary",
-    "save_pdf_report",      "save_pdf_summary",
-    "save_excel_report",    "save_excel_summary",
-    "save_json_report",     "save_json_summary",
-    "save_report",          "reports_dir",
-    "server_export_config", "server_import_config",
-    "save_html_reports",    "save_pdf_reports",
-    "save_text_reports",    "save_csv_reports",
-    "save_xml_reports",     "test",
-    "server_test",
-};
+// The report saving options, from the report format table: each takes a
+// file or directory name (the database save is a flag).
+const std::vector<std::string> kSaveOptions = [] {
+    std::vector<std::string> options;
+    for (const tagSPP_REPORT_FORMAT* f : SPP_GetReportFormats(SPP_DOOR_PELIMOR)) {
+        if (!f->file)
+            continue;
+        options.push_back(f->reportOption);
+        if (f->summaryOption)
+            options.push_back(f->summaryOption);
+    }
+    for (const tagSPP_REPORT_FORMAT* f : SPP_GetReportFormats(SPP_DOOR_PELIMOR_BATCH))
+        options.push_back(f->batchOption);
+    return options;
+}();
+
+std::vector<std::string> ValueOptions()
+{
+    std::vector<std::string> options = kValueOptions;
+    options.insert(options.end(), kSaveOptions.begin(), kSaveOptions.end());
+    return options;
+}
+
+// Options whose value lands in a path buffer of 4096 bytes (and the save
+// options); every other value option lands in a 260-byte buffer.
+const char* const kPathOptions[] = {"batch_execute",        "validate_report",      "reports_dir",
+                                    "server_export_config", "server_import_config", "test",
+                                    "server_test"};
 
 bool IsPathOption(const char* name)
 {
     for (const char* p : kPathOptions)
         if (std::strcmp(p, name) == 0)
+            return true;
+    for (const std::string& save : kSaveOptions)
+        if (save == name)
             return true;
     return false;
 }
@@ -77,7 +87,7 @@ SCA_Pelimor::SCA_Pelimor()
     : m_config(SPP_PRODUCT_SERVER), m_configUser(&m_config, &m_options), m_engine(&m_config, &m_configUser, &m_options)
 {
     sca_set_record_text(m_toolName, "Pelimor");
-    SetValueOptions(kValueOptions);
+    SetValueOptions(ValueOptions());
     m_status = 1;
 }
 

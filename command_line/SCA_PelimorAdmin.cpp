@@ -247,7 +247,8 @@ int SCA_Pelimor::ServerImportConfig()
     }
     SCA_ConfigObj obj("UserConfig");
     SCA_ULONG fileType = 0;
-    if (!SCA_ReadUserConfigFile(file.c_str(), &obj, &fileType)) {
+    SCA_ULONG fileVersion = 0;
+    if (!SCA_ReadUserConfigFile(file.c_str(), &obj, &fileType, &fileVersion)) {
         std::printf("Cannot load configuration file - %s\n", ConsoleText(file.c_str()).c_str());
         return 0;
     }
@@ -258,6 +259,15 @@ int SCA_Pelimor::ServerImportConfig()
     SCA_ULONG productType = 0;
     if (!obj.GetField("ProductType", &productType) || productType != config.GetProductType()) {
         std::printf("The specified configuration file is invalid (product type mismatch).\n");
+        return 0;
+    }
+    // Checked whole before anything reaches the server, as the web and the
+    // client check a backup: a damaged or newer file stops nothing and
+    // changes nothing, and the message says why. (The server checks what it
+    // is sent again, but cannot see the file's version.)
+    std::string reason;
+    if (!SCA_DupConfigUser::CheckBackup(&config, &obj, fileVersion, &reason)) {
+        std::printf("The specified configuration file is invalid (%s).\n", reason.c_str());
         return 0;
     }
     // Secrets the file leaves out or holds as placeholders go out empty: the

@@ -17,11 +17,13 @@
 #include "SCA_TimeFormat.h"
 #include "SCA_Token.h"
 #include "SPP_Product.h"
+#include "SPP_ReportFormat.h"
 
 #include <cstdio>
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -30,24 +32,23 @@ struct BatchSaveOption {
     SCA_ULONG format;
 };
 
-// Only the first option present counts.
-const BatchSaveOption kBatchSaveOptions[] = {
-    {"save_html_reports", SPP_REPORT_HTML}, {"save_pdf_reports", SPP_REPORT_PDF},
-    {"save_text_reports", SPP_REPORT_TEXT}, {"save_csv_reports", SPP_REPORT_CSV},
-    {"save_xml_reports", SPP_REPORT_XML},
-};
+// The batch door's options in its order; only the first option present
+// counts.
+const std::vector<BatchSaveOption> kBatchSaveOptions = [] {
+    std::vector<BatchSaveOption> options;
+    for (const tagSPP_REPORT_FORMAT* f : SPP_GetReportFormats(SPP_DOOR_PELIMOR_BATCH))
+        options.push_back({f->batchOption, f->code});
+    return options;
+}();
 
+// The table's extension, but "text" for text reports: the batch names its
+// downloads so.
 const char* BatchReportExtension(SCA_ULONG format)
 {
-    switch (format) {
-    case SPP_REPORT_HTML: return "html";
-    case SPP_REPORT_TEXT: return "text";
-    case SPP_REPORT_CSV: return "csv";
-    case SPP_REPORT_XML: return "xml";
-    case SPP_REPORT_PDF: return "pdf";
-    case SPP_REPORT_JSON: return "json";
-    default: return nullptr;
-    }
+    const tagSPP_REPORT_FORMAT* row = SPP_FindReportFormat(SPP_DOOR_PELIMOR_BATCH, format);
+    if (!row)
+        return nullptr;
+    return format == SPP_REPORT_TEXT ? "text" : row->extension;
 }
 
 // "YYYY-MM-DD HHMMSS": usable in a file name (no '/' and no ':').
@@ -68,6 +69,74 @@ int BatchEscPressed()
 const char* Plural(SCA_ULONG count)
 {
     return count == 1 ? "" : "s";
+}
+
+// Adds to the batch every host of the list (tokens of servers) that shows
+// network shares, with those shares; counts the shares added. 0 when a host
+// cannot be added.
+int AddBatchShares(const std::string& servers, SCA_BatchCommand* batch, SCA_ULONG* shareCount)
+{
+    SCA_ConfigObj shareList("ShareList");
+    char host[SCA_NAME_SIZE];
+    SCA_ULONG pos = 0;
+    while (SCA_GetToken3(servers.c_str(), &pos, host, sizeof(host))) {
+        shareList.Clear();
+        if (!SCA_EnumNetworkDrives(host, 0, &shareList) || shareList.GetFieldCount() == 0)
+            continue;
+        SCA_ULONG count = shareList.GetFieldCount();
+        std::printf(SCA_FMT_UL " - network share%s detected on - %s\n", count, Plural(count),
+                    SCA_CmdTool::ConsoleText(host).c_str());
+        SCA_BatchHost* batchHost = nullptr;
+        if (!batch->AddHost(host, &batchHost)) {
+            std::printf("Cannot add host '%s' to batch command.\n", SCA_CmdTool::ConsoleText(host).c_str());
+            return 0;
+        }
+        for (SCA_Field* f = shareList.GetHead(); f; f = f->GetNext()) {
+            if (!f->IsConfigObj())
+                continue;
+            const char* remote = static_cast<SCA_ConfigObj*>(f)->GetFieldText("RemoteName");
+            if (remote && *remote && batchHost->AddShare(remote))
+                ++*shareCount;
+        }
+    }
+    return 1;
+}
+
+// Adds the search command of the name to the batch, lists the batch on the
+// server under a dated name and starts it; the tasks to wait for come back
+// in awaited. 0 when one of the steps fails (said on the console).
+int StartBatch(SCA_PelimorInterface* client, const std::string& commandName, SCA_BatchCommand* batch,
+               std::string* batchName, SCA_BatchTaskList* awaited)
+{
+    SCA_ULONG exists = 0;
+    SCA_ULONG commandId = SCA_NONE;
+    if (!client->IsCommandExists(commandName.c_str(), &exists, &commandId)) {
+        std::printf("Cannot check if duplicate files search command exists.\n");
+        return 0;
+    }
+    if (exists != 1) {
+        std::printf("Invalid duplicate files search command name - %s\n",
+                    SCA_CmdTool::ConsoleText(commandName.c_str()).c_str());
+        return 0;
+    }
+    if (!batch->AddCommand(commandId, commandName.c_str())) {
+        std::printf("Cannot add duplicate files search command to the batch command.\n");
+        return 0;
+    }
+
+    *batchName = "Batch Duplicate Files Search (" + BatchDateTime() + ")";
+    batch->SetCommandName(batchName->c_str());
+    if (!client->AddBatchCommand(batchName->c_str(), batch)) {
+        std::printf("Cannot add batch duplicate files search command.");
+        return 0;
+    }
+    if (!client->StartBatchCommand(batchName->c_str(), awaited)) {
+        std::printf("Cannot start batch duplicate files search command.");
+        return 0;
+    }
+    std::printf("%s - batch duplicate files search command started (" SCA_FMT_UL " Task%s)\n", batchName->c_str(),
+                awaited->Count(), Plural(awaited->Count()));
+    return 1;
 }
 
 // Each task of the list from first to last, the task and its list item.
@@ -148,63 +217,18 @@ int SCA_Pelimor::BatchSearch(SCA_PelimorInterface* client, int* canceled)
 
     SCA_BatchCommand batch;
     SCA_ULONG shareCount = 0;
-    SCA_ConfigObj shareList("ShareList");
-    char host[SCA_NAME_SIZE];
-    SCA_ULONG pos = 0;
-    while (SCA_GetToken3(servers.c_str(), &pos, host, sizeof(host))) {
-        shareList.Clear();
-        if (!SCA_EnumNetworkDrives(host, 0, &shareList) || shareList.GetFieldCount() == 0)
-            continue;
-        SCA_ULONG count = shareList.GetFieldCount();
-        std::printf(SCA_FMT_UL " - network share%s detected on - %s\n", count, Plural(count),
-                    ConsoleText(host).c_str());
-        SCA_BatchHost* batchHost = nullptr;
-        if (!batch.AddHost(host, &batchHost)) {
-            std::printf("Cannot add host '%s' to batch command.\n", ConsoleText(host).c_str());
-            return 0;
-        }
-        for (SCA_Field* f = shareList.GetHead(); f; f = f->GetNext()) {
-            if (!f->IsConfigObj())
-                continue;
-            const char* remote = static_cast<SCA_ConfigObj*>(f)->GetFieldText("RemoteName");
-            if (remote && *remote && batchHost->AddShare(remote))
-                ++shareCount;
-        }
-    }
+    if (!AddBatchShares(servers, &batch, &shareCount))
+        return 0;
     std::printf("\n");
     if (shareCount == 0) {
         std::printf("No accessible network shares detected.\n");
         return 1;
     }
 
-    SCA_ULONG exists = 0;
-    SCA_ULONG commandId = SCA_NONE;
-    if (!client->IsCommandExists(commandName.c_str(), &exists, &commandId)) {
-        std::printf("Cannot check if duplicate files search command exists.\n");
-        return 0;
-    }
-    if (exists != 1) {
-        std::printf("Invalid duplicate files search command name - %s\n", ConsoleText(commandName.c_str()).c_str());
-        return 0;
-    }
-    if (!batch.AddCommand(commandId, commandName.c_str())) {
-        std::printf("Cannot add duplicate files search command to the batch command.\n");
-        return 0;
-    }
-
-    std::string batchName = "Batch Duplicate Files Search (" + BatchDateTime() + ")";
-    batch.SetCommandName(batchName.c_str());
-    if (!client->AddBatchCommand(batchName.c_str(), &batch)) {
-        std::printf("Cannot add batch duplicate files search command.");
-        return 0;
-    }
+    std::string batchName;
     SCA_BatchTaskList awaited;
-    if (!client->StartBatchCommand(batchName.c_str(), &awaited)) {
-        std::printf("Cannot start batch duplicate files search command.");
+    if (!StartBatch(client, commandName, &batch, &batchName, &awaited))
         return 0;
-    }
-    std::printf("%s - batch duplicate files search command started (" SCA_FMT_UL " Task%s)\n", batchName.c_str(),
-                awaited.Count(), Plural(awaited.Count()));
     std::printf("\nPlease Wait, Search In Progress ...\n\n");
     std::fflush(stdout);
 

@@ -12,6 +12,7 @@
 #include "SCA_Text.h"
 #include "SCA_TimeFormat.h"
 #include "SPP_Product.h"
+#include "SPP_ReportFormat.h"
 
 #if __has_include("SCA_DupReporter.h")
 #include "SCA_DupReporter.h"
@@ -27,6 +28,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -36,25 +38,17 @@ struct SaveRow {
     SCA_ULONG mode;
 };
 
-const SaveRow kSaveTable[] = {
-    {"save_html_report", SPP_REPORT_HTML, 5},
-    {"save_html_summary", SPP_REPORT_HTML, 0},
-    {"save_text_report", SPP_REPORT_TEXT, 5},
-    {"save_text_summary", SPP_REPORT_TEXT, 0},
-    {"save_csv_report", SPP_REPORT_CSV, 5},
-    {"save_csv_summary", SPP_REPORT_CSV, 0},
-    {"save_xml_report", SPP_REPORT_XML, 5},
-    {"save_xml_summary", SPP_REPORT_XML, 0},
-    {"save_pdf_report", SPP_REPORT_PDF, 5},
-    {"save_pdf_summary", SPP_REPORT_PDF, 0},
-    {"save_excel_report", SPP_REPORT_XLS, 5},
-    {"save_excel_summary", SPP_REPORT_XLS, 0},
-    {"save_json_report", SPP_REPORT_JSON, 5},
-    {"save_json_summary", SPP_REPORT_JSON, 0},
-    {"save_report", SPP_REPORT_BKR, 5},
-    {"save_to_database", SPP_REPORT_SQL, 5},
-    {"", 0, 0},
-};
+// The saves in the order they run: each format of pelimor's door, its
+// detailed report (mode 5) before its summary (mode 0).
+const std::vector<SaveRow> kSaveTable = [] {
+    std::vector<SaveRow> rows;
+    for (const tagSPP_REPORT_FORMAT* f : SPP_GetReportFormats(SPP_DOOR_PELIMOR)) {
+        rows.push_back({f->reportOption, f->code, 5});
+        if (f->summaryOption)
+            rows.push_back({f->summaryOption, f->code, 0});
+    }
+    return rows;
+}();
 
 // The directory a report file goes to; "." for a bare file name.
 std::string DirectoryOf(const std::string& path)
@@ -88,12 +82,12 @@ int SCA_Pelimor::SaveReports(SCA_ULONG* saved)
 {
     *saved = 0;
     int allSaved = 1;
-    for (const SaveRow* row = kSaveTable; row->option[0]; ++row) {
-        if (!HasOption(row->option))
+    for (const SaveRow& row : kSaveTable) {
+        if (!HasOption(row.option))
             continue;
         // Values were checked against the 4096-byte path limit before the run.
-        std::string value = OptionText(row->option);
-        if (SaveReport(row->format, row->mode, value.c_str()))
+        std::string value = OptionText(row.option);
+        if (SaveReport(row.format, row.mode, value.c_str()))
             ++*saved;
         else
             allSaved = 0;
@@ -104,31 +98,25 @@ int SCA_Pelimor::SaveReports(SCA_ULONG* saved)
 void SCA_Pelimor::ShowSkippedSaves()
 {
     int first = 1;
-    for (const SaveRow* row = kSaveTable; row->option[0]; ++row) {
-        if (!HasOption(row->option))
+    for (const SaveRow& row : kSaveTable) {
+        if (!HasOption(row.option))
             continue;
         // The report lists the files as they were before the actions: a
         // saved copy would describe files that are no longer there.
         std::printf("%s-%s skipped: reports are not saved when duplicate files removal actions run.\n",
-                    first ? "\n" : "", row->option);
+                    first ? "\n" : "", row.option);
         first = 0;
     }
 }
 
 int SCA_Pelimor::SaveReport(SCA_ULONG format, SCA_ULONG mode, const char* option)
 {
-    switch (format) {
-    case SPP_REPORT_HTML:
-    case SPP_REPORT_TEXT:
-    case SPP_REPORT_CSV:
-    case SPP_REPORT_BKR:
-    case SPP_REPORT_XML:
-    case SPP_REPORT_PDF:
-    case SPP_REPORT_XLS:
-    case SPP_REPORT_JSON: return ExportReportFile(format, mode, option);
-    case SPP_REPORT_SQL: return ExportReportToDatabase();
-    default: SCA_REPORT(SCA_LEVEL_ERROR, "SCA_Pelimor::SaveReport: invalid report format - %u", format); return 0;
+    const tagSPP_REPORT_FORMAT* row = SPP_FindReportFormat(SPP_DOOR_PELIMOR, format);
+    if (!row) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_Pelimor::SaveReport: invalid report format - %u", format);
+        return 0;
     }
+    return row->file ? ExportReportFile(format, mode, option) : ExportReportToDatabase();
 }
 
 void SCA_Pelimor::ApplyReportTexts(SCA_DupReport* report)
@@ -258,8 +246,8 @@ int SCA_Pelimor::ShowTopSets(SCA_DupReport* report)
         std::printf("\nDuplicate Set %5u : Duplicate Files - %u, Disk Space - %s\n\n", ++setNo, set->GetFileCount(),
                     space);
         SCA_ULONG fileNo = 0;
-        for (SCA_DupFileItem* f = set->GetFileList()->GetHead(); f; f = f->next) {
-            SCA_DupFile* file = f->element;
+        for (SCA_DupFileItem& f : *set->GetFileList()) {
+            SCA_DupFile* file = f.element;
             tagSCA_DATE date{};
             tagSCA_TIME time{};
             char dateText[SCA_DATE_SIZE] = {};

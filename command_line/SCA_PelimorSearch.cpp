@@ -152,8 +152,10 @@ int SCA_Pelimor::CheckUpdates()
         // Wakes as soon as the check has answered.
         manager.GetReadyEvent()->Wait(200);
     }
-    std::printf("%s\n", ConsoleText(manager.GetStatusString()).c_str());
+    // Escape leaves the check's thread running: it has ended, and its text
+    // is whole, once StopAll has returned.
     manager.StopAll();
+    std::printf("%s\n", ConsoleText(manager.GetStatusString()).c_str());
     return 1;
 }
 

@@ -7,6 +7,7 @@
 #include "SCA_DupReport.h"
 #include "SCA_Path.h"
 #include "SCA_PelimorInterface.h"
+#include "SCA_ProcessLog.h"
 #include "SCA_Sync.h"
 #include "SCA_Text.h"
 
@@ -26,6 +27,12 @@ using ConfigObjPtr = std::unique_ptr<SCA_ConfigObj, ConfigObjDeleter>;
 bool IsRunning(SCA_ULONG status)
 {
     return status == SCA_STATUS_RUNNING || status == SCA_STATUS_PAUSED;
+}
+
+// A stop also takes a command off the queue where it waits for its turn.
+bool IsStoppable(SCA_ULONG status)
+{
+    return IsRunning(status) || status == SCA_STATUS_PENDING;
 }
 
 // Every field of a status object as "name value" in the format given.
@@ -344,7 +351,7 @@ int SCA_Pelimor::ServerResumeCommand()
 int SCA_Pelimor::ServerStopCommand()
 {
     static const NamedAction kAction = {
-        [](SCA_ULONG status, SCA_ULONG taskId) { return IsRunning(status) && taskId != SCA_NONE; },
+        [](SCA_ULONG status, SCA_ULONG taskId) { return IsStoppable(status) && taskId != SCA_NONE; },
         [](SCA_Pelimor*, SCA_PelimorInterface* client, SCA_ULONG, SCA_ULONG taskId) {
             return client->StopTask(taskId);
         },
@@ -371,7 +378,7 @@ int SCA_Pelimor::ServerStopAllCommands()
         if (!client->GetCommandInfo(i, &id, name, &status))
             return 0;
         std::string shown = ConsoleText(name);
-        if (!IsRunning(status)) {
+        if (!IsStoppable(status)) {
             std::printf("%-28s - command is not active.\n", shown.c_str());
         } else if (client->StopCommand(id)) {
             std::printf("%-28s - command stopped\n", shown.c_str());
@@ -411,6 +418,13 @@ int SCA_Pelimor::ServerExecuteCommand()
             SCA_Sleep(100);
     } while (status == SCA_STATUS_RUNNING);
     std::printf("%s.\n\n", status == SCA_STATUS_COMPLETED ? "Ok" : "Error");
+    // A run that ended with errors names them: files it could not read,
+    // duplicates its removal could not act on, a report it could not store.
+    if (status != SCA_STATUS_COMPLETED && status != SCA_STATUS_PAUSED) {
+        SCA_ProcessLog errors;
+        if (client->GetCommandErrors(id, &errors) && errors.GetErrorCount())
+            ShowProcessErrors(&errors);
+    }
 
     SCA_ConfigObj results("Results");
     if (!client->GetCommandResults(id, &results)) {
@@ -421,13 +435,15 @@ int SCA_Pelimor::ServerExecuteCommand()
     // The command's report is its last saved one: the sets are shown only
     // when that is the report of this run (a run without duplicates saves
     // none, and the sets of an older run are not this run's).
-    std::string duplicates, runReport;
+    std::string duplicates, runReport, removalErrors;
     for (SCA_Field* f = results.GetHead(); f; f = f->GetNext()) {
         const char* value = f->GetValue();
         if (std::strcmp(f->GetName(), "Duplicates") == 0)
             duplicates = value ? value : "";
         else if (std::strcmp(f->GetName(), "Report ID") == 0)
             runReport = value ? value : "";
+        else if (std::strcmp(f->GetName(), "Removal Errors") == 0)
+            removalErrors = value ? value : "";
     }
     if (!duplicates.empty() && duplicates != "0" && !runReport.empty()) {
         auto report = std::make_unique<SCA_DupReport>(&m_config, &m_configUser, &m_options);
@@ -440,7 +456,11 @@ int SCA_Pelimor::ServerExecuteCommand()
     }
     // The results and sets are shown whatever the end; the exit code then
     // tells it: a search that could not read some of its files gives 3, as
-    // a local search does, and any other end than completed fails the run.
+    // a local search does; a removal that could not act on every duplicate
+    // has not done what was asked, and any other end than completed fails
+    // the run.
+    if (!removalErrors.empty() && removalErrors != "0")
+        return 0;
     if (status == SCA_STATUS_COMPLETED_ERRORS) {
         m_readErrors = 1;
         return 1;

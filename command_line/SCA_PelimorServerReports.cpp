@@ -305,8 +305,10 @@ int SCA_Pelimor::RunReportLoader(int archive, int oldOnly)
         return 0;
     }
     while (loader.GetProcessStatus() == SCA_STATUS_RUNNING) {
-        std::string text = loader.GetStatusString();
-        int shown = std::printf("%s", text.c_str());
+        // The loader's thread rewrites the text while this loop reads it.
+        char text[SCA_NAME_SIZE];
+        loader.CopyStatusString(text, sizeof(text));
+        int shown = std::printf("%s", text);
         std::fflush(stdout);
         SCA_Sleep(kLoaderPollMs);
         if (EscPressed()) {

@@ -404,7 +404,6 @@ int SCA_DupReportsGui::ErrorCallback(tagSCA_ERROR_DESCR* descr, void* context)
     }
     // A worker's report is shown by the GUI thread; it is dropped if the
     // mode has ended meanwhile (the receiver is gone with it).
-    QMetaObject::invokeMethod(
-        &self->m_receiver, [self, level, text] { self->ShowMessage(level, text); }, Qt::QueuedConnection);
+    self->m_receiver.Post([self, level, text] { self->ShowMessage(level, text); });
     return 1;
 }

@@ -14,6 +14,7 @@
 #include "SCA_ClientProfileChanges.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_Object.h"
+#include "SCA_ThreadHandoff.h"
 #include "SPP_Config.h"
 
 #include <QObject>
@@ -92,6 +93,6 @@ private:
     std::string m_connectUser;
     std::string m_connectPassword;
     int m_havePassword = 0;
-    // Receives queued reports on the GUI thread.
-    QObject m_receiver;
+    // Takes the reports of other threads to the GUI thread.
+    SCA_ThreadHandoff m_receiver;
 };

@@ -9,6 +9,7 @@
 #include "SCA_ThemeIcon.h"
 #include "SCA_ToolButton.h"
 #include "SCA_Utf8Validator.h"
+#include "SPP_ReportFormat.h"
 
 #include <QComboBox>
 #include <QIcon>
@@ -25,25 +26,11 @@ struct ComboEntry {
     const char* icon;
 };
 
-// Report formats in the order offered; saving offers all eight, mailing the
-// first six (the report file and the database cannot be mailed).
-const ComboEntry kFormats[] = {
-    {"HTML", 0, ":/images/file_html_16px.png"},   {"PDF", 6, ":/images/file_pdf_16px.png"},
-    {"Excel", 9, ":/images/file_excel_16px.png"}, {"Text", 1, ":/images/file_text_16px.png"},
-    {"CSV", 2, ":/images/file_csv_16px.png"},     {"XML", 5, ":/images/file_xml_16px.png"},
-    {"BKR", 3, ":/images/nimbtk_16px.png"},       {"SQL", 4, ":/images/database_16px.png"},
-};
-constexpr int kSaveFormats = 8;
-constexpr int kSendFormats = 6;
-
 const ComboEntry kReportTypes[] = {
     {"Summary", 0, ":/images/select_16px.png"},
     {"Compact", 1, ":/images/chart_16px.png"},
     {"Full Report", 5, ":/images/reports_16px.png"},
 };
-
-// Saving into the report database has no report type or file.
-constexpr SCA_ULONG kFormatSql = 4;
 
 QComboBox* MakeCombo(QWidget* parent, const ComboEntry* entries, int count)
 {
@@ -52,6 +39,15 @@ QComboBox* MakeCombo(QWidget* parent, const ComboEntry* entries, int count)
     combo->setFixedHeight(24);
     for (int i = 0; i < count; ++i)
         combo->addItem(SCA_ThemeIcon(entries[i].icon), entries[i].text, QVariant::fromValue<quint32>(entries[i].value));
+    return combo;
+}
+
+// The formats a door offers, by their names.
+QComboBox* MakeFormatCombo(QWidget* parent, SPP_REPORT_DOOR door)
+{
+    QComboBox* combo = MakeCombo(parent, nullptr, 0);
+    for (const tagSPP_REPORT_FORMAT* f : SPP_GetReportFormats(door))
+        combo->addItem(SCA_ThemeIcon(f->icon), f->name, QVariant::fromValue<quint32>(f->code));
     return combo;
 }
 
@@ -100,7 +96,7 @@ SCA_DupCommandTabO::SCA_DupCommandTabO(QWidget* parent, SPP_Config* config, SPP_
     m_save = new SCA_CheckBox("Save", this);
     m_save->setFixedHeight(24);
     connect(m_save, &QCheckBox::clicked, this, &SCA_DupCommandTabO::SaveReportClicked);
-    m_saveFormat = MakeCombo(this, kFormats, kSaveFormats);
+    m_saveFormat = MakeFormatCombo(this, SPP_DOOR_COMMAND_SAVE);
     connect(m_saveFormat, &QComboBox::currentIndexChanged, this, &SCA_DupCommandTabO::SaveReportFormatChanged);
     m_saveMode = MakeCombo(this, kReportTypes, 3);
     m_savePath = MakeEdit(this, SCA_PATH_SIZE, 2048);
@@ -114,7 +110,7 @@ SCA_DupCommandTabO::SCA_DupCommandTabO(QWidget* parent, SPP_Config* config, SPP_
     m_send = new SCA_CheckBox("Send", this);
     m_send->setFixedHeight(24);
     connect(m_send, &QCheckBox::clicked, this, &SCA_DupCommandTabO::SendReportClicked);
-    m_sendFormat = MakeCombo(this, kFormats, kSendFormats);
+    m_sendFormat = MakeFormatCombo(this, SPP_DOOR_MAIL);
     m_sendMode = MakeCombo(this, kReportTypes, 3);
     m_sendAddress = MakeEdit(this, SCA_NAME_SIZE, 130);
     m_sendOptions = SCA_DialogButtons::MakeChooser(this, "Send Report Options");
@@ -162,7 +158,8 @@ void SCA_DupCommandTabO::SaveReportClicked()
 
 void SCA_DupCommandTabO::SaveReportFormatChanged(int)
 {
-    bool toFile = m_save->isChecked() && SCA_DupControls::GetComboValue(m_saveFormat) != kFormatSql;
+    // Saving into the report database has no report type or file.
+    bool toFile = m_save->isChecked() && SCA_DupControls::GetComboValue(m_saveFormat) != SPP_REPORT_SQL;
     m_saveMode->setEnabled(toFile);
     m_savePath->setEnabled(toFile);
     m_browse->setEnabled(toFile);

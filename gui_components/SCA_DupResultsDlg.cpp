@@ -34,6 +34,12 @@
 
 namespace {
 
+// The window's smallest and first size.
+constexpr int kStartWidth = 722;
+constexpr int kStartHeight = 506;
+// The set tree's "Action" column at the smallest width.
+constexpr int kActionWidth = 96;
+
 // A status-bar field is 180 wide, and wider when its text needs it: a
 // large report's counts and size would be cut at 180.
 void SetFieldText(QLabel* label, const char* text)
@@ -105,10 +111,7 @@ SCA_DupResultsDlg::SCA_DupResultsDlg(QWidget* parent, SPP_MainWindow* mainWindow
     // The destructor stops the classifier before this object goes, so a
     // notice is never posted to a destroyed window; one still queued then
     // goes with it.
-    m_classifier.SetEndNotice([this] {
-        QMetaObject::invokeMethod(
-            this, [this] { FollowClassifier(); }, Qt::QueuedConnection);
-    });
+    m_classifier.SetEndNotice([this] { m_toGui.Post([this] { FollowClassifier(); }); });
     SetReport(report);
     m_setIcon = ResourceIcon(":/images/dupset_16px.png");
     m_setSelectedIcon = ResourceIcon(":/images/dupset_sel_16px.png");
@@ -214,8 +217,8 @@ SCA_DupResultsDlg::SCA_DupResultsDlg(QWidget* parent, SPP_MainWindow* mainWindow
     statusBar->addWidget(m_messageLabel, 1);
     m_mainLayout.addWidget(statusBar, 0);
 
-    setMinimumSize(722, 506);
-    resize(722, 506);
+    setMinimumSize(kStartWidth, kStartHeight);
+    resize(kStartWidth, kStartHeight);
 }
 
 SCA_DupResultsDlg::~SCA_DupResultsDlg()
@@ -315,8 +318,14 @@ QToolButton* SCA_DupResultsDlg::GetButton(const char* caption) const
 void SCA_DupResultsDlg::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
-    if (m_dupView)
-        m_dupView->setColumnWidth(1, width() - 440);
+    if (m_dupView) {
+        // A wider window widens the action as well as the original file: an
+        // action names a destination or the original, a path of its own.
+        // The two share the width past the smallest window equally.
+        const int actionExtra = std::max(0, width() - kStartWidth) / 2;
+        m_dupView->setColumnWidth(1, width() - 440 - actionExtra);
+        m_dupView->setColumnWidth(3, kActionWidth + actionExtra);
+    }
     if (m_clsView)
         m_clsView->setColumnWidth(1, width() - 338);
 }

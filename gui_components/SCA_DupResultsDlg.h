@@ -19,6 +19,7 @@
 #include "SCA_SearchRuleSet.h"
 
 #include "SCA_PixmapFactory.h"
+#include "SCA_ThreadHandoff.h"
 
 #include <QBoxLayout>
 #include <QDialog>
@@ -277,6 +278,9 @@ private:
     SCA_DataQueue<SCA_DupSet*>* m_displayQueue;
     SCA_ULONG m_shownSets = 0;
     int m_displayRunning = 0;
+    // Takes the classifier's end notice to the window's thread; declared
+    // before the classifier, so it outlasts any notice the classifier sends.
+    SCA_ThreadHandoff m_toGui{this};
     SCA_DupClassifier m_classifier;
     int m_reportIsLocalAndCurrent = 0;
     int m_askBeforeActing = 1;

@@ -7,6 +7,7 @@
 #include "SCA_DupReportLoader.h"
 #include "SCA_Format.h"
 #include "SCA_Report.h"
+#include "SPP_ReportFormat.h"
 
 #include "SCA_DupBarDelegate.h"
 #include "SCA_DupCategoryItem.h"
@@ -379,13 +380,11 @@ int SCA_DupResultsDlg::ContextMenuEventCls(QContextMenuEvent* event)
         connect(action, &QAction::triggered, this, slot);
         return action;
     };
-    add(exports, ":/images/file_html_16px.png", "To HTML Report ...", &SCA_DupResultsDlg::ClsExportCategoriesHtml);
-    add(exports, ":/images/file_pdf_16px.png", "To PDF Report ...", &SCA_DupResultsDlg::ClsExportCategoriesPdf);
-    add(exports, ":/images/file_excel_16px.png", "To Excel Report ...", &SCA_DupResultsDlg::ClsExportCategoriesExcel);
-    add(exports, ":/images/file_text_16px.png", "To Text Report ...", &SCA_DupResultsDlg::ClsExportCategoriesText);
-    add(exports, ":/images/file_json_16px.png", "To JSON Report ...", &SCA_DupResultsDlg::ClsExportCategoriesJson);
-    add(exports, ":/images/file_csv_16px.png", "To CSV Report ...", &SCA_DupResultsDlg::ClsExportCategoriesCsv);
-    add(exports, ":/images/file_xml_16px.png", "To XML Report ...", &SCA_DupResultsDlg::ClsExportCategoriesXml);
+    for (const tagSPP_REPORT_FORMAT* f : SPP_GetReportFormats(SPP_DOOR_CATEGORIES)) {
+        const SCA_ULONG code = f->code;
+        connect(exports->addAction(SCA_ThemeIcon(f->icon), f->exportText), &QAction::triggered, this,
+                [this, code] { ExportFileCategories(code); });
+    }
     exports->addSeparator();
     add(exports, ":/images/database_16px.png", "To SQL Database ...", &SCA_DupResultsDlg::ClsExportToDatabase);
     add(exports, nullptr, "Copy To Clipboard", &SCA_DupResultsDlg::ClsCopyToClipboard);

@@ -48,6 +48,11 @@
 #include <QClipboard>
 #include <QMenu>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -116,6 +121,71 @@ std::string CategoryColumns(SCA_ULONG kind)
                              : kind == SCA_SQL_SERVER_MYSQL ? "LONGTEXT"
                                                             : "TEXT";
     return IdColumn(kind) + ", category " + text + ", fcount " + num + ", dspace " + num + ", spercent FLOAT";
+}
+
+// A failed save or export is told in a box in front of the window: the
+// program's console may be hidden behind it (a maximized window). What is
+// wrong with the directory is added when it is missing or may not be
+// written.
+void ShowFailure(QWidget* window, const QString& text, const char* dir)
+{
+    QString shown = text;
+    if (dir && *dir && ::access(dir, W_OK | X_OK) != 0)
+        shown += QString("\n\n%1: %2").arg(QString::fromUtf8(dir), QString::fromUtf8(std::strerror(errno)));
+    SCA_Prompt::Critical(window, "Error", shown);
+}
+
+void ShowSaveFailure(QWidget* window, const char* path)
+{
+    char dir[4096] = "";
+    if (path && !SCA_GetDirName(path, dir, sizeof(dir)))
+        dir[0] = 0;
+    ShowFailure(window, QString("Cannot save report file - %1").arg(QString::fromUtf8(path ? path : "")), dir);
+}
+
+// Asks before an export replaces report files an earlier one wrote, as a
+// save does; refuses a name that holds anything else (a directory, a file
+// that is no report of the format), which the writer would fail on after
+// the question. 1 to go ahead.
+int ConfirmExportReplace(QWidget* window, SPP_Config* config, SCA_SearchRuleSet* rules, SCA_ULONG format,
+                         const char* dir)
+{
+    QStringList existing;
+    for (SCA_ListItem<SCA_SearchRuleList*>& item : *rules) {
+        char path[4096];
+        struct stat st;
+        // A name that cannot be built fails the run, which says so.
+        if (!SCA_DupBatchReporter::BuildReportPath(config, format, dir, item.name, path, sizeof(path)) ||
+            ::lstat(path, &st) != 0)
+            continue;
+        const QString shown = QString::fromUtf8(path);
+        const char* refusal = nullptr;
+        if (S_ISDIR(st.st_mode))
+            refusal = "\"%1\" is a directory and is not replaced.\nChoose another directory for the reports.";
+        else if (!SPP_MayReplaceReportFile(format, 0, path, nullptr))
+            refusal = "The file \"%1\" is not a report of this format and is not replaced.\nChoose another "
+                      "directory for the reports.";
+        if (refusal) {
+            SCA_Prompt::Warning(window, "Message", QString(refusal).arg(shown));
+            return 0;
+        }
+        existing << shown;
+    }
+    if (existing.isEmpty())
+        return 1;
+    QString question;
+    if (existing.size() == 1) {
+        question = QString("The file \"%1\" already exists.\nDo you want to replace it?").arg(existing.first());
+    } else {
+        const qsizetype shown = std::min<qsizetype>(existing.size(), 5);
+        question = QString("%1 files of this export already exist:\n").arg(existing.size());
+        for (qsizetype i = 0; i < shown; ++i)
+            question += "\n" + existing[i];
+        if (shown < existing.size())
+            question += "\n...";
+        question += "\n\nDo you want to replace them?";
+    }
+    return SCA_Prompt::Question(window, "Confirm Export", question) == QMessageBox::Yes ? 1 : 0;
 }
 
 SCA_ULONG CategoryCount(SCA_NameHashTable<tagSCA_CLS_CATEGORY*>* hash)
@@ -332,7 +402,7 @@ void SCA_DupResultsDlg::SaveReport()
             // A name that the container's extension would push over the
             // limit is refused whole, never cut.
             if (std::strlen(path) + 4 > SCA_CatExporter::MAX_PATH_BYTES) {
-                SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupResultsDlg::DoSaveReport: Cannot save report file - %s", path);
+                ShowSaveFailure(this, path);
                 return;
             }
             std::strcat(path, ".zip");
@@ -348,7 +418,7 @@ int SCA_DupResultsDlg::DoSaveReport(const char* path, unsigned long format, unsi
                                     int compress)
 {
     if (!path || !*path || std::strlen(path) > SCA_CatExporter::MAX_PATH_BYTES) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupResultsDlg::DoSaveReport: Cannot save report file - %s", path ? path : "");
+        ShowSaveFailure(this, path);
         return 0;
     }
     SCA_DupReporter reporter(m_config, m_user, m_params);
@@ -368,12 +438,15 @@ int SCA_DupResultsDlg::DoSaveReport(const char* path, unsigned long format, unsi
         reporter.SetCatFiles(m_classifier.GetTotalFiles());
         reporter.SetCatMode(m_classifier.GetClsMode());
     }
-    if (!reporter.StartExport(m_report, format, type, path))
+    if (!reporter.StartExport(m_report, format, type, path)) {
+        ShowSaveFailure(this, path);
         return 0;
+    }
     {
         SCA_ProgressDlgEx progress(this, &reporter, 0, 1);
         if (!progress.StartProcess()) {
             reporter.StopAll();
+            ShowSaveFailure(this, path);
             return 0;
         }
         progress.exec();
@@ -386,7 +459,7 @@ int SCA_DupResultsDlg::DoSaveReport(const char* path, unsigned long format, unsi
     }
     if (status == SCA_STATUS_COMPLETED)
         return 1;
-    SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupResultsDlg::DoSaveReport: Cannot save report file - %s", path);
+    ShowSaveFailure(this, path);
     return 0;
 }
 
@@ -411,12 +484,16 @@ int SCA_DupResultsDlg::DoSaveToDatabase(unsigned long)
         return 0;
     }
     SCA_DupReporter reporter(m_config, m_user, m_params);
-    if (!reporter.StartProcess(&manager, m_report, SCA_NONE, SCA_REPORTER_SQL_SAVE))
+    const QString failed = "Cannot save database report";
+    if (!reporter.StartProcess(&manager, m_report, SCA_NONE, SCA_REPORTER_SQL_SAVE)) {
+        ShowFailure(this, failed, nullptr);
         return 0;
+    }
     {
         SCA_ProgressDlgEx progress(this, &reporter, 0, 1);
         if (!progress.StartProcess()) {
             reporter.StopAll();
+            ShowFailure(this, failed, nullptr);
             return 0;
         }
         progress.exec();
@@ -429,7 +506,7 @@ int SCA_DupResultsDlg::DoSaveToDatabase(unsigned long)
     }
     if (status == SCA_STATUS_COMPLETED)
         return 1;
-    SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupResultsDlg::DoSaveToDatabase: Cannot save database report");
+    ShowFailure(this, failed, nullptr);
     return 0;
 }
 
@@ -512,8 +589,8 @@ void SCA_DupResultsDlg::ExportToDatabase()
         SCA_DupSet* set = SetOf(row);
         if (!set)
             continue;
-        for (SCA_DupFileItem* it = set->GetFileList()->GetHead(); it; it = it->next) {
-            SCA_DupFile* file = it->element;
+        for (SCA_DupFileItem& item : *set->GetFileList()) {
+            SCA_DupFile* file = item.element;
             tagSCA_SQL_TIMESTAMP cdt = {}, mdt = {}, adt = {};
             SCA_AbsTimeToSqlTimestamp(file->GetCreationDate(), &cdt);
             SCA_AbsTimeToSqlTimestamp(file->GetModificationDate(), &mdt);
@@ -605,8 +682,8 @@ void SCA_DupResultsDlg::CopyToClipboard()
                       static_cast<uint64_t>(set->GetDiskSpace()));
         text += line;
         text += "\n\n";
-        for (SCA_DupFileItem* it = set->GetFileList()->GetHead(); it; it = it->next) {
-            SCA_DupFile* file = it->element;
+        for (SCA_DupFileItem& item : *set->GetFileList()) {
+            SCA_DupFile* file = item.element;
             path[0] = 0;
             paths->BuildFullName(file->GetPathId(), file->GetName(), path.data(), static_cast<SCA_ULONG>(path.size()));
             text += file == set->GetOriginalFile() ? "*" : "-";
@@ -658,19 +735,7 @@ void SCA_DupResultsDlg::ClsCopyToClipboard()
 
 int SCA_DupResultsDlg::ExportFileCategories(unsigned long format)
 {
-    struct Row {
-        unsigned long format;
-        const char* filter;
-        const char* ext;
-    };
-    static const Row kRows[] = {{0, "HTML Files (*.html)", "html"}, {1, "Text Files (*.txt)", "txt"},
-                                {2, "CSV Files (*.csv)", "csv"},    {5, "XML Files (*.xml)", "xml"},
-                                {6, "PDF Files (*.pdf)", "pdf"},    {9, "Excel Files (*.xlsx)", "xlsx"},
-                                {14, "JSON Files (*.json)", "json"}};
-    const Row* row = nullptr;
-    for (const Row& r : kRows)
-        if (r.format == format)
-            row = &r;
+    const tagSPP_REPORT_FORMAT* row = SPP_FindReportFormat(SPP_DOOR_CATEGORIES, static_cast<SCA_ULONG>(format));
     // Only a finished classification: a running one still changes its table.
     if (!row || !IsClsFinished()) {
         SCA_Prompt::Information(this, "Message", "No file categories to export.");
@@ -685,7 +750,7 @@ int SCA_DupResultsDlg::ExportFileCategories(unsigned long format)
     if (proposed.empty() || proposed.back() != '/')
         proposed += '/';
     proposed += std::string(SPP_GetFamilyNameEx(m_config ? m_config->GetProductType() : 0)) + " File Categories " +
-                when + "." + row->ext;
+                when + "." + row->extension;
     const QString answer =
         SCA_Prompt::SaveFileName(this, "Save File Categories", QString::fromUtf8(proposed.c_str()), row->filter);
     if (answer.isEmpty())
@@ -756,7 +821,7 @@ void SCA_DupResultsDlg::BatchExportReports()
     }
     m_filterRules->ClearAll();
     Builder builder = BuilderOf(mode);
-    if (!builder || !(this->*builder)(&rules)) {
+    if (!builder || !(this->*builder)(&rules) || !ConfirmExportReplace(this, m_config, &rules, format, dir)) {
         ClsClearFilters();
         return;
     }
@@ -774,8 +839,9 @@ void SCA_DupResultsDlg::BatchExportReports()
     } resume{this, held.classifying};
     SCA_DupBatchReporter batch(m_config, m_user, m_params);
     batch.SetStatusString("%s", "Please Wait, Exporting Reports ...");
+    const QString failed = QString("Cannot export reports - %1").arg(QString::fromUtf8(dir));
     if (!batch.SaveReports(m_report, format, type, &rules, dir)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupResultsDlg::BatchExportReports: Cannot start export operation");
+        ShowFailure(this, failed, dir);
         ClsClearFilters();
         return;
     }
@@ -789,8 +855,7 @@ void SCA_DupResultsDlg::BatchExportReports()
         batch.StopAll();
         SCA_Prompt::Information(this, "Message", "Operation Canceled");
     } else if (status != SCA_STATUS_COMPLETED) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupResultsDlg::BatchExportReports: Cannot export reports (ERR:" SCA_FMT_UL ")",
-                   batch.GetErrorCode());
+        ShowFailure(this, failed, dir);
     }
     ClsClearFilters();
 }

@@ -10,6 +10,7 @@
 #include "SCA_ThemeIcon.h"
 #include "SCA_TimeFormat.h"
 #include "SPP_ConfigUser.h"
+#include "SPP_Product.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -35,31 +36,10 @@ struct Format {
     SCA_ULONG code;
 };
 
-const Format kFormats[] = {
-    {"PDF Format", ":/images/file_pdf_16px.png", 6},     {"HTML Format", ":/images/file_html_16px.png", 0},
-    {"Excel Format", ":/images/file_excel_16px.png", 9}, {"Text Format", ":/images/file_text_16px.png", 1},
-    {"JSON Format", ":/images/file_json_16px.png", 14},  {"CSV Format", ":/images/file_csv_16px.png", 2},
-    {"XML Format", ":/images/file_xml_16px.png", 5},     {"BKR Format", ":/images/nimbtk_16px.png", 3},
-};
-const Format kDatabase = {"SQL Database", ":/images/database_16px.png", 4};
-
 const Format kTypes[] = {
     {"Compact Duplicate Files Report", ":/images/chart_16px.png", 1},
     {"Detailed Duplicate Files Report", ":/images/reports_16px.png", 5},
     {"Statistics Summary Report", ":/images/select_16px.png", 0},
-};
-
-struct Browse {
-    SCA_ULONG code;
-    const char* caption;
-    const char* filter;
-};
-
-const Browse kBrowse[] = {
-    {0, "Save HTML Report", "HTML Files (*.html)"},   {1, "Save Text Report", "Text Files (*.txt)"},
-    {2, "Save CSV Report", "CSV Files (*.csv)"},      {3, "Save Tolvane Report", "Report Files (*.bkr)"},
-    {5, "Save XML Report", "XML Files (*.xml)"},      {6, "Save PDF Report", "PDF Files (*.pdf)"},
-    {9, "Save Excel Report", "Excel Files (*.xlsx)"}, {14, "Save JSON Report", "JSON Files (*.json)"},
 };
 
 const char* kBrowseStyle =
@@ -80,6 +60,11 @@ std::string StartDir()
 void AddItem(QComboBox* combo, const Format& f)
 {
     combo->addItem(SCA_ThemeIcon(f.icon), QString::fromUtf8(f.text), QVariant::fromValue<qulonglong>(f.code));
+}
+
+void AddItem(QComboBox* combo, const tagSPP_REPORT_FORMAT& f)
+{
+    AddItem(combo, Format{f.formatText, f.icon, f.code});
 }
 
 int FindCode(QComboBox* combo, SCA_ULONG code)
@@ -140,7 +125,10 @@ SCA_DupSaveReportOptions::~SCA_DupSaveReportOptions() = default;
 
 int SCA_DupSaveReportOptions::IsCompressible(SCA_ULONG format, SCA_ULONG type)
 {
-    return (type == 5 || type == 1) && (format == 0 || format == 1 || format == 2 || format == 5);
+    // JSON is compressible (pelimor's -compress zips it) but this dialog
+    // writes it plain.
+    const tagSPP_REPORT_FORMAT* row = SPP_FindReportFormat(format);
+    return (type == 5 || type == 1) && row && row->compressible && format != SPP_REPORT_JSON;
 }
 
 void SCA_DupSaveReportOptions::ApplyCompressionRule(SCA_ULONG format, SCA_ULONG type)
@@ -206,10 +194,10 @@ SCA_DupSaveReportDlg::SCA_DupSaveReportDlg(QWidget* parent, SPP_Config* config, 
     m_formatCombo = new QComboBox(this);
     m_formatCombo->setFixedHeight(24);
     m_formatCombo->setMaxVisibleItems(20);
-    for (const Format& f : kFormats)
-        AddItem(m_formatCombo, f);
-    if (offerDatabase)
-        AddItem(m_formatCombo, kDatabase);
+    // "SQL Database", the format without a file, only where the caller offers it.
+    for (const tagSPP_REPORT_FORMAT* f : SPP_GetReportFormats(SPP_DOOR_SAVE_DIALOG))
+        if (f->file || offerDatabase)
+            AddItem(m_formatCombo, *f);
     m_grid->addWidget(m_formatLabel, 1, 0);
     m_grid->addWidget(m_formatCombo, 1, 1, 1, 2);
 
@@ -279,18 +267,8 @@ SCA_ULONG SCA_DupSaveReportDlg::CurrentType() const
 
 const char* SCA_DupSaveReportDlg::ExtensionOf(SCA_ULONG format)
 {
-    switch (format) {
-    case 0: return "html";
-    case 1: return "txt";
-    case 2: return "csv";
-    case 3: return "bkr";
-    case 4: return "sql";
-    case 5: return "xml";
-    case 6: return "pdf";
-    case 9: return "xlsx";
-    case 14: return "json";
-    default: return nullptr;
-    }
+    const tagSPP_REPORT_FORMAT* row = SPP_FindReportFormat(format);
+    return row ? row->extension : nullptr;
 }
 
 std::string SCA_DupSaveReportDlg::WithExtension(const std::string& path, const char* ext)
@@ -318,15 +296,15 @@ int SCA_DupSaveReportDlg::FormatOfName(const std::string& path)
     for (char& c : ext)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     // The database format has no file: its ".sql" names no format.
-    for (SCA_ULONG code : {0u, 1u, 2u, 3u, 5u, 6u, 9u, 14u})
-        if (ext == ExtensionOf(code))
-            return static_cast<int>(code);
+    for (const tagSPP_REPORT_FORMAT* f : SPP_GetReportFormats(SPP_DOOR_SAVE_DIALOG))
+        if (f->file && ext == f->extension)
+            return static_cast<int>(f->code);
     return -1;
 }
 
 std::string SCA_DupSaveReportDlg::SavedFileOf(const std::string& path, SCA_ULONG format, int compress)
 {
-    if (!compress || format == 3 || format == 4)
+    if (!compress || format == SPP_REPORT_BKR || format == SPP_REPORT_SQL)
         return path;
     char ext[260];
     SCA_StrCopyToUpper(ext, SCA_GetExtension(path.c_str()), sizeof(ext));
@@ -361,8 +339,8 @@ void SCA_DupSaveReportDlg::FormatChanged(int)
 
 void SCA_DupSaveReportDlg::ApplyFormat(SCA_ULONG format)
 {
-    m_fileName->setEnabled(format != 4);
-    m_browse->setEnabled(format != 4);
+    m_fileName->setEnabled(format != SPP_REPORT_SQL);
+    m_browse->setEnabled(format != SPP_REPORT_SQL);
     if (m_panel)
         m_panel->ApplyCompressionRule(format, CurrentType());
 }
@@ -390,7 +368,7 @@ void SCA_DupSaveReportDlg::FollowNameExtension()
 int SCA_DupSaveReportDlg::ConfirmReplace()
 {
     const SCA_ULONG format = CurrentFormat();
-    if (format == 4)
+    if (format == SPP_REPORT_SQL)
         return 1;
     char path[4096];
     const QByteArray text = m_fileName->text().toUtf8();
@@ -401,10 +379,25 @@ int SCA_DupSaveReportDlg::ConfirmReplace()
         m_panel->ReadBack(&options);
     const std::string target = SavedFileOf(path, format, options.compression);
     struct stat st;
-    if (target == m_confirmedFile || ::lstat(target.c_str(), &st) != 0)
+    if (::lstat(target.c_str(), &st) != 0)
         return 1;
-    const QString question =
-        QString("The file \"%1\" already exists.\nDo you want to replace it?").arg(QString::fromUtf8(target.c_str()));
+    const QString shown = QString::fromUtf8(target.c_str());
+    // The writer replaces only a report file of the format: anything else
+    // in its place is refused here, where another name can be typed, and
+    // never offered for replacing.
+    const char* refusal = nullptr;
+    if (S_ISDIR(st.st_mode))
+        refusal = "\"%1\" is a directory.\nEnter the name of a file to save the report to.";
+    else if (!SPP_MayReplaceReportFile(format, options.compression, target.c_str(), nullptr))
+        refusal = "The file \"%1\" is not a report of this format and is not replaced.\nEnter another file name.";
+    if (refusal) {
+        SCA_Prompt::Warning(this, "Message", QString(refusal).arg(shown));
+        m_fileName->setFocus();
+        return 0;
+    }
+    if (target == m_confirmedFile)
+        return 1;
+    const QString question = QString("The file \"%1\" already exists.\nDo you want to replace it?").arg(shown);
     return SCA_Prompt::Question(this, "Confirm Save", question) == QMessageBox::Yes ? 1 : 0;
 }
 
@@ -417,16 +410,13 @@ void SCA_DupSaveReportDlg::ModeChanged(int)
 void SCA_DupSaveReportDlg::BrowseFileName()
 {
     const SCA_ULONG format = CurrentFormat();
-    const Browse* row = nullptr;
-    for (const Browse& b : kBrowse)
-        if (b.code == format)
-            row = &b;
-    if (!row) {
+    const tagSPP_REPORT_FORMAT* row = SPP_FindReportFormat(SPP_DOOR_SAVE_DIALOG, format);
+    if (!row || !row->file) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupSaveReportDlg::BrowseFileName: unsupported report fromat - %ld",
                    static_cast<long>(format));
         return;
     }
-    const QString answer = QFileDialog::getSaveFileName(this, row->caption, QString::fromUtf8(StartDir().c_str()),
+    const QString answer = QFileDialog::getSaveFileName(this, row->saveCaption, QString::fromUtf8(StartDir().c_str()),
                                                         row->filter, nullptr, QFileDialog::DontUseNativeDialog);
     if (answer.isEmpty())
         return;
@@ -461,7 +451,7 @@ void SCA_DupSaveReportDlg::AdvancedOptions()
 void SCA_DupSaveReportDlg::Accept()
 {
     const SCA_ULONG format = CurrentFormat();
-    if (!m_fileName->text().isEmpty() || format == 4) {
+    if (!m_fileName->text().isEmpty() || format == SPP_REPORT_SQL) {
         if (!ConfirmReplace())
             return;
         if (m_user) {
@@ -477,7 +467,7 @@ void SCA_DupSaveReportDlg::Accept()
 int SCA_DupSaveReportDlg::GetData(SCA_ULONG* format, SCA_ULONG* type, char* path, SCA_ULONG size)
 {
     *format = CurrentFormat();
-    *type = *format == 3 || *format == 4 ? 5 : CurrentType();
+    *type = *format == SPP_REPORT_BKR || *format == SPP_REPORT_SQL ? 5 : CurrentType();
     const QByteArray text = m_fileName->text().toUtf8();
     if (!SCA_NormalizePath(text.constData(), path, size, 1) && size)
         path[0] = 0;

@@ -99,7 +99,9 @@ private:
     // The controls that depend on the format: the name field, the browse
     // button and the compression box.
     void ApplyFormat(SCA_ULONG format);
-    // Asks before a save replaces an existing file; 1 to go ahead.
+    // Asks before a save replaces an existing report file; refuses, with a
+    // message, a name that holds a directory or a file the save may not
+    // replace. 1 to go ahead.
     int ConfirmReplace();
     SCA_ULONG CurrentFormat() const;
     SCA_ULONG CurrentType() const;

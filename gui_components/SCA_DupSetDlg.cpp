@@ -33,6 +33,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QResizeEvent>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QToolButton>
 
 #include <algorithm>
@@ -65,6 +68,20 @@ const ActionEntry kActions[] = {
 bool TakesDestination(SCA_ULONG type)
 {
     return type == 3 || type == 5;
+}
+
+// The width a read-only line edit needs to show its whole text.
+int SignatureFieldWidth(QLineEdit* field)
+{
+    QStyleOptionFrame option;
+    option.initFrom(field);
+    option.rect = field->rect();
+    option.lineWidth = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field);
+    const QMargins text = field->textMargins();
+    // A line edit keeps 2 pixels each side of its text (Qt's own margin).
+    const QSize content(field->fontMetrics().horizontalAdvance(field->text()) + text.left() + text.right() + 4,
+                        field->height());
+    return field->style()->sizeFromContents(QStyle::CT_LineEdit, &option, content, field).width();
 }
 
 QString TimeText(SCA_UINT64 absTime)
@@ -103,11 +120,12 @@ SCA_DupSetDlg::SCA_DupSetDlg(QWidget* parent, SPP_Config* config, SPP_ConfigUser
     m_sizeField->setFixedSize(128, 24);
     m_sizeField->setReadOnly(true);
     m_sizeField->setText("File Size:");
-    m_actionRow.addWidget(m_sizeField);
+    m_infoRow.addWidget(m_sizeField);
     m_signatureField = new QLineEdit(this);
-    m_signatureField->setFixedSize(200, 24);
+    m_signatureField->setFixedHeight(24);
     m_signatureField->setReadOnly(true);
-    m_actionRow.addWidget(m_signatureField);
+    m_infoRow.addWidget(m_signatureField, 1);
+    m_mainLayout.addLayout(&m_infoRow);
     m_actionCombo = new QComboBox(this);
     m_actionCombo->setFixedWidth(220);
     m_actionCombo->setFixedHeight(24);
@@ -199,8 +217,8 @@ int SCA_DupSetDlg::UpdateFileList()
     int showUsers = m_report && m_report->GetShowUsers();
     QIcon lock = SCA_ThemeIcon(":/images/lock_16px.png");
     QList<QTreeWidgetItem*> rows;
-    for (SCA_DupFileItem* it = m_set->GetFileList()->GetHead(); it; it = it->next) {
-        SCA_DupFile* file = it->element;
+    for (SCA_DupFileItem& entry : *m_set->GetFileList()) {
+        SCA_DupFile* file = entry.element;
         auto* row = new QTreeWidgetItem();
         if (file == original) {
             row->setIcon(0, lock);
@@ -236,6 +254,8 @@ int SCA_DupSetDlg::UpdateActionList()
     m_actionCombo->clear();
     for (const ActionEntry& entry : kActions)
         m_actionCombo->addItem(SCA_ThemeIcon(entry.icon), entry.text, QVariant::fromValue<quint32>(entry.type));
+    // 220 wide, or as wide as the longest entry takes in the window's font.
+    m_actionCombo->setFixedWidth(std::max(220, m_actionCombo->sizeHint().width()));
     if (m_set) {
         int index = m_actionCombo->findData(QVariant::fromValue<quint32>(m_set->GetActionType()), Qt::UserRole,
                                             Qt::MatchExactly);
@@ -263,6 +283,16 @@ int SCA_DupSetDlg::FillDialog()
         m_signatureField->setText(SCA_ToQString(m_set->GetSignature()));
         m_signatureField->setCursorPosition(0);
         m_signatureField->setToolTip(m_signatureField->text());
+        // The window opens wide enough for the whole signature, as far as
+        // the screen allows.
+        const QMargins margins = m_mainLayout.contentsMargins();
+        const int needed = margins.left() + margins.right() + m_sizeField->width() + m_infoRow.spacing() +
+                           SignatureFieldWidth(m_signatureField);
+        int room = needed;
+        if (QScreen* screen = this->screen())
+            room = std::min(needed, screen->availableGeometry().width());
+        if (width() < room)
+            resize(room, height());
     }
     return 1;
 }

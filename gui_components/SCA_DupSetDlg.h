@@ -106,6 +106,9 @@ private:
 
     int m_updating = 0;
     QBoxLayout m_mainLayout{QBoxLayout::TopToBottom};
+    // The set's size and signature above the action row: a signature of
+    // up to 128 digits is wider than the action row leaves room for.
+    QBoxLayout m_infoRow{QBoxLayout::LeftToRight};
     QBoxLayout m_actionRow{QBoxLayout::LeftToRight};
     SCA_StatusLabel* m_status = nullptr;
     SCA_DupSetFileView* m_fileList = nullptr;

@@ -4,6 +4,7 @@
 #include "SCA_DataRoot.h"
 #include "SCA_DupWebSrv.h"
 #include "SCA_NetIdentity.h"
+#include "SCA_NetLimits.h"
 #include "SCA_NetShareList.h"
 #include "SCA_Owner.h"
 #include "SCA_Path.h"
@@ -275,10 +276,33 @@ int SCA_PelimorCtrl::ReadPortParam(const char* name, SCA_USHORT* port)
     return 1;
 }
 
+int SCA_PelimorCtrl::ReadIdleTimeoutParam()
+{
+    constexpr unsigned long kMostSeconds = 86400;
+    if (!m_params.IsFieldExists("idle_timeout"))
+        return 1;
+    const char* text = m_params.GetFieldText("idle_timeout");
+    char* end = nullptr;
+    errno = 0;
+    unsigned long seconds = text ? std::strtoul(text, &end, 10) : 0;
+    if (!text || !text[0] || *end || errno || seconds == 0 || seconds > kMostSeconds) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCtrl::DoStartServer: invalid idle time-out -idle_timeout %s",
+                   text ? text : "");
+        return 0;
+    }
+    SCA_NetLimits limits = SCA_GetNetLimits();
+    limits.idleTimeoutMs = static_cast<SCA_ULONG>(seconds * 1000);
+    SCA_SetNetLimits(limits);
+    return 1;
+}
+
 int SCA_PelimorCtrl::DoStartServer()
 {
     SCA_USHORT port = m_userConfig.GetServerControlPort();
     if (!ReadPortParam("control_port", &port))
+        return 0;
+    // The control server copies the limits when it is made.
+    if (!ReadIdleTimeoutParam())
         return 0;
 
     // A system monitor that cannot start leaves the server running without
@@ -448,6 +472,8 @@ SCA_ServerParts SCA_PelimorCtrl::GetParts()
     parts.batchCommands = &m_batchCommands;
     parts.debugLog = &m_debugLog;
     parts.requests = this;
+    parts.loginThrottle = &m_loginThrottle;
+    parts.loginReports = &m_loginReports;
     return parts;
 }
 

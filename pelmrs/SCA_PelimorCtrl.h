@@ -25,8 +25,10 @@
 #include "SCA_DupReportViewTable.h"
 #include "SCA_DupSpaceMonCtrl.h"
 #include "SCA_DupTaskManager.h"
+#include "SCA_LoginThrottle.h"
 #include "SCA_NetShareCtrl.h"
 #include "SCA_PelimorService.h"
+#include "SCA_RepeatedReport.h"
 #include "SCA_ServerParts.h"
 #include "SCA_ServerRequests.h"
 #include "SCA_Sync.h"
@@ -182,6 +184,10 @@ private:
     // system log.
     void ReportStartFailure(const char* text);
     int ReadPortParam(const char* name, SCA_USHORT* port);
+    // "-idle_timeout <seconds>": how long a logged-in connection may stay
+    // silent before the control port closes it (1 to 86400; the limits'
+    // default without it). 0 after reporting a bad value.
+    int ReadIdleTimeoutParam();
     int EnsureLogsDirectory();
     // Clears the temporary files killed saves left in the data root and the
     // reports directory.
@@ -206,6 +212,8 @@ private:
     SCA_PelimorService m_service{&m_configLock, &m_userConfig, &m_taskManager, &m_reportManager, &m_saver};
     SCA_DebugLog m_debugLog{&m_userConfig, SCA_PELIMOR_DEBUG_MESSAGES};
     SCA_WebSessionTable m_webSessions;
+    SCA_LoginThrottle m_loginThrottle;
+    SCA_RepeatedReport m_loginReports;
     SCA_DupReportManager m_reportManager{&m_config, &m_userConfig, &m_params};
     // Its views use the report manager: declared after it, so it goes first.
     SCA_DupReportViewTable m_reportViews{&m_reportManager};

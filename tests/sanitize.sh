@@ -15,10 +15,11 @@
 #                                 on its seed corpus, side by side, in
 #                                 PELMR_FUZZ_SECONDS seconds in all
 #                                 (default 120; tests/fuzz/run.sh --total)
-#   tests/sanitize.sh thread      the threaded suites (engine, hashing,
-#                                 actions, classifier, threads and queues,
-#                                 the pelimor runs, the Qt dialogs that
-#                                 follow workers, the server's task manager,
+#   tests/sanitize.sh thread      the threaded suites (engine, hashing and
+#                                 its rings, actions, classifier, threads
+#                                 and queues, the progress objects polled
+#                                 while their jobs write, the pelimor runs,
+#                                 the Qt dialogs that follow workers, the server's task manager,
 #                                 the web server's connections, sessions and
 #                                 stop, the agents' list locks, the pelmrs
 #                                 program started in console and in service
@@ -86,7 +87,12 @@ configure_address() {
 
 case "$mode" in
 address)
-    export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1}"
+    # The leak check does not follow the dynamic TLS of libraries loaded
+    # and unloaded at run time (Samba's modules, loaded by a share listing):
+    # its walk of their blocks at exit reads freed entries and ends the
+    # program with "Tracer caught signal 11". Memory held only through such
+    # TLS is not ours to find leaks in.
+    export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1:intercept_tls_get_addr=0}"
     export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
     export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp:print_suppressions=0}"
     step "address and undefined build" configure_address
@@ -111,9 +117,13 @@ thread)
     # server as its own process under these options: a race in its start,
     # its signal wait or its stop ends it with the sanitizer's exit code and
     # the report on its output, which fails the test that started it.
-    export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:die_after_fork=0}"
+    # Reports about libraries we do not build that are no fault of ours are
+    # left out by tests/tsan.supp, each with its reason.
+    tsan_options="halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:die_after_fork=0"
+    tsan_options+=":suppressions=$root/tests/tsan.supp:print_suppressions=0"
+    export TSAN_OPTIONS="${TSAN_OPTIONS:-$tsan_options}"
     step "thread build" configure build-tsan thread
-    threaded='Web|Http|AgentMisses|AgentGate|DupManager|DupReportConcurrentSave|FileProcessor|FileScanner|Hash|Action|Classif|ThreadObj|SCA_Sync|SCA_ReportTest|Queue|ProcessLog|Pelimor|korvetgui|TaskManager|SearchTask|TaskState|Schedule|BatchTest|RemovalTest|Agent|AgentReports|AgentRefused|AgentSettings|AgentLongPaths|ControllerRun|DebugLog|NotificationModes|TaskLogs|SearchErrors|SmtpClient|SpaceMon|SystemMonitor|NetShare|DupReportLoader|DupTest|Scout|Pelmrs|ResultsWindow|FiveClients|WebCommandsThread|pelmrc_|SwitchedToFullSpeed'
+    threaded='Web|Http|AgentMisses|AgentGate|DupManager|DupReportConcurrentSave|FileProcessor|FileScanner|IoRing|Hash|Action|Classif|ThreadObj|ProgressObj|JobProgress|SCA_Sync|SCA_ReportTest|Queue|ProcessLog|Pelimor|korvetgui|TaskManager|SearchTask|TaskState|Schedule|BatchTest|RemovalTest|Agent|AgentReports|AgentRefused|AgentSettings|AgentLongPaths|ControllerRun|DebugLog|NotificationModes|TaskLogs|SearchErrors|SmtpClient|SpaceMon|SystemMonitor|NetShare|DupReportLoader|DupTest|Scout|Pelmrs|ResultsWindow|FiveClients|WebCommandsThread|pelmrc_|SwitchedToFullSpeed'
     step "threaded suites under thread" env PELMR_BUILD_DIR=build-tsan ./test.sh -R "$threaded" "$@"
     ;;
 *)

@@ -118,6 +118,13 @@ int RunStart(int runs);
 int RunStop(const char* tree);
 int RunRestart(int runs);
 int RunAttack(int sockets, long files, int floodSeconds, int reportMiB);
+// Part of the attack benchmark: floods of new connections, places held by
+// logins, the largest requests of the densest entries; the share of a
+// legitimate client's tries served under each, for `seconds` each.
+void RunPlaceAttacks(pid_t pid, int port, const fs::path& clientHome, int seconds);
+// Part of the attack benchmark (attack_logins.cpp): guessing at the control
+// port from many hosts, for the given seconds per kind of host.
+void RunLoginGuessing(int seconds);
 int RunIdle(int seconds);
 int RunStatus(int clients, int seconds, const char* tree);
 // The server end of the status benchmark, run by it as a child process.

@@ -10,7 +10,13 @@
 // default); and the rate at which a client that logs in, asks and leaves is
 // served while six other addresses keep every place before login taken with
 // greeted, silent connections opened again as soon as they are closed
-// (--flood-seconds, 10 by default).
+// (--flood-seconds, 10 by default); then, for as long each, the share of a
+// legitimate client's tries served under floods of new connections, places
+// held by logins and the largest requests of the densest entries, with the
+// server's peak memory under the latter (attack_places.cpp); then password
+// guessing from many hosts (attack_logins.cpp), --flood-seconds for each
+// kind of host.
+#include "BenchMemory.h"
 #include "ServerBench.h"
 
 #include "BenchReportShape.h"
@@ -29,6 +35,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -44,21 +51,6 @@
 namespace server_bench {
 
 namespace {
-
-long long ProcBytes(pid_t pid, const char* key)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string k;
-    while (in >> k) {
-        if (k == key) {
-            long long kb = 0;
-            in >> kb;
-            return kb * 1024;
-        }
-        std::getline(in, k);
-    }
-    return -1;
-}
 
 std::unique_ptr<SCA_PelimorInterface> AttackLogIn(int port, const fs::path& clientHome, double* ms = nullptr,
                                                   const char* user = SPP_BUILTIN_USER_NAME,
@@ -85,13 +77,13 @@ long long RequestPeak(pid_t pid, int port, const fs::path& clientHome, const std
     if (!client)
         return -1;
     SCA_NetLink* link = client->GetNetTransport()->GetLink();
-    long long before = ProcBytes(pid, "VmRSS:");
+    long long before = BenchStatusBytes(pid, "VmRSS");
     std::ofstream("/proc/" + std::to_string(pid) + "/clear_refs") << "5";
     SCA_ULONG code = 0;
     SCA_NetFrame reply;
     *answered = link->WriteFrame(SCA_NET_MESSAGE, 1, wire.data(), wire.size(), 60000, &code) &&
                 link->ReadFrame(&reply, 120000, 60000, 1ull << 30, &code);
-    return ProcBytes(pid, "VmHWM:") - before;
+    return BenchStatusBytes(pid, "VmHWM") - before;
 }
 
 std::string RequestWire(const char* name, const std::string& tree)
@@ -220,6 +212,10 @@ private:
 
 int RunAttack(int sockets, long files, int floodSeconds, int reportMiB)
 {
+    // The hostile clients write to sockets the server may have closed; the
+    // figures are read as they come.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     fs::path home = MakeTempRoot("/tmp/pelmr-bench-attack-");
     if (home.empty())
         return 1;
@@ -278,14 +274,18 @@ int RunAttack(int sockets, long files, int floodSeconds, int reportMiB)
         SCA_ConfigObj obj("ReportObj");
         if (report && report->Save(&obj, nullptr)) {
             std::size_t bytes = SCA_EncodedConfigSize(&obj);
-            std::printf("  a report of %ld files takes %.1f MiB on the wire (%.0f bytes a file)\n", files,
-                        static_cast<double>(bytes) / (1 << 20), static_cast<double>(bytes) / files);
+            std::string tree;
+            SCA_EncodeConfigObj(&obj, &tree);
+            std::size_t held = SCA_DecodedConfigBytes(tree.data(), tree.size(), 64);
+            std::printf("  a report of %ld files takes %.1f MiB on the wire (%.0f bytes a file), %.1f MiB decoded\n",
+                        files, static_cast<double>(bytes) / (1 << 20), static_cast<double>(bytes) / files,
+                        static_cast<double>(held) / (1 << 20));
             auto client = AttackLogIn(port, clientHome);
-            long long before = ProcBytes(pid, "VmRSS:");
+            long long before = BenchStatusBytes(pid, "VmRSS");
             std::ofstream("/proc/" + std::to_string(pid) + "/clear_refs") << "5";
             SCA_ULONG status = 0, id = 0;
             bool answered = client && client->AddReportObj(0, &obj, &status, &id);
-            long long peak = ProcBytes(pid, "VmHWM:") - before;
+            long long peak = BenchStatusBytes(pid, "VmHWM") - before;
             std::printf("  %-34s %12zu %12lld %7.2f %s\n",
                         ("AddReportObj, " + std::to_string(files) + " files").c_str(), bytes, peak,
                         static_cast<double>(peak) / static_cast<double>(bytes),
@@ -324,15 +324,15 @@ int RunAttack(int sockets, long files, int floodSeconds, int reportMiB)
             std::string wire =
                 DenseRequest(k.user ? "GetCommandCount" : "GetStatus", static_cast<std::size_t>(k.bytes));
             SCA_NetLink* link = client->GetNetTransport()->GetLink();
-            long long before = ProcBytes(pid, "VmRSS:");
+            long long before = BenchStatusBytes(pid, "VmRSS");
             std::ofstream("/proc/" + std::to_string(pid) + "/clear_refs") << "5";
             SCA_ULONG code = 0;
             SCA_NetFrame reply;
             bool answered = link->WriteFrame(SCA_NET_MESSAGE, 1, wire.data(), wire.size(), 60000, &code) &&
                             link->ReadFrame(&reply, 120000, 60000, 1ull << 30, &code);
-            long long peak = ProcBytes(pid, "VmHWM:") - before;
+            long long peak = BenchStatusBytes(pid, "VmHWM") - before;
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            long long held = ProcBytes(pid, "VmRSS:") - before;
+            long long held = BenchStatusBytes(pid, "VmRSS") - before;
             std::printf("  %-34s %12zu %12lld %12lld %s\n", k.what, wire.size(), peak, held,
                         answered ? "yes" : "no (closed)");
         }
@@ -368,6 +368,8 @@ int RunAttack(int sockets, long files, int floodSeconds, int reportMiB)
             std::printf("; login median %.1f ms, max %.1f ms", ms[ms.size() / 2], ms.back());
         std::printf("\n");
     }
+
+    RunPlaceAttacks(pid, port, clientHome, floodSeconds);
 
     // Logins alone, then with the silent sockets open.
     auto logins = [&](const char* what) {
@@ -421,6 +423,7 @@ int RunAttack(int sockets, long files, int floodSeconds, int reportMiB)
     StopServerProcess(pid);
     std::error_code ec;
     fs::remove_all(home, ec);
+    RunLoginGuessing(floodSeconds);
     return 0;
 }
 

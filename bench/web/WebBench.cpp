@@ -1,5 +1,7 @@
 #include "WebBench.h"
 
+#include "BenchMemory.h"
+
 #include "SCA_DupCommand.h"
 #include "SCA_DupConfigUser.h"
 #include "SPP_Config.h"
@@ -77,13 +79,7 @@ int FreePort()
 
 long StatusKb(pid_t pid, const char* field)
 {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    std::string key = std::string(field) + ":";
-    while (std::getline(in, line))
-        if (line.compare(0, key.size(), key) == 0)
-            return std::atol(line.c_str() + key.size());
-    return -1;
+    return BenchStatusKbOf(std::to_string(pid), field);
 }
 
 void ResetPeak(pid_t pid)

@@ -223,5 +223,10 @@ void RunEdits(const fs::path& root, int clients, int seconds);
 void RunJobsAndRules(const fs::path& root);
 // One legitimate client under each lock-out attack (lockout.cpp).
 void RunLockout(const fs::path& root, int seconds);
+// One legitimate client under the attacks on the places (lockout_places.cpp).
+void RunPlaceAttacks(const fs::path& root, int seconds);
+// Part of the lock-out attacks (lockout_logins.cpp): guessing at the web
+// login from many hosts, for the given seconds per kind of host.
+void RunLoginGuessing(const fs::path& root, int seconds);
 
 } // namespace web_bench

@@ -36,7 +36,17 @@
 //     closed), unauthenticated 32 MiB uploads (16 senders from 4
 //     addresses), login guessing (16 guessers from 4 addresses): the
 //     client's pages served per second and failed, its login, and the
-//     server's resident memory and peak meanwhile.
+//     server's resident memory and peak meanwhile;
+//   - the attacks on the places, each for --seconds (10 to 60) against one
+//     client coming once a second on a new connection: slow readers from 5
+//     IPv4 addresses and from one IPv6 /64, wrong system passwords with a
+//     2 s failure delay from 80 posters on fresh addresses, floods of 300
+//     silent connections a second from rotating IPv4 addresses and from one
+//     IPv6 /64: the share of the client's tries served and the server's
+//     peak memory;
+//   - password guessing from a fresh address for every try (rotating IPv4,
+//     one IPv6 /64): the guesses checked, and the share of the owner's logins (from the
+//     address it logged in from before) and a newcomer's that were served.
 //
 // Usage: bench_web [--seconds N] [--clients N] [--reports-only 1] [--command-pages 1] [--settings-only 1]
 //                  [--analysis-only 1] [--save-formats L] [--save-only N] [--lockout-only 1]
@@ -130,6 +140,7 @@ int main(int argc, char** argv)
     }
     if (lockoutOnly) {
         RunLockout(root, seconds);
+        RunPlaceAttacks(root, seconds);
         std::error_code ec;
         fs::remove_all(root, ec);
         curl_global_cleanup();
@@ -172,8 +183,10 @@ int main(int argc, char** argv)
         RunEdits(root, clients, seconds);
         RunJobsAndRules(root);
     }
-    if (rc == 0 && !reportsOnly && !settingsOnly && !commandPagesOnly)
+    if (rc == 0 && !reportsOnly && !settingsOnly && !commandPagesOnly) {
         RunLockout(root, seconds);
+        RunPlaceAttacks(root, seconds);
+    }
     std::printf("taken on a shared, loaded machine: load average %.1f\n", LoadAverage());
     std::error_code ec;
     fs::remove_all(root, ec);

@@ -95,6 +95,7 @@ SCA_DupHistoryDlg::SCA_DupHistoryDlg(QWidget* parent, SPP_Config* config, SPP_Co
 
     connect(m_charts, &QTreeWidget::itemDoubleClicked, this, &SCA_DupHistoryDlg::ChartClicked);
     connect(m_charts, &QTreeWidget::itemClicked, this, &SCA_DupHistoryDlg::ChartSelected);
+    connect(m_charts, &QTreeWidget::currentItemChanged, this, &SCA_DupHistoryDlg::CurrentChartChanged);
     connect(m_hosts, &QTreeWidget::itemDoubleClicked, this, &SCA_DupChartBaseDlg::HostClicked);
     connect(m_hosts, &QTreeWidget::itemClicked, this, &SCA_DupChartBaseDlg::HostSelected);
     FollowHostBoxes();
@@ -223,12 +224,14 @@ SCA_DupHistoryChart* SCA_DupHistoryDlg::CurrentChart() const
 
 void SCA_DupHistoryDlg::RefreshCharts()
 {
+    m_refreshing = 1;
     FillChartsView();
     if (m_view->GetHistoryCharts()->Count() > 0 && m_charts->topLevelItemCount() > 0) {
         QTreeWidgetItem* first = m_charts->topLevelItem(0);
         m_charts->setCurrentItem(first);
         first->setSelected(true);
     }
+    m_refreshing = 0;
     if (SCA_DupHistoryChart* chart = CurrentChart())
         chart->InitTitle();
     UpdateChart();
@@ -262,6 +265,12 @@ void SCA_DupHistoryDlg::ChartClicked(QTreeWidgetItem*, int)
 void SCA_DupHistoryDlg::ChartSelected(QTreeWidgetItem* item, int column)
 {
     ChartClicked(item, column);
+}
+
+void SCA_DupHistoryDlg::CurrentChartChanged(QTreeWidgetItem* current, QTreeWidgetItem*)
+{
+    if (!m_refreshing)
+        ChartClicked(current, 0);
 }
 
 void SCA_DupHistoryDlg::ShowHostsMenu(const QPoint& at)

@@ -60,6 +60,10 @@ public:
 public slots:
     void ChartClicked(QTreeWidgetItem* item, int column);
     void ChartSelected(QTreeWidgetItem* item, int column);
+    // The chart list's current row moved (arrow keys, Page Up, a click):
+    // the picture follows it, so what is drawn is always the chart that
+    // "Edit Chart Options ..." edits.
+    void CurrentChartChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
     void ChartOptions();
     void InputChanged(int index);
     void ReportLabelChanged(int index);
@@ -78,6 +82,8 @@ private:
     void RefreshCharts();
 
     int m_filled = 0;
+    // Set while the chart list is refilled: the refill draws once at its end.
+    int m_refreshing = 0;
     SCA_DupHistoryCharts* m_charts = nullptr;
     QComboBox* m_inputs = nullptr;
     QComboBox* m_labels = nullptr;

@@ -135,9 +135,10 @@ int SCA_DupHistoryPainter::DrawLineChart(SCA_DupHistoryChart* chart, SCA_ULONG m
     // every point on the base line.
     const double step = n > 1 ? (static_cast<double>(width) - 230.0) / static_cast<double>(n - 1) : 0.0;
     SCA_ULONG i = 0;
-    for (auto* it = values.GetHead(); it; it = it->next, ++i) {
-        double share = max ? static_cast<double>(it->element) / static_cast<double>(max) : 0.0;
+    for (auto& entry : values) {
+        double share = max ? static_cast<double>(entry.element) / static_cast<double>(max) : 0.0;
         points.emplace_back(20.0 + static_cast<double>(i) * step, 50.0 + plotHeight - share * plotHeight);
+        ++i;
     }
 
     painter->setRenderHint(QPainter::Antialiasing, false);

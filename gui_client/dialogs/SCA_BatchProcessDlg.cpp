@@ -9,9 +9,11 @@
 #include "SCA_ThemeIcon.h"
 
 #include <QLabel>
+#include <QScreen>
 #include <QTimerEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace sca_server_dlg;
@@ -25,6 +27,21 @@ QLabel* MakeCounter(QWidget* parent, const char* text)
     label->setFrameShape(QFrame::Panel);
     label->setFrameShadow(QFrame::Sunken);
     return label;
+}
+
+// A task's state as its row shows it: the state, and for a task that failed
+// before its search ran, why ("Failed: network share is not mounted - ...").
+void ShowTaskState(QTreeWidgetItem* row, SCA_BatchTask* task)
+{
+    const SCA_ULONG status = task->GetProcessStatus();
+    const QString why = SCA_ToQString(task->GetErrorText());
+    QString text = SCA_BatchProcessDlg::GetTaskStatusText(status);
+    if (!why.isEmpty())
+        text += ": " + why;
+    row->setIcon(0, SCA_ThemeIcon(SCA_BatchProcessDlg::GetTaskStatusIcon(status)));
+    row->setText(4, text);
+    row->setToolTip(4, why);
+    row->setData(1, Qt::UserRole, QVariant::fromValue<quint32>(status));
 }
 
 QString Counter(const char* format, SCA_ULONG value)
@@ -257,15 +274,13 @@ void SCA_BatchProcessDlg::ShowTasks(SCA_BatchTaskList* tasks)
     for (auto& item : *tasks) {
         SCA_BatchTask* task = item.element;
         auto* row = new QTreeWidgetItem(m_list);
-        SCA_ULONG status = task->GetProcessStatus();
-        row->setIcon(0, SCA_ThemeIcon(GetTaskStatusIcon(status)));
         row->setText(1, SCA_ToQString(task->GetHostName()));
         row->setText(2, SCA_ToQString(task->GetParentCommandName()));
         row->setText(3, Counter("%lu", task->GetShareCount()));
-        row->setText(4, GetTaskStatusText(status));
         row->setData(0, Qt::UserRole, QVariant::fromValue<quint32>(task->GetBatchTaskId()));
-        row->setData(1, Qt::UserRole, QVariant::fromValue<quint32>(status));
+        ShowTaskState(row, task);
     }
+    FitRows();
 }
 
 void SCA_BatchProcessDlg::ApplyTasks(SCA_BatchTaskList* tasks)
@@ -275,13 +290,34 @@ void SCA_BatchProcessDlg::ApplyTasks(SCA_BatchTaskList* tasks)
         SCA_BatchTask* task = nullptr;
         if (!tasks->GetItem(RowId(row), &task) || !task)
             continue;
-        SCA_ULONG status = task->GetProcessStatus();
-        if (status == row->data(1, Qt::UserRole).value<quint32>())
+        if (task->GetProcessStatus() == row->data(1, Qt::UserRole).value<quint32>())
             continue;
-        row->setIcon(0, SCA_ThemeIcon(GetTaskStatusIcon(status)));
-        row->setText(4, GetTaskStatusText(status));
-        row->setData(1, Qt::UserRole, QVariant::fromValue<quint32>(status));
+        ShowTaskState(row, task);
     }
+    FitRows();
+}
+
+void SCA_BatchProcessDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    FitRows();
+}
+
+void SCA_BatchProcessDlg::FitRows()
+{
+    FitColumns(m_list, {1, 2, 3});
+    QAbstractItemView* view = m_list;
+    int needed = std::max(m_list->header()->sectionSizeHint(4), view->sizeHintForColumn(4));
+    for (int column = 0; column < 4; ++column)
+        needed += m_list->columnWidth(column);
+    // The list's room is known once the window is laid out on the screen.
+    if (!isVisible())
+        return;
+    const int missing = needed - m_list->viewport()->width();
+    const QScreen* shown = screen();
+    const int room = shown ? shown->availableGeometry().width() - frameGeometry().width() : 0;
+    if (missing > 0 && room > 0)
+        resize(width() + std::min(missing, room), height());
 }
 
 void SCA_BatchProcessDlg::ItemClicked(QTreeWidgetItem*, int)

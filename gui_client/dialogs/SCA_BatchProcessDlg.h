@@ -75,8 +75,12 @@ public slots:
 
 protected:
     void timerEvent(QTimerEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    // Columns to their texts; the window grows, within its screen, when a
+    // row's state with the reason of a failure needs more room.
+    void FitRows();
     int Call(const std::function<int()>& call);
 
     SPP_Config* m_config;

@@ -2,8 +2,6 @@
 
 #include "SCA_BatchCommand.h"
 #include "SCA_BatchHost.h"
-#include "SCA_BatchProcessDlg.h"
-#include "SCA_BatchTaskList.h"
 #include "SCA_ClientSession.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_Format.h"
@@ -17,6 +15,7 @@
 #include "SCA_Report.h"
 #include "SCA_SelectCommandDlg.h"
 #include "SCA_ServerDlgParts.h"
+#include "SCA_ShareBatch.h"
 #include "SCA_StatusLabel.h"
 #include "SCA_SysDirs.h"
 #include "SCA_ThemeIcon.h"
@@ -310,15 +309,10 @@ void SCA_DupNetDlg::SearchDuplicates()
 int SCA_DupNetDlg::BuildBatchCommand(SCA_List<SCA_NetEnumServer*>* servers, SCA_List<SCA_ULONG>* commands,
                                      SCA_ULONG mode, const char* name, SCA_BatchCommand* batch)
 {
-    batch->SetProcessMode(mode);
-    for (auto& it : *commands)
-        if (!batch->AddCommand(it.element, it.name)) {
-            SCA_REPORT(
-                SCA_LEVEL_ERROR,
-                "SCA_DupNetDlg::BatchSearch: Cannot add duplicate files search command to the batch command - %s",
-                it.name ? it.name : "");
-            return 0;
-        }
+    if (!SCA_AddBatchCommands(batch, mode, commands,
+                              "SCA_DupNetDlg::BatchSearch: Cannot add duplicate files search command to the batch "
+                              "command"))
+        return 0;
     for (auto& item : *servers) {
         SCA_NetEnumServer* server = item.element;
         SCA_BatchHost* host = nullptr;
@@ -340,43 +334,20 @@ int SCA_DupNetDlg::BuildBatchCommand(SCA_List<SCA_NetEnumServer*>* servers, SCA_
 
 void SCA_DupNetDlg::BatchSearch()
 {
-    SCA_BatchCommand batch;
-    SCA_BatchTaskList tasks;
     SCA_List<SCA_NetEnumServer*> servers;
     if (!GetSelectedServers(&servers))
         return;
-    SCA_List<SCA_ULONG> commands;
-    SCA_PelimorInterface* client = m_client;
-    if (!client || !m_session->Call([&] { return client->GetCommandInfoList(&commands); })) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupNetDlg::BatchSearch: cannot get command info list");
-        return;
-    }
-    if (!commands.Count()) {
-        SCA_Prompt::Information(this, "Message",
-                                "Pre-configure one or more duplicate files search commands and try again.");
-        return;
-    }
-    SCA_List<SCA_ULONG> picked;
-    SCA_ULONG mode = 0;
-    if (!m_picker || !m_picker(this, &commands, &picked, &mode) || !picked.Count())
-        return;
-    char date[SCA_NAME_SIZE] = {};
-    SCA_GetDateTimeStringEx(date, sizeof(date), "-", "");
-    const std::string name = std::string("Batch Duplicate Files Search (") + date + ")";
-    if (!BuildBatchCommand(&servers, &picked, mode, name.c_str(), &batch))
-        return;
-    if (!m_session->Call([&] { return client->AddBatchCommand(name.c_str(), &batch); })) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupNetDlg::BatchSearch: Cannot add batch search command");
-        return;
-    }
-    if (!m_session->Call([&] { return client->StartBatchCommand(name.c_str(), &tasks); })) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupNetDlg::BatchSearch: Cannot start batch search command");
-        return;
-    }
-    if (m_follower)
-        m_follower(this, name.c_str());
-    else
-        SCA_BatchProcessDlg::Follow(this, m_config, m_user, m_session, name.c_str());
+    SCA_ShareBatchTexts texts{
+        .noCommandList = "SCA_DupNetDlg::BatchSearch: cannot get command info list",
+        .noCommands = "Pre-configure one or more duplicate files search commands and try again.",
+        .title = "Batch Duplicate Files Search",
+        .cannotAddBatch = "SCA_DupNetDlg::BatchSearch: Cannot add batch search command",
+        .cannotStartBatch = "SCA_DupNetDlg::BatchSearch: Cannot start batch search command",
+    };
+    SCA_RunShareBatch(this, m_session, m_client, m_config, m_user, m_picker, m_follower, 0, texts,
+                      [&](SCA_List<SCA_ULONG>* picked, SCA_ULONG mode, const char* name, SCA_BatchCommand* batch) {
+                          return BuildBatchCommand(&servers, picked, mode, name, batch);
+                      });
 }
 
 std::string SCA_DupNetDlg::BuildDefaultFileName(const char* reportName, const char* extension) const

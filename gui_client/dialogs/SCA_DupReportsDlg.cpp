@@ -1,5 +1,6 @@
 #include "SCA_DupReportsDlg.h"
 
+#include "SCA_ClientRulesWriteBack.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_DupReport.h"
 #include "SCA_DupReportLoader.h"
@@ -24,6 +25,7 @@
 #include "SCA_Utf8Validator.h"
 #include "SCA_WipeGuard.h"
 #include "SPP_MainWindow.h"
+#include "SPP_ReportFormat.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -68,26 +70,12 @@ QLabel* CountLabel(QWidget* parent, const char* text)
     return l;
 }
 
-struct SummaryEntry {
-    const char* text;
-    const char* icon;
-    void (SCA_DupReportsDlg::*slot)();
-};
-const SummaryEntry kSummaryEntries[] = {
-    {"HTML Format ...", ":/images/file_html_16px.png", &SCA_DupReportsDlg::SaveSummaryReportHtml},
-    {"Excel Format ...", ":/images/file_excel_16px.png", &SCA_DupReportsDlg::SaveSummaryReportExcel},
-    {"PDF Format ...", ":/images/file_pdf_16px.png", &SCA_DupReportsDlg::SaveSummaryReportPdf},
-    {"Text Format ...", ":/images/file_text_16px.png", &SCA_DupReportsDlg::SaveSummaryReportText},
-    {"JSON Format ...", ":/images/file_json_16px.png", &SCA_DupReportsDlg::SaveSummaryReportJson},
-    {"CSV Format ...", ":/images/file_csv_16px.png", &SCA_DupReportsDlg::SaveSummaryReportCsv},
-    {"XML Format ...", ":/images/file_xml_16px.png", &SCA_DupReportsDlg::SaveSummaryReportXml},
-};
-
 void AddSummaryEntries(QMenu* menu, SCA_DupReportsDlg* dialog, const char* prefix)
 {
-    for (const SummaryEntry& e : kSummaryEntries) {
-        QAction* a = menu->addAction(SCA_ThemeIcon(e.icon), QString::fromUtf8(prefix) + e.text);
-        QObject::connect(a, &QAction::triggered, dialog, e.slot);
+    for (const tagSPP_REPORT_FORMAT* f : SPP_GetReportFormats(SPP_DOOR_SUMMARY)) {
+        QAction* a = menu->addAction(SCA_ThemeIcon(f->icon), QString::fromUtf8(prefix) + f->menuText);
+        const SCA_ULONG code = f->code;
+        QObject::connect(a, &QAction::triggered, dialog, [dialog, code] { dialog->SaveSummaryReport(code); });
     }
 }
 
@@ -479,15 +467,11 @@ void SCA_DupReportsDlg::FillExportMenu(QMenu* menu)
         QAction* a = menu->addAction(SCA_ThemeIcon(icon), text);
         a->setData(QVariant::fromValue<uint>(code));
     };
-    add(":/images/pelmr_16px.png", "Pelimor Format ...", 3);
+    // The product's own file leads, under the product's name and icon.
+    add(":/images/pelmr_16px.png", "Pelimor Format ...", SPP_REPORT_BKR);
     menu->addSeparator();
-    add(":/images/file_html_16px.png", "HTML Format ...", 0);
-    add(":/images/file_pdf_16px.png", "PDF Format ...", 6);
-    add(":/images/file_excel_16px.png", "Excel Format ...", 9);
-    add(":/images/file_text_16px.png", "Text Format ...", 1);
-    add(":/images/file_json_16px.png", "JSON Format ...", 14);
-    add(":/images/file_csv_16px.png", "CSV Format ...", 2);
-    add(":/images/file_xml_16px.png", "XML Format ...", 5);
+    for (const tagSPP_REPORT_FORMAT* f : SPP_GetReportFormats(SPP_DOOR_EXPORT))
+        add(f->icon, f->menuText, f->code);
 }
 
 QMenu* SCA_DupReportsDlg::BuildContextMenu()
@@ -626,15 +610,25 @@ void SCA_DupReportsDlg::OpenReport()
     SCA_PelimorInterface* server = m_server;
     if (!Call([server, &rules] { return server->GetCustomRules(&rules); }))
         return;
+    SCA_ClientRulesWriteBack writeBack(&rules);
     {
         SCA_DupResultsDlg results(this, qobject_cast<SPP_MainWindow*>(m_parentWindow), m_config, m_user, m_params,
                                   &rules, &report);
         results.SetSettingsUser(m_clientUser);
-        if (results.UpdateDialog()) {
-            results.exec();
-            Call([server, &rules] { return server->SetCustomRules(&rules); });
-        }
+        if (!results.UpdateDialog())
+            return;
+        results.exec();
     }
+    // The server the dialog shows, as a detached viewer would log in to it.
+    SCA_ClientRulesWriteBack::Login login;
+    login.host = m_haveConnection ? m_connectHost : m_clientUser ? m_clientUser->GetConnectHostName() : "";
+    login.port = static_cast<SCA_USHORT>(m_haveConnection ? m_connectPort
+                                         : m_clientUser   ? m_clientUser->GetConnectControlPort()
+                                                          : 0);
+    login.user = m_haveConnection ? m_connectUser : m_clientUser ? m_clientUser->GetConnectUserName() : "";
+    login.password = m_haveConnection ? m_connectPassword : m_clientUser ? m_clientUser->GetConnectPassword() : "";
+    writeBack.Send(
+        this, server, [this](const std::function<int()>& call) { return Call(call); }, login);
 }
 
 std::vector<std::string> SCA_DupReportsDlg::BuildDetachedArgs(const char* program, SCA_ULONG reportId, int passwordFd,
@@ -698,10 +692,13 @@ int SCA_DupReportsDlg::OpenReportDetached(int screen)
     bool written = write(fds[1], line.data(), line.size()) == static_cast<ssize_t>(line.size());
     SCA_Wipe(line);
     ::close(fds[1]);
+    // The program is started by its own file name, so that the system names
+    // the process after it (as ps shows it); a program file replaced since
+    // this process started is still reached through /proc.
+    const char* program = access(exe, X_OK) == 0 ? exe : "/proc/self/exe";
     int started = 0;
     if (written)
-        started =
-            SCA_ShellExecuteEx(BuildDetachedArgs("/proc/self/exe", id, fds[0], screen), nullptr, 0, fds[0], &error);
+        started = SCA_ShellExecuteEx(BuildDetachedArgs(program, id, fds[0], screen), nullptr, 0, fds[0], &error);
     else
         error = static_cast<SCA_ULONG>(errno);
     ::close(fds[0]);

@@ -15,6 +15,7 @@
 #include "SCA_TimeFormat.h"
 #include "SPP_MainWindow.h"
 #include "SPP_Product.h"
+#include "SPP_ReportFormat.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -26,17 +27,6 @@
 #include <cstdio>
 
 namespace {
-
-struct SummaryFormat {
-    SCA_ULONG code;
-    const char* filter;
-    const char* ext;
-};
-const SummaryFormat kSummaryFormats[] = {
-    {6, "PDF Files (*.pdf)", "pdf"},  {0, "HTML Files (*.html)", "html"},  {9, "Excel Files (*.xlsx)", "xlsx"},
-    {1, "Text Files (*.txt)", "txt"}, {14, "JSON Files (*.json)", "json"}, {2, "CSV Files (*.csv)", "csv"},
-    {5, "XML Files (*.xml)", "xml"},
-};
 
 // A chosen path in the system's form, or an empty text when it does not
 // fit a path buffer (refused, never cut).
@@ -110,10 +100,7 @@ void SCA_DupReportsDlg::SaveSummaryReportXml()
 
 int SCA_DupReportsDlg::SaveSummaryReport(SCA_ULONG format)
 {
-    const SummaryFormat* chosen = nullptr;
-    for (const SummaryFormat& f : kSummaryFormats)
-        if (f.code == format)
-            chosen = &f;
+    const tagSPP_REPORT_FORMAT* chosen = SPP_FindReportFormat(SPP_DOOR_SUMMARY, format);
     if (!chosen) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportsDlg::SaveSummaryReport: invalid report format - " SCA_FMT_UL,
                    format);
@@ -134,7 +121,7 @@ int SCA_DupReportsDlg::SaveSummaryReport(SCA_ULONG format)
     char stamp[64] = {};
     SCA_GetDateTimeStringEx(stamp, sizeof(stamp), "-", "");
     QString suggested = QString("%1/Pelimor Summary Report %2.%3")
-                            .arg(QString::fromUtf8(folder), QString::fromUtf8(stamp), chosen->ext);
+                            .arg(QString::fromUtf8(folder), QString::fromUtf8(stamp), chosen->extension);
     QString answer = SCA_Prompt::SaveFileName(this, "Enter Report File Name", suggested, chosen->filter);
     if (answer.isEmpty())
         return 0;
@@ -180,7 +167,7 @@ int SCA_DupReportsDlg::ExportReports(SCA_ULONG format)
         return 0;
     // The names are the loader's: report ids start at 0 on every server, so
     // a directory may well hold another server's export of the same name.
-    const char* ext = format == SPP_REPORT_BKR ? "bkr" : SPP_GetReportFileExt(format);
+    const char* ext = SPP_GetReportFileExt(format);
     if (ext) {
         QStringList existing;
         for (auto& item : reports) {
@@ -256,8 +243,8 @@ void SCA_DupReportsDlg::ImportReports()
 {
     char folder[SCA_PATH_SIZE] = {};
     DefaultFolder(folder, sizeof(folder));
-    QStringList chosen =
-        SCA_Prompt::OpenFileNames(this, "Import Reports", QString::fromUtf8(folder), "Report Files (*.bkr)");
+    QStringList chosen = SCA_Prompt::OpenFileNames(this, "Import Reports", QString::fromUtf8(folder),
+                                                   SPP_FindReportFormat(SPP_REPORT_BKR)->filter);
     if (chosen.isEmpty())
         return;
     SCA_List<SCA_ULONG> files;

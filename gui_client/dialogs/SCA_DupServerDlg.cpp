@@ -26,7 +26,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using sca_server_dlg::AddRowButton;
+using sca_server_dlg::FitColumns;
 using sca_server_dlg::kListStyle;
 
 namespace {
@@ -59,6 +62,12 @@ SCA_DupServerDirView::SCA_DupServerDirView(SCA_DupServerDlg* dialog) : QTreeWidg
 void SCA_DupServerDirView::contextMenuEvent(QContextMenuEvent* event)
 {
     m_dialog->ShowContextMenu(event);
+}
+
+void SCA_DupServerDirView::resizeEvent(QResizeEvent* event)
+{
+    QTreeWidget::resizeEvent(event);
+    m_dialog->FitDiskColumns();
 }
 
 SCA_DupServerDlg::SCA_DupServerDlg(QWidget* parent, SCA_ClientSession* session, SPP_Config* config,
@@ -120,6 +129,8 @@ void SCA_DupServerDlg::CreateDirView()
     m_view->setAllColumnsShowFocus(true);
     m_view->setSortingEnabled(false);
     m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // A mount point too long for the window keeps both its ends.
+    m_view->setTextElideMode(Qt::ElideMiddle);
     connect(m_view, &QTreeWidget::itemDoubleClicked, this, &SCA_DupServerDlg::ItemClicked);
     InitHeader(0);
 }
@@ -247,6 +258,13 @@ int SCA_DupServerDlg::UpdateRootView()
     volumes->ClearAll();
     if (!client || !m_session->Call([&] { return client->GetDiskVolumeList(volumes); }))
         return 0;
+    ShowVolumes();
+    return 1;
+}
+
+void SCA_DupServerDlg::ShowVolumes()
+{
+    m_view->clear();
     for (auto& item : m_volumes) {
         SCA_DiskVolume* v = item.element;
         auto* row = new QTreeWidgetItem(m_view);
@@ -259,6 +277,7 @@ int SCA_DupServerDlg::UpdateRootView()
             icon = ":/images/save_16px.png";
         row->setIcon(0, SCA_ThemeIcon(icon));
         row->setText(1, QString::fromUtf8(v->GetPath()));
+        row->setToolTip(1, row->text(1));
         row->setText(2, QString::fromUtf8(v->GetLabel()));
         row->setText(3, QString::fromUtf8(v->GetDescription()));
         row->setText(4, FormatSize(v->GetTotalDiskSpace()));
@@ -267,10 +286,26 @@ int SCA_DupServerDlg::UpdateRootView()
         row->setData(6, Qt::DecorationRole,
                      DrawUsageBar(v->GetType(), v->GetReadOnly(), v->GetTotalDiskSpace(), v->GetFreeDiskSpace()));
     }
+    FitDiskColumns();
     char text[SCA_NAME_SIZE] = {};
     m_volumes.BuildStatusString(text, sizeof(text));
     SetStatus(QString::fromUtf8(text));
-    return 1;
+}
+
+void SCA_DupServerDlg::FitDiskColumns()
+{
+    if (!m_currentPath.empty() || m_view->columnCount() != 7)
+        return;
+    // Mount points are longer than drive letters: every column takes the
+    // room its texts and usage bars need, and the disk column gives up what
+    // the window lacks, down to its least width.
+    FitColumns(m_view, {1, 2, 3, 4, 5, 6});
+    int others = 0;
+    for (int column : {0, 2, 3, 4, 5, 6})
+        others += m_view->columnWidth(column);
+    const int room = m_view->viewport()->width() - others;
+    if (m_view->columnWidth(1) > room)
+        m_view->setColumnWidth(1, std::max(room, 80));
 }
 
 int SCA_DupServerDlg::UpdateDirView(SCA_Directory* dir)

@@ -35,6 +35,7 @@ public:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     SCA_DupServerDlg* m_dialog;
@@ -60,6 +61,11 @@ public:
     // --- Views.
     int InitHeader(SCA_ULONG mode);
     int UpdateRootView();
+    // The disks of the last root view, and their rows (no server call).
+    SCA_DiskVolumeList* GetVolumes() { return &m_volumes; }
+    void ShowVolumes();
+    // The disk list's columns to their texts and the window's width.
+    void FitDiskColumns();
     int UpdateDirView(SCA_Directory* dir);
     int OpenDirectory(const char* path);
     const char* GetCurrentPath() const { return m_currentPath.c_str(); }

@@ -2,17 +2,13 @@
 
 #include "SCA_BatchCommand.h"
 #include "SCA_BatchHost.h"
-#include "SCA_BatchProcessDlg.h"
-#include "SCA_BatchTaskList.h"
 #include "SCA_ClientSession.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_NetEnumShare.h"
-#include "SCA_PelimorInterface.h"
-#include "SCA_Prompt.h"
 #include "SCA_Report.h"
 #include "SCA_SelectCommandDlg.h"
+#include "SCA_ShareBatch.h"
 #include "SCA_ThemeIcon.h"
-#include "SCA_TimeFormat.h"
 
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -87,14 +83,9 @@ void SCA_DupSharesDlg::BatchSearch()
 int SCA_DupSharesDlg::BuildBatchCommand(SCA_List<SCA_NetEnumShare*>* shares, SCA_List<SCA_ULONG>* commands,
                                         const char* name, SCA_BatchCommand* batch)
 {
-    batch->SetProcessMode(1);
-    for (auto& item : *commands)
-        if (!batch->AddCommand(item.element, item.name)) {
-            SCA_REPORT(SCA_LEVEL_ERROR,
-                       "SCA_DupSharesDlg::CustomBatch: Cannot add search command to the batch command - %s",
-                       item.name ? item.name : "");
-            return 0;
-        }
+    if (!SCA_AddBatchCommands(batch, 1, commands,
+                              "SCA_DupSharesDlg::CustomBatch: Cannot add search command to the batch command"))
+        return 0;
     for (auto& item : *shares) {
         SCA_NetEnumShare* share = item.element;
         // The host of "//host/share": the shares of one host go under one
@@ -121,42 +112,21 @@ int SCA_DupSharesDlg::BuildBatchCommand(SCA_List<SCA_NetEnumShare*>* shares, SCA
 
 void SCA_DupSharesDlg::CustomBatch()
 {
-    SCA_BatchCommand batch;
-    SCA_BatchTaskList tasks;
     SCA_List<SCA_NetEnumShare*> shares;
     if (!GetSelectedShares(&shares))
         return;
-    SCA_List<SCA_ULONG> commands;
-    SCA_PelimorInterface* client = m_client;
-    if (!client || !m_session->Call([&] { return client->GetCommandInfoList(&commands); })) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupSharesDlg::CustomBatch: cannot get command info list");
-        return;
-    }
-    if (!commands.Count()) {
-        SCA_Prompt::Information(this, "Message", "Pre-configure one or more search commands and try again.");
-        return;
-    }
-    SCA_List<SCA_ULONG> picked;
-    SCA_ULONG mode = 1;
-    if (!m_picker || !m_picker(this, &commands, &picked, &mode) || !picked.Count())
-        return;
-    char date[SCA_NAME_SIZE] = {};
-    SCA_GetDateTimeStringEx(date, sizeof(date), "-", "");
-    const std::string name = std::string("Batch Search (") + date + ")";
-    if (!BuildBatchCommand(&shares, &picked, name.c_str(), &batch))
-        return;
-    if (!m_session->Call([&] { return client->AddBatchCommand(name.c_str(), &batch); })) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupSharesDlg::CustomBatch: Cannot add batch search command");
-        return;
-    }
-    if (!m_session->Call([&] { return client->StartBatchCommand(name.c_str(), &tasks); })) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupSharesDlg::CustomBatch: Cannot start batch search command");
-        return;
-    }
-    if (m_follower)
-        m_follower(this, name.c_str());
-    else
-        SCA_BatchProcessDlg::Follow(this, m_config, m_user, m_session, name.c_str());
+    SCA_ShareBatchTexts texts{
+        .noCommandList = "SCA_DupSharesDlg::CustomBatch: cannot get command info list",
+        .noCommands = "Pre-configure one or more search commands and try again.",
+        .title = "Batch Search",
+        .cannotAddBatch = "SCA_DupSharesDlg::CustomBatch: Cannot add batch search command",
+        .cannotStartBatch = "SCA_DupSharesDlg::CustomBatch: Cannot start batch search command",
+    };
+    // A report per share, whatever mode the picker answers.
+    SCA_RunShareBatch(this, m_session, m_client, m_config, m_user, m_picker, m_follower, 1, texts,
+                      [&](SCA_List<SCA_ULONG>* picked, SCA_ULONG, const char* name, SCA_BatchCommand* batch) {
+                          return BuildBatchCommand(&shares, picked, name, batch);
+                      });
 }
 
 void SCA_DupSharesDlg::ShowContextMenu(QContextMenuEvent* event)

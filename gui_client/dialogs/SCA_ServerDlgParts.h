@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <functional>
 #include <initializer_list>
 
@@ -121,14 +122,28 @@ inline QList<QTreeWidgetItem*> SelectedRows(QTreeWidget* list)
 
 // The list of a dialog that manages server records: the common look with
 // several rows selectable, its headers and column widths.
+// Sizes the columns to what their header and their rows need: no text is
+// cut at a column's edge, and no column takes room the others need.
+inline void FitColumns(QTreeWidget* list, std::initializer_list<int> columns)
+{
+    QAbstractItemView* view = list;
+    for (int column : columns)
+        list->setColumnWidth(column,
+                             std::max(list->header()->sectionSizeHint(column), view->sizeHintForColumn(column)));
+}
+
+// The columns with their headers and least widths; a header wider than its
+// width widens its column.
 inline void SetupColumns(QTreeWidget* list, const QStringList& headers, std::initializer_list<int> widths)
 {
     SetupList(list, QAbstractItemView::ExtendedSelection);
     list->setColumnCount(static_cast<int>(headers.size()));
     list->setHeaderLabels(headers);
     int column = 0;
-    for (int width : widths)
-        list->setColumnWidth(column++, width);
+    for (int width : widths) {
+        list->setColumnWidth(column, std::max(width, list->header()->sectionSizeHint(column)));
+        ++column;
+    }
 }
 
 // The buttons under such a list, after a separator line: Add, Edit and

@@ -17,6 +17,8 @@
 
 #include <QString>
 
+#include <string>
+
 class QAction;
 class QApplication;
 class QContextMenuEvent;
@@ -29,6 +31,7 @@ class QToolBar;
 class QToolButton;
 class QTreeWidgetItem;
 class SCA_ClientLogView;
+class SCA_ClientRulesWriteBack;
 class SCA_DupCmdView;
 class SCA_DupCommand;
 class SCA_DupReport;
@@ -107,6 +110,11 @@ public:
     // The report in the results window, the custom rules sent back after it
     // closes; 1 when both happened.
     int ViewReport(SCA_ULONG reportId);
+    // Sends the custom rules a results window had back to the server,
+    // logging in again with the remembered login where the server closed the
+    // connection meanwhile; changes that cannot be saved are told. 1 when
+    // the server took them.
+    int SendCustomRules(SCA_ClientRulesWriteBack* writeBack);
 
     // --- Server configuration (SCA_PelimorClnConfig.cpp).
     static void CopyGuiOptions(SCA_DupConfigUser* from, SCA_DupConfigUser* to);
@@ -236,6 +244,9 @@ private:
     void ForSelectedCommands(int pause);
     int OpenCommandReport(SCA_ULONG commandId);
     int RunSearch(SCA_List<SCA_ULONG>* inputs, const char* prefix);
+    // Why the server did not start a command, from the error log its failed
+    // search left: " (<what> - <why>)", or empty when it left none.
+    std::string StartFailure(SCA_ULONG commandId);
 
     SPP_Config m_clientConfig;
     SCA_DupConfigUser m_clientUser;

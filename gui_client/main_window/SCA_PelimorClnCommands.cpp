@@ -23,7 +23,8 @@ int SCA_PelimorCln::StartSelectedCommands(SCA_ULONG startMode)
         SCA_ULONG id = item.element;
         SCA_ULONG taskId = 0;
         if (!Call([&] { return client->StartCommand(id, startMode, 0, &taskId); })) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot start command - %s", item.name ? item.name : "");
+            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot start command - %s%s", item.name ? item.name : "",
+                       StartFailure(id).c_str());
             return 0;
         }
         ++started;

@@ -7,15 +7,18 @@
 #include "SCA_Prompt.h"
 #include "SCA_Report.h"
 #include "SCA_SideBar.h"
+#include "SCA_SppUserList.h"
 #include "SCA_UserConfigFile.h"
 #include "SPP_CfgFields.h"
 #include "SPP_OptionsDlg.h"
+#include "SPP_UserPermission.h"
 
 #include <QMessageBox>
 #include <QToolBar>
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -61,6 +64,59 @@ int SendWholeUserConfig(SCA_PelimorInterface* client, SCA_DupConfigUser* user)
         return 0;
     }
     return 1;
+}
+
+// Why the server refused a change of its users, as far as this side can
+// tell afterwards: the users right the logged-in user lost meanwhile, or a
+// name another user has. Empty when neither.
+std::string UsersRefusal(SCA_PelimorCln* window, const char* name, bool adding)
+{
+    SCA_PelimorInterface* client = window->GetInterface();
+    SCA_SppUserList users;
+    if (!client || !window->Call([&] { return client->GetUserList(&users); }))
+        return std::string();
+    SCA_SppUser* self = nullptr;
+    if (!users.GetUser(window->GetClientUserId(), &self) || !self || !(self->GetPermissions() & kUsersRight))
+        return std::string("Permission to '") + SPP_GetUserPermissionName(kUsersRight) + "' has been denied.";
+    if (adding && users.IsUserExists(name))
+        return "The specified user name is already in use.";
+    return std::string();
+}
+
+// The Users page's way to the server: each change is one operation of the
+// control port, under the users right.
+SPP_UserControl UserControl(SCA_PelimorCln* window)
+{
+    SPP_UserControl control;
+    control.list = [window](SCA_SppUserList* users, std::string*) {
+        SCA_PelimorInterface* client = window->GetInterface();
+        return client && window->Call([&] { return client->GetUserList(users); });
+    };
+    control.add = [window](const char* name, const char* password, SCA_ULONG rights, std::string* why) {
+        SCA_PelimorInterface* client = window->GetInterface();
+        SCA_ULONG id = SCA_NONE;
+        if (client && window->Call([&] { return client->AddUser(name, password, rights, &id); }))
+            return 1;
+        *why = UsersRefusal(window, name, true);
+        return 0;
+    };
+    control.set = [window](const char* name, SCA_SppUser* user, std::string* why) {
+        SCA_PelimorInterface* client = window->GetInterface();
+        SCA_ConfigObj obj("User");
+        if (client && user->Serialize(&obj, SPP_SECRET_CLEAR) &&
+            window->Call([&] { return client->SetUserObj(name, &obj); }))
+            return 1;
+        *why = UsersRefusal(window, name, false);
+        return 0;
+    };
+    control.remove = [window](const char* name, std::string* why) {
+        SCA_PelimorInterface* client = window->GetInterface();
+        if (client && window->Call([&] { return client->DeleteUser(name); }))
+            return 1;
+        *why = UsersRefusal(window, name, false);
+        return 0;
+    };
+    return control;
 }
 
 } // namespace
@@ -118,6 +174,8 @@ void SCA_PelimorCln::AdvancedOptions()
     SCA_USHORT port = m_serverUser.GetServerControlPort();
     {
         SPP_OptionsDlg dialog(this, &m_serverConfig, &m_serverUser, GetParams(), pages, m_clientUserId);
+        if (m_permissions & kUsersRight)
+            dialog.SetUserControl(UserControl(this));
         dialog.FillDialog();
         if (dialog.exec() != QDialog::Accepted)
             return;

@@ -63,6 +63,7 @@ int SCA_PelimorCln::InitConfiguration()
     bool exists = stat(m_clientUser.GetConfigFileName(), &st) == 0;
     if (m_clientUser.LoadConfig(&m_clientConfig, &error)) {
         m_clientChanges.Remember(&m_clientUser);
+        SetDebugReports(m_clientUser.GetDebugLevel() != 0);
         m_loaded = 1;
         return 1;
     }

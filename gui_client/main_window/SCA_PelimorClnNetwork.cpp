@@ -8,6 +8,7 @@
 #include "SCA_NetErrors.h"
 #include "SCA_PelimorCln.h"
 #include "SCA_PelimorInterface.h"
+#include "SCA_PelimorOperation.h"
 #include "SCA_Prompt.h"
 #include "SCA_Report.h"
 #include "SCA_SideBar.h"
@@ -166,7 +167,11 @@ int SCA_PelimorCln::ConnectAndLogin(const char* host, SCA_USHORT port, const cha
         checker->CheckUpdates();
         m_updateChecker = checker;
     }
-    Call([&] { return client->ResetTasksStatistics(); });
+    // The statistics are reset for a user who may change the server's
+    // settings only: the server refuses any other, with two red lines in the
+    // log pane at every login.
+    if (m_permissions & SCA_PERM_SERVER)
+        Call([&] { return client->ResetTasksStatistics(); });
     m_autoReconnect = 1;
     return 1;
 }

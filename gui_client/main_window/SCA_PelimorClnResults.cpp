@@ -1,5 +1,6 @@
 // Opening search results: a command's last report in the results window, and
 // a report of the ODBC reports database.
+#include "SCA_ClientRulesWriteBack.h"
 #include "SCA_ClientUpdateLock.h"
 #include "SCA_DupCmdView.h"
 #include "SCA_DupReport.h"
@@ -123,13 +124,24 @@ int SCA_PelimorCln::ViewReport(SCA_ULONG reportId)
                     }) ||
         !results)
         return 0;
+    SCA_ClientRulesWriteBack writeBack(&rules);
     results->SetReport(&report);
     results->SetSettingsUser(&m_clientUser);
     if (!results->UpdateDialog())
         return 0;
     results->exec();
-    SCA_PelimorInterface* client = m_session.GetInterface();
-    return client && Call([&] { return client->SetCustomRules(&rules); }) ? 1 : 0;
+    return SendCustomRules(&writeBack);
+}
+
+int SCA_PelimorCln::SendCustomRules(SCA_ClientRulesWriteBack* writeBack)
+{
+    SCA_ClientRulesWriteBack::Login login;
+    login.host = m_clientUser.GetConnectHostName();
+    login.port = m_clientUser.GetConnectControlPort();
+    login.user = m_clientUser.GetConnectUserName();
+    login.password = m_clientUser.GetConnectPassword();
+    return writeBack->Send(
+        this, m_session.GetInterface(), [this](const std::function<int()>& call) { return Call(call); }, login);
 }
 
 void SCA_PelimorCln::ViewCommandReport()
@@ -244,12 +256,11 @@ void SCA_PelimorCln::ViewDatabaseReports()
     SCA_ClientUpdateLock lock(&m_session);
     if (!Call([&] { return client->GetCustomRules(&rules); }))
         return;
+    SCA_ClientRulesWriteBack writeBack(&rules);
     SCA_DupResultsDlg results(this, this, &m_serverConfig, &m_serverUser, GetParams(), &rules, &report);
     results.SetSettingsUser(&m_clientUser);
     if (!results.UpdateDialog())
         return;
     results.exec();
-    client = m_session.GetInterface();
-    if (client)
-        Call([&] { return client->SetCustomRules(&rules); });
+    SendCustomRules(&writeBack);
 }

@@ -504,6 +504,26 @@ void SCA_PelimorCln::ViewCommandErrors()
     dialog.exec();
 }
 
+std::string SCA_PelimorCln::StartFailure(SCA_ULONG commandId)
+{
+    SCA_PelimorInterface* client = m_session.GetInterface();
+    // A start the server refused before it made a search (a right, a name)
+    // leaves the command as it was: only a failed search says why.
+    SCA_ULONG status = 0, lastTaskId = SCA_NONE, lastReportId = SCA_NONE, dupFiles = 0, errorCount = 0;
+    if (!client || !Call([&] {
+            return client->GetCommandStatusEx(commandId, &status, &lastTaskId, &lastReportId, &dupFiles, &errorCount);
+        }))
+        return std::string();
+    SCA_ProcessLog log;
+    if (status != SCA_STATUS_FAILED || !Call([&] { return client->GetCommandErrors(commandId, &log); }))
+        return std::string();
+    SCA_ListItem<SCA_ProcessOp*>* first = log.GetOperationList()->GetHead();
+    if (!first || !first->element)
+        return std::string();
+    const SCA_ProcessOp* op = first->element;
+    return std::string(" (") + op->GetName() + " - " + op->GetDescription() + ")";
+}
+
 // --- One-off and share searches.
 
 void SCA_PelimorCln::SearchDuplicates()
@@ -556,7 +576,7 @@ int SCA_PelimorCln::RunSearch(SCA_List<SCA_ULONG>* inputs, const char* prefix)
     ReloadCommandList();
     SCA_ULONG taskId = 0;
     if (!Call([&] { return client->StartCommand(id, 1, 0, &taskId); })) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "%sCannot start command - %s", prefix, name);
+        SCA_REPORT(SCA_LEVEL_ERROR, "%sCannot start command - %s%s", prefix, name, StartFailure(id).c_str());
         return 0;
     }
     ShowCommandProgress(id, name);
@@ -617,7 +637,8 @@ int SCA_PelimorCln::DoBatchSearch(const char* sharePath)
     }
     SCA_ULONG taskId = 0;
     if (!Call([&] { return client->StartCommand(id, 0, 0, &taskId); })) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCln::DoBatchSearch: Cannot start command - %s", name);
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCln::DoBatchSearch: Cannot start command - %s%s", name,
+                   StartFailure(id).c_str());
         return 0;
     }
     return 1;

@@ -81,8 +81,8 @@ int SCA_DupActionManager::ActionMatchSet(SPP_PathHash* paths, SCA_DupAction* act
     if (action->GetSelectRules()->GetRuleCount() == 0)
         return 1;
     SCA_ULONG mode = action->GetSelectMode();
-    for (SCA_DupFileItem* it = set->GetFileList()->GetHead(); it; it = it->next) {
-        int match = MatchFile(paths, action, it->element);
+    for (SCA_DupFileItem& entry : *set->GetFileList()) {
+        int match = MatchFile(paths, action, entry.element);
         if (mode == 0 && !match)
             return 0;
         if (mode == 1 && match)
@@ -117,13 +117,13 @@ int SCA_DupActionManager::MatchOriginal(SPP_PathHash* paths, SCA_DupAction* acti
     // names on Linux differ by case, so a match that ignores ASCII case is
     // taken only when no exact one exists.
     for (int caseless = 0; caseless <= 1; ++caseless) {
-        for (SCA_DupFileItem* it = set->GetFileList()->GetHead(); it; it = it->next) {
+        for (SCA_DupFileItem& entry : *set->GetFileList()) {
             char full[SCA_PATH_SIZE];
-            const char* name = it->element->GetName() ? it->element->GetName() : "";
-            if (!paths->BuildFullName(it->element->GetPathId(), name, full, sizeof(full)))
+            const char* name = entry.element->GetName() ? entry.element->GetName() : "";
+            if (!paths->BuildFullName(entry.element->GetPathId(), name, full, sizeof(full)))
                 continue;
             if (IsUnderLocation(SCA_NormalizePath(full, 1), location, caseless)) {
-                *original = it->element;
+                *original = entry.element;
                 return 1;
             }
         }

@@ -84,8 +84,8 @@ int WalkActionRecords(SCA_DupReport* report, tagSCA_DUP_ACTION* record, const ch
             continue;
         if (!enterSet(sit, original))
             return 0;
-        for (SCA_DupFileItem* fit = set->GetFileList()->GetHead(); fit; fit = fit->next) {
-            SCA_DupFile* file = fit->element;
+        for (SCA_DupFileItem& fit : *set->GetFileList()) {
+            SCA_DupFile* file = fit.element;
             if (file == original || !file->GetSelected())
                 continue;
             const char* name = file->GetName() ? file->GetName() : "";

@@ -1,5 +1,8 @@
 // History charts of a view: one chart per (host, input signature, label)
-// with at least two reports, selected through the view's selections.
+// with at least two complete reports, selected through the view's
+// selections. A stopped or failed search's figures cover part of its input
+// only: as a point they would read as the input's latest value and pull the
+// average down, so history leaves them out as the hosts and users analyses do.
 #include "SCA_DupReportView.h"
 
 #include "SCA_Report.h"
@@ -36,6 +39,8 @@ int SCA_DupReportView::BuildHistoryCharts(SCA_SqlManager* sql)
     std::unordered_map<std::string, SCA_DupHistoryChart*> byKey;
     for (auto& r : m_reports) {
         SCA_DupReportInfo* info = r.element;
+        if (!info->IsComplete())
+            continue;
         std::string key = ChartKey(info->GetHostName(), info->GetInputSignature(), info->GetLabel());
         auto found = byKey.find(key);
         if (found != byKey.end() && found->second->ProcessReport(info))
@@ -101,9 +106,11 @@ int SCA_DupReportView::BuildChartDataHistory(SCA_ULONG chartId, SCA_ULONG kind, 
     SCA_DupHistoryChart* chart = nullptr;
     if (chartId == SCA_NONE || !m_charts.GetItem(chartId, &chart) || !chart->IsSelected()) {
         chart = nullptr;
-        for (auto* c = m_charts.GetHead(); c && !chart; c = c->next)
-            if (c->element->IsSelected())
-                chart = c->element;
+        for (auto& item : m_charts)
+            if (item.element->IsSelected()) {
+                chart = item.element;
+                break;
+            }
     }
     if (!chart) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupWebSrv::BuildChartDataHistory: cannot find selected chart");

@@ -313,9 +313,11 @@ EntryIndex<Entry> FirstEntryByName(SCA_List<Entry*>* list)
     EntryIndex<Entry> byName;
     byName.reserve(list->Count());
     SCA_ULONG place = 0;
-    for (auto* it = list->GetHead(); it; it = it->next, ++place)
-        if (it->name)
-            byName.emplace(it->name, PlacedEntry<Entry>{it->element, place});
+    for (auto& item : *list) {
+        if (item.name)
+            byName.emplace(item.name, PlacedEntry<Entry>{item.element, place});
+        ++place;
+    }
     return byName;
 }
 

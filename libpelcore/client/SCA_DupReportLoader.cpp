@@ -1,16 +1,15 @@
 #include "SCA_DupReportLoader.h"
 
 #include "SCA_DupReport.h"
+#include "SCA_PelimorInterface.h"
 #include "SCA_Report.h"
 
 #include <cstdio>
 
 SCA_DupReportLoader::SCA_DupReportLoader(SPP_Config* config, SCA_DupConfigUser* userConfig, SCA_ConfigObj* params,
                                          SCA_PelimorInterface* server)
-    : m_config(config), m_userConfig(userConfig), m_params(params), m_server(server),
-      m_users("SCA_DupReportLoader", this, GetStopEvent())
+    : SCA_DupReportJob("SCA_DupReportLoader", config, userConfig, params), m_server(server)
 {
-    m_state.SetStatusString("Operation In Progress, Please Wait ...");
     m_status = 1;
 }
 
@@ -29,29 +28,26 @@ int SCA_DupReportLoader::LoadUsers(SCA_DupReport* report)
 
 int SCA_DupReportLoader::StartProcess()
 {
-    if (GetProcessStatus() != SCA_STATUS_IDLE) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportLoader::StartProcess: already running.");
-        return 0;
-    }
-    SetProcessStatus(SCA_STATUS_RUNNING);
-    SetProgress(0);
-    m_usersProgress = 0;
-    SCA_ULONG error = 0;
-    if (!Lock(&error)) {
-        SCA_REPORT(SCA_LEVEL_ERROR,
-                   "SCA_DupReportLoader::StartProcess: cannot start process thread (ERR:" SCA_FMT_UL ")", error);
-        m_state.SetStatusString("Error");
-        SetProcessStatus(SCA_STATUS_FAILED);
-        SetProgress(0);
-        return 0;
-    }
-    return 1;
+    return StartJob("SCA_DupReportLoader::StartProcess: already running.",
+                    "SCA_DupReportLoader::StartProcess: cannot start process thread", [this] { m_usersProgress = 0; });
 }
 
 int SCA_DupReportLoader::StopAll()
 {
-    if (IsRunning())
+    if (IsRunning()) {
+        // The work ends at its next stop test, but a request or transfer
+        // waits on the server without one: a server that stopped answering
+        // would hold the stop until its time-out. When the work has not
+        // ended after a short grace, its wait is interrupted, which closes
+        // the connection.
+        if (SCA_Event* stop = GetStopEvent())
+            stop->Set();
+        if (m_server && Wait(kStopGraceMs) != 1)
+            m_server->GetNetTransport()->Interrupt();
         Unlock("SCA_DupReportLoader");
+        if (m_server)
+            m_server->GetNetTransport()->ClearInterrupt();
+    }
     SetProcessStatus(SCA_STATUS_IDLE);
     return 1;
 }
@@ -60,14 +56,6 @@ void SCA_DupReportLoader::SetEndNotice(std::function<void()> notice)
 {
     std::lock_guard<std::mutex> hold(m_noticeLock);
     m_endNotice = std::move(notice);
-}
-
-int SCA_DupReportLoader::DoLoadUsers(SCA_DupReport* report, int* stopped)
-{
-    int result = m_users.Run(report);
-    if (stopped)
-        *stopped = result == SCA_DupUserLoader::kStopped ? 1 : 0;
-    return result == SCA_DupUserLoader::kFailed ? 0 : 1;
 }
 
 SCA_ULONG SCA_DupReportLoader::ThreadFunc()
@@ -93,17 +81,9 @@ SCA_ULONG SCA_DupReportLoader::ThreadFunc()
         ok = 0;
         break;
     }
-    if (ok) {
-        SetProgress(100);
-        m_state.SetStatusString("Operation Successfully Completed");
-        SetProcessStatus(SCA_STATUS_COMPLETED);
-    } else {
-        m_state.SetStatusString("Operation Failed");
-        SetProgress(0);
-        SetProcessStatus(SCA_STATUS_FAILED);
-    }
+    SCA_ULONG result = EndJob(ok);
     std::lock_guard<std::mutex> hold(m_noticeLock);
     if (m_endNotice)
         m_endNotice();
-    return ok ? 1 : 0;
+    return result;
 }

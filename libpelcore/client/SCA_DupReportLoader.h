@@ -27,31 +27,18 @@
 // the run.
 #pragma once
 
-#include "SCA_DupJobProgress.h"
-#include "SCA_DupUserLoader.h"
-#include "SCA_List.h"
-#include "SCA_ThreadObj.h"
+#include "SCA_DupReportJob.h"
 
-#include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
-class SCA_ConfigObj;
-class SCA_DupConfigUser;
-class SCA_DupReport;
-class SCA_DupClassifier;
-class SCA_DupReportInfo;
-class SCA_SearchCommand;
-class SCA_SearchReport;
 class SCA_SearchRuleList;
-struct SCA_DupReportPass;
 class SCA_PelimorInterface;
-class SPP_Config;
 
-class SCA_DupReportLoader : public SCA_DupJobProgress, public SCA_ThreadObj {
+class SCA_DupReportLoader : public SCA_DupReportJob {
 public:
     // The interface may be null for mode 8.
     SCA_DupReportLoader(SPP_Config* config, SCA_DupConfigUser* userConfig, SCA_ConfigObj* params,
@@ -65,9 +52,6 @@ public:
     void SetStatusCode(SCA_ULONG code) { m_statusCode = code; }
     SCA_ULONG GetTotalCount() const { return m_users.GetTotal(); }
     SCA_ULONG GetProcessedCount() const { return m_users.GetProcessed(); }
-    // Pool threads of the last owner lookup (0: walked directly).
-    SCA_ULONG GetUserPoolWorkers() const { return m_users.GetWorkersUsed(); }
-    SCA_ULONG GetMode() const { return m_mode; }
 
     // --- Starters: 1 when the thread started. -----------------------------
     int DownloadReport(SCA_ULONG reportId, SCA_DupReport* report);
@@ -92,8 +76,13 @@ public:
     int LoadUsers(SCA_DupReport* report);
     int ArchiveReports(SCA_List<SCA_DupReportInfo*>* reports, const char* directory);
 
-    // Stops a running thread, then sets the status to 10. Always 1.
+    // Stops a running thread, then sets the status to 10. Always 1 (it
+    // stands in for the job thread's own). Work
+    // that has not ended kStopGraceMs after the stop request is waiting on
+    // the server: that wait is interrupted and the connection closed, so a
+    // stop never waits for a server that stopped answering.
     int StopAll();
+    static constexpr SCA_ULONG kStopGraceMs = 500;
 
     // Called on the loader's thread when a run has ended, after its status
     // (1 or 0), progress and text are set, so a progress dialog can close at
@@ -105,9 +94,7 @@ public:
     SCA_ULONG ThreadFunc() override;
 
 protected:
-    int StartProcess();
-    // 1 done or stopped (success), 0 failed; *stopped tells which.
-    int DoLoadUsers(SCA_DupReport* report, int* stopped);
+    int StartProcess() override;
     int DoDownloadReport();
     int DoExportReports();
     int DoImportReports();
@@ -120,50 +107,16 @@ protected:
     // file of the private directory that is gone afterwards; failures are
     // reported starting with context (a failed load by the report itself).
     // 1 or 0.
-    int FetchReport(SCA_DupReportInfo* info, SCA_DupReport* report, const char* context);
-    // The per-report loop steps, the status text naming the work ("Please
-    // Wait, <doing> Report n of m ..."); stopFirst: the stop test comes
-    // before the progress.
-    SCA_DupReportPass Pass(int stopFirst, const char* doing = "Processing");
+    int ReadListed(SCA_DupReportInfo* info, SCA_DupReport* report, const char* context) override;
     // 1 when the private temporary directory is there.
     int HasTempDir();
-    // Progress and the 100 ms stop test after an entry; 1 when the loop
-    // goes on.
-    int NextReport(SCA_ULONG position, SCA_ULONG count);
     // A new empty file "<pid>_<id><suffix>" in the private directory. 1 or 0.
     int ClaimTempFile(SCA_ULONG reportId, const char* suffix, std::string* path);
-    // The starter of a mode over listed reports: an empty list is refused
-    // (reported under the starter's name), then prepare, when given, checks
-    // and keeps the mode's own arguments (0 refuses); then the thread starts.
-    int StartOnReports(SCA_List<SCA_DupReportInfo*>* reports, const char* starter, SCA_ULONG mode,
-                       const std::function<int()>& prepare = nullptr);
-    int CheckDirectory(const char* directory);
 
-    SPP_Config* m_config;
-    SCA_DupConfigUser* m_userConfig;
-    SCA_ConfigObj* m_params;
     SCA_PelimorInterface* m_server;
     SCA_ULONG m_statusCode = 0;
-    SCA_ULONG m_mode = SCA_NONE;
-    SCA_DupReport* m_report = nullptr;
-    SCA_ULONG m_reportId = SCA_NONE;
-    char m_directory[SCA_PATH_SIZE] = {};
-    char m_fileName[SCA_PATH_SIZE] = {};
-    SCA_ULONG m_format = 0;
-    SCA_ULONG m_summarySections = 0;
-    SCA_ULONG m_summaryDays = 30;
-    SCA_List<SCA_DupReportInfo*>* m_reportList = nullptr;
-    SCA_List<SCA_ULONG>* m_fileList = nullptr;
     std::vector<std::pair<std::string, std::string>> m_notImported;
-    SCA_DupClassifier* m_classifier = nullptr;
-    SCA_ULONG m_clsMode = 0;
     SCA_SearchRuleList* m_rules = nullptr;
-    SCA_SearchCommand* m_searchCommand = nullptr;
-    SCA_SearchReport* m_searchReport = nullptr;
-    // Set once an owner lookup of mode 6 has begun: the per-report
-    // percentage is then no longer written.
-    int m_usersProgress = 0;
-    SCA_DupUserLoader m_users;
     std::mutex m_noticeLock; // guards m_endNotice
     std::function<void()> m_endNotice;
 };

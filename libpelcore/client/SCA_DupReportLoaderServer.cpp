@@ -28,8 +28,6 @@
 
 namespace {
 
-constexpr SCA_ULONG kReportWaitMs = 100;
-
 // 1 when both files hold the same bytes.
 int SameContent(const std::string& a, const std::string& b)
 {
@@ -56,29 +54,6 @@ int FlushFile(const std::string& path)
 
 // --- Starters ---------------------------------------------------------------
 
-int SCA_DupReportLoader::StartOnReports(SCA_List<SCA_DupReportInfo*>* reports, const char* starter, SCA_ULONG mode,
-                                        const std::function<int()>& prepare)
-{
-    if (!reports || reports->Count() == 0) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportLoader::%s: report list is invalid", starter);
-        return 0;
-    }
-    if (prepare && !prepare())
-        return 0;
-    m_reportList = reports;
-    m_mode = mode;
-    return StartProcess();
-}
-
-int SCA_DupReportLoader::CheckDirectory(const char* directory)
-{
-    if (!directory || !*directory || !SCA_IsPathExists(directory) || std::strlen(directory) >= sizeof(m_directory)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportLoader::ExportReports: reports directory is invalid");
-        return 0;
-    }
-    return 1;
-}
-
 int SCA_DupReportLoader::DownloadReport(SCA_ULONG reportId, SCA_DupReport* report)
 {
     m_reportId = reportId;
@@ -89,10 +64,9 @@ int SCA_DupReportLoader::DownloadReport(SCA_ULONG reportId, SCA_DupReport* repor
 
 int SCA_DupReportLoader::ExportReports(SCA_List<SCA_DupReportInfo*>* reports, SCA_ULONG format, const char* directory)
 {
-    return StartOnReports(reports, "ExportReports", 1, [&] {
-        if (!CheckDirectory(directory))
+    return StartOnReports(reports, "SCA_DupReportLoader::ExportReports: report list is invalid", 1, [&] {
+        if (!KeepDirectory(directory, "SCA_DupReportLoader::ExportReports: reports directory is invalid"))
             return 0;
-        std::strcpy(m_directory, directory);
         m_format = format;
         return 1;
     });
@@ -100,40 +74,27 @@ int SCA_DupReportLoader::ExportReports(SCA_List<SCA_DupReportInfo*>* reports, SC
 
 int SCA_DupReportLoader::ImportReports(SCA_List<SCA_ULONG>* files)
 {
-    if (!files || files->Count() == 0) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportLoader::ImportReports: report file list is invalid");
-        return 0;
-    }
-    m_fileList = files;
-    m_mode = 2;
-    return StartProcess();
+    return StartOnFiles(files, "SCA_DupReportLoader::ImportReports: report file list is invalid", 2);
 }
 
 int SCA_DupReportLoader::DeleteReports(SCA_List<SCA_DupReportInfo*>* reports)
 {
-    return StartOnReports(reports, "DeleteReports", 3);
+    return StartOnReports(reports, "SCA_DupReportLoader::DeleteReports: report list is invalid", 3);
 }
 
 int SCA_DupReportLoader::ArchiveReports(SCA_List<SCA_DupReportInfo*>* reports, const char* directory)
 {
-    return StartOnReports(reports, "ExportReports", 9, [&] {
-        if (!CheckDirectory(directory))
-            return 0;
-        std::strcpy(m_directory, directory);
-        return 1;
+    return StartOnReports(reports, "SCA_DupReportLoader::ExportReports: report list is invalid", 9, [&] {
+        return KeepDirectory(directory, "SCA_DupReportLoader::ExportReports: reports directory is invalid");
     });
 }
 
 int SCA_DupReportLoader::SaveSummaryReport(SCA_List<SCA_DupReportInfo*>* reports, const char* fileName,
                                            SCA_ULONG format, SCA_ULONG sections, SCA_ULONG days)
 {
-    return StartOnReports(reports, "SaveSummaryReport", 4, [&] {
-        // A name longer than the buffer would name another file: refused, not cut.
-        if (!fileName || !*fileName || std::strlen(fileName) >= sizeof(m_fileName)) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportLoader::SaveSummaryReport: report file name is invalid");
+    return StartOnReports(reports, "SCA_DupReportLoader::SaveSummaryReport: report list is invalid", 4, [&] {
+        if (!KeepFileName(fileName, "SCA_DupReportLoader::SaveSummaryReport: report file name is invalid"))
             return 0;
-        }
-        std::strcpy(m_fileName, fileName);
         m_format = format;
         m_summarySections = sections;
         m_summaryDays = days;
@@ -144,7 +105,7 @@ int SCA_DupReportLoader::SaveSummaryReport(SCA_List<SCA_DupReportInfo*>* reports
 int SCA_DupReportLoader::ClassifyReports(SCA_List<SCA_DupReportInfo*>* reports, SCA_DupClassifier* classifier,
                                          SCA_ULONG clsMode, SCA_SearchRuleList* rules)
 {
-    return StartOnReports(reports, "ClassifyReports", 6, [&] {
+    return StartOnReports(reports, "SCA_DupReportLoader::ClassifyReports: report list is invalid", 6, [&] {
         m_classifier = classifier;
         m_clsMode = clsMode;
         m_rules = rules;
@@ -155,7 +116,7 @@ int SCA_DupReportLoader::ClassifyReports(SCA_List<SCA_DupReportInfo*>* reports, 
 int SCA_DupReportLoader::SearchFiles(SCA_List<SCA_DupReportInfo*>* reports, SCA_SearchCommand* command,
                                      SCA_SearchReport* searchReport)
 {
-    return StartOnReports(reports, "SearchFiles", 7, [&] {
+    return StartOnReports(reports, "SCA_DupReportLoader::SearchFiles: report list is invalid", 7, [&] {
         m_searchCommand = command;
         m_searchReport = searchReport;
         return 1;
@@ -164,20 +125,13 @@ int SCA_DupReportLoader::SearchFiles(SCA_List<SCA_DupReportInfo*>* reports, SCA_
 
 // --- Shared steps -----------------------------------------------------------
 
-int SCA_DupReportLoader::NextReport(SCA_ULONG position, SCA_ULONG count)
-{
-    if (!m_usersProgress)
-        SetProgress(static_cast<SCA_ULONG>(static_cast<SCA_UINT64>(position) * 100 / (count ? count : 1)));
-    return GetStopEvent()->Wait(kReportWaitMs) == SCA_WAIT_OK ? 0 : 1;
-}
-
 int SCA_DupReportLoader::HasTempDir()
 {
     char dir[SCA_PATH_SIZE];
     return SCA_GetTempDir(dir, sizeof(dir), 1);
 }
 
-int SCA_DupReportLoader::FetchReport(SCA_DupReportInfo* info, SCA_DupReport* report, const char* context)
+int SCA_DupReportLoader::ReadListed(SCA_DupReportInfo* info, SCA_DupReport* report, const char* context)
 {
     SCA_ULONG id = info->GetReportId();
     char serverName[SCA_PATH_SIZE];
@@ -199,34 +153,6 @@ int SCA_DupReportLoader::FetchReport(SCA_DupReportInfo* info, SCA_DupReport* rep
     int loaded = report->Load(local.c_str(), nullptr, 1, &error);
     ::unlink(local.c_str());
     return loaded;
-}
-
-SCA_DupReportPass SCA_DupReportLoader::Pass(int stopFirst, const char* doing)
-{
-    SCA_DupReportPass pass;
-    pass.config = m_config;
-    pass.userConfig = m_userConfig;
-    pass.settings = m_params;
-    pass.reports = m_reportList;
-    pass.stop = GetStopEvent();
-    pass.begin = [this, doing](SCA_ULONG position, SCA_ULONG count) {
-        SetStatusString("Please Wait, %s Report %lu of %lu ...", doing, static_cast<unsigned long>(position),
-                        static_cast<unsigned long>(count));
-    };
-    pass.read = [this](SCA_DupReportInfo* info, SCA_DupReport* report, const char* context) {
-        return FetchReport(info, report, context);
-    };
-    if (stopFirst) {
-        pass.next = [this](SCA_ULONG position, SCA_ULONG count) {
-            if (GetStopEvent()->Wait(kReportWaitMs) == SCA_WAIT_OK)
-                return 0;
-            SetProgress(static_cast<SCA_ULONG>(static_cast<SCA_UINT64>(position) * 100 / (count ? count : 1)));
-            return 1;
-        };
-    } else {
-        pass.next = [this](SCA_ULONG position, SCA_ULONG count) { return NextReport(position, count); };
-    }
-    return pass;
 }
 
 int SCA_DupReportLoader::ClaimTempFile(SCA_ULONG reportId, const char* suffix, std::string* path)
@@ -277,7 +203,7 @@ int SCA_DupReportLoader::DoExportReports()
 {
     if (!m_server)
         return 0;
-    return SCA_ForEachReport(Pass(0, "Exporting"), m_reportList, [&](SCA_ListItem<SCA_DupReportInfo*>* it) {
+    return SCA_ForEachReport(Pass("Exporting"), m_reportList, [&](SCA_ListItem<SCA_DupReportInfo*>* it) {
         SCA_ULONG id = it->element->GetReportId();
         char serverName[SCA_PATH_SIZE];
         if (!m_server->GetReportFileName(id, serverName)) {
@@ -326,7 +252,7 @@ int SCA_DupReportLoader::DoExportReports()
                     ::unlink(local.c_str());
                 return 0;
             }
-            auto report = std::make_unique<SCA_DupReport>(m_config, m_userConfig, m_params);
+            auto report = std::make_unique<SCA_DupReport>(m_config, m_userConfig, m_settings);
             int loaded = report->Load(local.c_str(), nullptr, 1, &error);
             ::unlink(local.c_str());
             // The exporter reports why an export failed; the operation
@@ -343,10 +269,10 @@ int SCA_DupReportLoader::DoImportReports()
     m_notImported.clear();
     if (!m_server)
         return 0;
-    auto report = std::make_unique<SCA_DupReport>(m_config, m_userConfig, m_params);
+    auto report = std::make_unique<SCA_DupReport>(m_config, m_userConfig, m_settings);
     SCA_ListItem<SCA_ULONG>* failed = nullptr;
     std::string why;
-    int done = SCA_ForEachReport(Pass(0, "Importing"), m_fileList, [&](SCA_ListItem<SCA_ULONG>* it) {
+    int done = SCA_ForEachReport(Pass("Importing"), m_fileList, [&](SCA_ListItem<SCA_ULONG>* it) {
         const char* path = it->name ? it->name : "";
         failed = it;
         if (!report->Load(path, nullptr, 1, &m_statusCode)) {
@@ -401,7 +327,7 @@ int SCA_DupReportLoader::DoDeleteReports()
 {
     if (!m_server)
         return 0;
-    return SCA_ForEachReport(Pass(0, "Deleting"), m_reportList, [&](SCA_ListItem<SCA_DupReportInfo*>* it) {
+    return SCA_ForEachReport(Pass("Deleting"), m_reportList, [&](SCA_ListItem<SCA_DupReportInfo*>* it) {
         SCA_ULONG id = it->element->GetReportId();
         if (!m_server->DeleteReport(0, id)) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportLoader::DoDeleteReports: cannot delete report - %lu",
@@ -416,7 +342,7 @@ int SCA_DupReportLoader::DoArchiveReports()
 {
     if (!m_server)
         return 0;
-    return SCA_ForEachReport(Pass(0, "Archiving"), m_reportList, [&](SCA_ListItem<SCA_DupReportInfo*>* it) {
+    return SCA_ForEachReport(Pass("Archiving"), m_reportList, [&](SCA_ListItem<SCA_DupReportInfo*>* it) {
         SCA_DupReportInfo* entry = it->element;
         SCA_ULONG id = entry->GetReportId();
         char name[SCA_PATH_SIZE + 64];
@@ -447,7 +373,7 @@ int SCA_DupReportLoader::DoArchiveReports()
         }
         // The copy must read back as the listed report before the server's
         // one may go.
-        auto copy = std::make_unique<SCA_DupReport>(m_config, m_userConfig, m_params);
+        auto copy = std::make_unique<SCA_DupReport>(m_config, m_userConfig, m_settings);
         int same = copy->Load(temp.c_str(), nullptr, 1, &error) &&
                    std::strcmp(copy->GetDate(), entry->GetDate()) == 0 &&
                    std::strcmp(copy->GetTime(), entry->GetTime()) == 0 &&
@@ -492,7 +418,7 @@ int SCA_DupReportLoader::DoSaveSummaryReport()
     if (!m_server)
         return 0;
     return SCA_WriteSummaryReport(
-        Pass(1), "SCA_DupReportLoader", m_format, m_fileName, m_summarySections, m_summaryDays,
+        Pass("Processing", 1), "SCA_DupReportLoader", m_format, m_fileName, m_summarySections, m_summaryDays,
         [](const char* variant) {
             std::string own = std::string("SCA_DupReportLoader::DoSaveSummaryReport") + variant;
             // The HTML and PDF variants name their report, download and
@@ -520,10 +446,10 @@ int SCA_DupReportLoader::DoClassifyReports()
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportLoader::DoClassifyReports: cannot get temp directory");
         return 0;
     }
-    SCA_DupReport report(m_config, m_userConfig, m_params);
-    return SCA_ForEachReport(Pass(0), m_reportList, [&](SCA_ListItem<SCA_DupReportInfo*>* it) {
+    SCA_DupReport report(m_config, m_userConfig, m_settings);
+    return SCA_ForEachReport(Pass(), m_reportList, [&](SCA_ListItem<SCA_DupReportInfo*>* it) {
         report.ClearAll();
-        if (!FetchReport(it->element, &report, "SCA_DupReportLoader::DoClassifyReports"))
+        if (!ReadListed(it->element, &report, "SCA_DupReportLoader::DoClassifyReports"))
             return 0;
         if (m_clsMode == 103 && !report.GetShowUsers()) {
             // The owner lookup writes the progress from here on.
@@ -551,5 +477,5 @@ int SCA_DupReportLoader::DoSearchFiles()
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportLoader::DoSearchFiles: cannot get temp directory");
         return 0;
     }
-    return SCA_SearchListedReports(Pass(0), "SCA_DupReportLoader::DoSearchFiles", m_searchCommand, m_searchReport);
+    return SCA_SearchListedReports(Pass(), "SCA_DupReportLoader::DoSearchFiles", m_searchCommand, m_searchReport);
 }

@@ -261,6 +261,33 @@ int SCA_DupCommandList::DeleteCommand(SCA_ULONG id)
     return 1;
 }
 
+int SCA_DupCommandList::PutBack(SCA_DupCommand* command, SCA_ULONG id, SCA_ULONG place)
+{
+    if (!command || id == SCA_NONE || !command->GetName()[0] || GetListItem(id) || IsCommandExists(command->GetName()))
+        return 0;
+    command->SetId(id);
+    if (!AddItemToTail(command, command->GetName(), id))
+        return 0;
+    Item* item = GetListItem(id);
+    for (SCA_ULONG at = Count() - 1; item && at > place && item->prev; --at)
+        MoveItemUp(item);
+    if (id >= m_nextCommandId)
+        m_nextCommandId = id + 1;
+    ++m_commandsStatus;
+    return 1;
+}
+
+SCA_ULONG SCA_DupCommandList::PlaceOf(SCA_ULONG id) const
+{
+    SCA_ULONG place = 0;
+    for (const Item& item : *this) {
+        if (item.id == id)
+            return place;
+        ++place;
+    }
+    return SCA_NONE;
+}
+
 int SCA_DupCommandList::MoveUp(Item* item)
 {
     if (!item)

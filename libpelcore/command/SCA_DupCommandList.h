@@ -49,6 +49,13 @@ public:
     int RenameCommand(SCA_ULONG id, const char* newName);
     int DeleteCommand(const char* name);
     int DeleteCommand(SCA_ULONG id);
+    // Lists a command again under the id it had, at a place (0: first; past
+    // the end: last), as a deletion that could not be saved is taken back;
+    // the list owns it then. 0 (the caller keeps it) when that id or name is
+    // listed.
+    int PutBack(SCA_DupCommand* command, SCA_ULONG id, SCA_ULONG place);
+    // The place of the command of that id (0: first), or SCA_NONE.
+    SCA_ULONG PlaceOf(SCA_ULONG id) const;
     int MoveCommandUp(const char* name);
     int MoveCommandUp(SCA_ULONG id);
     int MoveCommandDown(const char* name);

@@ -278,6 +278,12 @@ int SCA_DupConfigUser::WriteReading(const SCA_DupConfigReading& reading, SCA_ULO
     return ok;
 }
 
+SCA_UINT64 SCA_DupConfigUser::GetLastReadingNumber()
+{
+    std::lock_guard<std::mutex> order(m_saveOrder);
+    return m_lastReading;
+}
+
 int SCA_DupConfigUser::Serialize(SCA_ConfigObj* obj, SCA_ULONG secretForm, SCA_ULONG parts)
 {
     if (!obj)
@@ -303,8 +309,8 @@ int SCA_DupConfigUser::WriteCommandsKept(KeptWrite* kept)
     const std::vector<SCA_DupConfigReading::Command>& old = kept->reading->commands;
     kept->next.reserve(m_commandList.Count());
     std::size_t place = 0;
-    for (SCA_DupCommandList::Item* it = m_commandList.GetHead(); it; it = it->next, ++place) {
-        SCA_DupCommand* command = it->element;
+    for (SCA_DupCommandList::Item& item : m_commandList) {
+        SCA_DupCommand* command = item.element;
         const SCA_ConfigText::Piece before = text.Mark();
         const bool same = kept->reuse && place < old.size() && old[place].command == command &&
                           !std::binary_search(kept->marked.begin(), kept->marked.end(), command);
@@ -315,6 +321,7 @@ int SCA_DupConfigUser::WriteCommandsKept(KeptWrite* kept)
             return 0;
         }
         kept->next.push_back({command, SCA_ConfigText::Between(before, text.Mark())});
+        ++place;
     }
     return 1;
 }
@@ -531,6 +538,94 @@ SCA_ULONG EntriesOf(SCA_ConfigObj* obj, const char* list)
     return n;
 }
 
+// The lists of a configuration tree: what each entry is, and the fields a
+// list holds beside its entries (for the lists read by id, the next id; for
+// the monitors, their status too). An entry is a child object, named
+// entryName when one is given.
+struct ListShape {
+    const char* list;
+    const char* what;
+    const char* entryName;
+    const char* const* fields;
+};
+
+constexpr const char* kNoFields[] = {nullptr};
+constexpr const char* kIdListFields[] = {"NextId", nullptr};
+constexpr const char* kMonitorFields[] = {"NextId", "MonitorsStatus", nullptr};
+
+const ListShape kListShapes[] = {
+    {"CommandList", "search command", nullptr, kNoFields},
+    {"UserList", "user", nullptr, kIdListFields},
+    {"NetShares", "network share", nullptr, kIdListFields},
+    {"SpaceMonitors", "disk-space monitor", nullptr, kMonitorFields},
+    {"PeriodicJobs", "periodic job", nullptr, kIdListFields},
+    {"SoundList", "sound", nullptr, kIdListFields},
+    {"CustomRules", "custom rule list", "RuleList", kNoFields},
+};
+
+bool IsListField(const ListShape& shape, const char* name)
+{
+    for (const char* const* f = shape.fields; *f; ++f)
+        if (std::strcmp(*f, name) == 0)
+            return true;
+    return false;
+}
+
+// Why the lists of the tree are not as a configuration writes them, or "":
+// a list that is not an object or comes twice, or a child of a list that is
+// neither one of its entries nor one of its fields (a field line in place
+// of an entry: read, the entry would be gone without a word).
+std::string MisshapenList(SCA_ConfigObj* obj)
+{
+    for (const ListShape& shape : kListShapes) {
+        SCA_ConfigObj* list = nullptr;
+        int seen = 0;
+        for (SCA_Field* f = obj->GetHead(); f; f = f->GetNext()) {
+            if (std::strcmp(f->GetName(), shape.list) != 0)
+                continue;
+            if (!f->IsConfigObj())
+                return std::string("the backup's ") + shape.list + " is not a list";
+            if (++seen > 1)
+                return std::string("the backup holds ") + shape.list + " twice";
+            list = static_cast<SCA_ConfigObj*>(f);
+        }
+        if (!list)
+            continue;
+        for (SCA_Field* f = list->GetHead(); f; f = f->GetNext()) {
+            const bool entry =
+                f->IsConfigObj() && (!shape.entryName || std::strcmp(f->GetName(), shape.entryName) == 0);
+            if (!entry && !(!f->IsConfigObj() && IsListField(shape, f->GetName())))
+                return std::string("the backup's ") + shape.list + " holds an entry \"" + SCA_ShownText(f->GetName()) +
+                       "\" that is not a " + shape.what;
+        }
+    }
+    return {};
+}
+
+// The first job listed under another id than the one it names, as
+// "periodic job <place> has the id "<as written>"", or "". Jobs are found by
+// the id they name; one whose id does not read is found by none.
+std::string MisnumberedJob(SCA_PeriodicJobs* jobs, SCA_ConfigObj* obj)
+{
+    SCA_ConfigObj* list = nullptr;
+    if (!obj->GetField("PeriodicJobs", &list) || !list)
+        return {};
+    SCA_Field* written = list->GetHead();
+    SCA_ULONG place = 0;
+    for (auto& item : *jobs) {
+        ++place;
+        while (written && !written->IsConfigObj())
+            written = written->GetNext();
+        if (!written)
+            break;
+        const char* id = static_cast<SCA_ConfigObj*>(written)->GetFieldText("JobId");
+        written = written->GetNext();
+        if (item.element && item.element->GetJobId() != item.id)
+            return "periodic job " + std::to_string(place) + " has the id \"" + SCA_ShownText(id ? id : "") + "\"";
+    }
+    return {};
+}
+
 // The first entry of a list whose name is empty, as "<what> <place>", or "".
 template <class List, class NameOf>
 std::string UnnamedEntry(List* list, const char* what, NameOf nameOf)
@@ -559,6 +654,8 @@ int SCA_DupConfigUser::CheckBackup(SPP_Config* config, SCA_ConfigObj* obj, SCA_U
     if (fileVersion > SCA_DUP_CONFIG_FILE_VERSION)
         return refuse("the backup file is of version " + std::to_string(fileVersion) +
                       ", newer than this server reads (" + std::to_string(SCA_DUP_CONFIG_FILE_VERSION) + ")");
+    if (std::string shape = MisshapenList(obj); !shape.empty())
+        return refuse(shape);
     SCA_DupConfigUser trial(config, nullptr);
     if (!trial.GetStatus() || !trial.Deserialize(config, obj, SCA_DUP_CFG_ALL))
         return refuse("the backup's configuration cannot be read");
@@ -577,6 +674,7 @@ int SCA_DupConfigUser::CheckBackup(SPP_Config* config, SCA_ConfigObj* obj, SCA_U
         {"NetShares", "network shares", trial.GetNetShares()->Count()},
         {"SpaceMonitors", "disk-space monitors", trial.GetSpaceMonitors()->Count()},
         {"PeriodicJobs", "periodic jobs", trial.GetPeriodicJobs()->Count()},
+        {"CustomRules", "custom rule lists", trial.GetCustomRules()->Count()},
     };
     for (const Count& c : counts) {
         SCA_ULONG held = EntriesOf(obj, c.list);
@@ -599,6 +697,8 @@ int SCA_DupConfigUser::CheckBackup(SPP_Config* config, SCA_ConfigObj* obj, SCA_U
             UnnamedEntry(trial.GetPeriodicJobs(), "periodic job", [](SCA_PeriodicJob* e) { return e->GetJobName(); });
     if (!unnamed.empty())
         return refuse("the backup's " + unnamed + " has no name");
+    if (std::string job = MisnumberedJob(trial.GetPeriodicJobs(), obj); !job.empty())
+        return refuse("the backup's " + job);
     return 1;
 }
 

@@ -115,6 +115,8 @@ public:
     // Every command is read anew at the next reading with keep.
     void DropKeptRecords();
     int WriteReading(const SCA_DupConfigReading& reading, SCA_ULONG* error);
+    // The number of the last reading taken (0: none yet).
+    SCA_UINT64 GetLastReadingNumber();
 
     // secretForm as for the base (SPP_SECRET_SEALED for files,
     // SPP_SECRET_PLACEHOLDER towards clients). Without SCA_DUP_CFG_COMMANDS
@@ -138,9 +140,12 @@ public:
     int SetConfig(SPP_Config* config, SCA_DupConfigUser* other, SCA_ULONG flags);
     // A backup about to take the place of the whole configuration, checked
     // before anything changes: written by a file and product version this
-    // program reads, and every entry of its lists whole and named (each list
-    // is read into a trial configuration and none is dropped). 1, or 0 with
-    // the reason in *reason.
+    // program reads; each list an object, once, holding only its entries
+    // and its own fields; every entry whole and named (each list is read
+    // into a trial configuration and none is dropped), each periodic job
+    // under the id it names. 1, or 0 with the reason (naming the list and
+    // the entry) in *reason. A configuration sent whole over the control
+    // port is checked the same way, as a backup of this file version.
     static int CheckBackup(SPP_Config* config, SCA_ConfigObj* obj, SCA_ULONG fileVersion, std::string* reason);
     // The users and network shares of a backup whose sealed password this
     // data root's key does not open: they come back without it. Each as

@@ -414,28 +414,36 @@ int SCA_DupManager::Init(SCA_DupCommand* command)
 
     SCA_MountTable mounts;
     bool mountsLoaded = false;
-    for (SCA_ListItem<SCA_ULONG>* it = inputs->GetHead(); it; it = it->next) {
-        if (it->name && std::strchr(it->name, '%')) {
+    for (SCA_ListItem<SCA_ULONG>& item : *inputs) {
+        if (item.name && std::strchr(item.name, '%')) {
             char expanded[SCA_PATH_SIZE];
-            if (SCA_ExpandEnvStrings(it->name, expanded, sizeof(expanded)) && expanded[0])
-                it->SetName(expanded);
+            if (SCA_ExpandEnvStrings(item.name, expanded, sizeof(expanded)) && expanded[0])
+                item.SetName(expanded);
         }
         // A share is searched where it is mounted; one that is not mounted
-        // is a directory that does not exist.
-        if (it->element == SCA_DUP_INPUT_DIR && SCA_MountTable::SplitSharePath(it->name, nullptr, nullptr, nullptr)) {
+        // cannot be searched, and the log says so in those words.
+        bool unmountedShare = false;
+        if (item.element == SCA_DUP_INPUT_DIR && SCA_MountTable::SplitSharePath(item.name, nullptr, nullptr, nullptr)) {
             if (!mountsLoaded) {
                 mounts.Load();
                 mountsLoaded = true;
             }
             std::string directory;
-            if (mounts.ResolveSharePath(it->name, &directory, nullptr))
-                it->SetName(directory.c_str());
+            if (mounts.ResolveSharePath(item.name, &directory, nullptr))
+                item.SetName(directory.c_str());
+            else
+                unmountedShare = true;
         }
-        if (it->element == SCA_DUP_INPUT_DIR && !SCA_IsPathExists(it->name)) {
+        if (item.element == SCA_DUP_INPUT_DIR && !SCA_IsPathExists(item.name)) {
             char shortPath[SCA_PATH_SIZE];
-            SCA_BuildShortName(it->name ? it->name : "", 250, shortPath, sizeof(shortPath));
-            m_processLog.AddError(shortPath, "Directory Does Not Exist");
-            SCA_REPORT(SCA_LEVEL_ERROR, "Directory does not exist - %s", it->name ? it->name : "");
+            SCA_BuildShortName(item.name ? item.name : "", 250, shortPath, sizeof(shortPath));
+            if (unmountedShare) {
+                m_processLog.AddError(shortPath, "Network Share Is Not Mounted");
+                SCA_REPORT(SCA_LEVEL_ERROR, "Network share is not mounted - %s", item.name ? item.name : "");
+            } else {
+                m_processLog.AddError(shortPath, "Directory Does Not Exist");
+                SCA_REPORT(SCA_LEVEL_ERROR, "Directory does not exist - %s", item.name ? item.name : "");
+            }
             return 0;
         }
     }

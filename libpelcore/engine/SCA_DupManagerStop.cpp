@@ -679,19 +679,13 @@ int SCA_DupManager::SendReportAttachment(const char* subject, const char* addres
     reporter.StopAll();
 
     SCA_ULONG format = m_command.GetSendReportFormat();
-    const char* ext = nullptr;
-    switch (format) {
-    case 0: ext = "html"; break;
-    case 1: ext = "txt"; break;
-    case 2: ext = "csv"; break;
-    case 5: ext = "xml"; break;
-    case 6: ext = "pdf"; break;
-    case 9: ext = "xlsx"; break;
-    default:
+    const tagSPP_REPORT_FORMAT* row = SPP_FindReportFormat(SPP_DOOR_MAIL, format);
+    if (!row) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupManager::SendReportAttachment: invalid report format - " SCA_FMT_UL,
                    format);
         return 0;
     }
+    const char* ext = row->extension;
     const char* prefix = m_config ? m_config->GetReportFilePrefix() : "pelimor";
     char path[SCA_PATH_SIZE];
     int length = std::snprintf(path, sizeof(path), "%s/%s_report_%.4d%.2d%.2d_%.2d%.2d%.2d.%s", tempDir, prefix,

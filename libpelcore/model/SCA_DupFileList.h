@@ -1,14 +1,17 @@
 // The file list of a duplicate set: the files in set order, each under its
 // file id.
 //
-// It reads like SCA_List<SCA_DupFile*> (GetHead, item->next, item->id,
-// item->element, Count, GetItem, AddItemToTail with an id or an out-id), but
-// its items are the SCA_DupFileItem inside each file record, so a file costs
-// no separate item allocation. Like SCA_List it never deletes the files; the
-// set that holds the list does.
+// It reads like SCA_List<SCA_DupFile*> (a range loop over the items,
+// GetHead, item->next, item->id, item->element, Count, GetItem, AddItemToTail
+// with an id or an out-id), but its items are the SCA_DupFileItem inside each
+// file record, so a file costs no separate item allocation. Like SCA_List it
+// never deletes the files; the set that holds the list does.
 //
-//     for (SCA_DupFileItem* it = list->GetHead(); it; it = it->next)
-//         use(it->element, it->id);
+//     for (SCA_DupFileItem& item : *set->GetFileList())
+//         use(item.element, item.id);
+//
+// A walk that unlinks the item it stands on goes by hand from GetHead(),
+// keeping the next item before the unlink.
 #pragma once
 
 #include "SCA_DupFile.h"
@@ -24,6 +27,28 @@ public:
     SCA_ULONG Count() const { return m_count; }
     Item* GetHead() const { return m_head; }
     Item* GetTail() const { return m_tail; }
+
+    // Forward walk over the items for range loops. The body may change the
+    // file but must not unlink the item it stands on: the step to the next
+    // item reads that item after the body.
+    class Iterator {
+    public:
+        explicit Iterator(Item* item) : m_item(item) {}
+        Item& operator*() const { return *m_item; }
+        Item* operator->() const { return m_item; }
+        Iterator& operator++()
+        {
+            m_item = m_item->next;
+            return *this;
+        }
+        bool operator==(const Iterator& other) const { return m_item == other.m_item; }
+        bool operator!=(const Iterator& other) const { return m_item != other.m_item; }
+
+    private:
+        Item* m_item;
+    };
+    Iterator begin() const { return Iterator(m_head); }
+    Iterator end() const { return Iterator(nullptr); }
     SCA_ULONG GetNextItemId() const { return m_nextId; }
     void SetNextItemId(SCA_ULONG id) { m_nextId = id; }
 

@@ -15,6 +15,9 @@ public:
     SCA_ULONG GetProcessStatus() override { return m_state.GetProcessStatus(); }
     void SetProcessStatus(SCA_ULONG status) override { m_state.SetProcessStatus(status); }
     const char* GetStatusString() override { return m_state.GetStatusString(); }
+    // The copy a poller on another thread reads (the job's thread rewrites
+    // the text under GetStatusString's reader).
+    int CopyStatusString(char* buffer, SCA_ULONG size) override { return m_state.CopyStatusString(buffer, size); }
     void Destroy() override { delete this; }
     // 1 completed, 3 idle, 4 running, 5 any other status.
     SCA_ULONG GetRepStatus() override;

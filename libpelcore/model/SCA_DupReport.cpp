@@ -345,8 +345,8 @@ int SCA_DupReport::BuildActionList(SCA_MemPool* pool, tagSCA_DUP_ACTION_LIST* li
                 return 0;
             }
         }
-        for (SCA_DupFileItem* fit = set->GetFileList()->GetHead(); fit; fit = fit->next) {
-            SCA_DupFile* file = fit->element;
+        for (SCA_DupFileItem& fit : *set->GetFileList()) {
+            SCA_DupFile* file = fit.element;
             if (file == original || !file->GetSelected())
                 continue;
             auto* action = static_cast<tagSCA_DUP_ACTION*>(pool->AllocBuffer(Aligned(sizeof(tagSCA_DUP_ACTION))));
@@ -453,9 +453,9 @@ int SCA_DupReport::ShowDuplicates()
         SCA_FormatSize(set->GetDiskSpace(), space, sizeof(space));
         std::printf("\nDuplicate Set %5ld : Disk Space - %s\n\n", ++setNumber, space);
         long fileNumber = 0;
-        for (SCA_DupFileItem* fit = set->GetFileList()->GetHead(); fit; fit = fit->next) {
-            const char* dir = m_paths.GetPath(fit->element->GetPathId());
-            const char* name = fit->element->GetName();
+        for (SCA_DupFileItem& fit : *set->GetFileList()) {
+            const char* dir = m_paths.GetPath(fit.element->GetPathId());
+            const char* name = fit.element->GetName();
             std::printf("%3ld : %s/%s\n", ++fileNumber, dir ? dir : "", name ? name : "");
         }
     }

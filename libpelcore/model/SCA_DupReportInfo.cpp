@@ -9,9 +9,8 @@
 #include <cstring>
 #include <new>
 
-SCA_DupReportInfo::SCA_DupReportInfo()
+SCA_DupReportInfo::SCA_DupReportInfo() : SCA_ReportHeader(0, SCA_STATUS_IDLE)
 {
-    m_status = 1;
 }
 
 template <class Visit, class... Info>
@@ -25,30 +24,18 @@ void SCA_DupReportInfo::VisitHeader(const HeaderKeys& keys, Visit&& visit, Info&
         visit("FileName", info.m_fileName...);
         visit("ReportStatus", info.m_reportStatus...);
     }
-    visit("AbsTime", info.m_absTime...);
-    visit("StartTime", info.m_startTime...);
-    visit("StopTime", info.m_stopTime...);
-    visit("ProcessTime", info.m_processTime...);
-    visit("FilesPerSec", info.m_filesPerSec...);
-    visit("ErrorCount", info.m_errorCount...);
-    visit("ProcessStatus", info.m_processStatus...);
-    visit("StatusString", info.m_statusString...);
+    VisitTimes(visit, info...);
+    VisitOutcome(visit, info...);
     visit("Date", info.m_date...);
     visit("Time", info.m_time...);
-    visit("TotalDirs", info.m_totalDirs...);
-    visit("TotalFiles", info.m_totalFiles...);
-    visit("TotalSpace", info.m_totalSpace...);
+    VisitTotals(visit, info...);
     visit("DupSets", info.m_dupSets...);
     visit("DupFiles", info.m_dupFiles...);
     visit(keys.dupSpace, info.m_dupSpace...);
     visit("ExcludedDirs", info.m_excludedDirs...);
     visit("ExcludedFiles", info.m_excludedFiles...);
     visit("ExcludedSpace", info.m_excludedSpace...);
-    visit("ReportTitle", info.m_reportTitle...);
-    visit("CommandName", info.m_commandName...);
-    visit("Label", info.m_label...);
-    visit("InputSignature", info.m_inputSignature...);
-    visit("InputDescription", info.m_inputDescription...);
+    VisitSubject(visit, info...);
     visit("HostName", info.m_hostName...);
     visit("UserName", info.m_userName...);
 }

@@ -5,13 +5,15 @@
 #pragma once
 
 #include "SCA_ConfigObj.h"
-#include "SCA_Object.h"
-#include "SCA_RecordText.h"
+#include "SCA_ReportHeader.h"
 #include "SCA_SharedValue.h"
 
 #include <string>
 
-class SCA_DupReportInfo : public SCA_Object {
+// The times, counters and status of a running search, the header's and the
+// report's own, are written by the engine's thread while displays and status
+// objects read them: shared values, each read whole.
+class SCA_DupReportInfo : public SCA_ReportHeader<SCA_SharedValue> {
 public:
     SCA_DupReportInfo();
     ~SCA_DupReportInfo() override = default;
@@ -19,42 +21,15 @@ public:
     SCA_DupReportInfo(const SCA_DupReportInfo&) = delete;
     SCA_DupReportInfo& operator=(const SCA_DupReportInfo&) = delete;
 
-    SCA_RECORD_VALUE(SCA_ULONG, ReportId, m_reportId)
-    SCA_RECORD_VALUE(SCA_ULONG, CommandId, m_commandId)
-    SCA_RECORD_VALUE(SCA_ULONG, ReportStatus, m_reportStatus)
-    SCA_RECORD_VALUE(SCA_UINT64, AbsTime, m_absTime)
-    SCA_RECORD_VALUE(SCA_UINT64, StartTime, m_startTime)
-    SCA_RECORD_VALUE(SCA_UINT64, StopTime, m_stopTime)
-    SCA_RECORD_VALUE(SCA_UINT64, ProcessTime, m_processTime)
-    SCA_RECORD_VALUE(double, FilesPerSec, m_filesPerSec)
-    SCA_RECORD_VALUE(SCA_ULONG, ErrorCount, m_errorCount)
-    SCA_RECORD_VALUE(SCA_ULONG, ProcessStatus, m_processStatus)
-    SCA_RECORD_TEXT(StatusString, m_statusString)
     // The report file's whole path. A path that does not fit (4096 bytes with
     // the terminator) is refused and the old one stays: a cut path would name
     // another file.
     const char* GetFileName() const { return m_fileName.c_str(); }
     int SetFileName(const char* path);
-    SCA_RECORD_TEXT(Date, m_date)
-    SCA_RECORD_TEXT(Time, m_time)
-    SCA_RECORD_TEXT(GlobalId, m_globalId)
-    int IsGlobalIdSet() const { return m_globalId[0] ? 1 : 0; }
-    SCA_RECORD_TEXT(HostName, m_hostName)
-    const char* GetUserNameA() const { return m_userName; }
-    void SetUserName(const char* text) { sca_set_record_text(m_userName, text); }
-    SCA_RECORD_TEXT(ReportTitle, m_reportTitle)
-    SCA_RECORD_TEXT(CommandName, m_commandName)
-    SCA_RECORD_TEXT(Label, m_label)
-    SCA_RECORD_TEXT(InputSignature, m_inputSignature)
-    SCA_RECORD_TEXT(InputDescription, m_inputDescription)
-    SCA_RECORD_VALUE(SCA_ULONG, TotalDirs, m_totalDirs)
-    SCA_RECORD_VALUE(SCA_ULONG, TotalFiles, m_totalFiles)
-    SCA_RECORD_VALUE(SCA_UINT64, TotalSpace, m_totalSpace)
     SCA_RECORD_VALUE(SCA_ULONG, DupSets, m_dupSets)
     SCA_RECORD_VALUE(SCA_ULONG, DupFiles, m_dupFiles)
     // The dup space: bytes taken by the files beyond the first of each set.
     SCA_RECORD_VALUE(SCA_UINT64, DiskSpace, m_dupSpace)
-    SCA_RECORD_VALUE(SCA_ULONG, ExcludedDirs, m_excludedDirs)
     SCA_RECORD_VALUE(SCA_ULONG, ExcludedFiles, m_excludedFiles)
     SCA_RECORD_VALUE(SCA_UINT64, ExcludedSpace, m_excludedSpace)
 
@@ -111,39 +86,11 @@ protected:
     // 0 when the FileName is too long to hold (it is then left empty).
     int ReadHeader(SCA_ConfigObj* object, const HeaderKeys& keys);
 
-    // The times, counters and status of a running search are written by the
-    // engine's thread while displays and status objects read them: shared
-    // values, each read whole.
-    SCA_ULONG m_reportId = 0;
-    SCA_ULONG m_commandId = 0;
-    SCA_ULONG m_reportStatus = 0;
-    SCA_UINT64 m_absTime = 0;
-    SCA_SharedValue<SCA_UINT64> m_startTime{0};
-    SCA_SharedValue<SCA_UINT64> m_stopTime{0};
-    SCA_SharedValue<SCA_UINT64> m_processTime{0};
-    SCA_SharedValue<double> m_filesPerSec{0};
-    SCA_SharedValue<SCA_ULONG> m_errorCount{0};
-    SCA_SharedValue<SCA_ULONG> m_processStatus{SCA_STATUS_IDLE};
-    char m_statusString[SCA_NAME_SIZE] = {};
     // Held at its own length: the index keeps thousands of entries.
     std::string m_fileName;
-    char m_date[SCA_DATE_SIZE] = {};
-    char m_time[SCA_DATE_SIZE] = {};
-    char m_globalId[SCA_DATE_SIZE] = {};
-    char m_hostName[SCA_NAME_SIZE] = {};
-    char m_userName[SCA_NAME_SIZE] = {};
-    char m_reportTitle[SCA_NAME_SIZE] = {};
-    char m_commandName[SCA_NAME_SIZE] = {};
-    char m_label[SCA_NAME_SIZE] = {};
-    char m_inputSignature[SCA_NAME_SIZE] = {};
-    char m_inputDescription[SCA_NAME_SIZE] = {};
-    SCA_SharedValue<SCA_ULONG> m_totalDirs{0};
-    SCA_SharedValue<SCA_ULONG> m_totalFiles{0};
-    SCA_SharedValue<SCA_UINT64> m_totalSpace{0};
     SCA_SharedValue<SCA_ULONG> m_dupSets{0};
     SCA_SharedValue<SCA_ULONG> m_dupFiles{0};
     SCA_SharedValue<SCA_UINT64> m_dupSpace{0};
-    SCA_SharedValue<SCA_ULONG> m_excludedDirs{0};
     SCA_SharedValue<SCA_ULONG> m_excludedFiles{0};
     SCA_SharedValue<SCA_UINT64> m_excludedSpace{0};
 

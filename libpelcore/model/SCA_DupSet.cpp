@@ -259,24 +259,24 @@ void SCA_DupSet::DropFileStamps()
 SCA_ULONG SCA_DupSet::GetSelectedFileCount() const
 {
     SCA_ULONG count = 0;
-    for (SCA_DupFileItem* it = m_files.GetHead(); it; it = it->next)
-        if (it->element->GetSelected())
+    for (SCA_DupFileItem& item : m_files)
+        if (item.element->GetSelected())
             ++count;
     return count;
 }
 
 int SCA_DupSet::SelectAll()
 {
-    for (SCA_DupFileItem* it = m_files.GetHead(); it; it = it->next)
-        if (it->element != m_original)
-            it->element->SetSelected(1);
+    for (SCA_DupFileItem& item : m_files)
+        if (item.element != m_original)
+            item.element->SetSelected(1);
     return 1;
 }
 
 int SCA_DupSet::UnselectAll()
 {
-    for (SCA_DupFileItem* it = m_files.GetHead(); it; it = it->next)
-        it->element->SetSelected(0);
+    for (SCA_DupFileItem& item : m_files)
+        item.element->SetSelected(0);
     return 1;
 }
 
@@ -307,8 +307,8 @@ int SCA_DupSet::SortFiles(SCA_ULONG mode)
         return 0;
     }
     SCA_ULONG n = 0;
-    for (SCA_DupFileItem* it = m_files.GetHead(); it; it = it->next)
-        records[n++] = SortRecord{this, it->element};
+    for (SCA_DupFileItem& item : m_files)
+        records[n++] = SortRecord{this, item.element};
     m_files.Clear();
     std::qsort(records, n, sizeof(SortRecord), &CompareRecords);
     for (SCA_ULONG i = 0; i < n; ++i)
@@ -358,12 +358,12 @@ int SCA_DupSet::SelectOriginalByLocation(SPP_PathHash* paths, const char* locati
     char upperLocation[SCA_PATH_SIZE];
     char upperPath[SCA_PATH_SIZE];
     SCA_StrCopyToUpper(upperLocation, location ? location : "", sizeof(upperLocation));
-    for (SCA_DupFileItem* it = m_files.GetHead(); it; it = it->next) {
-        UpperPath(paths, it->element, upperPath, sizeof(upperPath));
+    for (SCA_DupFileItem& item : m_files) {
+        UpperPath(paths, item.element, upperPath, sizeof(upperPath));
         if (!std::strstr(upperPath, upperLocation))
             continue;
         UnselectAll();
-        m_original = it->element;
+        m_original = item.element;
         SelectAll();
         return 1;
     }
@@ -376,21 +376,23 @@ int SCA_DupSet::SelectDuplicatesByLocation(SPP_PathHash* paths, const char* loca
     char upperPath[SCA_PATH_SIZE];
     SCA_StrCopyToUpper(upperLocation, location ? location : "", sizeof(upperLocation));
     SCA_DupFile* outside = nullptr;
-    for (SCA_DupFileItem* it = m_files.GetHead(); it && !outside; it = it->next) {
-        UpperPath(paths, it->element, upperPath, sizeof(upperPath));
-        if (!std::strstr(upperPath, upperLocation))
-            outside = it->element;
+    for (SCA_DupFileItem& item : m_files) {
+        UpperPath(paths, item.element, upperPath, sizeof(upperPath));
+        if (!std::strstr(upperPath, upperLocation)) {
+            outside = item.element;
+            break;
+        }
     }
     if (!outside)
         return 0;
     UnselectAll();
     m_original = outside;
-    for (SCA_DupFileItem* it = m_files.GetHead(); it; it = it->next) {
-        if (it->element == outside)
+    for (SCA_DupFileItem& item : m_files) {
+        if (item.element == outside)
             continue;
-        UpperPath(paths, it->element, upperPath, sizeof(upperPath));
+        UpperPath(paths, item.element, upperPath, sizeof(upperPath));
         if (std::strstr(upperPath, upperLocation))
-            it->element->SetSelected(1);
+            item.element->SetSelected(1);
     }
     return 1;
 }
@@ -400,10 +402,10 @@ int SCA_DupSet::FindDuplicatesByLocation(SPP_PathHash* paths, const char* locati
     char upperLocation[SCA_PATH_SIZE];
     char upperPath[SCA_PATH_SIZE];
     SCA_StrCopyToUpper(upperLocation, location ? location : "", sizeof(upperLocation));
-    for (SCA_DupFileItem* it = m_files.GetHead(); it; it = it->next) {
-        if (selectedOnly && !it->element->GetSelected())
+    for (SCA_DupFileItem& item : m_files) {
+        if (selectedOnly && !item.element->GetSelected())
             continue;
-        UpperPath(paths, it->element, upperPath, sizeof(upperPath));
+        UpperPath(paths, item.element, upperPath, sizeof(upperPath));
         if (std::strstr(upperPath, upperLocation))
             return 1;
     }
@@ -415,8 +417,8 @@ int SCA_DupSet::FindDuplicatesByExtension(const char* extension) const
     char wanted[SCA_NAME_SIZE];
     char found[SCA_NAME_SIZE];
     SCA_StrCopyToUpper(wanted, extension ? extension : "", sizeof(wanted));
-    for (SCA_DupFileItem* it = m_files.GetHead(); it; it = it->next) {
-        const char* ext = ExtensionOf(it->element->GetName());
+    for (SCA_DupFileItem& item : m_files) {
+        const char* ext = ExtensionOf(item.element->GetName());
         if (!ext)
             continue;
         SCA_StrCopyToUpper(found, ext, sizeof(found));
@@ -431,8 +433,8 @@ int SCA_DupSet::FindDuplicatesByFileName(const char* name) const
     char wanted[SCA_PATH_SIZE];
     char found[SCA_PATH_SIZE];
     SCA_StrCopyToUpper(wanted, name ? name : "", sizeof(wanted));
-    for (SCA_DupFileItem* it = m_files.GetHead(); it; it = it->next) {
-        SCA_StrCopyToUpper(found, it->element->GetName() ? it->element->GetName() : "", sizeof(found));
+    for (SCA_DupFileItem& item : m_files) {
+        SCA_StrCopyToUpper(found, item.element->GetName() ? item.element->GetName() : "", sizeof(found));
         if (std::strcmp(found, wanted) == 0)
             return 1;
     }
@@ -508,8 +510,8 @@ int SCA_DupSet::Serialize(SCA_StringStor* store, SCA_DupReport* report)
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupSet::Serialize: cannot write duplicate set file count");
         return 0;
     }
-    for (SCA_DupFileItem* it = m_files.GetHead(); it; it = it->next) {
-        SCA_DupFile* f = it->element;
+    for (SCA_DupFileItem& item : m_files) {
+        SCA_DupFile* f = item.element;
         if (!store->WriteString(SCA_FMT_UL " %u " SCA_FMT_U64 " " SCA_FMT_U64 " " SCA_FMT_U64 " " SCA_FMT_UL
                                            " " SCA_FMT_UL " " SCA_FMT_UL " %s",
                                 f->GetFileId(), static_cast<unsigned>(f->GetSelected()), f->GetCreationDate(),
@@ -671,8 +673,8 @@ int SCA_DupSet::Serialize(SCA_ConfigObj* object)
         return 0;
     }
     char value[256];
-    for (SCA_DupFileItem* it = m_files.GetHead(); it; it = it->next) {
-        SCA_DupFile* f = it->element;
+    for (SCA_DupFileItem& item : m_files) {
+        SCA_DupFile* f = item.element;
         std::snprintf(value, sizeof(value),
                       SCA_FMT_UL " %u " SCA_FMT_U64 " " SCA_FMT_U64 " " SCA_FMT_U64 " " SCA_FMT_UL " " SCA_FMT_UL
                                  " " SCA_FMT_UL,

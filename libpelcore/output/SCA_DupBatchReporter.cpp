@@ -23,9 +23,8 @@ constexpr SCA_ULONG kWaitMs = 100;
 } // namespace
 
 SCA_DupBatchReporter::SCA_DupBatchReporter(SPP_Config* config, SCA_DupConfigUser* userConfig, SCA_ConfigObj* settings)
-    : m_config(config), m_userConfig(userConfig), m_settings(settings)
+    : SCA_DupJobThread("SCA_DupBatchReporter"), m_config(config), m_userConfig(userConfig), m_settings(settings)
 {
-    m_state.SetStatusString("Operation In Progress, Please Wait ...");
     m_status = 1;
 }
 
@@ -55,45 +54,13 @@ int SCA_DupBatchReporter::SaveReports(SCA_DupReport* report, SCA_ULONG format, S
 
 int SCA_DupBatchReporter::StartProcess()
 {
-    if (GetProcessStatus() != SCA_STATUS_IDLE) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupBatchReporter::StartProcess: already running.");
-        return 0;
-    }
-    SetProcessStatus(SCA_STATUS_RUNNING);
-    SetProgress(0);
-    SCA_ULONG error = 0;
-    if (!Lock(&error)) {
-        SCA_REPORT(SCA_LEVEL_ERROR,
-                   "SCA_DupBatchReporter::StartProcess: cannot start process thread (ERR:" SCA_FMT_UL ")", error);
-        m_state.SetStatusString("Error");
-        SetProcessStatus(SCA_STATUS_FAILED);
-        SetProgress(0);
-        return 0;
-    }
-    return 1;
-}
-
-int SCA_DupBatchReporter::StopAll()
-{
-    if (IsRunning())
-        Unlock("SCA_DupBatchReporter");
-    SetProcessStatus(SCA_STATUS_IDLE);
-    return 1;
+    return StartJob("SCA_DupBatchReporter::StartProcess: already running.",
+                    "SCA_DupBatchReporter::StartProcess: cannot start process thread");
 }
 
 SCA_ULONG SCA_DupBatchReporter::ThreadFunc()
 {
-    int ok = DoSaveReports();
-    if (ok) {
-        SetProgress(100);
-        m_state.SetStatusString("Operation Successfully Completed");
-        SetProcessStatus(SCA_STATUS_COMPLETED);
-    } else {
-        m_state.SetStatusString("Operation Failed");
-        SetProgress(0);
-        SetProcessStatus(SCA_STATUS_FAILED);
-    }
-    return ok ? 1 : 0;
+    return EndJob(DoSaveReports());
 }
 
 int SCA_DupBatchReporter::DoSaveReports()
@@ -102,7 +69,6 @@ int SCA_DupBatchReporter::DoSaveReports()
         return 0;
     SCA_ULONG count = m_rules->Count();
     SCA_ULONG position = 0;
-    const char* family = SPP_GetFamilyName(m_config ? m_config->GetProductType() : SPP_PRODUCT_SERVER);
     for (SCA_ListItem<SCA_SearchRuleList*>& item : *m_rules) {
         ++position;
         if (GetStopEvent()->Wait(0) != SCA_WAIT_TIMEOUT)
@@ -113,15 +79,10 @@ int SCA_DupBatchReporter::DoSaveReports()
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupBatchReporter::DoSaveReports: cannot init filter - %s", listName);
             return 0;
         }
-        char cleanName[SCA_NAME_SIZE];
-        SCA_NormalizeFileName(listName, cleanName, sizeof(cleanName));
-        const char* ext = SPP_GetReportFileExt(m_format);
-        char name[SCA_PATH_SIZE + SCA_NAME_SIZE + 64];
-        std::snprintf(name, sizeof(name), "%s/%s Report %s.%s", m_directory, family, cleanName, ext ? ext : "");
         char path[SCA_PATH_SIZE];
-        if (!ext || !SCA_NormalizePath(name, path, sizeof(path), 1)) {
+        if (!BuildReportPath(m_config, m_format, m_directory, listName, path, sizeof(path))) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupBatchReporter::DoSaveReports: cannot build report file name - %s",
-                       name);
+                       listName);
             return 0;
         }
         m_report->SetReportTitle(("Duplicate Files Report - " + std::string(listName)).c_str());
@@ -132,6 +93,20 @@ int SCA_DupBatchReporter::DoSaveReports()
         SetProgress(static_cast<SCA_ULONG>(static_cast<SCA_UINT64>(position) * 100 / count));
     }
     return 1;
+}
+
+int SCA_DupBatchReporter::BuildReportPath(SPP_Config* config, SCA_ULONG format, const char* directory,
+                                          const char* listName, char* path, SCA_ULONG size)
+{
+    const char* ext = SPP_GetReportFileExt(format);
+    if (!ext || !directory || !path || size == 0)
+        return 0;
+    const char* family = SPP_GetFamilyName(config ? config->GetProductType() : SPP_PRODUCT_SERVER);
+    char cleanName[SCA_NAME_SIZE];
+    SCA_NormalizeFileName(listName ? listName : "", cleanName, sizeof(cleanName));
+    char name[SCA_PATH_SIZE + SCA_NAME_SIZE + 64];
+    std::snprintf(name, sizeof(name), "%s/%s Report %s.%s", directory, family, cleanName, ext);
+    return SCA_NormalizePath(name, path, size, 1) ? 1 : 0;
 }
 
 int SCA_DupBatchReporter::DoSaveReport(const char* path, SCA_SearchRuleList* rules)

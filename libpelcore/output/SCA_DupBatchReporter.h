@@ -15,8 +15,7 @@
 // a file is being filtered or exported fails that file and the run.
 #pragma once
 
-#include "SCA_DupJobProgress.h"
-#include "SCA_ThreadObj.h"
+#include "SCA_DupJobThread.h"
 
 #include <atomic>
 
@@ -27,7 +26,7 @@ class SCA_SearchRuleList;
 class SCA_SearchRuleSet;
 class SPP_Config;
 
-class SCA_DupBatchReporter : public SCA_DupJobProgress, public SCA_ThreadObj {
+class SCA_DupBatchReporter : public SCA_DupJobThread {
 public:
     SCA_DupBatchReporter(SPP_Config* config, SCA_DupConfigUser* userConfig, SCA_ConfigObj* settings);
     ~SCA_DupBatchReporter() override;
@@ -38,8 +37,12 @@ public:
     // Stores the inputs and starts the thread; 1 when it started.
     int SaveReports(SCA_DupReport* report, SCA_ULONG format, SCA_ULONG mode, SCA_SearchRuleSet* rules,
                     const char* directory);
-    // Stops a running thread, then sets the status to 10. Always 1.
-    int StopAll();
+    // The file a run writes for the rule list of that name into the
+    // directory, normalised, into path (at most size bytes); 0 for a format
+    // without a file or a name that does not fit. A caller asks with it
+    // before a run replaces files of an earlier one.
+    static int BuildReportPath(SPP_Config* config, SCA_ULONG format, const char* directory, const char* listName,
+                               char* path, SCA_ULONG size);
 
     SCA_ULONG ThreadFunc() override;
 

@@ -108,16 +108,16 @@ int SCA_DupExporterCsv::ExportSetList(SCA_DupReport* report)
         if (!ok || !WriteLine(""))
             return 0;
         unsigned long fileNumber = 0;
-        for (SCA_DupFileList::Item* f = set->GetFileList()->GetHead(); f; f = f->next) {
+        for (SCA_DupFileList::Item& f : *set->GetFileList()) {
             char date[SCA_DATE_SIZE], time[SCA_DATE_SIZE], head[SCA_NAME_SIZE];
-            DateTimeTexts(f->element->GetModificationDate(), date, sizeof(date), time, sizeof(time));
+            DateTimeTexts(f.element->GetModificationDate(), date, sizeof(date), time, sizeof(time));
             std::snprintf(head, sizeof(head), "File%c%lu%c", d, ++fileNumber, d);
             line.assign(head);
             SCA_AppendCsvField(line, date);
             line.push_back(d);
             SCA_AppendCsvField(line, time);
             line.push_back(d);
-            SCA_AppendCsvField(line, SCA_NameBytes(FullName(report, f->element)));
+            SCA_AppendCsvField(line, SCA_NameBytes(FullName(report, f.element)));
             if (!WriteLine(line))
                 return 0;
         }

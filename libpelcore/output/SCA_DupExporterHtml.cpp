@@ -200,8 +200,8 @@ int SCA_DupExporterHtml::ExportCategories()
                 "(%c)</th><th width='%lupx'></th></tr>",
                 '%', 126UL);
     long row = 0;
-    for (SCA_CategoryList::Item* it = chosen.GetHead(); it; it = it->next, ++row) {
-        const tagSCA_CLS_CATEGORY* c = it->element;
+    for (SCA_CategoryList::Item& item : chosen) {
+        const tagSCA_CLS_CATEGORY* c = item.element;
         char files[64], size[SCA_NAME_SIZE], percent[SCA_NAME_SIZE], bar[96];
         std::snprintf(files, sizeof(files), "%ld File%s", static_cast<long>(c->fileCount), c->fileCount > 1 ? "s" : "");
         SCA_FormatSize(c->diskSpace, size, sizeof(size));
@@ -214,6 +214,7 @@ int SCA_DupExporterHtml::ExportCategories()
             m_level = 0;
             return 0;
         }
+        ++row;
     }
     m_level = 0;
     return WriteLine("</table>");
@@ -289,14 +290,14 @@ int SCA_DupExporterHtml::ExportSetList(SCA_DupReport* report)
         char size[SCA_NAME_SIZE];
         SCA_FormatSize(set->GetFileSize(), size, sizeof(size));
         long row = 0;
-        for (SCA_DupFileList::Item* f = set->GetFileList()->GetHead(); f; f = f->next, ++row) {
+        for (SCA_DupFileList::Item& f : *set->GetFileList()) {
             char date[SCA_DATE_SIZE], time[SCA_DATE_SIZE];
-            DateTimeTexts(f->element->GetModificationDate(), date, sizeof(date), time, sizeof(time));
+            DateTimeTexts(f.element->GetModificationDate(), date, sizeof(date), time, sizeof(time));
             line.assign(row % 2 == 0 ? "<tr class='er'><td>" : "<tr><td>");
-            if (f->element == original)
+            if (f.element == original)
                 line += "<div class='org'></div>";
             line += "</td><td>";
-            SCA_AppendHtmlString(line, SCA_NameText(FullName(report, f->element)));
+            SCA_AppendHtmlString(line, SCA_NameText(FullName(report, f.element)));
             line += "</td><td>";
             line += size;
             line += "</td><td>";
@@ -306,6 +307,7 @@ int SCA_DupExporterHtml::ExportSetList(SCA_DupReport* report)
             line += "</td></tr>";
             if (!WriteLine(line))
                 return 0;
+            ++row;
         }
         m_level = 0;
         return WriteLine("</table>");

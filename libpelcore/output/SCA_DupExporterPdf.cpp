@@ -276,8 +276,8 @@ int SCA_DupExporterPdf::ExportSetFiles(SCA_DupReport* report, SCA_PdfDocument* d
         return 0;
     const SCA_DupFile* original = GetShownOriginal(set);
     const std::string size = SizeText(set->GetFileSize());
-    for (auto* it = set->GetFileList()->GetHead(); it; it = it->next) {
-        SCA_DupFile* file = it->element;
+    for (auto& entry : *set->GetFileList()) {
+        SCA_DupFile* file = entry.element;
         if (!table.OpenRow()) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupExporterPdf::ExportSetList: Cannot open PDF table row.");
             return 0;

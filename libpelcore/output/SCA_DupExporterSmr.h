@@ -82,6 +82,7 @@ protected:
                      const std::function<int(const std::string&, SCA_ULONG, const ChartEntries&)>& write);
 
     int ExportHtml(SCA_DupReport* report);
+    void WriteHtmlHead(SCA_DupReport* report, bool finished, const std::string& generator);
     int ExportText(SCA_DupReport* report);
     int ExportXml(SCA_DupReport* report);
     int ExportJson(SCA_DupReport* report);

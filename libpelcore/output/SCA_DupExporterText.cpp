@@ -95,12 +95,12 @@ int SCA_DupExporterText::ExportSetList(SCA_DupReport* report)
         if (!ok || !WriteLine(""))
             return 0;
         long fileNumber = 0;
-        for (SCA_DupFileList::Item* f = set->GetFileList()->GetHead(); f; f = f->next) {
+        for (SCA_DupFileList::Item& f : *set->GetFileList()) {
             char date[SCA_DATE_SIZE], time[SCA_DATE_SIZE], head[SCA_NAME_SIZE];
-            DateTimeTexts(f->element->GetModificationDate(), date, sizeof(date), time, sizeof(time));
+            DateTimeTexts(f.element->GetModificationDate(), date, sizeof(date), time, sizeof(time));
             std::snprintf(head, sizeof(head), "%3ld : %s %s ", ++fileNumber, date, time);
             line.assign(head);
-            SCA_AppendNameText(line, FullName(report, f->element));
+            SCA_AppendNameText(line, FullName(report, f.element));
             if (!WriteLine(line))
                 return 0;
         }

@@ -31,20 +31,11 @@ int SCA_DupExporterXls::DoExport(SCA_DupReport* report, const char* path)
     const SCA_ULONG sets = report->GetDupSetCount();
     m_setLimit = maxSet < sets ? maxSet : sets;
     SCA_XlsWorkbook file;
-    lxw_workbook* workbook = file.Create(path);
-    if (!workbook) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupExporterXls::DoExport: cannot create Excel workbook file - %s", path);
+    lxw_workbook* workbook =
+        file.Create(path, {report->GetReportTitle(), GetProductName(), "Duplicate Files", "Duplicate Files"},
+                    "SCA_DupExporterXls::DoExport: cannot create Excel workbook file");
+    if (!workbook)
         return 0;
-    }
-    const std::string title = SCA_XlsWorkbook::CellText(report->GetReportTitle());
-    const std::string author = SCA_XlsWorkbook::CellText(GetProductName());
-    lxw_doc_properties properties = {};
-    properties.title = const_cast<char*>(title.c_str());
-    properties.subject = const_cast<char*>(title.c_str());
-    properties.author = const_cast<char*>(author.c_str());
-    properties.category = const_cast<char*>("Duplicate Files");
-    properties.keywords = const_cast<char*>("Duplicate Files");
-    workbook_set_properties(workbook, &properties);
 
     if (!InitFormats(workbook) || !ExportReport(report, workbook)) {
         file.Discard();

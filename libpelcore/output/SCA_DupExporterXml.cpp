@@ -150,8 +150,8 @@ int SCA_DupExporterXml::ExportSetList(SCA_DupReport* report)
         if (!WriteLine("") || !WriteLine(line))
             return 0;
         SCA_DupFile* original = set->GetOriginalFile();
-        for (SCA_DupFileList::Item* it = set->GetFileList()->GetHead(); it; it = it->next) {
-            SCA_DupFile* f = it->element;
+        for (SCA_DupFileList::Item& entry : *set->GetFileList()) {
+            SCA_DupFile* f = entry.element;
             line.assign(f == original ? "\t\t<file original='yes' cdate='" : "\t\t<file original='no' cdate='");
             AppendSortableTime(line, f->GetCreationDate());
             line += "' mdate='";

@@ -81,22 +81,13 @@ void SCA_DupReportSummaryExcel::Headers(lxw_row_t row, std::initializer_list<con
 int SCA_DupReportSummaryExcel::Init(const char* path, const char* title, SCA_ULONG chartFlags, SCA_ULONG historyDays)
 {
     SetChartOptions(chartFlags, historyDays);
-    m_workbook = path ? m_file.Create(path) : nullptr;
-    if (!m_workbook) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportSummaryExcel::DoExport: cannot create Excel workbook file - %s",
-                   path ? path : "");
+    m_workbook = m_file.Create(path,
+                               {title, m_config ? m_config->GetProductName() : GetProductName(), "Duplicate Files",
+                                "Duplicate Files, Duplicate Disk Space, Disk Space Analysis"},
+                               "SCA_DupReportSummaryExcel::DoExport: cannot create Excel workbook file");
+    if (!m_workbook)
         return 0;
-    }
     m_path = path;
-    const std::string cleanTitle = SCA_XlsWorkbook::CellText(title ? title : "");
-    const std::string author = SCA_XlsWorkbook::CellText(m_config ? m_config->GetProductName() : GetProductName());
-    lxw_doc_properties properties = {};
-    properties.title = const_cast<char*>(cleanTitle.c_str());
-    properties.subject = const_cast<char*>(cleanTitle.c_str());
-    properties.author = const_cast<char*>(author.c_str());
-    properties.category = const_cast<char*>("Duplicate Files");
-    properties.keywords = const_cast<char*>("Duplicate Files, Duplicate Disk Space, Disk Space Analysis");
-    workbook_set_properties(m_workbook, &properties);
     InitFormats(m_workbook);
     if (!AddWorksheet(title, kSummary, &m_summarySheet, &m_summaryRow))
         return 0;

@@ -189,8 +189,8 @@ int SCA_DupReportSummaryHtml::AddHosts(const char* title, SCA_DupStats* stats)
                      "Space</th><th width=128>Disk Space (%)</th><th width=120></th></tr>"))
         return 0;
     SCA_ULONG row = 0;
-    for (auto* it = stats->GetHostList()->GetHead(); it; it = it->next, ++row) {
-        SCA_DupStatsHost* h = it->element;
+    for (auto& item : *stats->GetHostList()) {
+        SCA_DupStatsHost* h = item.element;
         const double share = Share(h->GetDupSpace(), stats->GetDupSpace());
         if (!WriteStringEx("<tr%s><td>%s</td><td>%s</td><td>%lu</td><td>%s</td><td>%s</td><td>%.2f %c</td><td><div "
                            "class='bar' style='width: %lupx;'></div></td></tr>",
@@ -199,6 +199,7 @@ int SCA_DupReportSummaryHtml::AddHosts(const char* title, SCA_DupStats* stats)
                            SCA_SummaryCount(h->GetDupFiles64()).c_str(), SCA_SummarySize(h->GetDupSpace()).c_str(),
                            share, '%', Bar(share)))
             return 0;
+        ++row;
     }
     return CloseTable();
 }
@@ -210,13 +211,14 @@ int SCA_DupReportSummaryHtml::AddReports(const char* title, SCA_ReportInfoList* 
                      "width=120>Duplicates</th><th width=120>Disk Space</th></tr>"))
         return 0;
     SCA_ULONG row = 0;
-    for (auto* it = list->GetHead(); it; it = it->next, ++row) {
-        SCA_DupReportInfo* e = it->element;
+    for (auto& item : *list) {
+        SCA_DupReportInfo* e = item.element;
         if (!WriteStringEx("<tr%s><td>%s</td><td>%s</td><td>%s</td><td>%s</td><td>%s</td><td>%s</td></tr>",
                            RowClass(row), Html(e->GetDate()).c_str(), Html(e->GetTime()).c_str(),
                            Html(HtmlShort34(e->GetCommandName())).c_str(), Html(e->GetHostName()).c_str(),
                            SCA_SummaryCount(e->GetDupFiles()).c_str(), SCA_SummarySize(e->GetDiskSpace()).c_str()))
             return 0;
+        ++row;
     }
     return CloseTable();
 }

@@ -64,8 +64,8 @@ public:
     const char* GetStatusString() override { return m_state.GetStatusString(); }
     void SetStatusString(const char* text) override { m_state.SetStatusString(text); }
     // A whole copy of the status text (GetStatusString may change under a
-    // slow reader).
-    int CopyStatusString(char* buffer, SCA_ULONG size) { return m_state.CopyStatusString(buffer, size); }
+    // reader on another thread).
+    int CopyStatusString(char* buffer, SCA_ULONG size) override { return m_state.CopyStatusString(buffer, size); }
     void Destroy() override { delete this; }
     // "Export" or "Load".
     const char* GetOperationName();

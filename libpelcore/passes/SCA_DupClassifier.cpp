@@ -280,8 +280,8 @@ int SCA_DupClassifier::WalkReport(FileOp op)
     SCA_ULONG done = 0;
     for (SCA_ListItem<SCA_DupSet*>& item : *sets) {
         SCA_DupSet* set = item.element;
-        for (SCA_DupFileItem* f = set->GetFileList()->GetHead(); f; f = f->next)
-            if (!(this->*op)(set, f->element))
+        for (SCA_DupFileItem& f : *set->GetFileList())
+            if (!(this->*op)(set, f.element))
                 return 0;
         ++done;
         m_progress.store(static_cast<SCA_ULONG>(static_cast<double>(done) / static_cast<double>(total) * 100.0));

@@ -149,9 +149,9 @@ int SCA_DupDisplay::ProcessDupSets()
 int SCA_DupDisplay::FilterSet(SCA_DupSet* set)
 {
     int passes = 0;
-    for (SCA_DupFileItem* f = set->GetFileList()->GetHead(); f; f = f->next) {
-        FilterFile(f->element);
-        if (f->element->IsFiltered())
+    for (SCA_DupFileItem& f : *set->GetFileList()) {
+        FilterFile(f.element);
+        if (f.element->IsFiltered())
             passes = 1;
     }
     set->SetFiltered(passes);

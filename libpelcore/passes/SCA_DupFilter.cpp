@@ -108,10 +108,10 @@ int SCA_DupFilter::DoFilter()
         // Every file is looked at: a mark left by an earlier filter on a
         // file after the first match would count in a chart of the marks.
         int passes = 0;
-        for (SCA_DupFileItem* f = set->GetFileList()->GetHead(); f; f = f->next) {
-            if (!FilterFile(f->element))
+        for (SCA_DupFileItem& f : *set->GetFileList()) {
+            if (!FilterFile(f.element))
                 return 0;
-            if (f->element->IsFiltered())
+            if (f.element->IsFiltered())
                 passes = 1;
         }
         set->SetFiltered(passes);

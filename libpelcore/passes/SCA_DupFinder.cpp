@@ -118,9 +118,9 @@ SCA_ULONG SCA_DupFinder::ThreadFunc()
 int SCA_DupFinder::DoSearch(SCA_ULONG* error)
 {
     for (SCA_ListItem<SCA_DupSet*>& item : *m_report->GetSetList()) {
-        for (SCA_DupFileItem* f = item.element->GetFileList()->GetHead(); f; f = f->next) {
+        for (SCA_DupFileItem& f : *item.element->GetFileList()) {
             SCA_ULONG fileError = 0;
-            if (!ProcessFile(f->element, &fileError)) {
+            if (!ProcessFile(f.element, &fileError)) {
                 if (error)
                     *error = fileError;
                 return 0;

@@ -287,8 +287,11 @@ int SCA_DupReportIndex::IsNewerReportExists(SCA_DupReportInfo* info)
     // The two lists number their reports each on its own: an id names an
     // entry only within its list.
     bool inSqlList = false;
-    for (Item* it = m_sqlReports.GetHead(); it && !inSqlList; it = it->next)
-        inSqlList = it->element == info;
+    for (Item& item : m_sqlReports)
+        if (item.element == info) {
+            inSqlList = true;
+            break;
+        }
     for (Item& item : *this) {
         SCA_DupReportInfo* e = item.element;
         bool self = e == info || (!inSqlList && e->GetReportId() == info->GetReportId());
@@ -527,6 +530,8 @@ int SCA_DupReportIndex::AddSqlReportInfo(SCA_SqlReportInfo* sql)
         info->SetAbsTime(absTime);
     info->SetDupFiles(sql->GetTotalFiles());
     info->SetDiskSpace(sql->GetTotalSpace());
+    info->SetDupSets(sql->GetDupSets());
+    info->SetTotalDirs(sql->GetTotalDirs());
     info->SetReportTitle(sql->GetReportTitle());
     info->SetHostName(sql->GetHostName());
     info->SetUserName(sql->GetUserNameA());

@@ -261,20 +261,38 @@ int SCA_DupReportManager::StoreReport(SCA_DupCommand* command, SCA_DupReport* re
         m_saving.erase(id);
         return 0;
     }
+    // The save replaced the claimed file with its own: that one is ours now.
+    struct stat saved {};
+    if (::lstat(path.c_str(), &saved) == 0) {
+        device = saved.st_dev;
+        inode = saved.st_ino;
+    }
     std::lock_guard<std::mutex> guard(m_lock);
     m_saving.erase(id);
     if (!m_index.AddReportWithId(command, report, path.c_str(), id)) {
-        ::unlink(path.c_str());
+        RemoveOwnFile(path, device, inode);
+        return 0;
+    }
+    // A report the saved index does not list is gone at the next start: it
+    // is taken back, and no older report is pruned for it.
+    if (!m_index.Save()) {
+        m_index.DeleteReport(id);
+        RemoveOwnFile(path, device, inode);
         return 0;
     }
     if (reportId)
         *reportId = id;
-    if (prune) {
-        SCA_ULONG max = m_user ? m_user->GetMaxReportsInDatabase() : SCA_NONE;
-        while (m_index.Count() > max && m_index.GetHead())
-            DeleteLocal(m_index.GetHead()->id, 1);
-    }
-    return m_index.Save();
+    if (!prune)
+        return 1;
+    SCA_ULONG max = m_user ? m_user->GetMaxReportsInDatabase() : SCA_NONE;
+    if (m_index.Count() <= max)
+        return 1;
+    while (m_index.Count() > max && m_index.GetHead())
+        DeleteLocal(m_index.GetHead()->id, 0);
+    // The new report is stored whatever this save does; a failure is
+    // reported by the save and the pruned entries go at the next one.
+    m_index.Save();
+    return 1;
 }
 
 int SCA_DupReportManager::AddReport(SCA_DupCommand* command, SCA_DupReport* report, SCA_ULONG* reportId,

@@ -82,10 +82,10 @@ int SCA_DupSet::Serialize(SCA_SqlManager* manager, SCA_DupReport* report, const 
     std::string filesText = std::string("INSERT INTO ") + filesTable + kFilesInsert;
     if (!manager->GetPreparedStatement(filesText.c_str(), &st))
         return 0;
-    for (SCA_DupFileItem* it = m_files.GetHead(); it; it = it->next) {
-        SCA_DupFile* file = it->element;
+    for (SCA_DupFileItem& item : m_files) {
+        SCA_DupFile* file = item.element;
         manager->BindParameter(st, 1, number);
-        manager->BindParameter(st, 2, it->id);
+        manager->BindParameter(st, 2, item.id);
         manager->BindParameter(st, 3, static_cast<SCA_ULONG>(file->GetSelected()));
         BindTime(manager, st, 4, file->GetCreationDate());
         BindTime(manager, st, 5, file->GetModificationDate());

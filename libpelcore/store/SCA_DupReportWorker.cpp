@@ -18,31 +18,11 @@
 #include <cstring>
 #include <memory>
 
-namespace {
-
-// The stop test of the per-report loops.
-constexpr SCA_ULONG kWorkerWaitMs = 100;
-
-// Copies a text into a fixed buffer; 0 (buffer untouched) when it does not
-// fit, since a cut path would name another file.
-int CopyWhole(char* buffer, std::size_t size, const char* text)
-{
-    std::size_t length = std::strlen(text);
-    if (length >= size)
-        return 0;
-    std::memcpy(buffer, text, length + 1);
-    return 1;
-}
-
-} // namespace
-
 SCA_DupReportWorker::SCA_DupReportWorker(SPP_Config* config, SCA_DupConfigUser* userConfig, SCA_ConfigObj* settings,
                                          SCA_DupReportManager* manager)
-    : m_config(config), m_userConfig(userConfig), m_settings(settings), m_manager(manager),
-      m_users("SCA_DupReportWorker", this, GetStopEvent())
+    : SCA_DupReportJob("SCA_DupReportWorker", config, userConfig, settings), m_manager(manager)
 {
     m_index = manager ? manager->GetReportIndex() : nullptr;
-    m_state.SetStatusString("Operation In Progress, Please Wait ...");
     m_status = 1;
 }
 
@@ -64,20 +44,6 @@ int SCA_DupReportWorker::SetStatusStringEx(const char* format, ...)
 
 // --- Starters ---------------------------------------------------------------
 
-int SCA_DupReportWorker::StartOnReports(SCA_List<SCA_DupReportInfo*>* reports, const char* starter, SCA_ULONG mode,
-                                        const std::function<int()>& prepare)
-{
-    if (!reports || reports->Count() == 0) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportWorker::%s: report list is invalid", starter);
-        return 0;
-    }
-    if (prepare && !prepare())
-        return 0;
-    m_reportList = reports;
-    m_mode = mode;
-    return StartProcess();
-}
-
 int SCA_DupReportWorker::LoadReport(SCA_ULONG reportId, SCA_DupReport* report)
 {
     m_reportId = reportId;
@@ -88,12 +54,9 @@ int SCA_DupReportWorker::LoadReport(SCA_ULONG reportId, SCA_DupReport* report)
 
 int SCA_DupReportWorker::ExportReports(SCA_List<SCA_DupReportInfo*>* reports, SCA_ULONG format, const char* directory)
 {
-    return StartOnReports(reports, "ExportReports", 1, [&] {
-        if (!directory || !*directory || !SCA_IsPathExists(directory) ||
-            !CopyWhole(m_directory, sizeof(m_directory), directory)) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportWorker::ExportReports: reports directory is invalid");
+    return StartOnReports(reports, "SCA_DupReportWorker::ExportReports: report list is invalid", 1, [&] {
+        if (!KeepDirectory(directory, "SCA_DupReportWorker::ExportReports: reports directory is invalid"))
             return 0;
-        }
         m_format = format;
         return 1;
     });
@@ -101,28 +64,20 @@ int SCA_DupReportWorker::ExportReports(SCA_List<SCA_DupReportInfo*>* reports, SC
 
 int SCA_DupReportWorker::ImportReports(SCA_List<SCA_ULONG>* files)
 {
-    if (!files || files->Count() == 0) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportWorker::ImportReports: report file list is invalid");
-        return 0;
-    }
-    m_fileList = files;
-    m_mode = 2;
-    return StartProcess();
+    return StartOnFiles(files, "SCA_DupReportWorker::ImportReports: report file list is invalid", 2);
 }
 
 int SCA_DupReportWorker::DeleteReports(SCA_List<SCA_DupReportInfo*>* reports)
 {
-    return StartOnReports(reports, "DeleteReports", 3);
+    return StartOnReports(reports, "SCA_DupReportWorker::DeleteReports: report list is invalid", 3);
 }
 
 int SCA_DupReportWorker::SaveSummaryReport(SCA_List<SCA_DupReportInfo*>* reports, const char* fileName,
                                            SCA_ULONG format, SCA_ULONG sections, SCA_ULONG days)
 {
-    return StartOnReports(reports, "SaveSummaryReport", 4, [&] {
-        if (!fileName || !*fileName || !CopyWhole(m_fileName, sizeof(m_fileName), fileName)) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportWorker::SaveSummaryReport: report file name is invalid");
+    return StartOnReports(reports, "SCA_DupReportWorker::SaveSummaryReport: report list is invalid", 4, [&] {
+        if (!KeepFileName(fileName, "SCA_DupReportWorker::SaveSummaryReport: report file name is invalid"))
             return 0;
-        }
         m_format = format;
         m_summarySections = sections;
         m_summaryDays = days;
@@ -133,7 +88,7 @@ int SCA_DupReportWorker::SaveSummaryReport(SCA_List<SCA_DupReportInfo*>* reports
 int SCA_DupReportWorker::ClassifyReports(SCA_List<SCA_DupReportInfo*>* reports, SCA_DupClassifier* classifier,
                                          SCA_ULONG clsMode)
 {
-    return StartOnReports(reports, "ClassifyReports", 5, [&] {
+    return StartOnReports(reports, "SCA_DupReportWorker::ClassifyReports: report list is invalid", 5, [&] {
         m_classifier = classifier;
         m_clsMode = clsMode;
         return 1;
@@ -143,7 +98,7 @@ int SCA_DupReportWorker::ClassifyReports(SCA_List<SCA_DupReportInfo*>* reports, 
 int SCA_DupReportWorker::SearchFiles(SCA_List<SCA_DupReportInfo*>* reports, SCA_SearchCommand* command,
                                      SCA_SearchReport* searchReport)
 {
-    return StartOnReports(reports, "SearchFiles", 6, [&] {
+    return StartOnReports(reports, "SCA_DupReportWorker::SearchFiles: report list is invalid", 6, [&] {
         m_searchCommand = command;
         m_searchReport = searchReport;
         return 1;
@@ -161,7 +116,7 @@ int SCA_DupReportWorker::LoadUsers(SCA_DupReport* report)
 
 int SCA_DupReportWorker::LoadReportFile(const char* fileName, SCA_DupReport* report)
 {
-    if (!fileName || !CopyWhole(m_fileName, sizeof(m_fileName), fileName))
+    if (!CopyWhole(m_fileName, sizeof(m_fileName), fileName))
         m_fileName[0] = 0;
     m_report = report;
     m_mode = 8;
@@ -189,34 +144,13 @@ int SCA_DupReportWorker::BuildChartList(SCA_DupReport* report, SCA_List<SCA_ULON
 
 int SCA_DupReportWorker::StartProcess()
 {
-    if (GetProcessStatus() != SCA_STATUS_IDLE) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportWorker::StartProcess: already running.");
-        return 0;
-    }
-    m_totalFiles.store(0);
-    m_totalSpace.store(0);
-    m_usersProgress = 0;
-    SetProcessStatus(SCA_STATUS_RUNNING);
-    SetProgress(0);
-    m_startTime.store(SCA_GetAbsTime());
-    SCA_ULONG error = 0;
-    if (!Lock(&error)) {
-        SCA_REPORT(SCA_LEVEL_ERROR,
-                   "SCA_DupReportWorker::StartProcess: cannot start process thread (ERR:" SCA_FMT_UL ")", error);
-        m_state.SetStatusString("Error");
-        SetProcessStatus(SCA_STATUS_FAILED);
-        SetProgress(0);
-        return 0;
-    }
-    return 1;
-}
-
-int SCA_DupReportWorker::StopAll()
-{
-    if (IsRunning())
-        Unlock("SCA_DupReportWorker");
-    SetProcessStatus(SCA_STATUS_IDLE);
-    return 1;
+    return StartJob("SCA_DupReportWorker::StartProcess: already running.",
+                    "SCA_DupReportWorker::StartProcess: cannot start process thread", [this] {
+                        m_totalFiles.store(0);
+                        m_totalSpace.store(0);
+                        m_usersProgress = 0;
+                        m_startTime.store(SCA_GetAbsTime());
+                    });
 }
 
 // --- The thread -------------------------------------------------------------
@@ -247,28 +181,20 @@ SCA_ULONG SCA_DupReportWorker::ThreadFunc()
         ok = 0;
         break;
     }
-    if (ok) {
-        SetProgress(100);
-        m_state.SetStatusString("Operation Successfully Completed");
-        SetProcessStatus(SCA_STATUS_COMPLETED);
-    } else {
-        SetProgress(0);
-        m_state.SetStatusString("Operation Failed");
-        SetProcessStatus(SCA_STATUS_FAILED);
-    }
-    return ok ? 1 : 0;
-}
-
-int SCA_DupReportWorker::NextReport(SCA_ULONG position, SCA_ULONG count)
-{
-    if (!m_usersProgress)
-        SetProgress(static_cast<SCA_ULONG>(static_cast<SCA_UINT64>(position) * 100 / (count ? count : 1)));
-    return GetStopEvent()->Wait(kWorkerWaitMs) == SCA_WAIT_OK ? 0 : 1;
+    return EndJob(ok);
 }
 
 int SCA_DupReportWorker::ReadReport(SCA_DupReportInfo* info, SCA_DupReport* into)
 {
     return m_manager && m_manager->LoadReport(0, info->GetReportId(), into, nullptr);
+}
+
+int SCA_DupReportWorker::ReadListed(SCA_DupReportInfo* info, SCA_DupReport* report, const char* context)
+{
+    if (ReadReport(info, report))
+        return 1;
+    SCA_REPORT(SCA_LEVEL_ERROR, "%s: cannot load report - " SCA_FMT_UL, context, info->GetReportId());
+    return 0;
 }
 
 int SCA_DupReportWorker::DoLoadReport()
@@ -354,27 +280,6 @@ int SCA_DupReportWorker::DoDeleteReports()
     });
 }
 
-SCA_DupReportPass SCA_DupReportWorker::Pass(const char* doing)
-{
-    SCA_DupReportPass pass;
-    pass.config = m_config;
-    pass.userConfig = m_userConfig;
-    pass.settings = m_settings;
-    pass.reports = m_reportList;
-    pass.stop = GetStopEvent();
-    pass.begin = [this, doing](SCA_ULONG position, SCA_ULONG count) {
-        SetStatusString("Please Wait, %s Report " SCA_FMT_UL " of " SCA_FMT_UL " ...", doing, position, count);
-    };
-    pass.read = [this](SCA_DupReportInfo* info, SCA_DupReport* report, const char* context) {
-        if (ReadReport(info, report))
-            return 1;
-        SCA_REPORT(SCA_LEVEL_ERROR, "%s: cannot load report - " SCA_FMT_UL, context, info->GetReportId());
-        return 0;
-    };
-    pass.next = [this](SCA_ULONG position, SCA_ULONG count) { return NextReport(position, count); };
-    return pass;
-}
-
 int SCA_DupReportWorker::DoSaveSummaryReport()
 {
     return SCA_WriteSummaryReport(
@@ -415,14 +320,6 @@ int SCA_DupReportWorker::DoClassifyReports()
 int SCA_DupReportWorker::DoSearchFiles()
 {
     return SCA_SearchListedReports(Pass(), "SCA_DupReportWorker::DoSearchFiles", m_searchCommand, m_searchReport);
-}
-
-int SCA_DupReportWorker::DoLoadUsers(SCA_DupReport* report, int* stopped)
-{
-    int result = m_users.Run(report);
-    if (stopped)
-        *stopped = result == SCA_DupUserLoader::kStopped ? 1 : 0;
-    return result == SCA_DupUserLoader::kFailed ? 0 : 1;
 }
 
 int SCA_DupReportWorker::DoLoadReportFile()
@@ -511,10 +408,7 @@ int SCA_DupReportWorker::DoBuildChartList()
                                        title, categories, description, 1, "Number Of Duplicates"))
                 return 0;
         }
-        ++done;
-        if (!m_usersProgress)
-            SetProgress(static_cast<SCA_ULONG>(static_cast<SCA_UINT64>(done) * 100 / (count ? count : 1)));
-        if (GetStopEvent()->Wait(kWorkerWaitMs) == SCA_WAIT_OK)
+        if (!NextReport(++done, count))
             break;
     }
     SetProgress(100);

@@ -21,29 +21,16 @@
 // caller's and must outlive the run.
 #pragma once
 
-#include "SCA_DupJobProgress.h"
-#include "SCA_DupUserLoader.h"
-#include "SCA_List.h"
-#include "SCA_ThreadObj.h"
+#include "SCA_DupReportJob.h"
 
 #include <atomic>
-#include <functional>
 
 class SCA_ChartList;
-class SCA_ConfigObj;
-class SCA_DupClassifier;
 class SCA_DupCommand;
-class SCA_DupConfigUser;
-class SCA_DupReport;
 class SCA_DupReportIndex;
-class SCA_DupReportInfo;
 class SCA_DupReportManager;
-struct SCA_DupReportPass;
-class SCA_SearchCommand;
-class SCA_SearchReport;
-class SPP_Config;
 
-class SCA_DupReportWorker : public SCA_DupJobProgress, public SCA_ThreadObj {
+class SCA_DupReportWorker : public SCA_DupReportJob {
 public:
     SCA_DupReportWorker(SPP_Config* config, SCA_DupConfigUser* userConfig, SCA_ConfigObj* settings,
                         SCA_DupReportManager* manager);
@@ -78,21 +65,15 @@ public:
     // Each item's element is one classification mode.
     int BuildChartList(SCA_DupReport* report, SCA_List<SCA_ULONG>* clsModes, SCA_ChartList* charts);
 
-    // Stops a running thread, then sets the status to 10. Always 1.
-    int StopAll();
-
-    SCA_ULONG GetMode() const { return m_mode; }
     // The id mode 9 stored the report under.
     SCA_ULONG GetReportId() const { return m_reportId; }
     SCA_ULONG GetErrorCode() override { return m_errorCode; }
     SCA_ULONG GetProcessedFiles() const { return m_users.GetProcessed(); }
-    // Pool threads of the last owner lookup (0: walked directly).
-    SCA_ULONG GetUserPoolWorkers() const { return m_users.GetWorkersUsed(); }
 
     SCA_ULONG ThreadFunc() override;
 
 protected:
-    int StartProcess();
+    int StartProcess() override;
 
     int DoLoadReport();
     int DoExportReports();
@@ -101,29 +82,14 @@ protected:
     int DoSaveSummaryReport();
     int DoClassifyReports();
     int DoSearchFiles();
-    // 1 done or stopped (success), 0 failed; *stopped tells which.
-    int DoLoadUsers(SCA_DupReport* report, int* stopped);
     int DoLoadReportFile();
     int DoAddReport();
     int DoBuildChartList();
 
     // Reads a stored report into the temporary report.
     int ReadReport(SCA_DupReportInfo* info, SCA_DupReport* into);
-    // The per-report loop tail: progress and the 100 ms stop test. 1 when
-    // the loop goes on.
-    int NextReport(SCA_ULONG position, SCA_ULONG count);
-    // The per-report loop steps, the status text naming the work ("Please
-    // Wait, <doing> Report n of m ...").
-    SCA_DupReportPass Pass(const char* doing = "Processing");
-    // The starter of a mode over listed reports: an empty list is refused
-    // (reported under the starter's name), then prepare, when given, checks
-    // and keeps the mode's own arguments (0 refuses); then the thread starts.
-    int StartOnReports(SCA_List<SCA_DupReportInfo*>* reports, const char* starter, SCA_ULONG mode,
-                       const std::function<int()>& prepare = nullptr);
+    int ReadListed(SCA_DupReportInfo* info, SCA_DupReport* report, const char* context) override;
 
-    SPP_Config* m_config;
-    SCA_DupConfigUser* m_userConfig;
-    SCA_ConfigObj* m_settings;
     SCA_DupReportManager* m_manager;
     SCA_DupReportIndex* m_index = nullptr;
 
@@ -134,25 +100,6 @@ protected:
     std::atomic<SCA_UINT64> m_totalSpace{0};
 
     SCA_DupCommand* m_command = nullptr;
-    SCA_ULONG m_mode = SCA_NONE;
-    SCA_ULONG m_reportId = SCA_NONE;
-    char m_directory[SCA_PATH_SIZE] = {};
-    char m_fileName[SCA_PATH_SIZE] = {};
-    SCA_ULONG m_format = 0;
-    SCA_ULONG m_summarySections = 0;
-    SCA_ULONG m_summaryDays = 30;
-    SCA_List<SCA_DupReportInfo*>* m_reportList = nullptr;
-    SCA_List<SCA_ULONG>* m_fileList = nullptr;
-    SCA_DupReport* m_report = nullptr;
-    SCA_DupClassifier* m_classifier = nullptr;
-    SCA_ULONG m_clsMode = 0;
-    SCA_SearchCommand* m_searchCommand = nullptr;
-    SCA_SearchReport* m_searchReport = nullptr;
     SCA_ChartList* m_chartList = nullptr;
     SCA_List<SCA_ULONG>* m_clsModeList = nullptr;
-
-    SCA_DupUserLoader m_users;
-    // Set once a user loading has begun: the per-report percentage is then
-    // no longer written.
-    int m_usersProgress = 0;
 };

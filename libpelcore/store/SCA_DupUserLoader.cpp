@@ -70,8 +70,8 @@ int SCA_DupUserLoader::RunDirect(SCA_DupReport* report)
     char name[SCA_NAME_SIZE];
     for (SCA_DupReport::SetItem& s : *report->GetSetList()) {
         SCA_DupSet* set = s.element;
-        for (SCA_DupFileItem* f = set->GetFileList()->GetHead(); f; f = f->next) {
-            SCA_DupFile* file = f->element;
+        for (SCA_DupFileItem& f : *set->GetFileList()) {
+            SCA_DupFile* file = f.element;
             SCA_UserInfo* info = nullptr;
             if (paths->BuildFullName(file->GetPathId(), file->GetName(), path, sizeof(path)) &&
                 SCA_GetFileUser(path, name, sizeof(name)) && users->AddUser(name, &info) && info) {
@@ -100,12 +100,13 @@ void SCA_DupUserLoader::ProcessTask(tagSCA_SMP_TASK* task)
     SCA_ULONG index = run->first;
     SCA_DupReport::SetItem* s = run->head;
     for (SCA_ULONG n = 0; n < run->sets && s; ++n, s = s->next) {
-        for (SCA_DupFileItem* f = s->element->GetFileList()->GetHead(); f; f = f->next, ++index) {
-            SCA_DupFile* file = f->element;
+        for (SCA_DupFileItem& f : *s->element->GetFileList()) {
+            SCA_DupFile* file = f.element;
             SCA_ULONG uid = 0;
             if (paths->BuildFullName(file->GetPathId(), file->GetName(), path, sizeof(path)) &&
                 SCA_GetFileUid(path, &uid))
                 uids[index] = static_cast<SCA_INT64>(uid);
+            ++index;
         }
     }
     CountProcessed(run->files);
@@ -184,8 +185,9 @@ void SCA_DupUserLoader::MergeOwners(SCA_DupReport* report)
     SCA_ULONG index = 0;
     for (SCA_DupReport::SetItem& s : *report->GetSetList()) {
         SCA_DupSet* set = s.element;
-        for (SCA_DupFileItem* f = set->GetFileList()->GetHead(); f; f = f->next, ++index) {
+        for (SCA_DupFileItem& f : *set->GetFileList()) {
             SCA_INT64 uid = index < m_uids.size() ? m_uids[index] : kNoOwner;
+            ++index;
             if (uid == kNoOwner)
                 continue;
             if (uid != lastUid) {
@@ -205,7 +207,7 @@ void SCA_DupUserLoader::MergeOwners(SCA_DupReport* report)
             }
             if (!lastInfo)
                 continue;
-            f->element->SetUserId(lastInfo->GetUserId());
+            f.element->SetUserId(lastInfo->GetUserId());
             lastInfo->AddFile(set->GetFileSize());
         }
     }

@@ -56,11 +56,13 @@ void SCA_ConfigSaver::Run()
         ReadingEndHook end = m_end;
         guard.unlock();
         int ok = 0;
+        SCA_UINT64 number = 0;
         {
             SCA_MutexLock hold(m_configLock);
             if (begin)
                 begin(m_user);
             ok = m_user->ReadForSave(&reading, 1);
+            number = ok ? reading.number : m_user->GetLastReadingNumber();
             if (end)
                 end();
         }
@@ -69,17 +71,19 @@ void SCA_ConfigSaver::Run()
             ok = m_user->WriteReading(reading, &error);
         guard.lock();
         if (!ok)
-            m_failed.push_back({m_written, covers, covers - m_written});
+            m_failed.push_back({m_written, covers, covers - m_written, number});
         m_written = covers;
         m_done.notify_all();
     }
 }
 
-int SCA_ConfigSaver::TakeResult(SCA_UINT64 ticket)
+int SCA_ConfigSaver::TakeResult(SCA_UINT64 ticket, SCA_UINT64* failedReading)
 {
     for (auto it = m_failed.begin(); it != m_failed.end(); ++it) {
         if (ticket <= it->from || ticket > it->to)
             continue;
+        if (failedReading)
+            *failedReading = it->reading;
         if (--it->left == 0)
             m_failed.erase(it);
         return 0;
@@ -87,8 +91,10 @@ int SCA_ConfigSaver::TakeResult(SCA_UINT64 ticket)
     return 1;
 }
 
-int SCA_ConfigSaver::Save()
+int SCA_ConfigSaver::Save(SCA_UINT64* failedReading)
 {
+    if (failedReading)
+        *failedReading = 0;
     std::unique_lock<std::mutex> guard(m_lock);
     if (!m_started) {
         try {
@@ -104,5 +110,5 @@ int SCA_ConfigSaver::Save()
     SCA_UINT64 ticket = ++m_tickets;
     m_asked.notify_one();
     m_done.wait(guard, [&] { return m_written >= ticket; });
-    return TakeResult(ticket);
+    return TakeResult(ticket, failedReading);
 }

@@ -44,8 +44,11 @@ public:
     void Changed(const SCA_DupCommand* command);
     // Puts the configuration as it is now on disk: waits until a save whose
     // reading began after this call has finished. 1 when that save
-    // succeeded. Never under the configuration lock.
-    int Save();
+    // succeeded. When it failed, *failedReading (when given) gets the number
+    // of the reading that failed (SCA_DupConfigUser numbers its readings):
+    // a reading numbered above it may have put the same state on disk.
+    // Never under the configuration lock.
+    int Save(SCA_UINT64* failedReading = nullptr);
     // The same on the caller's thread, for a caller that must hold the
     // configuration lock across the save (a restore that puts the old state
     // back when the new one cannot be written): reading and writing under
@@ -57,7 +60,7 @@ private:
     void Run();
     // The result of the save that covered ticket (under m_lock, once
     // m_written has reached it).
-    int TakeResult(SCA_UINT64 ticket);
+    int TakeResult(SCA_UINT64 ticket, SCA_UINT64* failedReading);
 
     SCA_VirtualMutex* m_configLock;
     SCA_DupConfigUser* m_user;
@@ -71,6 +74,7 @@ private:
     // result for its own.
     struct Failed {
         SCA_UINT64 from, to, left;
+        SCA_UINT64 reading;
     };
     std::vector<Failed> m_failed;
     ReadingHook m_begin = nullptr;

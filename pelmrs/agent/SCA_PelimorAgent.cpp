@@ -2,6 +2,7 @@
 #include "SCA_PelimorAgentLists.h"
 
 #include "SCA_BatchCommandList.h"
+#include "SCA_ConfigSaver.h"
 #include "SCA_DebugLog.h"
 #include "SCA_Directory.h"
 #include "SCA_DiskVolumeList.h"
@@ -11,6 +12,8 @@
 #include "SCA_DupReportViewTable.h"
 #include "SCA_DupTaskManager.h"
 #include "SCA_Escape.h"
+#include "SCA_KeptSecrets.h"
+#include "SCA_LoginThrottle.h"
 #include "SCA_LogonUser.h"
 #include "SCA_NetServerAgent.h"
 #include "SCA_NetTransport.h"
@@ -18,12 +21,13 @@
 #include "SCA_PelimorLogin.h"
 #include "SCA_PelimorServer.h"
 #include "SCA_PeriodicJob.h"
+#include "SCA_RepeatedReport.h"
 #include "SCA_Report.h"
 #include "SCA_SameSecret.h"
 #include "SCA_ServerRequests.h"
-#include "SCA_SmtpClient.h"
 #include "SCA_Sync.h"
 #include "SCA_System.h"
+#include "SCA_UserConfigParts.h"
 #include "SCA_WipeGuard.h"
 #include "SPP_Config.h"
 #include "SPP_Product.h"
@@ -41,92 +45,26 @@ namespace {
 // How long a client's web start waits for the controller's loop.
 constexpr SCA_ULONG kWebStartWaitMs = 10000;
 
-// A failed login's answer waits kFirstLoginDelayMs, twice as long after
-// each further failure on the same connection, at most kMaxLoginDelayMs:
-// a guesser gets a few tries a second at first and one in a few seconds
-// soon after, while a user who mistyped once hardly notices.
-constexpr SCA_ULONG kFirstLoginDelayMs = 200;
-constexpr SCA_ULONG kMaxLoginDelayMs = 3200;
-
-// A check of an SMTP server never holds the connection longer than this.
-constexpr SCA_ULONG kSmtpConnectMs = 10000;
-constexpr SCA_ULONG kSmtpAnswerMs = 10000;
-
-const char* const kSecretFields[] = {"Password",        "EmailPassword",   "ServerPassword",
-                                     "DefaultPassword", "ConnectPassword", "OdbcPassword"};
-
-bool IsSecretField(const char* name)
-{
-    for (const char* s : kSecretFields)
-        if (std::strcmp(s, name) == 0)
-            return true;
-    return false;
-}
-
-// Copies into the incoming tree the stored secret (from the stored tree, in
-// clear, at the same place) for every secret the client sent back as the
-// placeholder or empty; children are matched by name.
-void KeepStoredSecrets(SCA_ConfigObj* incoming, SCA_ConfigObj* stored)
-{
-    if (!incoming || !stored)
-        return;
-    for (SCA_Field* f = incoming->GetHead(); f; f = f->GetNext()) {
-        if (f->GetType() == SCA_FIELD_TYPE_OBJECT) {
-            SCA_ConfigObj* other = nullptr;
-            if (stored->GetField(f->GetName(), &other))
-                KeepStoredSecrets(static_cast<SCA_ConfigObj*>(f), other);
-            continue;
-        }
-        if (!IsSecretField(f->GetName()))
-            continue;
-        const char* text = incoming->GetFieldText(f->GetName());
-        if (!text || !SCA_PelimorAgent::IsSecretKept(text))
-            continue;
-        const char* kept = stored->GetFieldText(f->GetName());
-        if (kept)
-            incoming->SetField(f->GetName(), kept);
-    }
-}
-
-// Every entry of that name goes, not just the first.
-void DeleteEveryField(SCA_ConfigObj* obj, const char* name)
-{
-    while (obj->DeleteField(name)) {}
-}
-
-bool SameEntry(SCA_Field* a, SCA_Field* b)
-{
-    if (!a || !b)
-        return !a && !b;
-    if (a->IsConfigObj() || b->IsConfigObj())
-        return a->IsConfigObj() && b->IsConfigObj() &&
-               static_cast<SCA_ConfigObj*>(a)->IsEqualTree(static_cast<SCA_ConfigObj*>(b));
-    return a->GetValueLength() == b->GetValueLength() &&
-           (a->GetValueLength() == 0 || std::memcmp(a->GetValue(), b->GetValue(), a->GetValueLength()) == 0);
-}
-
-SCA_Field* EntryOf(SCA_ConfigObj* obj, const char* name)
-{
-    SCA_Field* f = nullptr;
-    return obj->GetFieldByName(name, &f) ? f : nullptr;
-}
+// The kind of the counted log lines of failed and refused logins.
+constexpr char kFailedLoginKind[] = "SCA_PelimorAgent::LoginEx2: failed logins";
 
 // 1 when every enabled periodic job that the incoming configuration adds or
 // changes can be scheduled; else 0, with the job's name and the reason reported. A
 // job stored as it was is not judged again here: the scheduler reports it.
 int JobsCanBeScheduled(SCA_ConfigObj* incoming, SCA_ConfigObj* stored)
 {
-    SCA_Field* now = EntryOf(incoming, "PeriodicJobs");
+    SCA_Field* now = SCA_UserConfigParts::EntryOf(incoming, "PeriodicJobs");
     if (!now || !now->IsConfigObj())
         return 1;
-    SCA_Field* before = EntryOf(stored, "PeriodicJobs");
+    SCA_Field* before = SCA_UserConfigParts::EntryOf(stored, "PeriodicJobs");
     auto* jobs = static_cast<SCA_ConfigObj*>(now);
     for (SCA_Field* f = jobs->GetHead(); f; f = f->GetNext()) {
         if (!f->IsConfigObj())
             continue;
-        SCA_Field* old =
-            before && before->IsConfigObj() ? EntryOf(static_cast<SCA_ConfigObj*>(before), f->GetName()) : nullptr;
-        if (old && SameEntry(old, f))
+        SCA_Field* old = before && before->IsConfigObj()
+                             ? SCA_UserConfigParts::EntryOf(static_cast<SCA_ConfigObj*>(before), f->GetName())
+                             : nullptr;
+        if (old && SCA_UserConfigParts::SameEntry(old, f))
             continue;
         SCA_PeriodicJob job;
         std::string reason;
@@ -139,45 +77,6 @@ int JobsCanBeScheduled(SCA_ConfigObj* incoming, SCA_ConfigObj* stored)
     return 1;
 }
 
-// The rights that turning the stored list into the incoming one needs, as
-// the single operations would ask them: a new item the add right, a changed
-// or moved one the edit right, a missing one the delete right. Items are the
-// child objects, known by name.
-SCA_ULONG ListChangeRights(SCA_Field* stored, SCA_Field* incoming, SCA_ULONG add, SCA_ULONG edit, SCA_ULONG del)
-{
-    SCA_ConfigObj empty;
-    SCA_ConfigObj* from = stored && stored->IsConfigObj() ? static_cast<SCA_ConfigObj*>(stored) : &empty;
-    if (!incoming->IsConfigObj())
-        return add | edit | del;
-    auto* to = static_cast<SCA_ConfigObj*>(incoming);
-    SCA_ULONG need = 0;
-    std::vector<std::string> kept, keptBefore;
-    for (SCA_Field* f = to->GetHead(); f; f = f->GetNext()) {
-        if (!f->IsConfigObj())
-            continue;
-        SCA_Field* old = EntryOf(from, f->GetName());
-        if (!old || !old->IsConfigObj()) {
-            need |= add;
-            continue;
-        }
-        kept.push_back(f->GetName());
-        if (!SameEntry(old, f))
-            need |= edit;
-    }
-    for (SCA_Field* f = from->GetHead(); f; f = f->GetNext()) {
-        if (!f->IsConfigObj())
-            continue;
-        SCA_Field* now = EntryOf(to, f->GetName());
-        if (!now || !now->IsConfigObj())
-            need |= del;
-        else
-            keptBefore.push_back(f->GetName());
-    }
-    if (kept != keptBefore)
-        need |= edit;
-    return need;
-}
-
 } // namespace
 
 SCA_PelimorAgent::SCA_PelimorAgent(SPP_Config* config, SCA_DupConfigUser* userConfig, SCA_ConfigObj* params,
@@ -187,10 +86,11 @@ SCA_PelimorAgent::SCA_PelimorAgent(SPP_Config* config, SCA_DupConfigUser* userCo
       m_server(server), m_connection(connection), m_configLock(parts.configLock), m_reportManager(parts.reportManager),
       m_viewTable(parts.reportViews), m_requests(parts.requests), m_service(parts.service),
       m_taskManager(parts.taskManager), m_batchCommands(parts.batchCommands),
-      m_commandList(userConfig ? userConfig->GetCommandList() : nullptr)
+      m_commandList(userConfig ? userConfig->GetCommandList() : nullptr), m_loginThrottle(parts.loginThrottle),
+      m_loginReports(parts.loginReports)
 {
     if (!m_config || !m_userConfig || !m_connection || !m_commandList || !m_configLock || !m_reportManager ||
-        !m_viewTable || !m_requests || !m_service || !m_taskManager || !m_batchCommands)
+        !m_viewTable || !m_requests || !m_service || !m_taskManager || !m_batchCommands || !m_loginThrottle)
         return;
     m_status = 1;
 }
@@ -216,33 +116,6 @@ void SCA_PelimorAgent::LogInfo(const char* format, ...)
 int SCA_PelimorAgent::NotBuilt(const char* operation)
 {
     SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::%s: this operation is not available on this server", operation);
-    return 0;
-}
-
-int SCA_PelimorAgent::IsSecretKept(const char* value)
-{
-    return !value || !*value || std::strcmp(value, SPP_SECRET_PLACEHOLDER_TEXT) == 0;
-}
-
-void SCA_PelimorAgent::KeepSecretsOf(SCA_ConfigObj* incoming, SCA_ConfigObj* stored)
-{
-    KeepStoredSecrets(incoming, stored);
-}
-
-int SCA_PelimorAgent::HasKeptSecrets(SCA_ConfigObj* incoming)
-{
-    if (!incoming)
-        return 0;
-    for (SCA_Field* f = incoming->GetHead(); f; f = f->GetNext()) {
-        if (f->GetType() == SCA_FIELD_TYPE_OBJECT) {
-            if (HasKeptSecrets(static_cast<SCA_ConfigObj*>(f)))
-                return 1;
-            continue;
-        }
-        const char* text = IsSecretField(f->GetName()) ? incoming->GetFieldText(f->GetName()) : nullptr;
-        if (text && IsSecretKept(text))
-            return 1;
-    }
     return 0;
 }
 
@@ -303,48 +176,53 @@ int SCA_PelimorAgent::IsLoopbackPeer(const char* userName)
 
 int SCA_PelimorAgent::LoginEx2(SCA_ConfigObj* LoginData, SCA_ConfigObj** LoginResults)
 {
-    int answered = TryLogin(LoginData, LoginResults);
-    if (m_loggedIn) {
-        m_failedLogins = 0;
-        return answered;
-    }
-    // Refused or malformed alike: the connection that tried waits.
-    ++m_failedLogins;
-    SCA_ULONG shift = m_failedLogins > 5 ? 5 : m_failedLogins - 1;
-    SCA_ULONG delay = kFirstLoginDelayMs << shift;
-    if (delay > kMaxLoginDelayMs)
-        delay = kMaxLoginDelayMs;
-    SCA_REPORT(SCA_LEVEL_WARNING,
-               "SCA_PelimorAgent::LoginEx2: failed login " SCA_FMT_UL " on the connection from %s (%s@%s); the "
-               "answer waits " SCA_FMT_UL " ms",
-               m_failedLogins, SCA_ShownText(m_connection->GetPeerAddress()).c_str(), SCA_ShownText(m_userName).c_str(),
-               SCA_ShownText(m_hostName).c_str(), delay);
-    for (SCA_ULONG waited = 0; waited < delay; waited += 50) {
-        if (m_stopEvent && m_stopEvent->IsSet())
-            break;
-        SCA_Sleep(50);
-    }
-    return answered;
-}
-
-int SCA_PelimorAgent::TryLogin(SCA_ConfigObj* LoginData, SCA_ConfigObj** LoginResults)
-{
     // Whatever happens below, the earlier login is gone.
     ClearLogin();
     m_userName.clear();
     m_hostName.clear();
+    m_credentialsRight = 0;
     if (!LoginData || !LoginResults)
         return 0;
     std::unique_ptr<SCA_ConfigObj> data = OpenLoginData(LoginData);
     if (!data)
         return 0;
+    // The waits of the address group and the account, shared with the web
+    // login, come first: a try during one is refused without a look at its
+    // secret, and answered at once.
+    const std::string peer = m_connection->GetPeerAddress();
+    if (SCA_ULONG wait = m_loginThrottle->Admit(m_userName, peer)) {
+        ReportFailedLogin("login refused for " + SCA_ShownText(m_userName) + "@" + SCA_ShownText(m_hostName) +
+                          " from " + SCA_ShownText(peer) + " (too soon after failed logins; next check in " +
+                          std::to_string(wait) + " s)");
+        return AnswerLogin(LoginGrant{}, LoginResults);
+    }
+    int answered = TryLogin(data.get(), LoginResults);
+    if (m_loggedIn || m_credentialsRight)
+        m_loginThrottle->Succeeded(m_userName, peer);
+    else
+        ReportFailedLogin("login failed for " + SCA_ShownText(m_userName) + "@" + SCA_ShownText(m_hostName) + " from " +
+                          SCA_ShownText(peer));
+    return answered;
+}
+
+void SCA_PelimorAgent::ReportFailedLogin(const std::string& text)
+{
+    const std::string line = std::string("SCA_PelimorAgent::LoginEx2: ") + text;
+    if (m_loginReports)
+        m_loginReports->Report(SCA_LEVEL_WARNING, kFailedLoginKind, line);
+    else
+        SCA_REPORT(SCA_LEVEL_WARNING, "%s", line.c_str());
+}
+
+int SCA_PelimorAgent::TryLogin(SCA_ConfigObj* data, SCA_ConfigObj** LoginResults)
+{
     SCA_ULONG mode = m_userConfig->GetEnableOsLogon() ? m_userConfig->GetServerLogonMode() : 2;
     LoginGrant grant;
     int decided = 0;
     switch (mode) {
     case 0: decided = LoginByLoopbackPeer(&grant); break;
-    case 1: decided = LoginBySystemLogon(data.get(), &grant); break;
-    case 2: decided = LoginBySignature(data.get(), &grant); break;
+    case 1: decided = LoginBySystemLogon(data, &grant); break;
+    case 2: decided = LoginBySignature(data, &grant); break;
     default:
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::LoginEx2: invalid server login mode - %lu",
                    static_cast<unsigned long>(mode));
@@ -472,10 +350,28 @@ int SCA_PelimorAgent::LoginBySignature(SCA_ConfigObj* data, LoginGrant* grant)
     return 1;
 }
 
+int SCA_PelimorAgent::TakeLoginPlace(const LoginGrant& grant)
+{
+    if (!m_server)
+        return 1;
+    // The server's account and those who may manage users are held only to
+    // the cap of their account, and find the places kept for them.
+    int privileged = grant.allRights || (grant.permissions & SCA_PERM_USERS) ? 1 : 0;
+    std::string why;
+    if (m_server->AdmitLogin(m_connection, m_userName.c_str(), privileged, &why))
+        return 1;
+    SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::LoginEx2: login of %s@%s from %s refused: %s",
+               SCA_ShownText(m_userName).c_str(), SCA_ShownText(m_hostName).c_str(),
+               SCA_ShownText(m_connection->GetPeerAddress()).c_str(), why.c_str());
+    return 0;
+}
+
 int SCA_PelimorAgent::AnswerLogin(const LoginGrant& grant, SCA_ConfigObj** LoginResults)
 {
-    // A refused user holds nothing: no id, no rights.
-    const LoginGrant granted = grant.authenticated ? grant : LoginGrant{};
+    // A refused user holds nothing: no id, no rights. Nor does one whose
+    // account (or address) already holds its connections.
+    m_credentialsRight = grant.authenticated;
+    const LoginGrant granted = grant.authenticated && TakeLoginPlace(grant) ? grant : LoginGrant{};
     if (!granted.authenticated)
         m_clientUserId = SCA_NONE;
     std::unique_ptr<SCA_ConfigObj> results(new (std::nothrow) SCA_ConfigObj("LoginResults"));
@@ -579,13 +475,22 @@ int SCA_PelimorAgent::GetServiceInfo(char* ServiceHostName, char* ServiceUserNam
 
 int SCA_PelimorAgent::ResetTasksStatistics()
 {
+    SCA_ULONG files = 0;
+    SCA_UINT64 space = 0;
     return m_service->Change(
         [&] {
+            files = m_userConfig->GetTotalFiles();
+            space = m_userConfig->GetTotalSpace();
             m_userConfig->SetTotalFiles(0);
             m_userConfig->SetTotalSpace(0);
             return 1;
         },
-        "Unable to save configuration.");
+        "Unable to save configuration.",
+        // What tasks counted since the reset stays counted.
+        [&] {
+            m_userConfig->SetTotalFiles(files + m_userConfig->GetTotalFiles());
+            m_userConfig->SetTotalSpace(space + m_userConfig->GetTotalSpace());
+        });
 }
 
 int SCA_PelimorAgent::GetProductConfig(SCA_ConfigObj** Config)
@@ -605,7 +510,7 @@ int SCA_PelimorAgent::SetProductConfig(SCA_ConfigObj* Config)
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot deserialize configuration object");
         return 0;
     }
-    KeepStoredSecrets(incoming.get(), &stored);
+    SCA_KeptSecrets::Resolve(incoming.get(), &stored, nullptr);
     if (!m_config->Deserialize(incoming.get())) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot deserialize configuration object");
         return 0;
@@ -640,37 +545,79 @@ int SCA_PelimorAgent::SetUserConfig(SCA_ConfigObj* Config, SCA_ULONG Flags)
     // replaces is kept aside first, as the web restore keeps it. A save of
     // some settings names only its parts.
     const bool replacesWhole = Flags == SCA_DUP_CFG_ALL;
-    std::string aside;
-    int ok = m_service->Change(
-        [&] {
-            SCA_ConfigObj stored("UserConfig");
-            if (!m_userConfig->Serialize(&stored, SPP_SECRET_CLEAR)) {
-                SCA_REPORT(SCA_LEVEL_ERROR, "Cannot deserialize configuration object");
-                return 0;
-            }
-            KeepStoredSecrets(incoming.get(), &stored);
-            // Checked here, not by the table: which rights this request
-            // needs depends on which parts of the configuration it changes.
-            KeepGuardedParts(incoming.get(), &stored, rights, Flags);
-            if (!JobsCanBeScheduled(incoming.get(), &stored))
-                return 0;
-            if (replacesWhole && !m_service->KeepReplacedConfig(&aside))
-                return 0;
-            int done = m_userConfig->Deserialize(m_config, incoming.get(), Flags);
-            stored.Clear();
-            if (!done) {
-                SCA_REPORT(SCA_LEVEL_ERROR, "Cannot deserialize configuration object");
-                return 0;
-            }
-            return 1;
-        },
-        "Unable to save configuration.");
-    if (!ok)
+    // A whole configuration is checked as a backup is, whichever client sent
+    // it and whatever that client checked itself, before anything changes.
+    std::string reason;
+    if (replacesWhole &&
+        !SCA_DupConfigUser::CheckBackup(m_config, incoming.get(), SCA_DUP_CONFIG_FILE_VERSION, &reason)) {
+        SCA_REPORT(SCA_LEVEL_ERROR,
+                   "SCA_PelimorAgent::SetUserConfig: Cannot replace the configuration: %s; nothing is "
+                   "changed.",
+                   reason.c_str());
         return 0;
+    }
+    std::string aside;
+    {
+        SCA_MutexLock lock(m_configLock);
+        SCA_ConfigObj stored("UserConfig");
+        if (!m_userConfig->Serialize(&stored, SPP_SECRET_CLEAR)) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot deserialize configuration object");
+            return 0;
+        }
+        std::vector<SCA_KeptSecrets::Lost> lost;
+        SCA_KeptSecrets::Resolve(incoming.get(), &stored, &lost);
+        // Checked here, not by the table: which rights this request needs
+        // depends on which parts of the configuration it changes.
+        SCA_UserConfigParts::KeepGuardedParts(incoming.get(), &stored, rights, Flags);
+        if (!KeepsNoSecretElsewhere(incoming.get(), lost, replacesWhole))
+            return 0;
+        if (!JobsCanBeScheduled(incoming.get(), &stored))
+            return 0;
+        if (replacesWhole && !m_service->KeepReplacedConfig(&aside))
+            return 0;
+        // Taken and saved in one hold of the lock, as a restore is: when
+        // the configuration cannot be read or saved, what was there is put
+        // back, in memory and on disk, before anyone sees the refused one.
+        int done = m_userConfig->Deserialize(m_config, incoming.get(), Flags);
+        SCA_ConfigSaver* saver = m_service->GetSaver();
+        if (!done || !saver->SaveHeld()) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "%s",
+                       done ? "Unable to save configuration." : "Cannot deserialize configuration object");
+            m_userConfig->ClearListsAbsentFrom(&stored, Flags);
+            m_userConfig->Deserialize(m_config, &stored, Flags);
+            stored.Clear();
+            saver->SaveHeld();
+            return 0;
+        }
+        stored.Clear();
+    }
     if (replacesWhole)
         SCA_REPORT(SCA_LEVEL_INFO, "Product configuration replaced whole; the replaced one is kept as %s",
                    aside.empty() ? "(none)" : aside.c_str());
     LogInfo("Product Configuration File Saved");
+    return 1;
+}
+
+int SCA_PelimorAgent::KeepsNoSecretElsewhere(SCA_ConfigObj* incoming, const std::vector<SCA_KeptSecrets::Lost>& lost,
+                                             int replacesWhole)
+{
+    for (const SCA_KeptSecrets::Lost& l : lost) {
+        // A part the caller may not change went back to the stored one,
+        // its secret with it.
+        if (!SCA_UserConfigParts::EntryOf(incoming, l.top.c_str()))
+            continue;
+        if (l.needed && !replacesWhole) {
+            SCA_REPORT(SCA_LEVEL_ERROR,
+                       "SCA_PelimorAgent::SetUserConfig: the stored %s is kept only for the same %s; give the "
+                       "password again",
+                       l.what, l.place);
+            return 0;
+        }
+        // A configuration put in place whole (a backup holds the
+        // placeholder) takes its own place without the stored secret.
+        SCA_REPORT(SCA_LEVEL_WARNING, "SCA_PelimorAgent::SetUserConfig: the %s is left empty: its %s changed", l.what,
+                   l.place);
+    }
     return 1;
 }
 
@@ -683,93 +630,6 @@ SCA_ULONG SCA_PelimorAgent::CallerRights()
     if (m_clientUserId != SCA_NONE && m_userConfig->GetUserList()->GetUser(m_clientUserId, &user) && user)
         return user->GetPermissions();
     return 0;
-}
-
-namespace {
-
-// Calls fn(what, names, need) for each part of the user configuration that
-// a single operation changes under its own right, with the rights that
-// turning the stored part into the incoming one needs (0 when unchanged).
-template <class Fn>
-void ForEachGuardedPart(SCA_ConfigObj* incoming, SCA_ConfigObj* stored, SCA_ULONG flags, Fn fn)
-{
-    static const char* const kUsers[] = {"UserList", nullptr};
-    static const char* const kAccount[] = {"ServerUserName", "ServerPassword", nullptr};
-    static const char* const kLoginMode[] = {"EnableOsLogon", "ServerLogonMode", nullptr};
-    static const char* const kMail[] = {"EnableEmail",   "EmailServer",  "EmailServerPort",  "EmailAccount",
-                                        "EmailPassword", "EmailAddress", "EmailConnectMode", "EmailSecureConnect",
-                                        "EmailLogin",    nullptr};
-    static const char* const kStatistics[] = {"TotalTasks", "TotalFiles", "TotalSpace", nullptr};
-    static const char* const kMonitors[] = {"SpaceMonitors", nullptr};
-    static const char* const kShares[] = {"NetShares", nullptr};
-    static const char* const kRules[] = {"CustomRules", nullptr};
-    static const char* const kCommands[] = {"CommandList", nullptr};
-    static const char* const kJobs[] = {"PeriodicJobs", nullptr};
-    struct Part {
-        const char* what;
-        const char* const* names;
-        // The rights to add, change and remove items of a list; a part that
-        // is not a list has one right, given three times.
-        SCA_ULONG add, edit, del;
-        bool isList;
-    };
-    static const Part parts[] = {
-        {"the user list", kUsers, SCA_PERM_USERS, SCA_PERM_USERS, SCA_PERM_USERS, false},
-        {"the server account", kAccount, SCA_PERM_USERS, SCA_PERM_USERS, SCA_PERM_USERS, false},
-        {"the login mode", kLoginMode, SCA_PERM_USERS, SCA_PERM_USERS, SCA_PERM_USERS, false},
-        {"the e-mail server", kMail, SCA_PERM_SERVER, SCA_PERM_SERVER, SCA_PERM_SERVER, false},
-        {"the task statistics", kStatistics, SCA_PERM_SERVER, SCA_PERM_SERVER, SCA_PERM_SERVER, false},
-        {"the disk-space monitors", kMonitors, SCA_PERM_SERVER, SCA_PERM_SERVER, SCA_PERM_SERVER, false},
-        {"the network shares", kShares, SCA_PERM_SERVER, SCA_PERM_SERVER, SCA_PERM_SERVER, false},
-        {"the custom rules", kRules, SCA_PERM_SERVER, SCA_PERM_SERVER, SCA_PERM_SERVER, false},
-        {"the command list", kCommands, SCA_PERM_ADD_COMMAND, SCA_PERM_EDIT_COMMAND, SCA_PERM_DELETE_COMMAND, true},
-        {"the periodic jobs", kJobs, SCA_PERM_ADD_JOB, SCA_PERM_EDIT_JOB, SCA_PERM_DELETE_JOBS, true},
-    };
-    for (const Part& part : parts) {
-        if (part.names == kCommands && !(flags & SCA_DUP_CFG_COMMANDS))
-            continue;
-        if (part.names == kMonitors && !(flags & SCA_DUP_CFG_SPACE_MONITORS))
-            continue;
-        SCA_ULONG need = 0;
-        for (const char* const* name = part.names; *name; ++name) {
-            SCA_Field* now = EntryOf(incoming, *name);
-            if (!now)
-                continue;
-            SCA_Field* before = EntryOf(stored, *name);
-            if (part.isList)
-                need |= ListChangeRights(before, now, part.add, part.edit, part.del);
-            else if (!SameEntry(before, now) && !(before == nullptr && now->IsConfigObj() &&
-                                                  static_cast<SCA_ConfigObj*>(now)->GetFieldCount() == 0))
-                need |= part.add;
-        }
-        fn(part.what, part.names, need);
-    }
-}
-
-} // namespace
-
-SCA_ULONG SCA_PelimorAgent::RightsToChange(SCA_ConfigObj* incoming, SCA_ConfigObj* stored, SCA_ULONG flags)
-{
-    SCA_ULONG need = 0;
-    ForEachGuardedPart(incoming, stored, flags, [&](const char*, const char* const*, SCA_ULONG part) { need |= part; });
-    return need;
-}
-
-void SCA_PelimorAgent::KeepGuardedParts(SCA_ConfigObj* incoming, SCA_ConfigObj* stored, SCA_ULONG rights,
-                                        SCA_ULONG flags)
-{
-    ForEachGuardedPart(incoming, stored, flags, [&](const char* what, const char* const* names, SCA_ULONG need) {
-        SCA_ULONG missing = need & ~rights;
-        if (!missing)
-            return;
-        for (SCA_ULONG bit = 1; bit; bit <<= 1)
-            if (missing & bit)
-                SCA_REPORT(SCA_LEVEL_ERROR, "Permission to '%s' has been denied.", SPP_GetUserPermissionName(bit));
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::SetUserConfig: %s is left unchanged", what);
-        // Every copy goes: what is not sent stays as stored.
-        for (const char* const* name = names; *name; ++name)
-            DeleteEveryField(incoming, *name);
-    });
 }
 
 int SCA_PelimorAgent::GetCustomRulesObj(SCA_ConfigObj** RuleSetObj)
@@ -790,7 +650,8 @@ int SCA_PelimorAgent::GetCustomRulesObj(SCA_ConfigObj** RuleSetObj)
 
 int SCA_PelimorAgent::SetCustomRulesObj(SCA_ConfigObj* RuleSetObj)
 {
-    return m_service->Change(
+    return m_service->ChangePart(
+        SCA_PelimorService::PartOf(m_userConfig->GetCustomRules()),
         [&] {
             if (!RuleSetObj || !m_userConfig->GetCustomRules()->Deserialize(RuleSetObj)) {
                 SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::SetCustomRulesObj: Cannot deserialize custom rules");
@@ -810,25 +671,31 @@ int SCA_PelimorAgent::SetupSmtpServer(const char* ServerName, const char* UserNa
                    static_cast<unsigned long>(Port));
         return 0;
     }
-    // The placeholder or an empty password keeps the stored one.
+    // The placeholder or an empty password keeps the stored one, for the
+    // stored server only: a check must not hand it to another.
     std::string password;
     SCA_WipeGuard wipePassword(password);
+    int kept = 0;
     {
         SCA_MutexLock lock(m_configLock);
-        password = IsSecretKept(Password) ? m_userConfig->GetEmailPassword() : Password;
+        kept = SCA_KeptSecrets::MailPassword(m_userConfig, ServerName, Port, UserName, ConnectMode,
+                                             SecureConnect ? 1 : 0, DoLogin ? 1 : 0, Password, &password);
     }
-    if (DoVerify) {
-        SCA_SmtpClient client;
-        client.SetTimeouts(kSmtpConnectMs, kSmtpAnswerMs);
-        int ok = client.Connect(ServerName, Port, UserName, password.c_str(), DoLogin ? 1 : 0, SecureConnect ? 1 : 0,
-                                ConnectMode);
-        if (!ok) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot connect to the specified SMTP server.");
-            *Status = 0;
-            return 1;
-        }
+    if (!kept) {
+        SCA_REPORT(SCA_LEVEL_ERROR,
+                   "SCA_PelimorAgent::SetupSmtpServer: the stored e-mail password is kept only for the same server, "
+                   "port, account and connection; give the password again");
+        *Status = 0;
+        return 1;
     }
-    int saved = m_service->Change(
+    if (DoVerify && !SCA_PelimorService::TrySmtpServer(ServerName, Port, UserName, password.c_str(), DoLogin ? 1 : 0,
+                                                       SecureConnect ? 1 : 0, ConnectMode)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot connect to the specified SMTP server.");
+        *Status = 0;
+        return 1;
+    }
+    int saved = m_service->ChangePart(
+        SCA_PelimorService::SettingsOf(m_userConfig, SCA_PelimorService::kMailSettings),
         [&] {
             m_userConfig->SetEmailServer(ServerName);
             m_userConfig->SetEmailServerPort(static_cast<SCA_USHORT>(Port));
@@ -849,35 +716,9 @@ int SCA_PelimorAgent::SetupSmtpServer(const char* ServerName, const char* UserNa
     return 1;
 }
 
-int SCA_PelimorAgent::TestSmtpSettings(SCA_Mutex* configLock, SCA_DupConfigUser* userConfig)
-{
-    std::string server, account, password;
-    SCA_WipeGuard wipePassword(password);
-    SCA_ULONG port = 0, mode = 0;
-    int login = 0, secure = 0, enabled = 0;
-    {
-        SCA_MutexLock lock(configLock);
-        enabled = userConfig->GetEnableEmail();
-        server = userConfig->GetEmailServer();
-        account = userConfig->GetEmailAccount();
-        password = userConfig->GetEmailPassword();
-        port = userConfig->GetEmailServerPort();
-        mode = userConfig->GetEmailConnectMode();
-        login = userConfig->GetEmailLogin();
-        secure = userConfig->GetEmailSecureConnect();
-    }
-    if (!enabled)
-        return -1;
-    SCA_SmtpClient client;
-    client.SetTimeouts(kSmtpConnectMs, kSmtpAnswerMs);
-    int ok = client.Connect(server.c_str(), port, account.c_str(), password.c_str(), login, secure, mode);
-    client.Disconnect();
-    return ok ? 1 : 0;
-}
-
 int SCA_PelimorAgent::TestSmtpServer(SCA_ULONG* Status)
 {
-    int ok = TestSmtpSettings(m_configLock, m_userConfig);
+    int ok = m_service->TestSmtpSettings();
     if (ok < 0) {
         SCA_REPORT(SCA_LEVEL_ERROR, "E-Mail Notifications are disabled");
         *Status = 0;

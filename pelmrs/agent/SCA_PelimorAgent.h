@@ -11,7 +11,7 @@
 // holds every right through an explicit flag, never through a special user
 // id. A right guards a change, whichever operation carries it: the user
 // configuration sent whole changes only the parts the caller's rights cover
-// (KeepGuardedParts), the one check that depends on a request's content.
+// (SCA_UserConfigParts), the one check that depends on a request's content.
 //
 // Logins: a failed one makes its connection wait before the answer, longer
 // after each failure; the built-in account on its default password is taken
@@ -26,6 +26,7 @@
 #pragma once
 
 #include "SCA_DupTaskData.h"
+#include "SCA_KeptSecrets.h"
 #include "SCA_PelimorService.h"
 #include "SCA_PelimorVirtual.h"
 #include "SCA_ServerParts.h"
@@ -104,35 +105,17 @@ public:
     // The permission bits of the logged-in user (every bit for the server's
     // own account, none for nobody).
     SCA_ULONG CallerRights();
-    // Takes out of an incoming user configuration every part the rights do
-    // not cover and that differs from the stored one, as the single
-    // operations would refuse it: each refusal is reported ("Permission to
-    // '...' has been denied." and the part left unchanged), every copy of
-    // the part's fields goes, and the stored part stays.
-    void KeepGuardedParts(SCA_ConfigObj* incoming, SCA_ConfigObj* stored, SCA_ULONG rights, SCA_ULONG flags);
+    // 1 unless a stored secret the request still changes the place of
+    // (lost, from SCA_KeptSecrets::Resolve) would be sent to the new place
+    // and the request does not replace the configuration whole (reported).
+    // A secret the new place is not sent, or one of a whole replacement, is
+    // left empty with a warning.
+    int KeepsNoSecretElsewhere(SCA_ConfigObj* incoming, const std::vector<SCA_KeptSecrets::Lost>& lost,
+                               int replacesWhole);
 
     // One child per command, named by its id, with the command's status
     // line. 1, or 0 (reported) when a child cannot be added.
     int BuildCommandsStatus(SCA_ConfigObj* parent);
-    // 1 for a secret sent back as the placeholder or empty: the stored
-    // secret stays.
-    static int IsSecretKept(const char* value);
-    // Connects to the stored SMTP server with the stored settings (read
-    // under the configuration lock) and says goodbye: 1 connected, 0 not,
-    // -1 when the e-mail notifications are disabled (nothing tried).
-    static int TestSmtpSettings(SCA_Mutex* configLock, SCA_DupConfigUser* userConfig);
-    // Puts into incoming, at the same places, the stored secrets (stored is
-    // serialized in clear) wherever incoming holds the placeholder or an
-    // empty secret: what a client sends back unchanged keeps the server's
-    // own.
-    static void KeepSecretsOf(SCA_ConfigObj* incoming, SCA_ConfigObj* stored);
-    // The permission bits that turning the stored user configuration into
-    // the incoming one needs, part by part as KeepGuardedParts asks them
-    // (the parts flags names; 0 when no guarded part changes).
-    static SCA_ULONG RightsToChange(SCA_ConfigObj* incoming, SCA_ConfigObj* stored, SCA_ULONG flags);
-    // 1 when the tree (or a child, at any depth) holds a secret that
-    // KeepSecretsOf would take from the stored tree.
-    static int HasKeptSecrets(SCA_ConfigObj* incoming);
     // The system monitor's figures, while one runs. 1 or 0.
     int AddSystemStatus(SCA_ConfigObj* obj);
 
@@ -143,6 +126,8 @@ protected:
     // The status of the command's task (its last task id), or 0 when the
     // command has no listed task.
     int GetCommandTaskStatus(const SCA_PelimorCommandRef& cmd, SCA_ULONG* status);
+    // MoveCommandUp (up 1) or MoveCommandDown (up 0).
+    int MoveCommand(SCA_ULONG commandId, int up);
 
     // --- The lists the agent edits (periodic jobs, batch commands, disk-space
     // monitors, users), each step under the configuration lock; defined in
@@ -170,9 +155,11 @@ protected:
                     const char* failText);
 
     // --- Login.
-    // LoginEx2 without the slow-down of a failed login: the login data
-    // opened, the server's login mode deciding, the decision answered.
-    int TryLogin(SCA_ConfigObj* LoginData, SCA_ConfigObj** LoginResults);
+    // The opened login data of a try the throttle let through: the
+    // server's login mode deciding, the decision answered.
+    int TryLogin(SCA_ConfigObj* data, SCA_ConfigObj** LoginResults);
+    // A failed or refused login in the log, counted with the others.
+    void ReportFailedLogin(const std::string& text);
     // What a login mode decided: whether the user is who it claims and the
     // rights it then holds (m_clientUserId is set beside it).
     struct LoginGrant {
@@ -198,6 +185,9 @@ protected:
     // The enciphered "LoginResults" of the decision; a granted login takes
     // effect here. 1, or 0 (reported) with no result.
     int AnswerLogin(const LoginGrant& grant, SCA_ConfigObj** LoginResults);
+    // Asks the server for the granted login's place among the logged-in
+    // connections; 0 (reported) when its caps refuse it.
+    int TakeLoginPlace(const LoginGrant& grant);
     void ClearLogin();
     // Takes id and mask of the listed user of that name. 1 when listed.
     int TakeUserRights(const char* userName, SCA_ULONG* permissions);
@@ -227,12 +217,16 @@ protected:
     SCA_DupTaskManager* m_taskManager;
     SCA_BatchCommandList* m_batchCommands;
     SCA_DupCommandList* m_commandList;
+    SCA_LoginThrottle* m_loginThrottle;
+    SCA_RepeatedReport* m_loginReports;
 
     SCA_ULONG m_agentId = SCA_NONE;
     SCA_ULONG m_clientUserId = SCA_NONE;
     int m_loggedIn = 0;
+    // The last login's secret was right, whether or not a place was free
+    // for it: a login refused for want of a place is no failed guess.
+    int m_credentialsRight = 0;
     int m_allRights = 0;
-    SCA_ULONG m_failedLogins = 0; // since the last successful login
     std::string m_hostName;
     std::string m_userName;
     // Ids of the report views this connection made and has not deleted.

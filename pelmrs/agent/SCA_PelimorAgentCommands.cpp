@@ -4,6 +4,7 @@
 // without any lock held.
 #include "SCA_PelimorAgentLists.h"
 
+#include "SCA_CommandUndo.h"
 #include "SCA_DupCommandList.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_DupManager.h"
@@ -158,11 +159,9 @@ int SCA_PelimorAgent::GetCommandStatusEx(SCA_ULONG CommandId, SCA_ULONG* Status,
     *LastTaskId = SCA_NONE;
     *ErrorCount = 0;
     m_taskManager->VisitTask(cmd.lastTaskId, [&](const SCA_DupTask* t) {
-        *Status = t->GetState();
+        *Status = t->GetWorkState();
         *LastTaskId = t->GetTaskId();
-        if (SPP_ProcManager* engine = t->GetEngine())
-            if (SCA_ProcessLog* log = engine->GetProcessLog())
-                *ErrorCount = log->GetErrorCount();
+        *ErrorCount = t->GetErrorCount();
     });
     return 1;
 }
@@ -206,6 +205,7 @@ int SCA_PelimorAgent::GetCommandObj(SCA_ULONG CommandId, SCA_ConfigObj** Command
 int SCA_PelimorAgent::CopyCommand(SCA_ULONG CommandId, const char* NewName, SCA_ULONG* NewCommandId)
 {
     SCA_ULONG newId = SCA_NONE;
+    std::string copyName;
     int ok = m_service->Change(
         [&] {
             SCA_DupCommand* copy = nullptr;
@@ -214,9 +214,10 @@ int SCA_PelimorAgent::CopyCommand(SCA_ULONG CommandId, const char* NewName, SCA_
                 SCA_REPORT(SCA_LEVEL_ERROR, "Cannot access command copy - %lu", static_cast<unsigned long>(CommandId));
                 return 0;
             }
+            copyName = copy->GetName();
             return 1;
         },
-        "Cannot save user configuration file.");
+        "Cannot save user configuration file.", [&] { m_service->TakeBackNewCommand(newId, copyName); });
     if (!ok)
         return 0;
     LogInfo("Copy command %lu to - %s", static_cast<unsigned long>(CommandId), NewName);
@@ -241,31 +242,41 @@ int SCA_PelimorAgent::DeleteCommand(SCA_ULONG CommandId)
 
 int SCA_PelimorAgent::MoveCommandUp(SCA_ULONG CommandId)
 {
-    return m_service->Change(
-        [&] {
-            return OnRecord(m_commandList, CommandId, "Invalid command ID", [&](SCA_DupCommand*) {
-                m_commandList->MoveCommandUp(CommandId);
-                return 1;
-            });
-        },
-        "Cannot save product configuration file.");
+    return MoveCommand(CommandId, 1);
 }
 
 int SCA_PelimorAgent::MoveCommandDown(SCA_ULONG CommandId)
 {
+    return MoveCommand(CommandId, 0);
+}
+
+int SCA_PelimorAgent::MoveCommand(SCA_ULONG CommandId, int up)
+{
+    SCA_ULONG from = SCA_NONE;
+    SCA_ULONG to = SCA_NONE;
+    auto move = [this, CommandId](int towardsHead) {
+        return towardsHead ? m_commandList->MoveCommandUp(CommandId) : m_commandList->MoveCommandDown(CommandId);
+    };
     return m_service->Change(
         [&] {
             return OnRecord(m_commandList, CommandId, "Invalid command ID", [&](SCA_DupCommand*) {
-                m_commandList->MoveCommandDown(CommandId);
+                from = m_commandList->PlaceOf(CommandId);
+                move(up);
+                to = m_commandList->PlaceOf(CommandId);
                 return 1;
             });
         },
-        "Cannot save product configuration file.");
+        "Cannot save product configuration file.",
+        [&] {
+            if (from != to && m_commandList->PlaceOf(CommandId) == to)
+                move(!up);
+        });
 }
 
 int SCA_PelimorAgent::SetCommandObj(SCA_ULONG CommandId, SCA_ConfigObj* CommandObj)
 {
     std::string name;
+    SCA_CommandUndo undo(m_commandList);
     auto update = [&](SCA_DupCommand* c) {
         // Read into a copy first: a bad object changes nothing.
         SCA_DupCommand updated(m_userConfig);
@@ -280,16 +291,18 @@ int SCA_PelimorAgent::SetCommandObj(SCA_ULONG CommandId, SCA_ConfigObj* CommandO
             SCA_REPORT(SCA_LEVEL_ERROR, "Duplicate command name - %s", updated.GetName());
             return 0;
         }
+        undo.Keep(c);
         if (!c->SetContent(&updated))
             return 0;
         c->SetId(CommandId);
         if (auto* item = m_commandList->GetListItem(CommandId))
             item->SetName(c->GetName());
         name = c->GetName();
+        undo.Changed(nullptr);
         return 1;
     };
     if (!m_service->Change([&] { return OnRecord(m_commandList, CommandId, "Invalid command ID", update); },
-                           "Cannot save user configuration file."))
+                           "Cannot save user configuration file.", [&] { undo.Undo(); }))
         return 0;
     LogInfo("%s - save command", name.c_str());
     return 1;
@@ -358,8 +371,9 @@ int SCA_PelimorAgent::ResumeTask(SCA_ULONG TaskId)
 
 int SCA_PelimorAgent::StopTask(SCA_ULONG TaskId)
 {
-    static const SCA_ULONG acts[] = {SCA_STATUS_RUNNING, SCA_STATUS_PAUSED};
-    return ControlTask("StopTask", TaskId, SCA_DUP_CMD_STOP_TASK, acts, 2, "Cannot Stop Task: %lu");
+    // A task waiting for its turn is stopped too: it leaves the queue.
+    static const SCA_ULONG acts[] = {SCA_STATUS_IDLE, SCA_STATUS_RUNNING, SCA_STATUS_PAUSED, SCA_STATUS_PENDING};
+    return ControlTask("StopTask", TaskId, SCA_DUP_CMD_STOP_TASK, acts, 4, "Cannot Stop Task: %lu");
 }
 
 int SCA_PelimorAgent::StopAllTasks()

@@ -105,7 +105,7 @@ int SCA_PelimorAgent::ChangeList(List* list, Act act)
         }
         return 1;
     } else {
-        return m_service->Change(act, "Error saving user configuration file.");
+        return m_service->ChangePart(SCA_PelimorService::PartOf(list), act, "Error saving user configuration file.");
     }
 }
 

@@ -35,7 +35,7 @@ SCA_ULONG TaskState(SCA_DupTaskManager* tm, SCA_ULONG taskId)
 {
     SCA_ULONG state = SCA_NONE;
     if (taskId != SCA_NONE)
-        tm->VisitTask(taskId, [&](const SCA_DupTask* t) { state = t->GetState(); });
+        tm->VisitTask(taskId, [&](const SCA_DupTask* t) { state = t->GetWorkState(); });
     return state;
 }
 

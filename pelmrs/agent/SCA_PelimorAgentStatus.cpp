@@ -49,7 +49,7 @@ struct TaskFigures {
 
 void ReadFigures(const SCA_DupTask* t, TaskFigures* f)
 {
-    f->state = t->GetState();
+    f->state = t->GetWorkState();
     SCA_DupManager* engine = t->GetScanManager();
     if (!engine)
         return;
@@ -60,7 +60,7 @@ void ReadFigures(const SCA_DupTask* t, TaskFigures* f)
     f->dupSpace = engine->GetDiskSpace();
     f->filesPerSec = engine->GetFilesPerSec();
     f->totalDirs = engine->GetTotalDirs();
-    f->errorCount = engine->GetProcessLog()->GetErrorCount();
+    f->errorCount = t->GetErrorCount();
     f->perfMode = engine->GetPerfMode();
     SCA_FileScanner* scanner = engine->GetFileScanner();
     f->scanTasks = scanner->GetScanTasks();
@@ -347,12 +347,12 @@ int SCA_PelimorAgent::GetCommandStatusFull(SCA_ULONG CommandId, SCA_ULONG* Statu
     *PerfMode = 0;
     int failedAt = -1;
     m_taskManager->VisitTask(cmd.lastTaskId, [&](const SCA_DupTask* t) {
-        *Status = t->GetState();
+        *Status = t->GetWorkState();
         *LastTaskId = t->GetTaskId();
         SCA_DupManager* engine = t->GetScanManager();
         if (!engine)
             return;
-        *ErrorCount = engine->GetProcessLog()->GetErrorCount();
+        *ErrorCount = t->GetErrorCount();
         *PerfMode = engine->GetPerfMode();
         SCA_ULONG supported = engine->GetSupportedStatuses();
         for (int i = 0; i < 32 && failedAt < 0; ++i) {

@@ -398,13 +398,26 @@ int SCA_PelimorAgent::GetNetShareList(SCA_ConfigObj** NetShareListObj)
 
 int SCA_PelimorAgent::SetNetShareList(SCA_ConfigObj* NetShareListObj)
 {
-    std::unique_ptr<SCA_ConfigObj> given = KeepStoredSecrets(NetShareListObj);
+    std::unique_ptr<SCA_ConfigObj> given(NetShareListObj ? NetShareListObj->CloneObj() : nullptr);
     SCA_NetShareList* shares = m_userConfig->GetNetShares();
     return ChangeList(shares, [&] {
         // A list that cannot be read must not leave the shares half replaced:
         // the stored ones come back from a copy kept in memory.
         SCA_ConfigObj kept("NetShares");
         int ok = shares->Serialize(&kept, SPP_SECRET_CLEAR);
+        // A share's stored password stays only with its share and user name.
+        std::vector<SCA_KeptSecrets::Lost> lost;
+        if (ok && given)
+            SCA_KeptSecrets::Resolve(given.get(), &kept, &lost);
+        for (const SCA_KeptSecrets::Lost& l : lost) {
+            if (!l.needed)
+                continue;
+            SCA_REPORT(SCA_LEVEL_ERROR,
+                       "SCA_PelimorAgent::SetNetShareList: the stored %s is kept only for the same %s; give the "
+                       "password again",
+                       l.what, l.place);
+            return 0;
+        }
         if (!ok || !given || !shares->Deserialize(given.get())) {
             if (ok)
                 shares->Deserialize(&kept);
@@ -452,6 +465,9 @@ int SCA_PelimorAgent::GetSpaceMonitorObj(SCA_ULONG MonitorId, SCA_ULONG AddRunti
 {
     return OnRecord(m_userConfig->GetSpaceMonitors(), MonitorId,
                     "SCA_PelimorAgent::GetSpaceMonitorObj: invalid monitor id", [&](SCA_SpaceMon* mon) {
+                        // The monitoring thread writes the readings under the
+                        // list's lock.
+                        SCA_MutexLock listLock(m_userConfig->GetSpaceMonitors()->GetMutex());
                         return AnswerObj(
                             "SpaceMon", SpaceMonObj,
                             "SCA_PelimorAgent::GetSpaceMonitorObj: cannot serialize space monitor",
@@ -492,6 +508,9 @@ int SCA_PelimorAgent::EnableSpaceMonitor(SCA_ULONG MonitorId, SCA_ULONG Status)
     // after a failed save (reported) too.
     SCA_SpaceMonList* monitors = m_userConfig->GetSpaceMonitors();
     ChangeList(monitors, [&] {
+        // The monitoring thread reads and writes the monitors under the
+        // list's lock.
+        SCA_MutexLock listLock(monitors->GetMutex());
         SCA_SpaceMon* mon = sca_agent::FindRecord(monitors, MonitorId);
         if (!mon)
             return 0;
@@ -506,6 +525,7 @@ int SCA_PelimorAgent::EnableAllSpaceMonitors(SCA_ULONG Status, SCA_ULONG* Monito
 {
     SCA_SpaceMonList* monitors = m_userConfig->GetSpaceMonitors();
     return ChangeList(monitors, [&] {
+        SCA_MutexLock listLock(monitors->GetMutex());
         SCA_ULONG count = 0;
         for (auto& item : *monitors) {
             if (!item.element)

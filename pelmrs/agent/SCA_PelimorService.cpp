@@ -7,15 +7,38 @@
 #include "SCA_DupReportManager.h"
 #include "SCA_DupTask.h"
 #include "SCA_DupTaskManager.h"
+#include "SCA_KeptSecrets.h"
+#include "SCA_NetShareList.h"
+#include "SCA_PeriodicJob.h"
 #include "SCA_PeriodicJobs.h"
 #include "SCA_Report.h"
+#include "SCA_SearchRuleSet.h"
+#include "SCA_SmtpClient.h"
+#include "SCA_SpaceMonList.h"
+#include "SCA_SppUserList.h"
 #include "SCA_Sync.h"
+#include "SCA_UserConfigParts.h"
+#include "SCA_WipeGuard.h"
+#include "SPP_CfgFields.h"
+#include "SPP_Config.h"
 #include "tagSCA_DUP_TASK_CMD.h"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+// A check of an SMTP server never holds the connection longer than this.
+constexpr SCA_ULONG kSmtpConnectMs = 10000;
+constexpr SCA_ULONG kSmtpAnswerMs = 10000;
+
+} // namespace
 
 void SCA_PelimorService::CopyCommand(SCA_DupCommand* c, SCA_PelimorCommandRef* out)
 {
@@ -57,17 +80,222 @@ int SCA_PelimorService::GetTaskStatus(SCA_ULONG taskId, SCA_ULONG* status)
 {
     if (taskId == SCA_NONE)
         return 0;
-    return m_taskManager->VisitTask(taskId, [&](const SCA_DupTask* t) { *status = t->GetState(); });
+    return m_taskManager->VisitTask(taskId, [&](const SCA_DupTask* t) { *status = t->GetWorkState(); });
 }
 
-int SCA_PelimorService::Change(const std::function<int()>& change, const char* failText)
+int SCA_PelimorService::Read(const std::function<int()>& look)
+{
+    SCA_MutexLock lock(m_configLock);
+    return look();
+}
+
+int SCA_PelimorService::ReadIfFree(const std::function<void()>& look)
+{
+    if (m_configLock->Lock(0) != SCA_WAIT_OK)
+        return 0;
+    look();
+    m_configLock->Unlock();
+    return 1;
+}
+
+int SCA_PelimorService::Change(const std::function<int()>& change, const char* failText,
+                               const std::function<void()>& undo)
 {
     {
         SCA_MutexLock lock(m_configLock);
         if (!change())
             return 0;
     }
-    return Save(failText);
+    SCA_UINT64 failedReading = 0;
+    if (m_saver->Save(&failedReading))
+        return 1;
+    SCA_REPORT(SCA_LEVEL_ERROR, "%s", failText);
+    if (!undo)
+        return 0;
+    bool readSince = false;
+    {
+        SCA_MutexLock lock(m_configLock);
+        undo();
+        readSince = m_user->GetLastReadingNumber() > failedReading;
+    }
+    // A save that read the configuration between the failed one and the
+    // undo holds the change and may have written it.
+    if (readSince)
+        m_saver->Save();
+    return 0;
+}
+
+namespace {
+
+bool IsRuntimeField(const SCA_Field* f, const std::vector<std::string>& runtime)
+{
+    return !f->IsConfigObj() && std::find(runtime.begin(), runtime.end(), f->GetName()) != runtime.end();
+}
+
+SCA_Field* NextKept(SCA_Field* f, const std::vector<std::string>& runtime)
+{
+    while (f && IsRuntimeField(f, runtime))
+        f = f->GetNext();
+    return f;
+}
+
+// The two trees are the same but for the run-time fields.
+bool SameButRuntime(SCA_ConfigObj* a, SCA_ConfigObj* b, const std::vector<std::string>& runtime)
+{
+    SCA_Field* x = NextKept(a->GetHead(), runtime);
+    SCA_Field* y = NextKept(b->GetHead(), runtime);
+    for (; x && y; x = NextKept(x->GetNext(), runtime), y = NextKept(y->GetNext(), runtime)) {
+        if (std::strcmp(x->GetName(), y->GetName()) != 0 || x->IsConfigObj() != y->IsConfigObj())
+            return false;
+        if (x->IsConfigObj()) {
+            if (!SameButRuntime(static_cast<SCA_ConfigObj*>(x), static_cast<SCA_ConfigObj*>(y), runtime))
+                return false;
+        } else if (x->GetValueLength() != y->GetValueLength() ||
+                   (x->GetValueLength() && std::memcmp(x->GetValue(), y->GetValue(), x->GetValueLength()) != 0)) {
+            return false;
+        }
+    }
+    return !x && !y;
+}
+
+} // namespace
+
+int SCA_PelimorService::ChangePart(const Part& part, const std::function<int()>& change, const char* failText)
+{
+    SCA_ConfigObj before("Part");
+    SCA_ConfigObj after("Part");
+    bool written = false;
+    return Change(
+        [&] {
+            if (!part.write(&before) || !change())
+                return 0;
+            written = part.write(&after) != 0;
+            return 1;
+        },
+        failText,
+        [&] {
+            SCA_ConfigObj now("Part");
+            if (written && part.write(&now) && SameButRuntime(&now, &after, part.runtime))
+                part.read(&before);
+        });
+}
+
+// Secrets in clear: the trees stay in memory and put the part back as it was.
+SCA_PelimorService::Part SCA_PelimorService::PartOf(SCA_PeriodicJobs* jobs)
+{
+    return {[jobs](SCA_ConfigObj* o) {
+                o->Clear();
+                return jobs->Serialize(o, SPP_SECRET_CLEAR);
+            },
+            // Whether a job runs is the task manager's to say, as it is now.
+            [jobs](SCA_ConfigObj* o) {
+                std::map<SCA_ULONG, int> running;
+                for (auto& item : *jobs)
+                    running[item.id] = item.element->IsRunning();
+                int read = jobs->Deserialize(o);
+                for (auto& item : *jobs) {
+                    if (auto found = running.find(item.id); found != running.end())
+                        item.element->SetRunning(found->second);
+                    // A job written without a next start had none.
+                    SCA_Field* entry = nullptr;
+                    if (o->GetFieldById(item.id, &entry) && entry && entry->IsConfigObj() &&
+                        !static_cast<SCA_ConfigObj*>(entry)->IsFieldExists("NextStart"))
+                        item.element->SetNextStart(0);
+                }
+                return read;
+            },
+            {"NextStart", "Running"}};
+}
+
+SCA_PelimorService::Part SCA_PelimorService::PartOf(SCA_NetShareList* shares)
+{
+    return {[shares](SCA_ConfigObj* o) {
+                o->Clear();
+                return shares->Serialize(o, SPP_SECRET_CLEAR);
+            },
+            [shares](SCA_ConfigObj* o) { return shares->Deserialize(o); },
+            {"Status", "TotalDiskSpace", "FreeDiskSpace"}};
+}
+
+SCA_PelimorService::Part SCA_PelimorService::PartOf(SCA_SpaceMonList* monitors)
+{
+    return {[monitors](SCA_ConfigObj* o) {
+                o->Clear();
+                return monitors->Serialize(o, 0);
+            },
+            [monitors](SCA_ConfigObj* o) { return monitors->Deserialize(o, 0); },
+            {}};
+}
+
+SCA_PelimorService::Part SCA_PelimorService::PartOf(SCA_SppUserList* users)
+{
+    return {[users](SCA_ConfigObj* o) {
+                o->Clear();
+                return users->Serialize(o, SPP_SECRET_CLEAR);
+            },
+            [users](SCA_ConfigObj* o) { return users->Deserialize(o); },
+            {}};
+}
+
+SCA_PelimorService::Part SCA_PelimorService::PartOf(SCA_SearchRuleSet* rules)
+{
+    return {[rules](SCA_ConfigObj* o) {
+                o->Clear();
+                return rules->Serialize(o);
+            },
+            [rules](SCA_ConfigObj* o) { return rules->Deserialize(o); },
+            {}};
+}
+
+SCA_PelimorService::Part SCA_PelimorService::SettingsOf(SCA_DupConfigUser* user, std::vector<std::string> names)
+{
+    auto write = [user, names](SCA_ConfigObj* o) {
+        o->Clear();
+        SCA_ConfigObj fields("Settings");
+        if (!spp_write_fields(user, &fields, SPP_SECRET_CLEAR))
+            return 0;
+        for (const std::string& name : names) {
+            SCA_Field* f = nullptr;
+            if (name == "ReportsDirectory") {
+                if (!o->AddField(name.c_str(), user->GetReportsDirectory()))
+                    return 0;
+            } else if (name == "AdvancedOptions") {
+                SCA_ConfigObj* copy = o->AddConfigObj(name.c_str());
+                if (!copy || !copy->SetContent(user->GetAdvancedOptions()))
+                    return 0;
+            } else if (!fields.GetFieldByName(name.c_str(), &f) || !f || !o->AddField(f->Clone())) {
+                return 0;
+            }
+        }
+        return 1;
+    };
+    auto read = [user](SCA_ConfigObj* o) {
+        if (!spp_read_fields(user, o, "SCA_PelimorService::SettingsOf"))
+            return 0;
+        if (const char* dir = o->GetFieldText("ReportsDirectory"))
+            user->SetReportsDirectory(dir);
+        SCA_ConfigObj* options = nullptr;
+        return !o->GetField("AdvancedOptions", &options) || user->GetAdvancedOptions()->SetContent(options) ? 1 : 0;
+    };
+    return {write, read, {}};
+}
+
+int SCA_PelimorService::ChangeProductConfig(const std::function<int(SPP_Config*)>& change, const char* failText)
+{
+    SPP_Config* config = m_user->GetProductConfig();
+    SCA_MutexLock lock(m_configLock);
+    // Held across the save: nothing changes the product configuration
+    // between the change and its undo.
+    SCA_ConfigObj before("ProductConfig");
+    if (!config->Serialize(&before, SPP_SECRET_CLEAR) || !change(config))
+        return 0;
+    SCA_ULONG error = 0;
+    if (config->SaveConfig(&error))
+        return 1;
+    SCA_REPORT(SCA_LEVEL_ERROR, "%s", failText);
+    config->Deserialize(&before);
+    before.Clear();
+    return 0;
 }
 
 int SCA_PelimorService::Save(const char* failText)
@@ -89,6 +317,110 @@ int SCA_PelimorService::KeepReplacedConfig(std::string* aside)
     SCA_REPORT(SCA_LEVEL_ERROR, "Cannot keep a copy of the current configuration %s: %s; nothing is restored.", current,
                std::strerror(errno));
     return 0;
+}
+
+SCA_PelimorService::Restored
+SCA_PelimorService::RestoreConfig(SCA_ConfigObj* backup, std::vector<std::string>* withoutSecret, std::string* aside)
+{
+    SPP_Config* config = m_user->GetProductConfig();
+    SCA_MutexLock lock(m_configLock);
+    // What the put-back needs, and the server's secrets in clear. The
+    // commands are the bulk of a configuration and a backup carries their
+    // secrets sealed, not as the placeholder: unless the backup's commands
+    // hold a kept secret, the server's commands are only held aside in
+    // memory, not written into the tree.
+    SCA_ConfigObj* incomingCommands = nullptr;
+    backup->GetField("CommandList", &incomingCommands);
+    SCA_ULONG parts = HasKeptSecrets(incomingCommands) ? SCA_DUP_CFG_ALL : SCA_DUP_CFG_ALL & ~SCA_DUP_CFG_COMMANDS;
+    SCA_ConfigObj stored("UserConfig");
+    if (!m_user->Serialize(&stored, SPP_SECRET_CLEAR, parts))
+        return Restored::NotRead;
+    // The backup holds secrets as the placeholder: the server's own stay,
+    // except where the backup names another server for them.
+    KeepSecretsOf(backup, &stored, withoutSecret);
+    if (!KeepReplacedConfig(aside))
+        return Restored::NotKeptAside;
+    SCA_DupCommandList previous(m_user);
+    if (!(parts & SCA_DUP_CFG_COMMANDS))
+        previous.SwapCommands(m_user->GetCommandList());
+    m_user->ClearListsAbsentFrom(backup, SCA_DUP_CFG_ALL);
+    int applied = m_user->Deserialize(config, backup, SCA_DUP_CFG_ALL);
+    backup->Clear();
+    if (applied && m_saver->SaveHeld()) {
+        stored.Clear();
+        return Restored::Done;
+    }
+    // Back to what was there, in memory and on disk.
+    m_user->ClearListsAbsentFrom(&stored, parts);
+    m_user->Deserialize(config, &stored, parts);
+    if (!(parts & SCA_DUP_CFG_COMMANDS))
+        m_user->GetCommandList()->SwapCommands(&previous);
+    stored.Clear();
+    m_saver->SaveHeld();
+    return applied ? Restored::NotSaved : Restored::NotRead;
+}
+
+SCA_ULONG SCA_PelimorService::RightsToReplace(SCA_ConfigObj* incoming)
+{
+    SCA_MutexLock lock(m_configLock);
+    SCA_ConfigObj current("UserConfig");
+    if (!m_user->Serialize(&current, SPP_SECRET_CLEAR))
+        return SCA_NONE;
+    KeepSecretsOf(incoming, &current);
+    SCA_ULONG need = SCA_UserConfigParts::RightsToChange(incoming, &current, SCA_DUP_CFG_ALL);
+    current.Clear();
+    return need;
+}
+
+int SCA_PelimorService::IsSecretKept(const char* value)
+{
+    return SCA_KeptSecrets::IsKept(value);
+}
+
+void SCA_PelimorService::KeepSecretsOf(SCA_ConfigObj* incoming, SCA_ConfigObj* stored, std::vector<std::string>* lost)
+{
+    std::vector<SCA_KeptSecrets::Lost> dropped;
+    SCA_KeptSecrets::Resolve(incoming, stored, &dropped);
+    if (lost)
+        for (const SCA_KeptSecrets::Lost& l : dropped)
+            lost->push_back(l.what);
+}
+
+int SCA_PelimorService::HasKeptSecrets(SCA_ConfigObj* incoming)
+{
+    return SCA_KeptSecrets::HasKept(incoming);
+}
+
+int SCA_PelimorService::TrySmtpServer(const char* server, SCA_ULONG port, const char* account, const char* password,
+                                      int login, int secure, SCA_ULONG mode)
+{
+    SCA_SmtpClient client;
+    client.SetTimeouts(kSmtpConnectMs, kSmtpAnswerMs);
+    int ok = client.Connect(server, port, account, password, login, secure, mode);
+    client.Disconnect();
+    return ok ? 1 : 0;
+}
+
+int SCA_PelimorService::TestSmtpSettings()
+{
+    std::string server, account, password;
+    SCA_WipeGuard wipePassword(password);
+    SCA_ULONG port = 0, mode = 0;
+    int login = 0, secure = 0, enabled = 0;
+    {
+        SCA_MutexLock lock(m_configLock);
+        enabled = m_user->GetEnableEmail();
+        server = m_user->GetEmailServer();
+        account = m_user->GetEmailAccount();
+        password = m_user->GetEmailPassword();
+        port = m_user->GetEmailServerPort();
+        mode = m_user->GetEmailConnectMode();
+        login = m_user->GetEmailLogin();
+        secure = m_user->GetEmailSecureConnect();
+    }
+    if (!enabled)
+        return -1;
+    return TrySmtpServer(server.c_str(), port, account.c_str(), password.c_str(), login, secure, mode);
 }
 
 int SCA_PelimorService::Ask(SCA_ULONG agentId, SCA_ULONG code, SCA_ULONG argument, SCA_ULONG timeoutMs,
@@ -116,6 +448,7 @@ int SCA_PelimorService::AddCommand(const char* name, SCA_ULONG* newId)
         return 0;
     }
     SCA_ULONG id = SCA_NONE;
+    std::string added;
     int ok = Change(
         [&] {
             SCA_DupCommandList* list = m_user->GetCommandList();
@@ -125,9 +458,10 @@ int SCA_PelimorService::AddCommand(const char* name, SCA_ULONG* newId)
             }
             SCA_DupCommand command(m_user);
             command.SetName(name);
+            added = command.GetName();
             return list->AddCommand(&command, &id);
         },
-        "Error saving user configuration file.");
+        "Error saving user configuration file.", [&] { TakeBackNewCommand(id, added); });
     if (!ok)
         return 0;
     SCA_REPORT(SCA_LEVEL_INFO, "%s - add command", name);
@@ -137,14 +471,23 @@ int SCA_PelimorService::AddCommand(const char* name, SCA_ULONG* newId)
 
 int SCA_PelimorService::RenameCommand(SCA_ULONG commandId, const char* newName)
 {
+    std::string oldName;
     int ok = Change(
         [&] {
+            SCA_DupCommand* c = nullptr;
+            if (m_user->GetCommandList()->GetCommand(commandId, &c) && c)
+                oldName = c->GetName();
             if (m_user->GetCommandList()->RenameCommand(commandId, newName))
                 return 1;
             SCA_REPORT(SCA_LEVEL_ERROR, "Invalid command ID - " SCA_FMT_UL, commandId);
             return 0;
         },
-        "Cannot save user configuration file.");
+        "Cannot save user configuration file.",
+        [&] {
+            SCA_DupCommand* c = nullptr;
+            if (m_user->GetCommandList()->GetCommand(commandId, &c) && c && std::strcmp(c->GetName(), newName) == 0)
+                m_user->GetCommandList()->RenameCommand(commandId, oldName.c_str());
+        });
     if (!ok)
         return 0;
     SCA_REPORT(SCA_LEVEL_INFO, "Rename command " SCA_FMT_UL " to - %s", commandId, newName);
@@ -171,6 +514,8 @@ int SCA_PelimorService::DeleteCommand(SCA_ULONG commandId, SCA_ULONG agentId, co
     }
     // Found again by its id: it may have changed or gone during the wait,
     // and a command that started a new task meanwhile is not deleted.
+    std::unique_ptr<SCA_DupCommand> removed;
+    SCA_ULONG place = SCA_NONE;
     return Change(
         [&] {
             SCA_DupCommand* c = nullptr;
@@ -183,13 +528,26 @@ int SCA_PelimorService::DeleteCommand(SCA_ULONG commandId, SCA_ULONG agentId, co
                 return 0;
             }
             SCA_REPORT(SCA_LEVEL_INFO, "%s - delete command", cmd.name.c_str());
+            place = m_user->GetCommandList()->PlaceOf(commandId);
+            removed.reset(c->Clone());
             if (!m_user->GetCommandList()->DeleteCommand(commandId)) {
                 SCA_REPORT(SCA_LEVEL_ERROR, "Invalid command ID - " SCA_FMT_UL, commandId);
                 return 0;
             }
             return 1;
         },
-        "Cannot save product configuration file.");
+        "Cannot save product configuration file.",
+        [&] {
+            if (removed && m_user->GetCommandList()->PutBack(removed.get(), commandId, place))
+                removed.release();
+        });
+}
+
+void SCA_PelimorService::TakeBackNewCommand(SCA_ULONG id, const std::string& name)
+{
+    SCA_DupCommand* c = nullptr;
+    if (id != SCA_NONE && m_user->GetCommandList()->GetCommand(id, &c) && c && name == c->GetName())
+        m_user->GetCommandList()->DeleteCommand(id);
 }
 
 int SCA_PelimorService::StartCommand(SCA_ULONG commandId, SCA_ULONG startMode, SCA_ULONG debugLevel, SCA_ULONG agentId,
@@ -227,7 +585,8 @@ int SCA_PelimorService::StopAllTasks(SCA_ULONG debugLevel, const Waiter& wait)
 
 int SCA_PelimorService::DeletePeriodicJob(SCA_ULONG jobId)
 {
-    return Change(
+    return ChangePart(
+        PartOf(m_user->GetPeriodicJobs()),
         [&] {
             SCA_PeriodicJobs* jobs = m_user->GetPeriodicJobs();
             auto* item = jobs->GetListItem(jobId);
@@ -244,7 +603,8 @@ int SCA_PelimorService::DeletePeriodicJob(SCA_ULONG jobId)
 
 int SCA_PelimorService::DeleteAllPeriodicJobs()
 {
-    return Change(
+    return ChangePart(
+        PartOf(m_user->GetPeriodicJobs()),
         [&] {
             m_user->GetPeriodicJobs()->ClearAll();
             return 1;

@@ -7,9 +7,10 @@
 //
 // The steps every change takes: find under the configuration lock, change,
 // save through the server's one saver (SCA_ConfigSaver) after the lock is
-// let go, and hand work on tasks to the task manager through Ask, waited for
-// with no lock held. Nothing returned points into the command list: a
-// command leaves the lock as a copy (SCA_PelimorCommandRef).
+// let go, take the change back when that save fails, and hand work on tasks
+// to the task manager through Ask, waited for with no lock held. A read
+// holds the same lock (Read). Nothing returned points into the command
+// list: a command leaves the lock as a copy (SCA_PelimorCommandRef).
 //
 // One object per server, made by the controller; every function may be
 // called on any thread, never while the caller holds the configuration lock.
@@ -20,14 +21,22 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
+class SCA_ConfigObj;
 class SCA_ConfigSaver;
 class SCA_DupCommand;
 class SCA_DupConfigUser;
 class SCA_DupReportManager;
 class SCA_DupTaskManager;
+class SCA_NetShareList;
+class SCA_PeriodicJobs;
+class SCA_SearchRuleSet;
+class SCA_SpaceMonList;
+class SCA_SppUserList;
 class SCA_VirtualEvent;
 class SCA_VirtualMutex;
+class SPP_Config;
 
 // A command as seen under the configuration lock: a copy of the few values
 // an operation needs.
@@ -59,11 +68,57 @@ public:
     // The status of the listed task of that id; 0 when none has it.
     int GetTaskStatus(SCA_ULONG taskId, SCA_ULONG* status);
 
+    // --- Reading. look runs under the configuration lock and changes
+    // nothing; its answer.
+    int Read(const std::function<int()>& look);
+    // look under the lock when nobody holds it now: 1 when it ran, 0 (nothing
+    // ran) while another holds it.
+    int ReadIfFree(const std::function<void()>& look);
+
     // --- Changing. change runs under the configuration lock; when it
     // answers 1 the configuration is saved once the lock is let go, a failed
     // save reported as failText. The answer: 0 when change refused, else the
-    // save's.
-    int Change(const std::function<int()>& change, const char* failText);
+    // save's. A change whose save failed is refused, so it is not kept
+    // either: undo (when given) takes it back under the lock, and when a
+    // later save may have written it meanwhile, the configuration is saved
+    // again without it. An undo takes back only what is still as the change
+    // left it: what another change made since stays.
+    int Change(const std::function<int()>& change, const char* failText, const std::function<void()>& undo = {});
+    // Change for a change confined to one part of the configuration, written
+    // into a tree by write and read back from one by read (a small list, the
+    // custom rules): the undo puts the part back as it was before, unless it
+    // has changed since.
+    struct Part {
+        std::function<int(SCA_ConfigObj*)> write;
+        std::function<int(SCA_ConfigObj*)> read;
+        // Fields the server changes as it runs (a job's next start, a
+        // share's free space), at any depth: left out when the part is
+        // compared with the state the change left.
+        std::vector<std::string> runtime;
+    };
+    int ChangePart(const Part& part, const std::function<int()>& change, const char* failText);
+    // The undo of a change that added a command: deletes the command of
+    // that id while it is still listed under the name it was given.
+    void TakeBackNewCommand(SCA_ULONG id, const std::string& name);
+    // The parts of the small lists of the user configuration.
+    static Part PartOf(SCA_PeriodicJobs* jobs);
+    static Part PartOf(SCA_NetShareList* shares);
+    static Part PartOf(SCA_SpaceMonList* monitors);
+    static Part PartOf(SCA_SppUserList* users);
+    static Part PartOf(SCA_SearchRuleSet* rules);
+    // The part of the named plain settings of the user configuration: the
+    // fields SPP_ConfigUser::Bind names, and "AdvancedOptions" and
+    // "ReportsDirectory".
+    static Part SettingsOf(SCA_DupConfigUser* user, std::vector<std::string> names);
+    // The settings of the e-mail server, as SettingsOf names them.
+    static inline const std::vector<std::string> kMailSettings = {
+        "EnableEmail",  "EmailServer",      "EmailServerPort",    "EmailAccount", "EmailPassword",
+        "EmailAddress", "EmailConnectMode", "EmailSecureConnect", "EmailLogin"};
+    // change of the product configuration under the configuration lock,
+    // saved there: when the save fails (failText reported) the product
+    // configuration is put back as it was. 0 when change refused or the save
+    // failed.
+    int ChangeProductConfig(const std::function<int(SPP_Config*)>& change, const char* failText);
     // Saves the configuration as it is now; failText reported on failure.
     int Save(const char* failText);
     // Keeps the configuration file a restore is about to replace: a
@@ -73,6 +128,42 @@ public:
     // copy's name in *aside (empty when no file was saved yet), or 0
     // (reported): the restore must then change nothing.
     int KeepReplacedConfig(std::string* aside);
+    // Replaces the whole user configuration by a backup that passed
+    // SCA_DupConfigUser::CheckBackup, tasks stopped first: the server's
+    // secrets stay where the backup holds the placeholder for the same place
+    // (each entry left without one is added to *withoutSecret), the file it
+    // replaces is kept aside first (*aside, KeepReplacedConfig), and the
+    // backup is taken and saved in one hold of the lock, so that when it
+    // cannot be read or saved what was there is put back, in memory and on
+    // disk, before anyone sees the refused one.
+    enum class Restored { Done, NotRead, NotKeptAside, NotSaved };
+    Restored RestoreConfig(SCA_ConfigObj* backup, std::vector<std::string>* withoutSecret, std::string* aside);
+    // The permission bits that replacing the whole user configuration by
+    // incoming needs (SCA_UserConfigParts::RightsToChange), its secrets
+    // kept as a restore keeps them. SCA_NONE when it cannot be compared.
+    SCA_ULONG RightsToReplace(SCA_ConfigObj* incoming);
+
+    // --- Secrets sent back by a client or a page (SCA_KeptSecrets).
+    // 1 for a secret sent back as the placeholder or empty: the stored
+    // secret stays.
+    static int IsSecretKept(const char* value);
+    // Puts into incoming, at the same places, the stored secrets (stored is
+    // serialized in clear) wherever incoming holds the placeholder or an
+    // empty secret, as long as the place the secret goes to is unchanged. A
+    // secret left empty for a changed place is named in lost ("e-mail
+    // password").
+    static void KeepSecretsOf(SCA_ConfigObj* incoming, SCA_ConfigObj* stored, std::vector<std::string>* lost = nullptr);
+    // 1 when the tree (or a child, at any depth) holds a secret that
+    // KeepSecretsOf would take from the stored tree.
+    static int HasKeptSecrets(SCA_ConfigObj* incoming);
+
+    // --- The e-mail server. Connects with those settings and says goodbye,
+    // each wait bounded: 1 connected, 0 not.
+    static int TrySmtpServer(const char* server, SCA_ULONG port, const char* account, const char* password, int login,
+                             int secure, SCA_ULONG mode);
+    // The same with the stored settings: 1, 0, or -1 when the e-mail
+    // notifications are disabled (nothing tried).
+    int TestSmtpSettings();
 
     // --- The task manager: a new request record of the agent (0 for none),
     // filled by prepare when given, sent as the command code with its

@@ -11,8 +11,10 @@ class SCA_DebugLog;
 class SCA_DupReportManager;
 class SCA_DupReportViewTable;
 class SCA_DupTaskManager;
+class SCA_LoginThrottle;
 class SCA_Mutex;
 class SCA_PelimorService;
+class SCA_RepeatedReport;
 class SCA_ServerRequests;
 
 // Number of messages the server's debug log keeps (and the web console
@@ -36,4 +38,8 @@ struct SCA_ServerParts {
     SCA_BatchCommandList* batchCommands = nullptr;
     SCA_DebugLog* debugLog = nullptr;
     SCA_ServerRequests* requests = nullptr;
+    // The waits after failed logins, one table for the web and the control
+    // port; and the counted log lines of the control port's refused logins.
+    SCA_LoginThrottle* loginThrottle = nullptr;
+    SCA_RepeatedReport* loginReports = nullptr;
 };

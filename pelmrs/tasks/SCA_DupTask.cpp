@@ -4,6 +4,7 @@
 #include "SCA_DupConfigUser.h"
 #include "SCA_DupManager.h"
 #include "SCA_DupReport.h"
+#include "SCA_ProcessLog.h"
 #include "SCA_RecordText.h"
 #include "SCA_Report.h"
 #include "SPP_Config.h"
@@ -55,6 +56,31 @@ int SCA_DupTask::IsActiveState(SCA_ULONG state)
                    state == SCA_STATUS_PENDING
                ? 1
                : 0;
+}
+
+SCA_ULONG SCA_DupTask::GetWorkState() const
+{
+    SCA_ULONG own = GetState();
+    if (IsActiveState(own) || !m_removalState)
+        return own;
+    SCA_ULONG removal = m_removalState->load();
+    return IsActiveState(removal) ? removal : own;
+}
+
+void SCA_DupTask::FollowRemoval(SCA_DupTask* removal)
+{
+    auto shared = std::make_shared<std::atomic<SCA_ULONG>>(removal->GetState());
+    removal->m_followedBy = shared;
+    m_removalState = std::move(shared);
+}
+
+SCA_ULONG SCA_DupTask::GetErrorCount() const
+{
+    SCA_ULONG own = 0;
+    if (m_engine)
+        if (SCA_ProcessLog* log = m_engine->GetProcessLog())
+            own = log->GetErrorCount();
+    return own + GetRemovalErrors();
 }
 
 SCA_DupManager* SCA_DupTask::GetScanManager() const

@@ -40,6 +40,8 @@ struct SCA_DupTaskFinish {
     SCA_UINT64 totalSpace = 0;
     SCA_ULONG errorCount = 0;
     int reportSaved = 0;
+    // The search found duplicates but its report could not be stored.
+    int reportLost = 0;
     SCA_ULONG reportId = SCA_NONE;
     SCA_ULONG dupFiles = 0;
     SCA_UINT64 dupSpace = 0;
@@ -59,7 +61,12 @@ public:
     void SetTaskId(SCA_ULONG v) { m_taskId.store(v); }
     SCA_ULONG GetType() const { return m_type; }
     SCA_ULONG GetState() const { return m_state.load(); }
-    void SetState(SCA_ULONG v) { m_state.store(v); }
+    void SetState(SCA_ULONG v)
+    {
+        m_state.store(v);
+        if (m_followedBy)
+            m_followedBy->store(v);
+    }
     SCA_ULONG GetReportId() const { return m_reportId.load(); }
     void SetReportId(SCA_ULONG v) { m_reportId.store(v); }
     // The search command the task runs (SCA_NONE for a removal).
@@ -72,6 +79,17 @@ public:
     void SetRemovalTaskId(SCA_ULONG v) { m_removalTaskId.store(v); }
     SCA_ULONG GetRemovalErrors() const { return m_removalErrors.load(); }
     void SetRemovalErrors(SCA_ULONG v) { m_removalErrors.store(v); }
+    // The state of the command's work: a search shows the state of the
+    // removal it started while that removal is active, so that its command
+    // counts as running until its duplicates are dealt with. Read it where
+    // a command's state is asked for; the task's own state drives the task.
+    SCA_ULONG GetWorkState() const;
+    // From now on the removal's state is part of this search's work state.
+    // Called on the task manager's thread under its task lock (readers
+    // take the link under that lock).
+    void FollowRemoval(SCA_DupTask* removal);
+    // The search's errors and those of the removal it started.
+    SCA_ULONG GetErrorCount() const;
     // Changed only before the task is listed.
     const char* GetName() const { return m_name; }
     void SetName(const char* text);
@@ -114,6 +132,10 @@ private:
     std::atomic<SCA_ULONG> m_reportId{SCA_NONE};
     std::atomic<SCA_ULONG> m_removalTaskId{SCA_NONE};
     std::atomic<SCA_ULONG> m_removalErrors{0};
+    // The state of a followed removal, shared by the removal (which writes
+    // it with its own) and the search that started it (which reads it).
+    std::shared_ptr<std::atomic<SCA_ULONG>> m_removalState;
+    std::shared_ptr<std::atomic<SCA_ULONG>> m_followedBy;
     char m_name[SCA_NAME_SIZE] = {};
     SCA_ULONG m_commandId = SCA_NONE;
     SPP_Config* m_config;

@@ -400,6 +400,14 @@ SCA_DupTask* SCA_DupTaskManager::FindTask(SCA_ULONG taskId)
     return m_tasks.GetItem(taskId, &task) ? task : nullptr;
 }
 
+SCA_DupTask* SCA_DupTaskManager::WorkingTask(SCA_DupTask* task)
+{
+    if (!task || task->IsActive() || task->GetRemovalTaskId() == SCA_NONE)
+        return task;
+    SCA_DupTask* removal = FindTask(task->GetRemovalTaskId());
+    return removal && removal->IsActive() ? removal : task;
+}
+
 int SCA_DupTaskManager::AppendTask(SCA_DupTask* task, SCA_ULONG* taskId)
 {
     std::lock_guard<std::mutex> guard(m_taskLock);
@@ -484,16 +492,17 @@ int SCA_DupTaskManager::DoStartScanTask(SCA_ULONG commandId, SCA_ULONG startMode
     SCA_DupTask* current = currentId != SCA_NONE ? FindTask(currentId) : nullptr;
     if (current) {
         // A repeated start answers with the task that already serves the
-        // command.
-        SCA_ULONG state = current->GetState();
+        // command, the removal its search started included.
+        SCA_DupTask* working = WorkingTask(current);
+        SCA_ULONG state = working->GetState();
         if (state == SCA_STATUS_PENDING || state == SCA_STATUS_IDLE) {
-            if (!StartTask(current))
+            if (!StartTask(working))
                 return 0;
             *taskId = currentId;
             return 1;
         }
         if (state == SCA_STATUS_PAUSED) {
-            ContinueTask(current);
+            ContinueTask(working);
             *taskId = currentId;
             return 1;
         }
@@ -574,6 +583,8 @@ int SCA_DupTaskManager::DoCreateProcTask(SCA_ULONG reportId, SCA_ULONG startMode
         task->SetState(SCA_STATUS_FAILED);
         return 0;
     }
+    // The removal's log lines name the command whose report it works on.
+    proc->GetDupCommand()->SetName(report->GetLabel());
     // The stored report keeps every set until its finish: only the sets
     // whose actions all succeed leave it then.
     ++m_pendingTasks;
@@ -610,7 +621,7 @@ int SCA_DupTaskManager::ContinueTask(SCA_DupTask* task)
 
 SCA_DupTask* SCA_DupTaskManager::FindRunningTask(SCA_ULONG taskId)
 {
-    SCA_DupTask* task = FindTask(taskId);
+    SCA_DupTask* task = WorkingTask(FindTask(taskId));
     if (!task) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Invalid task id - " SCA_FMT_L, static_cast<SCA_LONG>(taskId));
         return nullptr;
@@ -666,7 +677,10 @@ int SCA_DupTaskManager::DoGetReport(SCA_ULONG taskId, SCA_ConfigObj* output, int
     }
     if (!wholeReport) {
         SCA_ConfigObj* results = task->GetEngine()->GetResults();
-        if (!results || !output->SetContent(results)) {
+        // A search's results tell the errors of the removal it started,
+        // which its own engine never saw.
+        if (!results || !output->SetContent(results) ||
+            (task->GetRemovalErrors() && !output->AddField("Removal Errors", task->GetRemovalErrors()))) {
             SCA_REPORT(SCA_LEVEL_ERROR,
                        "SCA_DupTaskManager::DoGetReport: Cannot serialize task results object - " SCA_FMT_L,
                        static_cast<SCA_LONG>(taskId));
@@ -763,7 +777,7 @@ int SCA_DupTaskManager::DoDeleteTask(SCA_ULONG taskId)
 
 int SCA_DupTaskManager::DoStopTaskById(SCA_ULONG taskId, int stopFlag)
 {
-    SCA_DupTask* task = FindTask(taskId);
+    SCA_DupTask* task = WorkingTask(FindTask(taskId));
     if (!task)
         return 0;
     if (task->IsActive())

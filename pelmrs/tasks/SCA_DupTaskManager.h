@@ -185,7 +185,12 @@ private:
     SCA_DupReportManager* ReportManager();
     SCA_BatchCommandList* BatchCommands();
     SCA_DupTask* FindTask(SCA_ULONG taskId);
-    // The running or paused task of that id, or null (reported).
+    // The task that does a command's work now: the removal a finished
+    // search started while that removal is active, else the task itself.
+    // Stop, pause, resume and a repeated start of a command act on it.
+    SCA_DupTask* WorkingTask(SCA_DupTask* task);
+    // The running or paused task of that id (its working task), or null
+    // (reported).
     SCA_DupTask* FindRunningTask(SCA_ULONG taskId);
     int AppendTask(SCA_DupTask* task, SCA_ULONG* taskId);
     // Unlinks the task and hands it to a finisher that stops and deletes its
@@ -195,6 +200,7 @@ private:
     void CompleteScanFinish(SCA_DupTask* task);
     void CompleteProcFinish(SCA_DupTask* task);
     void AfterFinish(SCA_DupTask* task);
+    void EndTask(SCA_DupTask* task, SCA_ULONG state);
     void CheckMemory();
     SCA_ULONG MaxActiveTasks();
     // A text setting of the user, copied under the configuration lock.

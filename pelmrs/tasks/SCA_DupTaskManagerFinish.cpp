@@ -16,6 +16,8 @@
 
 #include <malloc.h>
 
+#include <string>
+
 // ---------------------------------------------------------------------------
 // Finishing a search.
 
@@ -33,8 +35,13 @@ int SCA_DupTaskManager::DoStopScanTask(SCA_DupTask* task, int stopFlag)
     SPP_Config* config = m_config;
     SCA_DupConfigUser* user = m_user;
     SCA_ConfigObj* params = m_params;
+    std::string reportsDir;
+    {
+        SCA_MutexLock cfg(ConfigLock());
+        reportsDir = m_user->GetReportsDirectory();
+    }
     int started = task->StartFinish(
-        [this, engine, reports, config, user, params](SCA_DupTaskFinish* f) {
+        [this, engine, reports, config, user, params, reportsDir](SCA_DupTaskFinish* f) {
             engine->StopProcess(f->stopFlag);
             f->status = engine->GetProcessStatus();
             f->totalFiles = engine->GetTotalFiles();
@@ -54,6 +61,13 @@ int SCA_DupTaskManager::DoStopScanTask(SCA_DupTask* task, int stopFlag)
                 if (reports && reports->AddReport(command, report, &reportId, nullptr)) {
                     f->reportSaved = 1;
                     f->reportId = reportId;
+                } else if (reports) {
+                    // The run's log says it, so that every door shows the
+                    // error with the run.
+                    f->reportLost = 1;
+                    engine->GetProcessLog()->AddError(
+                        reportsDir.c_str(), "Cannot save the report of the search; its duplicate sets were not kept");
+                    f->errorCount = engine->GetProcessLog()->GetErrorCount();
                 }
                 f->dupFiles = report->GetDupFiles();
                 f->dupSpace = report->GetDiskSpace();
@@ -71,6 +85,18 @@ int SCA_DupTaskManager::DoStopScanTask(SCA_DupTask* task, int stopFlag)
     return 1;
 }
 
+// A task that has run ends in its state, counted among those that completed
+// (errors and cancels included) or those that failed.
+void SCA_DupTaskManager::EndTask(SCA_DupTask* task, SCA_ULONG state)
+{
+    task->SetState(state);
+    DecrementRunning();
+    if (state == SCA_STATUS_COMPLETED || state == SCA_STATUS_COMPLETED_ERRORS || state == SCA_STATUS_CANCELED)
+        ++m_completedTasks;
+    else
+        ++m_errorTasks;
+}
+
 void SCA_DupTaskManager::CompleteScanFinish(SCA_DupTask* task)
 {
     SCA_DupTaskFinish f = task->CompleteFinish();
@@ -80,7 +106,8 @@ void SCA_DupTaskManager::CompleteScanFinish(SCA_DupTask* task)
     m_totalFiles += f.totalFiles;
     m_totalSpace += f.totalSpace;
     m_totalErrors += f.errorCount;
-    SCA_ULONG s = f.status;
+    // A run whose report could not be stored has lost what it found.
+    SCA_ULONG s = f.reportLost ? SCA_STATUS_FAILED : f.status;
 
     if (f.reportSaved) {
         task->SetReportId(f.reportId);
@@ -98,7 +125,14 @@ void SCA_DupTaskManager::CompleteScanFinish(SCA_DupTask* task)
             engineCommand->GetActionsMode() == SCA_DUP_ACTIONS_EXECUTE) {
             SCA_ULONG procId = SCA_NONE;
             if (DoCreateProcTask(f.reportId, 1, m_debugLevel, &procId)) {
-                task->SetRemovalTaskId(procId);
+                // The command stays running until its removal ends: the
+                // link is made before the search shows its own end.
+                {
+                    std::lock_guard<std::mutex> guard(m_taskLock);
+                    task->SetRemovalTaskId(procId);
+                    if (SCA_DupTask* removal = FindTask(procId))
+                        task->FollowRemoval(removal);
+                }
                 SCA_REPORT(SCA_LEVEL_INFO, "%s - start duplicate files removal task", engineCommand->GetName());
             }
         }
@@ -126,12 +160,7 @@ void SCA_DupTaskManager::CompleteScanFinish(SCA_DupTask* task)
         m_user->GetInputStats()->Update(engineCommand->GetInputs(), f.totalFiles, f.totalSpace);
     }
 
-    task->SetState(s);
-    DecrementRunning();
-    if (s == SCA_STATUS_COMPLETED || s == SCA_STATUS_COMPLETED_ERRORS || s == SCA_STATUS_CANCELED)
-        ++m_completedTasks;
-    else
-        ++m_errorTasks;
+    EndTask(task, s);
     // A search frees its groups and sets from the arenas of many worker
     // threads; an idle server gives that memory back to the system instead
     // of keeping it for the next search.
@@ -207,14 +236,10 @@ void SCA_DupTaskManager::CompleteProcFinish(SCA_DupTask* task)
         s = SCA_STATUS_FAILED;
     else
         s = SCA_STATUS_COMPLETED;
-    task->SetState(s);
-    DecrementRunning();
-    if (s == SCA_STATUS_COMPLETED || s == SCA_STATUS_COMPLETED_ERRORS || s == SCA_STATUS_CANCELED)
-        ++m_completedTasks;
-    else
-        ++m_errorTasks;
     // The search that started this removal takes its errors: its command
-    // then shows them, never "Completed, Errors: 0".
+    // then shows them, never "Completed, Errors: 0". They are in place
+    // before the removal shows its end, so that no reader of the command
+    // sees the search's own end without them.
     if (f.errorCount > 0 || s == SCA_STATUS_FAILED) {
         std::lock_guard<std::mutex> guard(m_taskLock);
         for (auto& item : m_tasks) {
@@ -226,6 +251,7 @@ void SCA_DupTaskManager::CompleteProcFinish(SCA_DupTask* task)
                 search->SetState(SCA_STATUS_COMPLETED_ERRORS);
         }
     }
+    EndTask(task, s);
     SCA_REPORT(SCA_LEVEL_INFO, "%s - stop duplicates removal task", proc->GetDupCommand()->GetName());
 }
 

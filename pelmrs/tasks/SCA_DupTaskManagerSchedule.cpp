@@ -7,6 +7,7 @@
 #include "SCA_Escape.h"
 #include "SCA_MountTable.h"
 #include "SCA_PeriodicJob.h"
+#include "SCA_ProcessLog.h"
 #include "SCA_Report.h"
 
 #include <cctype>
@@ -288,8 +289,11 @@ int SCA_DupTaskManager::ManagePendingTasks()
     for (auto& item : *bt->GetShareList()) {
         std::string directory, missing;
         if (!item.name || !ResolveShare(bt->GetHostName(), item.name, &directory, &missing)) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupTaskManager::ManagePendingTasks: network share is not mounted - %s",
-                       item.name ? missing.c_str() : "");
+            const std::string why = "network share is not mounted - " + (item.name ? missing : std::string());
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupTaskManager::ManagePendingTasks: %s", why.c_str());
+            // The task never gets a search of its own to tell why: its record
+            // does, for the batch's progress window.
+            bt->SetErrorText(why.c_str());
             bt->SetProcessStatus(SCA_STATUS_FAILED);
             return 0;
         }
@@ -304,9 +308,17 @@ int SCA_DupTaskManager::ManagePendingTasks()
     SCA_ULONG taskId = SCA_NONE;
     if (!DoStartScanTask(copyId, 1, m_debugLevel, &taskId)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupTaskManager::ManagePendingTasks: Cannot Start Command: %s", name);
-        // A task the failed start left behind goes with it.
+        // A task the failed start left behind goes with it, after its log
+        // said why.
         SCA_ULONG leftId = copy->GetLastTaskId();
-        if (leftId != SCA_NONE && FindTask(leftId))
+        SCA_DupTask* left = leftId != SCA_NONE ? FindTask(leftId) : nullptr;
+        std::string why = std::string("cannot start command - ") + name;
+        SCA_ListItem<SCA_ProcessOp*>* first =
+            left ? left->GetEngine()->GetProcessLog()->GetOperationList()->GetHead() : nullptr;
+        if (first && first->element)
+            why = std::string(first->element->GetName()) + " - " + first->element->GetDescription();
+        bt->SetErrorText(why.c_str());
+        if (left)
             DoDeleteTask(leftId);
         bt->SetProcessStatus(SCA_STATUS_FAILED);
         return 0;

@@ -8,9 +8,11 @@
 #include "SCA_DupReportManager.h"
 #include "SCA_Escape.h"
 #include "SCA_HttpDecode.h"
+#include "SCA_PelimorService.h"
 #include "SCA_Report.h"
 #include "SCA_SppUserList.h"
 #include "SCA_Sync.h"
+#include "SCA_WebRefusedControls.h"
 #include "SCA_WebSessionTable.h"
 #include "SPP_Config.h"
 #include "SPP_UserPermission.h"
@@ -60,14 +62,19 @@ struct FdCloser {
 SCA_DupWebSrv::SCA_DupWebSrv(SPP_Config* config, SCA_DupConfigUser* user, SCA_ConfigObj* params,
                              const SCA_ServerParts& parts, SCA_WebSessionTable* sessions)
     : SCA_HttpServer(config), m_productConfig(config), m_userConfig(user), m_taskManager(parts.taskManager),
-      m_reportManager(parts.reportManager), m_reportViews(parts.reportViews), m_params(params),
-      m_configLock(parts.configLock), m_saver(parts.saver), m_service(parts.service), m_debugLog(parts.debugLog),
-      m_requests(parts.requests), m_sessions(sessions)
+      m_reportManager(parts.reportManager), m_reportViews(parts.reportViews), m_params(params), m_saver(parts.saver),
+      m_service(parts.service), m_debugLog(parts.debugLog), m_requests(parts.requests), m_sessions(sessions),
+      m_loginThrottle(parts.loginThrottle)
 {
+    if (!m_loginThrottle)
+        return;
     // The status pages show the command list from a copy while a save reads it.
     m_saver->SetReadingHooks(SCA_DupWebKeepStatusCopy, SCA_DupWebDropStatusCopy);
     // An upload is written as it arrives beside the other private files.
     SetUploadDirectory(GetPrivateFilesDir());
+    // Every browser's connections make notes (a handshake it restarted, a
+    // close without notice): they are for debugging, not the console.
+    SetConnectionNotes(user->GetDebugLevel() != 0);
     std::string programDir = ProgramDir();
     if (!programDir.empty())
         m_besideProgramDir = programDir + "/httpd";
@@ -150,11 +157,12 @@ SCA_ULONG SCA_DupWebSrv::GetSessionRights(tagSCA_HTTP_WEB_DATA* web)
         return SCA_PERM_ALL_BITS;
     if (owner.userId == SCA_NONE)
         return 0;
-    SCA_MutexLock lock(m_configLock);
-    SCA_SppUser* user = nullptr;
-    if (!m_userConfig->GetUserList()->GetUser(owner.userId, &user) || !user)
-        return 0;
-    return user->GetPermissions() & SCA_PERM_ALL_BITS;
+    return m_service->Read([&]() -> int {
+        SCA_SppUser* user = nullptr;
+        if (!m_userConfig->GetUserList()->GetUser(owner.userId, &user) || !user)
+            return 0;
+        return static_cast<int>(user->GetPermissions() & SCA_PERM_ALL_BITS);
+    });
 }
 
 int SCA_DupWebSrv::IsPageAllowed(const tagSCA_DUP_WEB_CMD& page, SCA_ULONG rights, SCA_ULONG* denied)
@@ -191,13 +199,33 @@ int SCA_DupWebSrv::IsPageAllowed(const tagSCA_DUP_WEB_CMD& page, SCA_ULONG right
     return 1;
 }
 
+int SCA_DupWebSrv::IsRefusedUrl(std::string_view url, SCA_ULONG rights) const
+{
+    // Only this server's own pages: "page?query", "/page", "reports/name".
+    if (url.find(':') != std::string_view::npos || url.rfind("//", 0) == 0)
+        return 0;
+    while (!url.empty() && url.front() == '/')
+        url.remove_prefix(1);
+    std::string name(url.substr(0, url.find_first_of("?/#")));
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    // The report files are served under the rights of the results view.
+    if (name == "reports")
+        name = "view_report";
+    const tagSCA_DUP_WEB_CMD* page = FindWebCommand(name.c_str());
+    SCA_ULONG denied = 0;
+    return page && page->needsSession && !IsPageAllowed(*page, rights, &denied);
+}
+
 int SCA_DupWebSrv::DeniedPage(tagSCA_HTTP_WEB_DATA* web, SCA_ULONG denied)
 {
     std::string what = denied ? SPP_GetUserPermissionName(denied) : "this page";
     std::string user;
     if (web->sessionValid)
         m_sessions->Check(web->sessionId, &user);
-    SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupWebSrv: permission to '%s' has been denied to %s", what.c_str(),
+    // A refusal of what a user asked, not a fault of the server.
+    SCA_REPORT(SCA_LEVEL_WARNING, "SCA_DupWebSrv: permission to '%s' has been denied to %s", what.c_str(),
                SCA_ShownText(user).c_str());
     return ErrorPage(web, 403, ("Permission to '" + what + "' has been denied.").c_str());
 }
@@ -229,6 +257,12 @@ int SCA_DupWebSrv::HandleRequest(SCA_HttpRequest* request, tagSCA_HTTP_REPLY* re
     reply->page.AddCssFile(m_styleSheet, "all");
 
     if (url == "/") {
+        // A browser with a live session goes on to its own status page; the
+        // public one names nothing.
+        if (CheckRequestSession(&web) == 1) {
+            reply->page.RedirectTo("status");
+            return 1;
+        }
         const tagSCA_DUP_WEB_CMD* status = FindWebCommand("status");
         return status && status->handler ? FrameMessage(&web, (this->*(status->handler))(&web)) : 0;
     }
@@ -274,8 +308,13 @@ int SCA_DupWebSrv::HandleRequest(SCA_HttpRequest* request, tagSCA_HTTP_REPLY* re
             return ErrorPage(&web, 403, "Session ID is invalid.");
         // The rights are read now, not at the login: a user changed or
         // deleted meanwhile has what the user list says.
+        SCA_ULONG rights = GetSessionRights(&web);
+        // Whatever the answer, it offers nothing the rights refuse.
+        reply->page.SetTextFilter([this, rights](std::string* html) {
+            SCA_WebRefuseControls(html, [this, rights](std::string_view to) { return IsRefusedUrl(to, rights); });
+        });
         SCA_ULONG denied = 0;
-        if (!IsPageAllowed(*cmd, GetSessionRights(&web), &denied))
+        if (!IsPageAllowed(*cmd, rights, &denied))
             return DeniedPage(&web, denied);
     }
     int post = request->GetMethod() == SCA_HTTP_METHOD_POST;
@@ -292,7 +331,7 @@ int SCA_DupWebSrv::HandleRequest(SCA_HttpRequest* request, tagSCA_HTTP_REPLY* re
         if (!valid)
             return FrameMessage(&web, 1);
     }
-    return cmd->handler ? FrameMessage(&web, (this->*(cmd->handler))(&web)) : 0;
+    return cmd->handler ? KeepPostedPage(&web, FrameMessage(&web, (this->*(cmd->handler))(&web))) : 0;
 }
 
 int SCA_DupWebSrv::IsServableName(const char* name)
@@ -434,10 +473,10 @@ int SCA_DupWebSrv::SendReportFile(tagSCA_HTTP_WEB_DATA* web, const char* rest)
     if (!IsServedReportFile(name))
         return ErrorPage(web, 404, "Report file does not exist");
     std::string dir;
-    {
-        SCA_MutexLock lock(m_configLock);
+    m_service->Read([&] {
         dir = m_userConfig->GetReportsDirectory();
-    }
+        return 1;
+    });
     if (dir.empty() || !OpenServedFile(web, dir.c_str(), name))
         return ErrorPage(web, 404, "Report file does not exist");
     web->reply->data.SetContentType(SCA_HttpContentType(name));

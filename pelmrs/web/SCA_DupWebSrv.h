@@ -22,9 +22,10 @@
 // to a file) is shown inside the page frame (FrameMessage), with a button one
 // step back in the browser's history (with no history: the page that sent the
 // request, else the status page) or, without a session, a link to "/login". A
-// message that ends a form post is kept for the session and the post is
-// answered with a redirect to "message?id=N", so that Back never posts the
-// form again.
+// message that ends a form post, and a whole page that answers one, is kept
+// for the session and the post is answered with a redirect to
+// "message?id=N": every post of a session is answered with a redirect, so
+// that Back and Reload never post the form again.
 //
 // Files (one path segment after the route; a name that is empty, starts with
 // '.', or holds '/', '\', '%' or a control character is refused; opened with
@@ -51,7 +52,6 @@
 #include "SCA_List.h"
 #include "SCA_PelimorOperation.h"
 #include "SCA_ServerParts.h"
-#include "SCA_WebLoginThrottle.h"
 #include "SCA_WebReportLocks.h"
 
 #include <cstdint>
@@ -60,6 +60,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class SCA_DupConfigUser;
@@ -67,6 +68,7 @@ class SCA_DupTaskManager;
 class SCA_DupReportManager;
 class SCA_DupReportViewTable;
 class SCA_DebugLog;
+class SCA_LoginThrottle;
 class SCA_WebSessionTable;
 class SCA_DupTask;
 class SCA_DupReport;
@@ -103,7 +105,8 @@ constexpr SCA_ULONG SCA_DUP_WEB_NO_OP = SCA_PELIMOR_OP_COUNT;
 //   - token: when the request must carry the session's form token (in the
 //     posted form for a post, in the "token" query parameter for a link):
 //     never, on a post (the page shows on a get and changes on a post), or
-//     always (a link that changes something); tokenScope is the token's
+//     always (a link that changes something, or a page that acts on a get
+//     and a post alike); tokenScope is the token's
 //     scope (null: the plain session token). A missing or wrong token ends
 //     the request with the token message before the handler runs.
 // A session page that names neither an operation nor an access is refused
@@ -156,7 +159,12 @@ public:
     // but no frame, puts the frame and a way back around it (see above);
     // a post is answered with a redirect. Returns result.
     int FrameMessage(tagSCA_HTTP_WEB_DATA* web, int result);
-    // "message": a message kept for the request's session.
+    // Given a handler's framed result: a whole page that answers a post of
+    // a session is kept for the session as a message is, and the post is
+    // answered with a redirect to it, so that Back and Reload never post
+    // the form again. Returns result.
+    int KeepPostedPage(tagSCA_HTTP_WEB_DATA* web, int result);
+    // "message": a message or page kept for the request's session.
     int ShowMessage(tagSCA_HTTP_WEB_DATA* web);
 
     // The session check of the session table (SCA_DupWebSrvSession.cpp):
@@ -397,9 +405,8 @@ public:
     SCA_DupTaskManager* GetTaskManager() { return m_taskManager; }
     SCA_DupReportManager* GetReportManager() { return m_reportManager; }
     SCA_ConfigObj* GetParams() { return m_params; }
-    // The server's configuration lock (see SCA_ServerParts).
-    SCA_Mutex* GetConfigLock() { return m_configLock; }
-    SCA_ConfigSaver* GetSaver() { return m_saver; }
+    // The operations both doors share: every read and change of the user
+    // configuration goes through it, under its lock.
     SCA_PelimorService* GetService() { return m_service; }
     SCA_ULONG GetDebugLevel() const { return m_debugLevel; }
     const char* GetStyleSheet() const { return m_styleSheet; }
@@ -408,6 +415,9 @@ public:
     int IsSystemAccount() const { return m_systemAccount; }
 
 private:
+    // 1 for a URL of this server's pages (as a page writes it) that the
+    // rights do not open.
+    int IsRefusedUrl(std::string_view url, SCA_ULONG rights) const;
     // Answers a whole-page error; 1.
     int ErrorPage(tagSCA_HTTP_WEB_DATA* web, unsigned status, const char* text);
     // Unlists and destroys every web task (each joins its thread).
@@ -426,7 +436,6 @@ private:
     SCA_DupReportManager* m_reportManager;
     SCA_DupReportViewTable* m_reportViews;
     SCA_ConfigObj* m_params;
-    SCA_Mutex* m_configLock;
     SCA_ConfigSaver* m_saver;
     SCA_PelimorService* m_service;
     SCA_DebugLog* m_debugLog;
@@ -439,7 +448,7 @@ private:
     char m_userName[SCA_HTTP_TEXT_SIZE + 1] = {};
     int m_systemAccount = 0;
     SCA_WebReportLocks m_reportLocks;
-    SCA_WebLoginThrottle m_loginThrottle;
+    SCA_LoginThrottle* m_loginThrottle;
     std::mutex m_viewLock; // guards m_viewIds
     // The analysis views of the store this server made, used last at the back.
     std::vector<SCA_ULONG> m_viewIds;
@@ -453,16 +462,23 @@ private:
     std::deque<std::string> m_writtenReportFiles;
     // "httpd" beside the program ("" when the program's path is unknown).
     std::string m_besideProgramDir;
-    // Messages that ended a form post, kept for the page the post is sent
-    // on to; the newest kMaxKeptMessages (SCA_DupWebSrvFrame.cpp).
+    // Messages that ended a form post and whole pages that answered one,
+    // kept for the page the post is sent on to; the newest kMaxKeptMessages
+    // and pages of at most kMaxKeptPageBytes together (SCA_DupWebSrvFrame.cpp).
     struct KeptMessage {
         std::uint64_t id = 0;
         std::string session;
         SCA_HtmlText html;
         std::string back;
+        // The whole page; null for a message, which is framed anew.
+        std::shared_ptr<const SCA_HttpPage> page;
     };
-    std::mutex m_messageLock; // guards m_messages and m_nextMessageId
+    // Keeps the message or page for the request's session and answers the
+    // request with a redirect to it.
+    void KeepAndRedirect(tagSCA_HTTP_WEB_DATA* web, KeptMessage kept);
+    std::mutex m_messageLock; // guards m_messages, m_keptPageBytes and m_nextMessageId
     std::deque<KeptMessage> m_messages;
+    std::size_t m_keptPageBytes = 0;
     std::uint64_t m_nextMessageId = 1;
     std::mutex m_missingLock; // guards m_missingReported
     // Shipped files found nowhere and logged; bounded by kMaxMissingReported.

@@ -1,25 +1,22 @@
 // The removal action pages of a command: the action list with the actions
 // mode, the action form and the deletion of an action. Changes are made
-// under the configuration lock and saved at once.
+// through the server's service, under the configuration lock, and saved at
+// once; a change whose save fails is taken back.
 #include "SCA_WebFormPage.h"
 
 #include "SCA_DupCommandList.h"
 #include "SCA_DupConfigUser.h"
-#include "SCA_Sync.h"
 
 #include <memory>
 
 namespace {
 
-// Saves the changed actions and sends the browser back to the command's
-// action list; a failed save answers with the error page instead.
-int SaveAndListActions(SCA_WebFormPage& e, SCA_ULONG cid)
+// Sends the browser back to the command's action list once a change was
+// saved (a failed one answered the error page).
+int ListActionsAfter(SCA_WebFormPage& e, int saved, SCA_ULONG cid)
 {
-    if (!e.Save()) {
-        e.srv->AddErrorMessage(e.Page(), 200, 1, "Error saving product configuration file.");
-        return 1;
-    }
-    e.Page()->RedirectTo("edit_command_actions?cid=" SCA_FMT_UL, cid);
+    if (saved)
+        e.Page()->RedirectTo("edit_command_actions?cid=" SCA_FMT_UL, cid);
     return 1;
 }
 
@@ -136,74 +133,82 @@ int SCA_DupWebSrv::EditCommandActions(tagSCA_HTTP_WEB_DATA* web)
     SCA_ULONG cid = e.UrlId("cid");
     SCA_ULONG mode = 0;
     int hasMode = 0;
+    auto find = [&] {
+        SCA_DupCommand* c = e.FindUrlCommand(cid);
+        if (!c)
+            AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::EditCommandActions: Invalid command ID - " SCA_FMT_UL, cid);
+        return c;
+    };
     if (e.IsPost()) {
-        if (!e.CheckToken() || !e.FormNumber("actions_mode", &mode, &hasMode))
+        if (!e.FormNumber("actions_mode", &mode, &hasMode))
             return 1;
         if (hasMode && mode > 1)
             return e.RefuseField("actions_mode"), 1;
-    }
-    SCA_MutexLock lock(e.ConfigLock());
-    SCA_DupCommand* c = e.FindUrlCommand(cid);
-    if (!c) {
-        AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::EditCommandActions: Invalid command ID - " SCA_FMT_UL, cid);
-        return 1;
-    }
-    if (e.IsPost()) {
-        if (hasMode)
-            c->SetActionsMode(mode);
-        if (!e.Save()) {
-            AddErrorMessage(page, 200, 1, "Error saving product configuration file.");
+        int saved = e.Change([&] {
+            SCA_DupCommand* c = find();
+            if (!c)
+                return 0;
+            if (hasMode)
+                c->SetActionsMode(mode);
             return 1;
-        }
-        page->RedirectTo("edit_command?cid=" SCA_FMT_UL, cid);
+        });
+        if (saved)
+            page->RedirectTo("edit_command?cid=" SCA_FMT_UL, cid);
         return 1;
     }
-    if (!e.IsGet())
-        return 1;
-    if (!e.Open("Duplicate Files Removal Actions"))
-        return 0;
-    SCA_List<SCA_DupAction*>* actions = c->GetActionList();
-    std::size_t count = actions->Count();
-    if (count) {
-        page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='commands' id='actions_table'>");
-        page->AddString("<tr><th style='padding: 0px;' width=28></th><th>Action Description</th><th>Tools</th></tr>");
-        std::size_t pos = 0;
-        for (SCA_ListItem<SCA_DupAction*>* it = actions->GetHead(); it; it = it->next, ++pos) {
-            char description[4096] = {};
-            it->element->BuildDescription(description, sizeof(description));
-            SCA_ULONG aid = it->element->GetActionId();
-            page->AddString("<tr class='%s'><td><center><img align=top src='resources/actions_16px.png'></center></td>"
-                            "<td>%s</td><td>",
-                            sca_web::RowClass(pos, count), description);
-            page->AddString("<a href='edit_command_action?cid=" SCA_FMT_UL "&aid=" SCA_FMT_UL
-                            "'><img title='Edit Action' align=top src='resources/options_16px.png'></a>",
-                            cid, aid);
-            page->AddString("<a href='delete_command_action?cid=" SCA_FMT_UL "&aid=" SCA_FMT_UL
-                            "'><img title='Delete Action' align=top src='resources/delete_16px.png'></a>",
-                            cid, aid);
-            page->AddString("</td></tr>");
+    return e.Read([&] {
+        SCA_DupCommand* c = find();
+        if (!c)
+            return 1;
+        if (!e.Open("Duplicate Files Removal Actions"))
+            return 0;
+        SCA_List<SCA_DupAction*>* actions = c->GetActionList();
+        std::size_t count = actions->Count();
+        if (count) {
+            // Styled as the rule list is.
+            page->AddString(
+                "<table border=0 padding=0 cellpadding=0 cellspacing=0 class='actions' id='actions_table'>");
+            page->AddString(
+                "<tr><th style='padding: 0px;' width=28></th><th>Action Description</th><th width=60>Tools</th></tr>");
+            std::size_t pos = 0;
+            for (SCA_ListItem<SCA_DupAction*>& item : *actions) {
+                char description[4096] = {};
+                item.element->BuildDescription(description, sizeof(description));
+                SCA_ULONG aid = item.element->GetActionId();
+                page->AddString("<tr class='%s'><td style='text-align: center;'><img align=top "
+                                "src='resources/actions_16px.png'></td><td>%s</td><td>",
+                                sca_web::RowClass(pos, count), description);
+                page->AddString("<a href='edit_command_action?cid=" SCA_FMT_UL "&aid=" SCA_FMT_UL
+                                "'><img title='Edit Action' align=top src='resources/options_16px.png'></a>",
+                                cid, aid);
+                page->AddString("<a href='delete_command_action?cid=" SCA_FMT_UL "&aid=" SCA_FMT_UL
+                                "'><img title='Delete Action' align=top src='resources/delete_16px.png'></a>",
+                                cid, aid);
+                page->AddString("</td></tr>");
+                ++pos;
+            }
+            page->AddString("</table>");
+        } else {
+            AddInfoMessage(page, 20, 0, "No duplicate files removal actions configured.");
         }
-        page->AddString("</table>");
-    } else {
-        AddInfoMessage(page, 20, 0, "No duplicate files removal actions configured.");
-    }
-    page->AddString("<form method='POST' action='edit_command_actions?cid=" SCA_FMT_UL "'>", cid);
-    e.TokenField();
-    page->AddString("<div class='toolbar'>");
-    page->AddString("<input type='button' value='Add Action' data-location='add_command_action?cid=" SCA_FMT_UL "'>",
-                    cid);
-    page->AddString("<select class='actions_mode' name='actions_mode'>");
-    page->AddString("<option value='" SCA_FMT_UL "'%s>Select Actions</option>", 0u,
-                    c->GetActionsMode() == 0 ? " selected" : "");
-    page->AddString("<option value='" SCA_FMT_UL "'%s>Execute Actions</option>", 1u,
-                    c->GetActionsMode() == 1 ? " selected" : "");
-    page->AddString("</select>");
-    page->AddString("<input type='submit' value='Save'>");
-    page->AddString("<input type='button' value='Cancel' data-location='edit_command?cid=" SCA_FMT_UL "'>", cid);
-    page->AddString("</div>");
-    page->AddString("</form>");
-    e.Footer();
-    return 1;
+        page->AddString("<form method='POST' action='edit_command_actions?cid=" SCA_FMT_UL "'>", cid);
+        e.TokenField();
+        page->AddString("<div class='toolbar'>");
+        page->AddString(
+            "<input type='button' value='Add Action' data-location='add_command_action?cid=" SCA_FMT_UL "'>", cid);
+        page->AddString("<select class='actions_mode' name='actions_mode'>");
+        page->AddString("<option value='" SCA_FMT_UL "'%s>Select Actions</option>", 0u,
+                        c->GetActionsMode() == 0 ? " selected" : "");
+        page->AddString("<option value='" SCA_FMT_UL "'%s>Execute Actions</option>", 1u,
+                        c->GetActionsMode() == 1 ? " selected" : "");
+        page->AddString("</select>");
+        page->AddString("<input type='submit' value='Save'>");
+        page->AddString("<input type='button' value='Cancel' data-location='edit_command?cid=" SCA_FMT_UL "'>", cid);
+        page->AddString("</div>");
+        page->AddString("</form>");
+        e.Footer();
+        return 1;
+    });
 }
 
 int SCA_DupWebSrv::AddCommandAction(tagSCA_HTTP_WEB_DATA* web)
@@ -215,31 +220,38 @@ int SCA_DupWebSrv::AddCommandAction(tagSCA_HTTP_WEB_DATA* web)
         return 1;
     }
     SCA_ULONG cid = e.UrlId("cid");
+    auto find = [&] {
+        SCA_DupCommand* c = e.FindUrlCommand(cid);
+        if (!c)
+            AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::AddCommandAction: Invalid command ID - " SCA_FMT_UL, cid);
+        return c;
+    };
+    if (e.IsGet())
+        return e.Read([&] {
+            if (!find())
+                return 1;
+            SCA_DupAction fresh(e.User());
+            return ShowAction(e, cid, &fresh, 1);
+        });
     ActionForm form;
-    if (e.IsPost() && (!e.CheckToken() || !form.Read(e)))
+    if (!form.Read(e))
         return 1;
-    SCA_MutexLock lock(e.ConfigLock());
-    SCA_DupCommand* c = e.FindUrlCommand(cid);
-    if (!c) {
-        AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::AddCommandAction: Invalid command ID - " SCA_FMT_UL, cid);
+    int saved = e.Change([&] {
+        SCA_DupCommand* c = find();
+        if (!c)
+            return 0;
+        SCA_DupAction* a = nullptr;
+        if (!c->AddAction(&a) || !a) {
+            AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::AddCommandAction: cannot add new action object");
+            return 0;
+        }
+        if (!form.Apply(this, page, a)) {
+            c->DeleteAction(a->GetActionId());
+            return 0;
+        }
         return 1;
-    }
-    if (e.IsGet()) {
-        SCA_DupAction fresh(e.User());
-        return ShowAction(e, cid, &fresh, 1);
-    }
-    if (!e.IsPost())
-        return 1;
-    SCA_DupAction* a = nullptr;
-    if (!c->AddAction(&a) || !a) {
-        AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::AddCommandAction: cannot add new action object");
-        return 1;
-    }
-    if (!form.Apply(this, page, a)) {
-        c->DeleteAction(a->GetActionId());
-        return 1;
-    }
-    return SaveAndListActions(e, cid);
+    });
+    return ListActionsAfter(e, saved, cid);
 }
 
 int SCA_DupWebSrv::EditCommandAction(tagSCA_HTTP_WEB_DATA* web)
@@ -252,37 +264,42 @@ int SCA_DupWebSrv::EditCommandAction(tagSCA_HTTP_WEB_DATA* web)
     }
     SCA_ULONG cid = e.UrlId("cid");
     ActionForm form;
-    if (e.IsPost() && (!e.CheckToken() || !form.Read(e)))
+    if (e.IsPost() && !form.Read(e))
         return 1;
-    SCA_MutexLock lock(e.ConfigLock());
-    SCA_DupCommand* c = e.FindUrlCommand(cid);
-    if (!c) {
-        AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::EditCommandAction: Invalid command ID - " SCA_FMT_UL, cid);
-        return 1;
-    }
-    if (!e.HasUrl("aid")) {
-        AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::EditCommandAction: Action ID is missing");
-        return 1;
-    }
-    SCA_ULONG aid = e.UrlId("aid");
-    SCA_DupAction* a = nullptr;
-    if (!e.HasUrlId("aid") || !c->GetAction(aid, &a) || !a) {
-        AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::EditCommandAction: Invalid action ID - " SCA_FMT_UL, aid);
-        return 1;
-    }
+    // The action the URL names, or null after the error page.
+    auto find = [&]() -> SCA_DupAction* {
+        SCA_DupCommand* c = e.FindUrlCommand(cid);
+        if (!c) {
+            AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::EditCommandAction: Invalid command ID - " SCA_FMT_UL, cid);
+            return nullptr;
+        }
+        if (!e.HasUrl("aid")) {
+            AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::EditCommandAction: Action ID is missing");
+            return nullptr;
+        }
+        SCA_ULONG aid = e.UrlId("aid");
+        SCA_DupAction* a = nullptr;
+        if (!e.HasUrlId("aid") || !c->GetAction(aid, &a) || !a) {
+            AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::EditCommandAction: Invalid action ID - " SCA_FMT_UL, aid);
+            return nullptr;
+        }
+        return a;
+    };
     if (e.IsGet())
-        return ShowAction(e, cid, a, 0);
-    if (!e.IsPost())
-        return 1;
-    int complete = form.Apply(this, page, a);
+        return e.Read([&] {
+            SCA_DupAction* a = find();
+            return a ? ShowAction(e, cid, a, 0) : 1;
+        });
+    int complete = 0;
     // What was stored stays stored, complete or not, and reaches the file.
-    if (!e.Save()) {
-        AddErrorMessage(page, 200, 1, "Error saving product configuration file.");
+    int saved = e.Change([&] {
+        SCA_DupAction* a = find();
+        if (!a)
+            return 0;
+        complete = form.Apply(this, page, a);
         return 1;
-    }
-    if (complete)
-        page->RedirectTo("edit_command_actions?cid=" SCA_FMT_UL, cid);
-    return 1;
+    });
+    return ListActionsAfter(e, saved && complete, cid);
 }
 
 int SCA_DupWebSrv::DeleteCommandAction(tagSCA_HTTP_WEB_DATA* web)
@@ -291,25 +308,35 @@ int SCA_DupWebSrv::DeleteCommandAction(tagSCA_HTTP_WEB_DATA* web)
     SCA_HttpPage* page = e.Page();
     SCA_ULONG cid = e.UrlId("cid");
     SCA_ULONG aid = e.UrlId("aid");
-    if (e.IsPost() && !e.CheckToken())
-        return 1;
-    SCA_MutexLock lock(e.ConfigLock());
-    SCA_DupCommand* c = e.FindUrlCommand(cid);
-    if (!c) {
-        AddErrorMessage(page, 200, 1, "Invalid command ID - " SCA_FMT_UL, cid);
-        return 1;
-    }
-    SCA_DupAction* a = nullptr;
-    if (!e.HasUrlId("aid") || !c->GetAction(aid, &a) || !a) {
-        AddErrorMessage(page, 200, 1, "Invalid action ID - " SCA_FMT_UL, aid);
-        return 1;
-    }
+    // The command when it has the action the URL names, or null after the
+    // error page.
+    auto find = [&]() -> SCA_DupCommand* {
+        SCA_DupCommand* c = e.FindUrlCommand(cid);
+        if (!c) {
+            AddErrorMessage(page, 200, 1, "Invalid command ID - " SCA_FMT_UL, cid);
+            return nullptr;
+        }
+        SCA_DupAction* a = nullptr;
+        if (!e.HasUrlId("aid") || !c->GetAction(aid, &a) || !a) {
+            AddErrorMessage(page, 200, 1, "Invalid action ID - " SCA_FMT_UL, aid);
+            return nullptr;
+        }
+        return c;
+    };
     if (e.IsGet())
-        return e.Confirm("Delete Duplicate Files Removal Action",
-                         "delete_command_action?cid=" + std::to_string(cid) + "&aid=" + std::to_string(aid),
-                         SCA_HtmlText::Literal("<p>Are you sure you would like to delete the action?</p>"));
-    if (!e.IsPost())
+        return e.Read([&] {
+            if (!find())
+                return 1;
+            return e.Confirm("Delete Duplicate Files Removal Action",
+                             "delete_command_action?cid=" + std::to_string(cid) + "&aid=" + std::to_string(aid),
+                             SCA_HtmlText::Literal("<p>Are you sure you would like to delete the action?</p>"));
+        });
+    int saved = e.Change([&] {
+        SCA_DupCommand* c = find();
+        if (!c)
+            return 0;
+        c->DeleteAction(aid);
         return 1;
-    c->DeleteAction(aid);
-    return SaveAndListActions(e, cid);
+    });
+    return ListActionsAfter(e, saved, cid);
 }

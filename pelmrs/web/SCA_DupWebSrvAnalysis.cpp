@@ -174,6 +174,219 @@ std::string NowStamp()
     return text;
 }
 
+// Writes the analysis of the type as a PDF file into the reports directory
+// and answers with a page linking to it.
+int SaveAnalysisFile(AnalysisPage& p, SCA_ULONG type, SCA_ULONG cid)
+{
+    SCA_HttpPage* page = p.Page();
+    static const char* const kNames[] = {"hosts", "users", "history"};
+    static const char* const kTitles[] = {"Hosts Analysis Report", "Users Analysis Report", "History Analysis Report"};
+    static const char* const kErrors[] = {
+        "SCA_DupWebSrv::SaveAnalysisReportHosts: cannot save hosts analysis report file",
+        "SCA_DupWebSrv::SaveAnalysisReportUsers: cannot save users analysis report file",
+        "SCA_DupWebSrv::SaveAnalysisReportHistory: cannot save history analysis report file"};
+    SPP_Config* product = p.srv->GetConfig();
+    SCA_DupConfigUser* user = p.srv->GetUserConfig();
+    std::string name =
+        std::string(product->GetReportFilePrefix()) + "_" + kNames[type] + "_report_" + NowStamp() + ".pdf";
+    std::string dir;
+    p.srv->GetService()->Read([&] {
+        dir = user->GetReportsDirectory();
+        return 1;
+    });
+    std::string path = dir + "/" + name;
+    int saved = type == 0   ? p.view->SaveHostsReport(product, user, path.c_str())
+                : type == 1 ? p.view->SaveUsersReport(product, user, path.c_str())
+                            : p.view->SaveHistoryReport(product, user, cid, path.c_str());
+    if (!saved) {
+        p.srv->AddErrorMessage(page, 200, 1, "%s", kErrors[type]);
+        return 1;
+    }
+    p.srv->NoteReportFileWritten(name);
+    if (!page->OpenPage(kTitles[type]))
+        return 0;
+    p.srv->AddPageHeader(p.web);
+    page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='dialog'>");
+    page->AddString("<tr><th>%s</th></tr>", kTitles[type]);
+    page->AddString("<tr><td><center><a href='reports/%s'>%s</a></center></td></tr>", name.c_str(), name.c_str());
+    page->AddString("</table>");
+    page->AddString("<div class='toolbar'>");
+    page->AddString("<input type='button' value='Close' data-back>");
+    page->AddString("</div>");
+    p.srv->AddPageFooter(p.web);
+    return 1;
+}
+
+// The pie chart of duplicate space or files per host (type 0) or per user
+// (type 1), with the lists that choose what it counts.
+int ShowHostsOrUsersAnalysis(AnalysisPage& p, SCA_ULONG type, SCA_ULONG chartMode)
+{
+    SCA_HttpPage* page = p.Page();
+    bool hosts = type == 0;
+    SCA_List<double> values;
+    if (!p.view->BuildChartData(type, chartMode, &values)) {
+        p.srv->AddErrorMessage(page, 200, 1,
+                               hosts ? "SCA_DupWebSrv::AnalyzeHosts: cannot build chart data"
+                                     : "SCA_DupWebSrv::AnalyzeUsers: cannot build chart data");
+        return 1;
+    }
+    const char* title = chartMode <= 1 ? (hosts ? "Duplicate Disk Space Per Host" : "Duplicate Disk Space Per User")
+                                       : (hosts ? "Duplicate Files Per Host" : "Duplicate Files Per User");
+    if (!p.OpenWithScripts(title,
+                           {"resources/raphael-min.js", "resources/g.raphael-min.js", "resources/g.pie-min.js",
+                            hosts ? "resources/analyze_hosts.js" : "resources/analyze_users.js"},
+                           "updatePieChart"))
+        return 0;
+    page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='analysis_results'><tr>");
+    page->AddString("<td valign=top>");
+    page->AddString(hosts ? "<div id='hosts_chart'></div>" : "<div id='users_chart'></div>");
+    if (values.Count()) {
+        page->AddString("<table style='display: none;' border=0 padding=0 cellpadding=0 cellspacing=0 "
+                        "id='chart_data'>");
+        for (SCA_ListItem<double>& item : values)
+            page->AddString("<tr><td>%s</td><td>%.2f</td></tr>", item.name ? item.name : "", item.element);
+        page->AddString("</table>");
+    }
+    p.Form(type);
+    p.Filters(false);
+    page->AddString("</td>");
+    page->AddString("<td valign=top>");
+    if (hosts) {
+        p.Hosts(436);
+    } else {
+        p.Users();
+        p.Hosts(154);
+    }
+    page->AddString("</td>");
+    page->AddString("</tr></table>");
+    page->AddString("<div class='toolbar'>");
+    p.SaveButton();
+    page->AddString("<select name='analysis_chart_mode' class='analysis_chart_mode' data-submit-mode='%u'>", 3u);
+    const char* per = hosts ? "Host" : "User";
+    page->AddString("<option value='%u'%s>Show Disk Space Per %s</option>", 0u, chartMode == 0 ? " selected" : "", per);
+    page->AddString("<option value='%u'%s>Show Disk Space Per %s (&#37;)</option>", 1u,
+                    chartMode == 1 ? " selected" : "", per);
+    page->AddString("<option value='%u'%s>Show Number of Files Per %s</option>", 2u, chartMode == 2 ? " selected" : "",
+                    per);
+    page->AddString("<option value='%u'%s>Show Number of Files Per %s (&#37;)</option>", 3u,
+                    chartMode == 3 ? " selected" : "", per);
+    page->AddString("</select>");
+    p.CloseButton();
+    page->AddString("</div>");
+    page->AddString("</form>");
+    p.srv->AddPageFooter(p.web);
+    return 1;
+}
+
+// The history chart of one selected chart (cid, or the first selected),
+// with its statistics and the lists that choose what it counts.
+int ShowHistoryAnalysis(AnalysisPage& p, SCA_ULONG cid, SCA_ULONG chartMode)
+{
+    SCA_HttpPage* page = p.Page();
+    SCA_ULONG selected = p.view->SelectHistoryCharts();
+    if (selected == 0) {
+        if (!p.OpenWithScripts("No History Charts Selected", {}, nullptr))
+            return 0;
+        p.Form(2);
+        page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='analysis_history'>");
+        page->AddString("<tr><td valign=top>");
+        page->AddString("<div id='no_history_charts_selected'></div>");
+    } else {
+        SCA_List<double> values;
+        double minimum = 0, maximum = 0, average = 0;
+        char title[260] = {};
+        if (!p.view->BuildChartDataHistory(cid, chartMode, &values, &minimum, &maximum, &average, title,
+                                           sizeof(title))) {
+            p.srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::AnalyzeHistory: cannot build chart data");
+            return 1;
+        }
+        const char* unit = chartMode ? "Files" : "MB";
+        auto words = [](const char* label, std::string* date, std::string* time) {
+            std::string text(label ? label : "");
+            std::size_t blank = text.find(' ');
+            *date = text.substr(0, blank);
+            *time = blank == std::string::npos ? std::string() : text.substr(blank + 1);
+        };
+        std::string firstDate, firstTime, lastDate, lastTime;
+        if (values.GetHead()) {
+            words(values.GetHead()->name, &firstDate, &firstTime);
+            words(values.GetTail()->name, &lastDate, &lastTime);
+        }
+        if (!p.OpenWithScripts(title,
+                               {"resources/raphael-min.js", "resources/g.raphael-min.js", "resources/flotr2.min.js",
+                                "resources/analyze_history.js"},
+                               "updateHistoryChart"))
+            return 0;
+        p.Form(2);
+        page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='analysis_history'>");
+        page->AddString("<tr><td valign=top>");
+        page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='history_chart'>");
+        page->AddString("<tr><td valign=top>");
+        page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='history_statistics'>");
+        page->AddString("<tr><th>Statistics</th></tr>");
+        page->AddString(
+            "<tr><td><table border=0 padding=0 cellpadding=0 cellspacing=0 class='history_statistics_data'>");
+        page->AddString("<tr><td>Minimum:</td><td>%.0f %s</td></tr>", minimum, unit);
+        page->AddString("<tr><td>Maximum:</td><td>%.0f %s</td></tr>", maximum, unit);
+        page->AddString("<tr><td>Average:</td><td>%.0f %s</td></tr>", average, unit);
+        page->AddString("<tr><td>Reports:</td><td>" SCA_FMT_UL "</td></tr>", values.Count());
+        page->AddString("<tr><td>From:</td><td>%s</td></tr>", firstTime.c_str());
+        page->AddString("<tr><td>Date:</td><td>%s</td></tr>", firstDate.c_str());
+        page->AddString("<tr><td>To:</td><td>%s</td></tr>", lastTime.c_str());
+        page->AddString("<tr><td>Date:</td><td>%s</td></tr>", lastDate.c_str());
+        page->AddString("</table></td></tr>");
+        page->AddString("</table>");
+        page->AddString("<td valign=top><div id='history_chart'><div id='history_chart_data'></div></div>");
+        if (values.Count()) {
+            double lo = minimum - 10;
+            if (lo < 0)
+                lo = 0;
+            double hi = maximum + 10;
+            page->AddString("<table style='display: none;' border=0 padding=0 cellpadding=0 cellspacing=0 "
+                            "id='yaxis_format' min='%.0f' max='%.0f'>",
+                            lo, hi);
+            for (double y : {lo, lo + (hi - lo) * 0.5, hi})
+                page->AddString("<tr><td>%.0f</td><td>%.0f %s</td></tr>", y, y, unit);
+            page->AddString("</table>");
+            page->AddString("<table style='display: none;' border=0 padding=0 cellpadding=0 cellspacing=0 "
+                            "id='history_data'>");
+            SCA_ULONG pos = 0;
+            for (SCA_ListItem<double>& item : values) {
+                page->AddString("<tr><td>" SCA_FMT_UL "</td><td>%.2f</td></tr>", pos, item.element);
+                ++pos;
+            }
+            page->AddString("</table>");
+        }
+        page->AddString("</td></tr></table>");
+    }
+    page->AddString("</td></tr>");
+    page->AddString("<tr><td valign=top>");
+    p.Filters(true);
+    page->AddString("</td></tr>");
+    page->AddString("</table>");
+    page->AddString("<div class='toolbar'>");
+    p.SaveButton();
+    page->AddString("<select name='cid' class='history_chart_select' data-submit-mode='%u'>", 4u);
+    for (SCA_ListItem<SCA_DupHistoryChart*>& item : *p.view->GetHistoryCharts()) {
+        SCA_DupHistoryChart* c = item.element;
+        if (!c || !c->IsSelected())
+            continue;
+        std::string text = Upper(c->GetHostName()) + " - " + c->GetReportLabel() + " - " + c->GetInputDescription();
+        page->AddString("<option value='" SCA_FMT_UL "'%s>%s</option>", c->GetChartId(),
+                        c->GetChartId() == cid ? " selected" : "", ShortName(text.c_str(), 56).c_str());
+    }
+    page->AddString("</select>");
+    page->AddString("<select name='analysis_chart_mode' class='analysis_chart_mode' data-submit-mode='%u'>", 3u);
+    page->AddString("<option value='%u'%s>Show Disk Space Usage</option>", 0u, chartMode == 0 ? " selected" : "");
+    page->AddString("<option value='%u'%s>Show Number of Files</option>", 2u, chartMode == 2 ? " selected" : "");
+    page->AddString("</select>");
+    p.CloseButton();
+    page->AddString("</div>");
+    page->AddString("</form>");
+    p.srv->AddPageFooter(p.web);
+    return 1;
+}
+
 } // namespace
 
 void SCA_DupWebSrv::TouchReportView(SCA_ULONG viewId)
@@ -251,13 +464,13 @@ int SCA_DupWebSrv::AnalyzeReports(tagSCA_HTTP_WEB_DATA* web)
         if (mode == 1) {
             std::string source, user, password;
             int odbc = 0;
-            {
-                SCA_MutexLock cfg(m_configLock);
+            m_service->Read([&] {
                 odbc = m_userConfig->GetEnableOdbc();
                 source = m_userConfig->GetOdbcDataSource();
                 user = m_userConfig->GetOdbcUser();
                 password = m_userConfig->GetOdbcPassword();
-            }
+                return 1;
+            });
             if (!odbc) {
                 AddInfoMessage(page, 200, 1, "The SQL Database is not configured.");
                 return 1;
@@ -315,200 +528,9 @@ int SCA_DupWebSrv::AnalyzeReports(tagSCA_HTTP_WEB_DATA* web)
         return 1;
     }
     AnalysisPage p{this, web, v};
-    if (submitMode == 2) {
-        static const char* const kNames[] = {"hosts", "users", "history"};
-        static const char* const kTitles[] = {"Hosts Analysis Report", "Users Analysis Report",
-                                              "History Analysis Report"};
-        static const char* const kErrors[] = {
-            "SCA_DupWebSrv::SaveAnalysisReportHosts: cannot save hosts analysis report file",
-            "SCA_DupWebSrv::SaveAnalysisReportUsers: cannot save users analysis report file",
-            "SCA_DupWebSrv::SaveAnalysisReportHistory: cannot save history analysis report file"};
-        std::string name =
-            std::string(m_productConfig->GetReportFilePrefix()) + "_" + kNames[type] + "_report_" + NowStamp() + ".pdf";
-        std::string dir;
-        {
-            SCA_MutexLock cfg(m_configLock);
-            dir = m_userConfig->GetReportsDirectory();
-        }
-        std::string path = dir + "/" + name;
-        int saved = type == 0   ? v->SaveHostsReport(m_productConfig, m_userConfig, path.c_str())
-                    : type == 1 ? v->SaveUsersReport(m_productConfig, m_userConfig, path.c_str())
-                                : v->SaveHistoryReport(m_productConfig, m_userConfig, cid, path.c_str());
-        if (!saved) {
-            AddErrorMessage(page, 200, 1, "%s", kErrors[type]);
-            return 1;
-        }
-        NoteReportFileWritten(name);
-        if (!page->OpenPage(kTitles[type]))
-            return 0;
-        AddPageHeader(web);
-        page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='dialog'>");
-        page->AddString("<tr><th>%s</th></tr>", kTitles[type]);
-        page->AddString("<tr><td><center><a href='reports/%s'>%s</a></center></td></tr>", name.c_str(), name.c_str());
-        page->AddString("</table>");
-        page->AddString("<div class='toolbar'>");
-        page->AddString("<input type='button' value='Close' data-back>");
-        page->AddString("</div>");
-        AddPageFooter(web);
-        return 1;
-    }
-
-    if (type == 0 || type == 1) {
-        bool hosts = type == 0;
-        SCA_List<double> values;
-        if (!v->BuildChartData(type, chartMode, &values)) {
-            AddErrorMessage(page, 200, 1,
-                            hosts ? "SCA_DupWebSrv::AnalyzeHosts: cannot build chart data"
-                                  : "SCA_DupWebSrv::AnalyzeUsers: cannot build chart data");
-            return 1;
-        }
-        const char* title = chartMode <= 1 ? (hosts ? "Duplicate Disk Space Per Host" : "Duplicate Disk Space Per User")
-                                           : (hosts ? "Duplicate Files Per Host" : "Duplicate Files Per User");
-        if (!p.OpenWithScripts(title,
-                               {"resources/raphael-min.js", "resources/g.raphael-min.js", "resources/g.pie-min.js",
-                                hosts ? "resources/analyze_hosts.js" : "resources/analyze_users.js"},
-                               "updatePieChart"))
-            return 0;
-        page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='analysis_results'><tr>");
-        page->AddString("<td valign=top>");
-        page->AddString(hosts ? "<div id='hosts_chart'></div>" : "<div id='users_chart'></div>");
-        if (values.Count()) {
-            page->AddString("<table style='display: none;' border=0 padding=0 cellpadding=0 cellspacing=0 "
-                            "id='chart_data'>");
-            for (SCA_ListItem<double>& item : values)
-                page->AddString("<tr><td>%s</td><td>%.2f</td></tr>", item.name ? item.name : "", item.element);
-            page->AddString("</table>");
-        }
-        p.Form(type);
-        p.Filters(false);
-        page->AddString("</td>");
-        page->AddString("<td valign=top>");
-        if (hosts) {
-            p.Hosts(436);
-        } else {
-            p.Users();
-            p.Hosts(154);
-        }
-        page->AddString("</td>");
-        page->AddString("</tr></table>");
-        page->AddString("<div class='toolbar'>");
-        p.SaveButton();
-        page->AddString("<select name='analysis_chart_mode' class='analysis_chart_mode' data-submit-mode='%u'>", 3u);
-        const char* per = hosts ? "Host" : "User";
-        page->AddString("<option value='%u'%s>Show Disk Space Per %s</option>", 0u, chartMode == 0 ? " selected" : "",
-                        per);
-        page->AddString("<option value='%u'%s>Show Disk Space Per %s (&#37;)</option>", 1u,
-                        chartMode == 1 ? " selected" : "", per);
-        page->AddString("<option value='%u'%s>Show Number of Files Per %s</option>", 2u,
-                        chartMode == 2 ? " selected" : "", per);
-        page->AddString("<option value='%u'%s>Show Number of Files Per %s (&#37;)</option>", 3u,
-                        chartMode == 3 ? " selected" : "", per);
-        page->AddString("</select>");
-        p.CloseButton();
-        page->AddString("</div>");
-        page->AddString("</form>");
-        AddPageFooter(web);
-        return 1;
-    }
-
-    // History.
-    SCA_ULONG selected = v->SelectHistoryCharts();
-    if (selected == 0) {
-        if (!p.OpenWithScripts("No History Charts Selected", {}, nullptr))
-            return 0;
-        p.Form(2);
-        page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='analysis_history'>");
-        page->AddString("<tr><td valign=top>");
-        page->AddString("<div id='no_history_charts_selected'></div>");
-    } else {
-        SCA_List<double> values;
-        double minimum = 0, maximum = 0, average = 0;
-        char title[260] = {};
-        if (!v->BuildChartDataHistory(cid, chartMode, &values, &minimum, &maximum, &average, title, sizeof(title))) {
-            AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::AnalyzeHistory: cannot build chart data");
-            return 1;
-        }
-        const char* unit = chartMode ? "Files" : "MB";
-        auto words = [](const char* label, std::string* date, std::string* time) {
-            std::string text(label ? label : "");
-            std::size_t blank = text.find(' ');
-            *date = text.substr(0, blank);
-            *time = blank == std::string::npos ? std::string() : text.substr(blank + 1);
-        };
-        std::string firstDate, firstTime, lastDate, lastTime;
-        if (values.GetHead()) {
-            words(values.GetHead()->name, &firstDate, &firstTime);
-            words(values.GetTail()->name, &lastDate, &lastTime);
-        }
-        if (!p.OpenWithScripts(title,
-                               {"resources/raphael-min.js", "resources/g.raphael-min.js", "resources/flotr2.min.js",
-                                "resources/analyze_history.js"},
-                               "updateHistoryChart"))
-            return 0;
-        p.Form(2);
-        page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='analysis_history'>");
-        page->AddString("<tr><td valign=top>");
-        page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='history_chart'>");
-        page->AddString("<tr><td valign=top>");
-        page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='history_statistics'>");
-        page->AddString("<tr><th>Statistics</th></tr>");
-        page->AddString(
-            "<tr><td><table border=0 padding=0 cellpadding=0 cellspacing=0 class='history_statistics_data'>");
-        page->AddString("<tr><td>Minimum:</td><td>%.0f %s</td></tr>", minimum, unit);
-        page->AddString("<tr><td>Maximum:</td><td>%.0f %s</td></tr>", maximum, unit);
-        page->AddString("<tr><td>Average:</td><td>%.0f %s</td></tr>", average, unit);
-        page->AddString("<tr><td>Reports:</td><td>" SCA_FMT_UL "</td></tr>", values.Count());
-        page->AddString("<tr><td>From:</td><td>%s</td></tr>", firstTime.c_str());
-        page->AddString("<tr><td>Date:</td><td>%s</td></tr>", firstDate.c_str());
-        page->AddString("<tr><td>To:</td><td>%s</td></tr>", lastTime.c_str());
-        page->AddString("<tr><td>Date:</td><td>%s</td></tr>", lastDate.c_str());
-        page->AddString("</table></td></tr>");
-        page->AddString("</table>");
-        page->AddString("<td valign=top><div id='history_chart'><div id='history_chart_data'></div></div>");
-        if (values.Count()) {
-            double lo = minimum - 10;
-            if (lo < 0)
-                lo = 0;
-            double hi = maximum + 10;
-            page->AddString("<table style='display: none;' border=0 padding=0 cellpadding=0 cellspacing=0 "
-                            "id='yaxis_format' min='%.0f' max='%.0f'>",
-                            lo, hi);
-            for (double y : {lo, lo + (hi - lo) * 0.5, hi})
-                page->AddString("<tr><td>%.0f</td><td>%.0f %s</td></tr>", y, y, unit);
-            page->AddString("</table>");
-            page->AddString("<table style='display: none;' border=0 padding=0 cellpadding=0 cellspacing=0 "
-                            "id='history_data'>");
-            SCA_ULONG pos = 0;
-            for (SCA_ListItem<double>* it = values.GetHead(); it; it = it->next, ++pos)
-                page->AddString("<tr><td>" SCA_FMT_UL "</td><td>%.2f</td></tr>", pos, it->element);
-            page->AddString("</table>");
-        }
-        page->AddString("</td></tr></table>");
-    }
-    page->AddString("</td></tr>");
-    page->AddString("<tr><td valign=top>");
-    p.Filters(true);
-    page->AddString("</td></tr>");
-    page->AddString("</table>");
-    page->AddString("<div class='toolbar'>");
-    p.SaveButton();
-    page->AddString("<select name='cid' class='history_chart_select' data-submit-mode='%u'>", 4u);
-    for (SCA_ListItem<SCA_DupHistoryChart*>& item : *v->GetHistoryCharts()) {
-        SCA_DupHistoryChart* c = item.element;
-        if (!c || !c->IsSelected())
-            continue;
-        std::string text = Upper(c->GetHostName()) + " - " + c->GetReportLabel() + " - " + c->GetInputDescription();
-        page->AddString("<option value='" SCA_FMT_UL "'%s>%s</option>", c->GetChartId(),
-                        c->GetChartId() == cid ? " selected" : "", ShortName(text.c_str(), 56).c_str());
-    }
-    page->AddString("</select>");
-    page->AddString("<select name='analysis_chart_mode' class='analysis_chart_mode' data-submit-mode='%u'>", 3u);
-    page->AddString("<option value='%u'%s>Show Disk Space Usage</option>", 0u, chartMode == 0 ? " selected" : "");
-    page->AddString("<option value='%u'%s>Show Number of Files</option>", 2u, chartMode == 2 ? " selected" : "");
-    page->AddString("</select>");
-    p.CloseButton();
-    page->AddString("</div>");
-    page->AddString("</form>");
-    AddPageFooter(web);
-    return 1;
+    if (submitMode == 2)
+        return SaveAnalysisFile(p, type, cid);
+    if (type == 0 || type == 1)
+        return ShowHostsOrUsersAnalysis(p, type, chartMode);
+    return ShowHistoryAnalysis(p, cid, chartMode);
 }

@@ -3,7 +3,7 @@
 // What these pages guard:
 //   - Secrets never reach a download: backups hold the placeholder
 //     "********", and a restore keeps the server's own secret wherever the
-//     file holds it.
+//     file holds it and names the same server (data source, share) for it.
 //   - A restore is checked whole before anything changes: the upload goes to
 //     a private temporary file (removed after), is read, its file and
 //     product type checked, and read into a configuration of its own; only
@@ -13,12 +13,9 @@
 #include "SCA_DupWebSrv.h"
 #include "SCA_WebSettingsPage.h"
 
-#include "SCA_ConfigSaver.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_File.h"
-#include "SCA_PelimorAgent.h"
 #include "SCA_Report.h"
-#include "SCA_Sync.h"
 #include "SCA_TempDir.h"
 #include "SCA_UserConfigFile.h"
 #include "SPP_CfgFields.h"
@@ -52,8 +49,6 @@ struct FileRemover {
 int SCA_DupWebSrv::BackupConfiguration(tagSCA_HTTP_WEB_DATA* web)
 {
     SCA_WebSettingsPage p{this, web};
-    if (!p.CheckActionToken())
-        return 1;
     std::time_t now = std::time(nullptr);
     std::tm tm{};
     localtime_r(&now, &tm);
@@ -67,12 +62,7 @@ int SCA_DupWebSrv::BackupConfiguration(tagSCA_HTTP_WEB_DATA* web)
     // Secrets as the placeholder, as an export to a client writes them: the
     // file leaves the server.
     SCA_ConfigObj obj("UserConfig");
-    int serialized = 0;
-    {
-        SCA_MutexLock lock(m_configLock);
-        serialized = m_userConfig->Serialize(&obj, SPP_SECRET_PLACEHOLDER);
-    }
-    if (!serialized)
+    if (!p.Read([&] { return m_userConfig->Serialize(&obj, SPP_SECRET_PLACEHOLDER); }))
         return p.Error("Cannot backup product configuration");
     SCA_ULONG error = 0;
     if (dir.empty() || !EnsurePrivateFilesDir() ||
@@ -160,50 +150,16 @@ int SCA_DupWebSrv::RestoreConfiguration(tagSCA_HTTP_WEB_DATA* web)
     }
     if (!CheckRestoreRights(web, &obj))
         return 1;
-    const std::vector<std::string> withoutSecret = SCA_DupConfigUser::EntriesWithoutSecret(&obj);
+    std::vector<std::string> withoutSecret = SCA_DupConfigUser::EntriesWithoutSecret(&obj);
     if (!p.StopAllTasks())
         return 1;
     std::string aside;
-
-    {
-        SCA_MutexLock lock(m_configLock);
-        // What the put-back needs, and the server's secrets in clear. The
-        // commands are the bulk of a configuration and a backup carries
-        // their secrets sealed, not as the placeholder: unless the file's
-        // commands hold a kept secret, the server's commands are only held
-        // aside in memory, not written into the tree.
-        SCA_ConfigObj* incomingCommands = nullptr;
-        obj.GetField("CommandList", &incomingCommands);
-        SCA_ULONG parts = SCA_PelimorAgent::HasKeptSecrets(incomingCommands) ? SCA_DUP_CFG_ALL
-                                                                             : SCA_DUP_CFG_ALL & ~SCA_DUP_CFG_COMMANDS;
-        SCA_ConfigObj stored("UserConfig");
-        if (!m_userConfig->Serialize(&stored, SPP_SECRET_CLEAR, parts))
-            return p.Error("Cannot restore product configuration.");
-        // The file holds secrets as the placeholder: the server's own stay.
-        SCA_PelimorAgent::KeepSecretsOf(&obj, &stored);
-        // The configuration it replaces is kept aside first, as a reset
-        // keeps a damaged one: numbered copies, none replaced.
-        if (!m_service->KeepReplacedConfig(&aside))
-            return p.Error("Cannot keep a copy of the current configuration; nothing is restored.");
-        SCA_DupCommandList previous(m_userConfig);
-        if (!(parts & SCA_DUP_CFG_COMMANDS))
-            previous.SwapCommands(m_userConfig->GetCommandList());
-        m_userConfig->ClearListsAbsentFrom(&obj, SCA_DUP_CFG_ALL);
-        int applied = m_userConfig->Deserialize(m_productConfig, &obj, SCA_DUP_CFG_ALL);
-        obj.Clear();
-        SCA_ConfigSaver* saver = m_saver;
-        if (!applied || !saver->SaveHeld()) {
-            // Back to what was there, in memory and on disk.
-            m_userConfig->ClearListsAbsentFrom(&stored, parts);
-            m_userConfig->Deserialize(m_productConfig, &stored, parts);
-            if (!(parts & SCA_DUP_CFG_COMMANDS))
-                m_userConfig->GetCommandList()->SwapCommands(&previous);
-            stored.Clear();
-            saver->SaveHeld();
-            return p.Error(applied ? "Cannot save product configuration file."
-                                   : "Cannot restore product configuration.");
-        }
-        stored.Clear();
+    switch (m_service->RestoreConfig(&obj, &withoutSecret, &aside)) {
+    case SCA_PelimorService::Restored::Done: break;
+    case SCA_PelimorService::Restored::NotRead: return p.Error("Cannot restore product configuration.");
+    case SCA_PelimorService::Restored::NotKeptAside:
+        return p.Error("Cannot keep a copy of the current configuration; nothing is restored.");
+    case SCA_PelimorService::Restored::NotSaved: return p.Error("Cannot save product configuration file.");
     }
     SCA_REPORT(SCA_LEVEL_INFO, "Product configuration restored from a backup file; the replaced one is kept as %s",
                aside.empty() ? "(none)" : aside.c_str());
@@ -239,17 +195,10 @@ int SCA_DupWebSrv::CheckRestoreRights(tagSCA_HTTP_WEB_DATA* web, SCA_ConfigObj* 
         if (!incoming->GetField(name, &present) && !incoming->AddConfigObj(name))
             return failed();
     }
-    SCA_ULONG need = 0;
-    {
-        SCA_MutexLock lock(m_configLock);
-        SCA_ConfigObj current("UserConfig");
-        if (!m_userConfig->Serialize(&current, SPP_SECRET_CLEAR))
-            return failed();
-        SCA_PelimorAgent::KeepSecretsOf(incoming.get(), &current);
-        need = SCA_PelimorAgent::RightsToChange(incoming.get(), &current, SCA_DUP_CFG_ALL);
-        current.Clear();
-    }
+    SCA_ULONG need = m_service->RightsToReplace(incoming.get());
     incoming->Clear();
+    if (need == SCA_NONE)
+        return failed();
     SCA_ULONG missing = need & ~GetSessionRights(web);
     if (missing) {
         DeniedPage(web, missing & (~missing + 1));

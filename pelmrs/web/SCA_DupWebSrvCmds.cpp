@@ -2,11 +2,11 @@
 // inputs, its exclude directories and its options.
 //
 // Every request finds its command again by the id in the URL under the
-// configuration lock, changes it there and saves the user configuration
-// before the lock is let go, so a change is on disk when the browser is
-// redirected. Task states are read only with the lock let go (the task
-// manager takes the configuration lock under its own), and the wait for a
-// task's deletion holds no lock: the command is found again by its id after.
+// configuration lock, through the server's service; a change is made there
+// and saved before the browser is redirected, and taken back when its save
+// fails. Task states are read only with the lock let go (the task manager
+// takes the configuration lock under its own), and the wait for a task's
+// deletion holds no lock: the command is found again by its id after.
 #include "SCA_WebFormPage.h"
 
 #include "SCA_DupCommandList.h"
@@ -15,9 +15,9 @@
 #include "SCA_ExcludeDirs.h"
 #include "SCA_Path.h"
 #include "SCA_Report.h"
-#include "SCA_Sync.h"
 #include "SPP_Config.h"
 #include "SPP_Product.h"
+#include "SPP_ReportFormat.h"
 
 #include <cstring>
 #include <memory>
@@ -34,9 +34,6 @@ struct SignatureOption {
 constexpr SignatureOption kSignatures[] = {{0, "SHA256"}, {7, "SHA512"},  {1, "SHA1"},
                                            {2, "MD5"},    {5, "BLAKE2S"}, {6, "BLAKE2B"}};
 constexpr SignatureOption kPerfModes[] = {{0, "Full Speed"}, {1, "Medium Speed"}, {2, "Low Speed"}};
-constexpr SignatureOption kReportFormats[] = {{6, "PDF Report To"},  {5, "XML Report To"},
-                                              {2, "CSV Report To"},  {0, "HTML Report To"},
-                                              {1, "Text Report To"}, {4, "Report To SQL Database"}};
 
 template <std::size_t N>
 bool IsOption(const SignatureOption (&table)[N], SCA_ULONG value)
@@ -76,15 +73,12 @@ void DirForm(SCA_WebFormPage& e, const char* action, SCA_ULONG cid, const char* 
     e.Footer();
 }
 
-// Saves the changed command and sends the browser back to the page target
-// of the command; a failed save answers with the error page instead.
-int SaveAndShow(SCA_WebFormPage& e, const char* target, SCA_ULONG cid)
+// Sends the browser back to the page target of the command once a change
+// was saved (a failed one answered the error page).
+int ShowAfter(SCA_WebFormPage& e, int saved, const char* target, SCA_ULONG cid)
 {
-    if (!e.Save()) {
-        e.srv->AddErrorMessage(e.Page(), 200, 1, "Cannot save product configuration file.");
-        return 1;
-    }
-    e.Page()->RedirectTo("%s?cid=" SCA_FMT_UL, target, cid);
+    if (saved)
+        e.Page()->RedirectTo("%s?cid=" SCA_FMT_UL, target, cid);
     return 1;
 }
 
@@ -202,106 +196,115 @@ constexpr DirList kExcludeDirs = {
     [](SCA_DupCommand* c) { c->GetExcludeDirs()->Clear(); },
 };
 
+// The command the URL's "cid" names, and with an entry id the entry "did"
+// names too (call under the configuration lock): the command, or null after
+// the error page.
+SCA_DupCommand* FindDirCommand(SCA_WebFormPage& e, const DirList& list, SCA_ULONG cid, const SCA_ULONG* did)
+{
+    SCA_DupCommand* c = e.FindUrlCommand(cid);
+    if (!c) {
+        e.srv->AddErrorMessage(e.Page(), 200, 1, kInvalidCommand, cid);
+        return nullptr;
+    }
+    if (did && (!e.HasUrlId("did") || !list.has(c, *did))) {
+        e.srv->AddErrorMessage(e.Page(), 200, 1, list.invalidId, *did);
+        return nullptr;
+    }
+    return c;
+}
+
 // Adds a directory to the list, or with editing changes the one the URL's
 // "did" names: GET shows the form, POST adds or changes.
 int ChangeDir(SCA_WebFormPage& e, const DirList& list, int editing)
 {
     SCA_HttpPage* page = e.Page();
     SCA_ULONG cid = e.UrlId("cid");
-    SCA_ULONG did = 0;
-    int hasDid = editing && SCA_WebFormPage::Number(e.Url(), "did", &did) == SCA_DUP_WEB_READ;
-    if (e.IsPost() && !e.CheckToken())
-        return 1;
+    SCA_ULONG did = e.UrlId("did");
+    const SCA_ULONG* entry = editing ? &did : nullptr;
+    if (e.IsGet())
+        return e.Read([&] {
+            SCA_DupCommand* c = FindDirCommand(e, list, cid, entry);
+            if (!c)
+                return 1;
+            if (!e.Open(editing ? list.editTitle : list.addTitle))
+                return 0;
+            if (editing) {
+                std::string didPart = "&did=" + std::to_string(did);
+                DirForm(e, list.editAction, cid, didPart.c_str(), list.tableClass, list.label, list.field,
+                        list.path(c, did), "Save", list.toolbar);
+            } else {
+                DirForm(e, list.addAction, cid, "", list.tableClass, list.label, list.field, "", "Add", list.toolbar);
+            }
+            return 1;
+        });
     std::string path;
-    if (e.IsPost() && !e.FormText(list.field, SCA_DUP_WEB_PATH_MAX, &path, nullptr))
+    if (!e.FormText(list.field, SCA_DUP_WEB_PATH_MAX, &path, nullptr))
         return 1;
-    SCA_MutexLock lock(e.ConfigLock());
-    SCA_DupCommand* c = e.FindUrlCommand(cid);
-    if (!c) {
-        e.srv->AddErrorMessage(page, 200, 1, kInvalidCommand, cid);
-        return 1;
-    }
-    if (editing && (!hasDid || !list.has(c, did))) {
-        e.srv->AddErrorMessage(page, 200, 1, list.invalidId, did);
-        return 1;
-    }
-    if (e.IsGet()) {
-        if (!e.Open(editing ? list.editTitle : list.addTitle))
+    int saved = e.Change([&] {
+        SCA_DupCommand* c = FindDirCommand(e, list, cid, entry);
+        if (!c)
             return 0;
-        if (editing) {
-            std::string didPart = "&did=" + std::to_string(did);
-            DirForm(e, list.editAction, cid, didPart.c_str(), list.tableClass, list.label, list.field,
-                    list.path(c, did), "Save", list.toolbar);
-        } else {
-            DirForm(e, list.addAction, cid, "", list.tableClass, list.label, list.field, "", "Add", list.toolbar);
+        if (path.empty()) {
+            e.srv->AddInfoMessage(page, 200, 1, "%s", list.emptyText);
+            return 0;
+        }
+        if (!(editing ? list.set(c, did, path) : list.add(c, path))) {
+            e.srv->AddInfoMessage(page, 200, 1, "%s", list.refusedText);
+            return 0;
         }
         return 1;
-    }
-    if (!e.IsPost())
-        return 1;
-    if (path.empty()) {
-        e.srv->AddInfoMessage(page, 200, 1, "%s", list.emptyText);
-        return 1;
-    }
-    if (!(editing ? list.set(c, did, path) : list.add(c, path))) {
-        e.srv->AddInfoMessage(page, 200, 1, "%s", list.refusedText);
-        return 1;
-    }
-    return SaveAndShow(e, list.back, cid);
+    });
+    return ShowAfter(e, saved, list.back, cid);
 }
 
 // Deletes one directory of the list (GET asks first, POST deletes).
 int DeleteDir(SCA_WebFormPage& e, const DirList& list)
 {
-    SCA_HttpPage* page = e.Page();
     SCA_ULONG cid = e.UrlId("cid");
-    SCA_ULONG did = 0;
-    int hasDid = SCA_WebFormPage::Number(e.Url(), "did", &did) == SCA_DUP_WEB_READ;
-    if (e.IsPost() && !e.CheckToken())
-        return 1;
-    SCA_MutexLock lock(e.ConfigLock());
-    SCA_DupCommand* c = e.FindUrlCommand(cid);
-    if (!c) {
-        e.srv->AddErrorMessage(page, 200, 1, kInvalidCommand, cid);
-        return 1;
-    }
-    if (!hasDid || !list.has(c, did)) {
-        e.srv->AddErrorMessage(page, 200, 1, list.invalidId, did);
-        return 1;
-    }
+    SCA_ULONG did = e.UrlId("did");
     if (e.IsGet())
-        return e.Confirm(list.deleteTitle,
-                         std::string(list.deleteAction) + "?cid=" + std::to_string(cid) + "&did=" + std::to_string(did),
-                         list.deleteQuestion());
-    if (!e.IsPost())
+        return e.Read([&] {
+            if (!FindDirCommand(e, list, cid, &did))
+                return 1;
+            return e.Confirm(list.deleteTitle,
+                             std::string(list.deleteAction) + "?cid=" + std::to_string(cid) +
+                                 "&did=" + std::to_string(did),
+                             list.deleteQuestion());
+        });
+    int saved = e.Change([&] {
+        SCA_DupCommand* c = FindDirCommand(e, list, cid, &did);
+        if (!c)
+            return 0;
+        list.erase(c, did);
         return 1;
-    list.erase(c, did);
-    return SaveAndShow(e, list.back, cid);
+    });
+    return ShowAfter(e, saved, list.back, cid);
 }
 
 // Deletes every directory of the list (GET asks first, POST deletes).
 int DeleteDirs(SCA_WebFormPage& e, const DirList& list)
 {
-    SCA_HttpPage* page = e.Page();
     SCA_ULONG cid = e.UrlId("cid");
-    if (e.IsPost() && !e.CheckToken())
-        return 1;
-    SCA_MutexLock lock(e.ConfigLock());
-    SCA_DupCommand* c = e.FindUrlCommand(cid);
-    if (!c) {
-        e.srv->AddErrorMessage(page, 200, 1, kInvalidCommand, cid);
-        return 1;
-    }
     if (e.IsGet())
-        return e.Confirm(list.deleteAllTitle, std::string(list.deleteAllAction) + "?cid=" + std::to_string(cid),
-                         list.deleteAllQuestion());
-    if (!e.IsPost())
+        return e.Read([&] {
+            if (!FindDirCommand(e, list, cid, nullptr))
+                return 1;
+            return e.Confirm(list.deleteAllTitle, std::string(list.deleteAllAction) + "?cid=" + std::to_string(cid),
+                             list.deleteAllQuestion());
+        });
+    int saved = e.Change([&] {
+        SCA_DupCommand* c = FindDirCommand(e, list, cid, nullptr);
+        if (!c)
+            return 0;
+        list.clear(c);
         return 1;
-    list.clear(c);
-    return SaveAndShow(e, list.back, cid);
+    });
+    return ShowAfter(e, saved, list.back, cid);
 }
 
 } // namespace
+
+// --- add_command} // namespace
 
 // --- add_command
 
@@ -324,10 +327,6 @@ int SCA_DupWebSrv::AddCommand(tagSCA_HTTP_WEB_DATA* web)
         e.Footer();
         return 1;
     }
-    if (!e.IsPost())
-        return 1;
-    if (!e.CheckToken())
-        return 1;
     std::string name;
     int present = 0;
     if (!e.FormText("command_name", SCA_DUP_WEB_NAME_MAX, &name, &present))
@@ -340,12 +339,7 @@ int SCA_DupWebSrv::AddCommand(tagSCA_HTTP_WEB_DATA* web)
         AddInfoMessage(page, 200, 1, "The command name contains one or more special characters.");
         return 1;
     }
-    int exists = 0;
-    {
-        SCA_MutexLock lock(e.ConfigLock());
-        exists = e.User()->IsCommandExists(name.c_str());
-    }
-    if (exists) {
+    if (e.Read([&] { return e.User()->IsCommandExists(name.c_str()); })) {
         AddInfoMessage(page, 200, 1, "%s - Command Already Exists", name.c_str());
         return 1;
     }
@@ -365,88 +359,90 @@ int SCA_DupWebSrv::EditCommand(tagSCA_HTTP_WEB_DATA* web)
     SCA_WebFormPage e{this, web};
     SCA_HttpPage* page = e.Page();
     SCA_ULONG cid = e.UrlId("cid");
-    if (e.IsPost() && !e.CheckToken())
-        return 1;
-    SCA_MutexLock lock(e.ConfigLock());
-    SCA_DupCommand* c = e.FindUrlCommand(cid);
-    if (!c) {
-        AddErrorMessage(page, 200, 1, kInvalidCommand, cid);
-        return 1;
-    }
-    if (e.IsPost()) {
-        if (c->GetInputs()->Count() == 0) {
-            AddInfoMessage(page, 200, 1, "Please, add one or more disks or directories to search.");
+    // Its Save changes nothing: each edit was saved when it was made.
+    return e.Read([&] {
+        SCA_DupCommand* c = e.FindUrlCommand(cid);
+        if (!c) {
+            AddErrorMessage(page, 200, 1, kInvalidCommand, cid);
             return 1;
         }
-        if (IsSystemAccount() && c->IncludesNetworkLocations()) {
-            if (!e.Open("Warning", nullptr, 0))
-                return 0;
-            ShowSystemAccountWarning(page, "Pelimor", "status");
+        if (e.IsPost()) {
+            if (c->GetInputs()->Count() == 0) {
+                AddInfoMessage(page, 200, 1, "Please, add one or more disks or directories to search.");
+                return 1;
+            }
+            if (IsSystemAccount() && c->IncludesNetworkLocations()) {
+                if (!e.Open("Warning", nullptr, 0))
+                    return 0;
+                ShowSystemAccountWarning(page, "Pelimor", "status");
+                return 1;
+            }
+            page->RedirectTo("status");
             return 1;
         }
-        page->RedirectTo("status");
-        return 1;
-    }
-    if (!e.IsGet())
-        return 1;
-    std::string title = sca_web::ShortName(c->GetName(), 40);
-    page->AddCssFile("resources/ddmenu.css", "all");
-    page->AddScript("resources/ddmenu.js", "text/javascript");
-    if (!e.Open(title.c_str()))
-        return 0;
-    page->AddString("<form method='POST' action='edit_command?cid=" SCA_FMT_UL "'>", cid);
-    e.TokenField();
-    SCA_List<SCA_ULONG>* inputs = c->GetInputs();
-    std::size_t count = inputs->Count();
-    if (count) {
-        page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='command_dirs_header'>");
-        page->AddString("<tr><th style='padding: 0px;' width=28></th><th>Directory</th><th width=72>Tools</th></tr>");
-        page->AddString("</table>");
-        page->AddString("<div class='command_dirs'>");
-        page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='command_dirs'>");
-        std::size_t pos = 0;
-        for (SCA_ListItem<SCA_ULONG>* it = inputs->GetHead(); it; it = it->next, ++pos) {
-            page->AddString("<tr class='%s'><td style='text-align: center;'%s><img src='resources/folder_16px.png' "
-                            "align=top></td><td>%s</td>",
-                            sca_web::RowClass(pos, count), pos == 0 ? " width=28" : "",
-                            sca_web::ShortName(it->name, 52).c_str());
-            page->AddString("<td%s><center>", pos == 0 ? " width=76" : "");
-            page->AddString("<a href='command_edit_dir?cid=" SCA_FMT_UL "&did=" SCA_FMT_UL
-                            "'><img title='Edit Directory' align=top src='resources/options_16px.png'></a>",
-                            cid, static_cast<SCA_ULONG>(pos));
-            page->AddString("<a href='command_delete_dir?cid=" SCA_FMT_UL "&did=" SCA_FMT_UL
-                            "'><img title='Delete Directory' align=top src='resources/delete_16px.png'></a>",
-                            cid, static_cast<SCA_ULONG>(pos));
-            page->AddString("</center></td></tr>");
+        if (!e.IsGet())
+            return 1;
+        std::string title = sca_web::ShortName(c->GetName(), 40);
+        page->AddCssFile("resources/ddmenu.css", "all");
+        page->AddScript("resources/ddmenu.js", "text/javascript");
+        if (!e.Open(title.c_str()))
+            return 0;
+        page->AddString("<form method='POST' action='edit_command?cid=" SCA_FMT_UL "'>", cid);
+        e.TokenField();
+        SCA_List<SCA_ULONG>* inputs = c->GetInputs();
+        std::size_t count = inputs->Count();
+        if (count) {
+            page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='command_dirs_header'>");
+            page->AddString(
+                "<tr><th style='padding: 0px;' width=28></th><th>Directory</th><th width=72>Tools</th></tr>");
+            page->AddString("</table>");
+            page->AddString("<div class='command_dirs'>");
+            page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='command_dirs'>");
+            std::size_t pos = 0;
+            for (SCA_ListItem<SCA_ULONG>& item : *inputs) {
+                page->AddString("<tr class='%s'><td style='text-align: center;'%s><img src='resources/folder_16px.png' "
+                                "align=top></td><td>%s</td>",
+                                sca_web::RowClass(pos, count), pos == 0 ? " width=28" : "",
+                                sca_web::ShortName(item.name, 52).c_str());
+                page->AddString("<td%s><center>", pos == 0 ? " width=76" : "");
+                page->AddString("<a href='command_edit_dir?cid=" SCA_FMT_UL "&did=" SCA_FMT_UL
+                                "'><img title='Edit Directory' align=top src='resources/options_16px.png'></a>",
+                                cid, static_cast<SCA_ULONG>(pos));
+                page->AddString("<a href='command_delete_dir?cid=" SCA_FMT_UL "&did=" SCA_FMT_UL
+                                "'><img title='Delete Directory' align=top src='resources/delete_16px.png'></a>",
+                                cid, static_cast<SCA_ULONG>(pos));
+                page->AddString("</center></td></tr>");
+                ++pos;
+            }
+            page->AddString("</table>");
+            page->AddString("</div>");
+        } else {
+            AddInfoMessage(page, 20, 0, "Add one or more disks or directories to search.");
         }
-        page->AddString("</table>");
+        page->AddString("<div class='toolbar'>");
+        page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='command_control'><tr><td>");
+        page->AddString("<input type='button' value='Add' data-location='command_add_dir?cid=" SCA_FMT_UL "'>", cid);
+        page->AddString(
+            "<input type='button' value='Delete All' data-location='command_delete_dirs?cid=" SCA_FMT_UL "'>", cid);
+        page->AddString("</td><td>");
+        page->AddString("<div class='command_menu'><a href='#' class='ddmenu' rel='ddmenu[click]'>Edit Command <img "
+                        "src='resources/down.gif'></a></div>");
+        page->AddString("<div id='ddmenu' class='anylinkcss'><ul>");
+        page->AddString("<li><a href='edit_command_options?cid=" SCA_FMT_UL "'>Advanced Options</a></li>", cid);
+        page->AddString("<li><a href='command_edit_exclude_dirs?cid=" SCA_FMT_UL "'>Exclude Directories</a></li>", cid);
+        page->AddString("<li><a href='edit_command_rules?cid=" SCA_FMT_UL "'>File Matching Rules</a></li>", cid);
+        page->AddString("<li><a href='edit_command_actions?cid=" SCA_FMT_UL "'>Removal Actions</a></li>", cid);
+        page->AddString("<li><a href='rename_command?cid=" SCA_FMT_UL "'>Rename Command</a></li>", cid);
+        page->AddString("</ul></div>");
+        page->AddString("</td><td>");
+        page->AddString("<input type=submit value='Save'>");
+        page->AddString("<input type='button' value='Close' data-location='status'>");
+        page->AddString("</td></tr></table>");
         page->AddString("</div>");
-    } else {
-        AddInfoMessage(page, 20, 0, "Add one or more disks or directories to search.");
-    }
-    page->AddString("<div class='toolbar'>");
-    page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='command_control'><tr><td>");
-    page->AddString("<input type='button' value='Add' data-location='command_add_dir?cid=" SCA_FMT_UL "'>", cid);
-    page->AddString("<input type='button' value='Delete All' data-location='command_delete_dirs?cid=" SCA_FMT_UL "'>",
-                    cid);
-    page->AddString("</td><td>");
-    page->AddString("<div class='command_menu'><a href='#' class='ddmenu' rel='ddmenu[click]'>Edit Command <img "
-                    "src='resources/down.gif'></a></div>");
-    page->AddString("<div id='ddmenu' class='anylinkcss'><ul>");
-    page->AddString("<li><a href='edit_command_options?cid=" SCA_FMT_UL "'>Advanced Options</a></li>", cid);
-    page->AddString("<li><a href='command_edit_exclude_dirs?cid=" SCA_FMT_UL "'>Exclude Directories</a></li>", cid);
-    page->AddString("<li><a href='edit_command_rules?cid=" SCA_FMT_UL "'>File Matching Rules</a></li>", cid);
-    page->AddString("<li><a href='edit_command_actions?cid=" SCA_FMT_UL "'>Removal Actions</a></li>", cid);
-    page->AddString("<li><a href='rename_command?cid=" SCA_FMT_UL "'>Rename Command</a></li>", cid);
-    page->AddString("</ul></div>");
-    page->AddString("</td><td>");
-    page->AddString("<input type=submit value='Save'>");
-    page->AddString("<input type='button' value='Close' data-location='status'>");
-    page->AddString("</td></tr></table>");
-    page->AddString("</div>");
-    page->AddString("</form>");
-    e.Footer();
-    return 1;
+        page->AddString("</form>");
+        e.Footer();
+        return 1;
+    });
 }
 
 // --- edit_command_options
@@ -457,8 +453,6 @@ int SCA_DupWebSrv::EditCommandOptions(tagSCA_HTTP_WEB_DATA* web)
     SCA_HttpPage* page = e.Page();
     SCA_ULONG cid = e.UrlId("cid");
     if (e.IsPost()) {
-        if (!e.CheckToken())
-            return 1;
         // Every field is read and checked before the command is touched, so
         // a refused value stores nothing.
         SCA_ULONG limit = SPP_GetMaxProcThreads(m_productConfig->GetProductType());
@@ -479,7 +473,9 @@ int SCA_DupWebSrv::EditCommandOptions(tagSCA_HTTP_WEB_DATA* web)
             return e.RefuseField("perf_mode"), 1;
         if (hasSignature && !IsOption(kSignatures, signature))
             return e.RefuseField("signature_type"), 1;
-        if (hasFormat && !IsOption(kReportFormats, format))
+        // A format the form does not list is taken only as the command's
+        // own, kept (checked below, once the command is found).
+        if (hasFormat && !SPP_FindReportFormat(format))
             return e.RefuseField("command_report_format"), 1;
         SCA_ULONG historyValue = 0, maxSetsValue = 0;
         if (hasHistory && !history.empty() &&
@@ -492,91 +488,105 @@ int SCA_DupWebSrv::EditCommandOptions(tagSCA_HTTP_WEB_DATA* web)
         e.Form()->GetField("command_save_report", &saveReport);
         e.Form()->GetField("show_users", &showUsers);
 
-        SCA_MutexLock lock(e.ConfigLock());
+        int saved = e.Change([&] {
+            SCA_DupCommand* c = e.FindUrlCommand(cid);
+            if (!c) {
+                AddErrorMessage(page, 200, 1, kInvalidCommand, cid);
+                return 0;
+            }
+            if (hasFormat && format != c->GetSaveReportFormat() && !SPP_FindReportFormat(SPP_DOOR_WEB_COMMAND, format))
+                return e.RefuseField("command_report_format");
+            if (hasTitle && !title.empty())
+                c->SetReportTitle(title.c_str());
+            if (hasPerf)
+                c->SetPerfMode(perfMode);
+            if (hasScanners)
+                c->SetDirScanThreads(scanners == 0 ? 1 : (scanners > limit ? limit : scanners));
+            if (hasSignature)
+                c->SetSignatureType(signature);
+            if (hasHistory && !history.empty())
+                c->SetReportHistory(historyValue ? historyValue : e.User()->GetMaxReportFiles());
+            if (hasMaxSets && !maxSets.empty())
+                c->SetMaxDupFileSet(maxSetsValue ? maxSetsValue : 10000);
+            if (hasThreads)
+                c->SetStreamCount(threads == 0 ? 1 : (threads > limit ? limit : threads));
+            if (hasHost && !hostName.empty())
+                c->SetHostName(hostName.c_str());
+            c->SetSaveReport(saveReport == "on" ? 1 : 0);
+            if (hasFormat)
+                c->SetSaveReportFormat(format);
+            if (hasFile)
+                c->SetSaveReportFile(reportFile.c_str());
+            c->SetShowUsers(showUsers == "on" ? 1 : 0);
+            return 1;
+        });
+        return ShowAfter(e, saved, "edit_command", cid);
+    }
+    return e.Read([&] {
         SCA_DupCommand* c = e.FindUrlCommand(cid);
         if (!c) {
             AddErrorMessage(page, 200, 1, kInvalidCommand, cid);
             return 1;
         }
-        if (hasTitle && !title.empty())
-            c->SetReportTitle(title.c_str());
-        if (hasPerf)
-            c->SetPerfMode(perfMode);
-        if (hasScanners)
-            c->SetDirScanThreads(scanners == 0 ? 1 : (scanners > limit ? limit : scanners));
-        if (hasSignature)
-            c->SetSignatureType(signature);
-        if (hasHistory && !history.empty())
-            c->SetReportHistory(historyValue ? historyValue : e.User()->GetMaxReportFiles());
-        if (hasMaxSets && !maxSets.empty())
-            c->SetMaxDupFileSet(maxSetsValue ? maxSetsValue : 10000);
-        if (hasThreads)
-            c->SetStreamCount(threads == 0 ? 1 : (threads > limit ? limit : threads));
-        if (hasHost && !hostName.empty())
-            c->SetHostName(hostName.c_str());
-        c->SetSaveReport(saveReport == "on" ? 1 : 0);
-        if (hasFormat)
-            c->SetSaveReportFormat(format);
-        if (hasFile)
-            c->SetSaveReportFile(reportFile.c_str());
-        c->SetShowUsers(showUsers == "on" ? 1 : 0);
-        return SaveAndShow(e, "edit_command", cid);
-    }
-    if (!e.IsGet())
+        if (!e.Open("Duplicate Files Search Options", "resources/command.js"))
+            return 0;
+        page->AddString("<form method='POST' action='edit_command_options?cid=" SCA_FMT_UL "'>", cid);
+        e.TokenField();
+        page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='command' style='width: 540px;'>");
+        page->AddString("<tr><td>Report Title:</td><td><input type='text' class='command_entry' name='report_title' "
+                        "maxlength=259 value='%s'></td></tr>",
+                        c->GetReportTitle());
+        page->AddString("<tr><td>Report Host Name:</td><td><input type='text' class='command_entry' name='host_name' "
+                        "maxlength=32 value='%s'></td></tr>",
+                        c->GetHostName());
+        page->AddString(
+            "<tr><td>Reports History:</td><td><input type='text' class='command_entry' name='report_history' "
+            "maxlength=32 value='" SCA_FMT_UL "'></td></tr>",
+            c->GetReportHistory());
+        page->AddString("<tr><td>Max Dup File Sets:</td><td><input type='text' class='command_entry' name='max_sets' "
+                        "maxlength=32 value='" SCA_FMT_UL "'></td></tr>",
+                        c->GetMaxDupFileSet());
+        page->AddString("<tr><td>Dir Scan Threads:</td><td><input type='text' class='command_entry' name='scanners' "
+                        "maxlength=10 value='" SCA_FMT_UL "'></td></tr>",
+                        c->GetDirScanThreads());
+        page->AddString("<tr><td>Processing Threads:</td><td><input type='text' class='command_entry' name='threads' "
+                        "maxlength=10 value='" SCA_FMT_UL "'></td></tr>",
+                        c->GetStreamCount());
+        page->AddString("<tr><td>Performance Mode:</td><td><select class='command_select' name='perf_mode'>");
+        Options(page, kPerfModes, c->GetPerfMode());
+        page->AddString("</select></td></tr>");
+        page->AddString("<tr><td>Hash Signature Type:</td><td><select class='command_select' name='signature_type'>");
+        Options(page, kSignatures, c->GetSignatureType());
+        page->AddString("</select></td></tr>");
+        page->AddString("<tr><td><input type='checkbox' id='command_save_report' name='command_save_report' "
+                        "class='cenable'%s>Always Save:</td><td>",
+                        c->GetSaveReport() ? " checked" : "");
+        page->AddString(
+            "<select id='command_report_format' name='command_report_format' class='command_report_format'>");
+        // A command saved in a format this form does not list (from the
+        // client: Excel, JSON, the program's own) shows it, so that a save
+        // of the form keeps it.
+        const tagSPP_REPORT_FORMAT* own = SPP_FindReportFormat(c->GetSaveReportFormat());
+        if (own && !SPP_FindReportFormat(SPP_DOOR_WEB_COMMAND, own->code))
+            page->AddString("<option value='" SCA_FMT_UL "' selected>%s Report To</option>", own->code, own->name);
+        for (const tagSPP_REPORT_FORMAT* f : SPP_GetReportFormats(SPP_DOOR_WEB_COMMAND))
+            page->AddString("<option value='" SCA_FMT_UL "'%s>%s</option>", f->code,
+                            f->code == c->GetSaveReportFormat() ? " selected" : "", f->webCommandText);
+        page->AddString("</select>");
+        page->AddString("<input type='text' id='command_report_file' name='command_report_file' "
+                        "class='command_report_file' maxlength=4096 value='%s'></td></tr>",
+                        c->GetSaveReportFile());
+        page->AddString(
+            "<tr><td>Process User Names:</td><td><input type='checkbox' name='show_users' class='cenable'%s>"
+            "Process and Show Duplicate Files User Names</td></tr>",
+            c->GetShowUsers() ? " checked" : "");
+        page->AddString("</table>");
+        page->AddString("<input type=submit value='Save'>");
+        page->AddString("<input type='button' value='Cancel' data-location='edit_command?cid=" SCA_FMT_UL "'>", cid);
+        page->AddString("</form>");
+        e.Footer();
         return 1;
-    SCA_MutexLock lock(e.ConfigLock());
-    SCA_DupCommand* c = e.FindUrlCommand(cid);
-    if (!c) {
-        AddErrorMessage(page, 200, 1, kInvalidCommand, cid);
-        return 1;
-    }
-    if (!e.Open("Duplicate Files Search Options", "resources/command.js"))
-        return 0;
-    page->AddString("<form method='POST' action='edit_command_options?cid=" SCA_FMT_UL "'>", cid);
-    e.TokenField();
-    page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='command' style='width: 540px;'>");
-    page->AddString("<tr><td>Report Title:</td><td><input type='text' class='command_entry' name='report_title' "
-                    "maxlength=259 value='%s'></td></tr>",
-                    c->GetReportTitle());
-    page->AddString("<tr><td>Report Host Name:</td><td><input type='text' class='command_entry' name='host_name' "
-                    "maxlength=32 value='%s'></td></tr>",
-                    c->GetHostName());
-    page->AddString("<tr><td>Reports History:</td><td><input type='text' class='command_entry' name='report_history' "
-                    "maxlength=32 value='" SCA_FMT_UL "'></td></tr>",
-                    c->GetReportHistory());
-    page->AddString("<tr><td>Max Dup File Sets:</td><td><input type='text' class='command_entry' name='max_sets' "
-                    "maxlength=32 value='" SCA_FMT_UL "'></td></tr>",
-                    c->GetMaxDupFileSet());
-    page->AddString("<tr><td>Dir Scan Threads:</td><td><input type='text' class='command_entry' name='scanners' "
-                    "maxlength=10 value='" SCA_FMT_UL "'></td></tr>",
-                    c->GetDirScanThreads());
-    page->AddString("<tr><td>Processing Threads:</td><td><input type='text' class='command_entry' name='threads' "
-                    "maxlength=10 value='" SCA_FMT_UL "'></td></tr>",
-                    c->GetStreamCount());
-    page->AddString("<tr><td>Performance Mode:</td><td><select class='command_select' name='perf_mode'>");
-    Options(page, kPerfModes, c->GetPerfMode());
-    page->AddString("</select></td></tr>");
-    page->AddString("<tr><td>Hash Signature Type:</td><td><select class='command_select' name='signature_type'>");
-    Options(page, kSignatures, c->GetSignatureType());
-    page->AddString("</select></td></tr>");
-    page->AddString("<tr><td><input type='checkbox' id='command_save_report' name='command_save_report' "
-                    "class='cenable'%s>Always Save:</td><td>",
-                    c->GetSaveReport() ? " checked" : "");
-    page->AddString("<select id='command_report_format' name='command_report_format' class='command_report_format'>");
-    Options(page, kReportFormats, c->GetSaveReportFormat());
-    page->AddString("</select>");
-    page->AddString("<input type='text' id='command_report_file' name='command_report_file' "
-                    "class='command_report_file' maxlength=4096 value='%s'></td></tr>",
-                    c->GetSaveReportFile());
-    page->AddString("<tr><td>Process User Names:</td><td><input type='checkbox' name='show_users' class='cenable'%s>"
-                    "Process and Show Duplicate Files User Names</td></tr>",
-                    c->GetShowUsers() ? " checked" : "");
-    page->AddString("</table>");
-    page->AddString("<input type=submit value='Save'>");
-    page->AddString("<input type='button' value='Cancel' data-location='edit_command?cid=" SCA_FMT_UL "'>", cid);
-    page->AddString("</form>");
-    e.Footer();
-    return 1;
+    });
 }
 
 // --- Inputs
@@ -612,49 +622,51 @@ int SCA_DupWebSrv::CommandEditExcludeDirs(tagSCA_HTTP_WEB_DATA* web)
     SCA_WebFormPage e{this, web};
     SCA_HttpPage* page = e.Page();
     SCA_ULONG cid = e.UrlId("cid");
-    SCA_MutexLock lock(e.ConfigLock());
-    SCA_DupCommand* c = e.FindUrlCommand(cid);
-    if (!c) {
-        AddErrorMessage(page, 200, 1, kInvalidCommand, cid);
-        return 1;
-    }
-    if (!e.Open("Edit Exclude Directories"))
-        return 0;
-    SCA_ConfigObj* dirs = c->GetExcludeDirs();
-    SCA_ULONG count = dirs->GetFieldCount();
-    if (count) {
-        page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='exclude_dirs'>");
-        for (SCA_ULONG i = 0; i < count; ++i) {
-            SCA_Field* f = nullptr;
-            if (!dirs->GetFieldByIndex(i, &f) || !f)
-                continue;
-            page->AddString("<tr><td style='padding: 0px;' width=28><center><img src='resources/exclude_16px.png' "
-                            "align=top></center></td><td>%s</td>",
-                            sca_web::ShortName(f->GetName(), 48).c_str());
-            page->AddString("<td style='padding: 0px;' width=46><center>");
-            page->AddString("<a href='command_edit_exclude_dir?cid=" SCA_FMT_UL "&did=" SCA_FMT_UL
-                            "'><img title='Edit Exclude Dir' align=top src='resources/options_16px.png'></a>",
-                            cid, i);
-            page->AddString("<a href='command_delete_exclude_dir?cid=" SCA_FMT_UL "&did=" SCA_FMT_UL
-                            "'><img title='Delete Exclude Dir' align=top src='resources/delete_16px.png'></a>",
-                            cid, i);
-            page->AddString("</center></td></tr>");
+    return e.Read([&] {
+        SCA_DupCommand* c = e.FindUrlCommand(cid);
+        if (!c) {
+            AddErrorMessage(page, 200, 1, kInvalidCommand, cid);
+            return 1;
         }
-        page->AddString("</table>");
-    } else {
-        AddInfoMessage(page, 20, 0, "No exclude directories configured.");
-    }
-    page->AddString("<div class='toolbar'>");
-    page->AddString(
-        "<input type='button' value='Add Exclude Directory' data-location='command_add_exclude_dir?cid=" SCA_FMT_UL
-        "'>",
-        cid);
-    page->AddString(
-        "<input type='button' value='Delete All' data-location='command_delete_exclude_dirs?cid=" SCA_FMT_UL "'>", cid);
-    page->AddString("<input type='button' value='Close' data-location='edit_command?cid=" SCA_FMT_UL "'>", cid);
-    page->AddString("</div>");
-    e.Footer();
-    return 1;
+        if (!e.Open("Edit Exclude Directories"))
+            return 0;
+        SCA_ConfigObj* dirs = c->GetExcludeDirs();
+        SCA_ULONG count = dirs->GetFieldCount();
+        if (count) {
+            page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='exclude_dirs'>");
+            for (SCA_ULONG i = 0; i < count; ++i) {
+                SCA_Field* f = nullptr;
+                if (!dirs->GetFieldByIndex(i, &f) || !f)
+                    continue;
+                page->AddString("<tr><td style='padding: 0px;' width=28><center><img src='resources/exclude_16px.png' "
+                                "align=top></center></td><td>%s</td>",
+                                sca_web::ShortName(f->GetName(), 48).c_str());
+                page->AddString("<td style='padding: 0px;' width=46><center>");
+                page->AddString("<a href='command_edit_exclude_dir?cid=" SCA_FMT_UL "&did=" SCA_FMT_UL
+                                "'><img title='Edit Exclude Dir' align=top src='resources/options_16px.png'></a>",
+                                cid, i);
+                page->AddString("<a href='command_delete_exclude_dir?cid=" SCA_FMT_UL "&did=" SCA_FMT_UL
+                                "'><img title='Delete Exclude Dir' align=top src='resources/delete_16px.png'></a>",
+                                cid, i);
+                page->AddString("</center></td></tr>");
+            }
+            page->AddString("</table>");
+        } else {
+            AddInfoMessage(page, 20, 0, "No exclude directories configured.");
+        }
+        page->AddString("<div class='toolbar'>");
+        page->AddString(
+            "<input type='button' value='Add Exclude Directory' data-location='command_add_exclude_dir?cid=" SCA_FMT_UL
+            "'>",
+            cid);
+        page->AddString(
+            "<input type='button' value='Delete All' data-location='command_delete_exclude_dirs?cid=" SCA_FMT_UL "'>",
+            cid);
+        page->AddString("<input type='button' value='Close' data-location='edit_command?cid=" SCA_FMT_UL "'>", cid);
+        page->AddString("</div>");
+        e.Footer();
+        return 1;
+    });
 }
 
 int SCA_DupWebSrv::CommandAddExcludeDir(tagSCA_HTTP_WEB_DATA* web)
@@ -688,18 +700,13 @@ int SCA_DupWebSrv::RenameCommand(tagSCA_HTTP_WEB_DATA* web)
     SCA_WebFormPage e{this, web};
     SCA_HttpPage* page = e.Page();
     SCA_ULONG cid = e.UrlId("cid");
-    std::string oldName;
-    SCA_ULONG lastTask = SCA_NONE;
-    {
-        SCA_MutexLock lock(e.ConfigLock());
-        SCA_DupCommand* c = e.FindUrlCommand(cid);
-        if (!c) {
-            AddErrorMessage(page, 200, 1, kInvalidCommand, cid);
-            return 1;
-        }
-        oldName = c->GetName();
-        lastTask = c->GetLastTaskId();
+    SCA_PelimorCommandRef command;
+    if (!e.HasUrlId("cid") || !m_service->FindCommand(cid, &command)) {
+        AddErrorMessage(page, 200, 1, kInvalidCommand, cid);
+        return 1;
     }
+    const std::string& oldName = command.name;
+    SCA_ULONG lastTask = command.lastTaskId;
     if (e.IsCommandBusy(lastTask)) {
         AddErrorMessage(page, 200, 1, "%s - Command is Running<br>Stop the command and try again.", oldName.c_str());
         return 1;
@@ -720,8 +727,6 @@ int SCA_DupWebSrv::RenameCommand(tagSCA_HTTP_WEB_DATA* web)
         e.Footer();
         return 1;
     }
-    if (!e.IsPost() || !e.CheckToken())
-        return 1;
     std::string name;
     if (!e.FormText("command_name", SCA_DUP_WEB_NAME_MAX, &name, nullptr))
         return 1;
@@ -734,17 +739,18 @@ int SCA_DupWebSrv::RenameCommand(tagSCA_HTTP_WEB_DATA* web)
         return 1;
     }
     int taken = 0, same = 0;
-    {
-        SCA_MutexLock lock(e.ConfigLock());
-        SCA_DupCommand* c = e.FindUrlCommand(cid);
-        if (!c) {
-            AddErrorMessage(page, 200, 1, kInvalidCommand, cid);
+    if (!e.Read([&] {
+            SCA_DupCommand* c = e.FindUrlCommand(cid);
+            if (!c) {
+                AddErrorMessage(page, 200, 1, kInvalidCommand, cid);
+                return 0;
+            }
+            SCA_DupCommand* other = nullptr;
+            taken = e.User()->GetCommandList()->GetCommand(name.c_str(), &other) && other && other != c;
+            same = name == c->GetName();
             return 1;
-        }
-        SCA_DupCommand* other = nullptr;
-        taken = e.User()->GetCommandList()->GetCommand(name.c_str(), &other) && other && other != c;
-        same = name == c->GetName();
-    }
+        }))
+        return 1;
     if (taken) {
         AddInfoMessage(page, 200, 1, "The specified command name is already in use.");
         return 1;
@@ -766,18 +772,13 @@ int SCA_DupWebSrv::DeleteCommand(tagSCA_HTTP_WEB_DATA* web)
     SCA_WebFormPage e{this, web};
     SCA_HttpPage* page = e.Page();
     SCA_ULONG cid = e.UrlId("cid");
-    std::string name;
-    SCA_ULONG lastTask = SCA_NONE;
-    {
-        SCA_MutexLock lock(e.ConfigLock());
-        SCA_DupCommand* c = e.FindUrlCommand(cid);
-        if (!c) {
-            AddErrorMessage(page, 200, 1, kInvalidCommand, cid);
-            return 1;
-        }
-        name = c->GetName();
-        lastTask = c->GetLastTaskId();
+    SCA_PelimorCommandRef command;
+    if (!e.HasUrlId("cid") || !m_service->FindCommand(cid, &command)) {
+        AddErrorMessage(page, 200, 1, kInvalidCommand, cid);
+        return 1;
     }
+    const std::string& name = command.name;
+    SCA_ULONG lastTask = command.lastTaskId;
     if (e.IsCommandBusy(lastTask)) {
         AddErrorMessage(page, 200, 1, "The command is running. Stop the command and try again.");
         return 1;
@@ -787,8 +788,6 @@ int SCA_DupWebSrv::DeleteCommand(tagSCA_HTTP_WEB_DATA* web)
                          SCA_HtmlText::Format("<p>Delete Command - <b>%s</b></p><p>Are you sure you would like to "
                                               "delete the command?</p>",
                                               name.c_str()));
-    if (!e.IsPost() || !e.CheckToken())
-        return 1;
     if (e.IsCommandBusy(lastTask)) {
         AddErrorMessage(page, 200, 1, "The command is running. Stop the command and try again.");
         return 1;
@@ -797,10 +796,10 @@ int SCA_DupWebSrv::DeleteCommand(tagSCA_HTTP_WEB_DATA* web)
         AddErrorMessage(page, 200, 1, "Cannot delete command - %s", name.c_str());
         return 1;
     }
-    {
-        SCA_MutexLock lock(e.ConfigLock());
+    e.Read([&] {
         SetTempCommand(cid, nullptr);
-    }
+        return 1;
+    });
     page->RedirectTo("status");
     return 1;
 }

@@ -16,7 +16,6 @@
 #include "SCA_DupTaskManager.h"
 #include "SCA_Path.h"
 #include "SCA_Report.h"
-#include "SCA_Sync.h"
 
 #include <memory>
 #include <string>
@@ -68,8 +67,6 @@ int SCA_DupWebSrv::SearchDuplicates(tagSCA_HTTP_WEB_DATA* web)
         e.Footer();
         return 1;
     }
-    if (!e.IsPost() || !e.CheckToken())
-        return 1;
     SCA_ULONG mode = 0;
     int r = SCA_WebFormPage::Number(e.Form(), "duplicates_locations_mode", &mode);
     if (r == SCA_DUP_WEB_ABSENT) {
@@ -124,27 +121,25 @@ int SCA_DupWebSrv::SearchDuplicates(tagSCA_HTTP_WEB_DATA* web)
     std::string base =
         mode == 0 ? std::string("Search Duplicates In All Disks")
                   : std::string("Search Duplicates In Director") + (command->GetInputs()->Count() == 1 ? "y" : "ies");
-    SCA_ULONG id = 0;
+    SCA_ULONG id = SCA_NONE;
     std::string name = base;
-    {
-        SCA_MutexLock lock(e.ConfigLock());
-        SCA_DupCommandList* list = GetUserConfig()->GetCommandList();
-        for (SCA_ULONG n = 2; list->IsCommandExists(name.c_str()); ++n)
-            name = base + " " + std::to_string(n);
-        command->SetName(name.c_str());
-        if (!list->AddCommand(command.get(), &id)) {
-            AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::SearchDuplicates: cannot create new command.");
+    // The command is saved before it runs; a save that fails takes it back.
+    int saved = e.Change(
+        [&] {
+            SCA_DupCommandList* list = GetUserConfig()->GetCommandList();
+            for (SCA_ULONG n = 2; list->IsCommandExists(name.c_str()); ++n)
+                name = base + " " + std::to_string(n);
+            command->SetName(name.c_str());
+            name = command->GetName();
+            if (!list->AddCommand(command.get(), &id)) {
+                AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::SearchDuplicates: cannot create new command.");
+                return 0;
+            }
             return 1;
-        }
-        if (!e.FindCommand(id)) {
-            AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::SearchDuplicates: cannot access new command.");
-            return 1;
-        }
-        if (!e.Save()) {
-            AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::SearchDuplicates: cannot save product configuration file.");
-            return 1;
-        }
-    }
+        },
+        [&] { m_service->TakeBackNewCommand(id, name); });
+    if (!saved)
+        return 1;
     SCA_ULONG taskId = 0;
     if (!m_service->StartCommand(id, 0, 0, 0, &taskId, SCA_DupWebWaiter(this))) {
         AddErrorMessage(page, 200, 1, "Cannot Start Command: %s", name.c_str());

@@ -18,8 +18,10 @@
 
 namespace {
 
-// Kept messages of form posts, for all sessions together.
+// Kept messages and pages of form posts, for all sessions together; a page
+// larger than kMaxKeptPageBytes alone is answered in place.
 constexpr std::size_t kMaxKeptMessages = 64;
+constexpr std::size_t kMaxKeptPageBytes = 16u << 20;
 // A way back longer than this is not taken from the Referer.
 constexpr std::size_t kMaxBackLength = 2048;
 
@@ -116,21 +118,10 @@ int SCA_DupWebSrv::FrameMessage(tagSCA_HTTP_WEB_DATA* web, int result)
     // messages that end a post the page took are sent on to a page of their
     // own, so that Back never posts the form again.
     if (web->request->GetMethod() == SCA_HTTP_METHOD_POST && web->sessionValid && reply->statusCode < 400) {
-        std::uint64_t id = 0;
-        {
-            std::lock_guard<std::mutex> guard(m_messageLock);
-            id = m_nextMessageId++;
-            KeptMessage kept;
-            kept.id = id;
-            kept.session = web->sessionId;
-            kept.html = message;
-            kept.back = back;
-            m_messages.push_back(std::move(kept));
-            while (m_messages.size() > kMaxKeptMessages)
-                m_messages.pop_front();
-        }
-        reply->statusCode = 200;
-        page->RedirectTo("message?id=%s", std::to_string(id).c_str());
+        KeptMessage kept;
+        kept.html = message;
+        kept.back = back;
+        KeepAndRedirect(web, std::move(kept));
         return result;
     }
     // The page the handler meant to show is gone: its onload hook with it.
@@ -148,25 +139,68 @@ int SCA_DupWebSrv::FrameMessage(tagSCA_HTTP_WEB_DATA* web, int result)
     return result;
 }
 
+int SCA_DupWebSrv::KeepPostedPage(tagSCA_HTTP_WEB_DATA* web, int result)
+{
+    tagSCA_HTTP_REPLY* reply = web->reply;
+    SCA_HttpPage* page = &reply->page;
+    if (!result || web->request->GetMethod() != SCA_HTTP_METHOD_POST || !web->sessionValid ||
+        reply->replyKind != SCA_HTTP_REPLY_PAGE || reply->feed || page->IsRedirect() || page->IsStream() ||
+        reply->statusCode >= 400 || page->GetText().empty() || page->GetDataLength() > kMaxKeptPageBytes)
+        return result;
+    KeptMessage kept;
+    kept.page = std::make_shared<const SCA_HttpPage>(*page);
+    KeepAndRedirect(web, std::move(kept));
+    return result;
+}
+
+void SCA_DupWebSrv::KeepAndRedirect(tagSCA_HTTP_WEB_DATA* web, KeptMessage kept)
+{
+    std::uint64_t id = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_messageLock);
+        id = m_nextMessageId++;
+        kept.id = id;
+        kept.session = web->sessionId;
+        if (kept.page)
+            m_keptPageBytes += kept.page->GetDataLength();
+        m_messages.push_back(std::move(kept));
+        while (m_messages.size() > kMaxKeptMessages || m_keptPageBytes > kMaxKeptPageBytes) {
+            if (m_messages.front().page)
+                m_keptPageBytes -= m_messages.front().page->GetDataLength();
+            m_messages.pop_front();
+        }
+    }
+    web->reply->statusCode = 200;
+    // The answer is the redirect alone: what the page held is kept.
+    web->reply->page = SCA_HttpPage();
+    web->reply->page.RedirectTo("message?id=%s", std::to_string(id).c_str());
+}
+
 int SCA_DupWebSrv::ShowMessage(tagSCA_HTTP_WEB_DATA* web)
 {
     const char* id = web->urlParams->GetFieldText("id");
     std::string wanted = id ? id : "";
     SCA_HtmlText html;
     std::string back;
+    std::shared_ptr<const SCA_HttpPage> kept;
     bool found = false;
     {
         std::lock_guard<std::mutex> guard(m_messageLock);
-        for (const KeptMessage& kept : m_messages)
-            if (std::to_string(kept.id) == wanted && kept.session == web->sessionId) {
-                html = kept.html;
-                back = kept.back;
+        for (const KeptMessage& m : m_messages)
+            if (std::to_string(m.id) == wanted && m.session == web->sessionId) {
+                html = m.html;
+                back = m.back;
+                kept = m.page;
                 found = true;
             }
     }
     SCA_HttpPage* page = &web->reply->page;
     if (!found) {
         AddInfoMessage(page, 200, 1, "This message is no longer available.");
+        return 1;
+    }
+    if (kept) {
+        *page = *kept;
         return 1;
     }
     page->OpenPage(nullptr);

@@ -1,8 +1,9 @@
 // The periodic job pages: the job list and its status feed, the job form,
 // enabling, disabling and deleting jobs. The task manager reads the same
-// job list under the configuration lock, so every change is made under it
-// and saved at once; the links that enable or disable jobs carry the
-// session's token.
+// job list under the configuration lock, so every change is made under it,
+// through the server's service, and saved at once; a change whose save
+// fails is taken back (the job list as it was). The links that enable or
+// disable jobs carry the session's token.
 #include "SCA_WebFormPage.h"
 
 #include "SCA_DupCommandList.h"
@@ -10,7 +11,6 @@
 #include "SCA_PeriodicJob.h"
 #include "SCA_PeriodicJobs.h"
 #include "SCA_StringList.h"
-#include "SCA_Sync.h"
 #include "SCA_TimeFormat.h"
 
 #include <cstring>
@@ -18,28 +18,31 @@
 
 namespace {
 
-// Saves the changed jobs and sends the browser back to the job list; a
-// failed save answers with the error page instead.
 // The answer to a change the service made and saved: the job list, or the
 // error page when it failed.
 int ShowJobsAfter(SCA_WebFormPage& e, int done)
 {
     if (!done) {
-        e.srv->AddErrorMessage(e.Page(), 200, 1, "Error saving product configuration file.");
+        e.srv->AddErrorMessage(e.Page(), 200, 1, "%s", SCA_DUP_WEB_SAVE_FAILED);
         return 1;
     }
     e.Page()->RedirectTo("periodic_jobs");
     return 1;
 }
 
-int SaveAndList(SCA_WebFormPage& e)
+// Sends the browser back to the job list once a change was saved (a failed
+// one answered the error page).
+int ListJobsAfter(SCA_WebFormPage& e, int saved)
 {
-    if (!e.Save()) {
-        e.srv->AddErrorMessage(e.Page(), 200, 1, "Error saving product configuration file.");
-        return 1;
-    }
-    e.Page()->RedirectTo("periodic_jobs");
+    if (saved)
+        e.Page()->RedirectTo("periodic_jobs");
     return 1;
+}
+
+// The part of the configuration the job pages change.
+SCA_PelimorService::Part Jobs(SCA_WebFormPage& e)
+{
+    return SCA_PelimorService::PartOf(e.User()->GetPeriodicJobs());
 }
 
 constexpr const char* kUnits[] = {"Minutes", "Hours", "Days", "Weeks"};
@@ -185,14 +188,16 @@ int ShowJob(SCA_WebFormPage& e, SCA_PeriodicJob* job, int add)
         page->AddString("<option value='" SCA_FMT_UL "'%s>%s</option>", i + 1,
                         job->GetTimeUnits() == i + 1 ? " selected" : "", kUnits[i]);
     page->AddString("</select>");
-    page->AddString("<span id='job_time_label'> At: </span><input type='text' id='job_time' name='job_time' "
-                    "class='job_value' maxlength=5 value='%s'>",
+    // Each label stays on the line of its field.
+    page->AddString("<span class='job_at'><span id='job_time_label'> At: </span><input type='text' id='job_time' "
+                    "name='job_time' class='job_time' maxlength=5 value='%s'></span>",
                     job->GetTimeOfDay());
-    page->AddString("<span id='job_day_label'> On: </span><select id='job_day' name='job_day' class='job_day'>");
+    page->AddString("<span class='job_at'><span id='job_day_label'> On: </span><select id='job_day' name='job_day' "
+                    "class='job_day'>");
     for (SCA_ULONG i = 0; i < 7; ++i)
         page->AddString("<option value='" SCA_FMT_UL "'%s>%s</option>", i + 1,
                         job->GetDayOfWeek() == i + 1 ? " selected" : "", kDays[i]);
-    page->AddString("</select></td></tr>");
+    page->AddString("</select></span></td></tr>");
     page->AddString("<tr><td valign=top>Execute Commands:</td><td style='padding-bottom: 2px;'><ul "
                     "class='job_commands'>");
     SCA_DupCommandList* list = e.User()->GetCommandList();
@@ -230,50 +235,52 @@ int SCA_DupWebSrv::ShowPeriodicJobs(tagSCA_HTTP_WEB_DATA* web)
     // anywhere; such a ref leads to the status page.
     std::string close = IsPageName(this, ref) ? ref : std::string("status");
     std::string token = e.Token();
-    SCA_MutexLock lock(e.ConfigLock());
-    if (!e.Open("Schedule Periodic Duplicate Files Search Jobs", "resources/periodic_jobs.js"))
-        return 0;
-    SCA_PeriodicJobs* jobs = e.User()->GetPeriodicJobs();
-    std::size_t count = jobs->Count();
-    if (count) {
-        page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='periodic_jobs' "
-                        "id='periodic_jobs'>");
-        page->AddString("<tr><th width=220>Job Name</th><th>Status</th><th width=120>Tools</th></tr>");
-        for (SCA_ListItem<SCA_PeriodicJob*>& item : *jobs) {
-            SCA_PeriodicJob* job = item.element;
-            if (!job)
-                continue;
-            char status[SCA_NAME_SIZE] = {};
-            job->BuildStatusString(status, sizeof(status));
-            SCA_ULONG jid = job->GetJobId();
-            page->AddString("<tr jid='" SCA_FMT_UL "'><td><a class='nf' href='edit_job?jid=" SCA_FMT_UL "'>%s</a></td>"
-                            "<td>%s</td><td>",
-                            jid, jid, job->GetJobName(), status);
-            if (job->IsEnabled())
-                page->AddString("<a class='nf' href='disable_job?jid=" SCA_FMT_UL "&token=%s'>Disable</a> ", jid,
-                                token.c_str());
-            else
-                page->AddString("<a class='nf' href='enable_job?jid=" SCA_FMT_UL "&token=%s'>Enable</a> ", jid,
-                                token.c_str());
-            page->AddString("<a class='nf' href='delete_job?jid=" SCA_FMT_UL "'>Delete</a></td></tr>", jid);
+    return e.Read([&] {
+        if (!e.Open("Schedule Periodic Duplicate Files Search Jobs", "resources/periodic_jobs.js"))
+            return 0;
+        SCA_PeriodicJobs* jobs = e.User()->GetPeriodicJobs();
+        std::size_t count = jobs->Count();
+        if (count) {
+            page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='periodic_jobs' "
+                            "id='periodic_jobs'>");
+            page->AddString("<tr><th width=220>Job Name</th><th>Status</th><th width=120>Tools</th></tr>");
+            for (SCA_ListItem<SCA_PeriodicJob*>& item : *jobs) {
+                SCA_PeriodicJob* job = item.element;
+                if (!job)
+                    continue;
+                char status[SCA_NAME_SIZE] = {};
+                job->BuildStatusString(status, sizeof(status));
+                SCA_ULONG jid = job->GetJobId();
+                page->AddString("<tr jid='" SCA_FMT_UL "'><td><a class='nf' href='edit_job?jid=" SCA_FMT_UL
+                                "'>%s</a></td>"
+                                "<td>%s</td><td>",
+                                jid, jid, job->GetJobName(), status);
+                if (job->IsEnabled())
+                    page->AddString("<a class='nf' href='disable_job?jid=" SCA_FMT_UL "&token=%s'>Disable</a> ", jid,
+                                    token.c_str());
+                else
+                    page->AddString("<a class='nf' href='enable_job?jid=" SCA_FMT_UL "&token=%s'>Enable</a> ", jid,
+                                    token.c_str());
+                page->AddString("<a class='nf' href='delete_job?jid=" SCA_FMT_UL "'>Delete</a></td></tr>", jid);
+            }
+            page->AddString("</table>");
+        } else {
+            AddInfoMessage(page, 20, 0, "No periodic duplicate files search jobs configured.");
         }
-        page->AddString("</table>");
-    } else {
-        AddInfoMessage(page, 20, 0, "No periodic duplicate files search jobs configured.");
-    }
-    page->AddString("<div class='toolbar'>");
-    page->AddString("<input type='button' value='Add' data-location='add_job'>");
-    if (count) {
-        page->AddString("<input type='button' value='Enable All' data-location='enable_all_jobs?token=%s'>",
-                        token.c_str());
-        page->AddString("<input type='button' value='Disable All' data-location='disable_all_jobs?token=%s'>",
-                        token.c_str());
-        page->AddString("<input type='button' value='Delete All' data-location='delete_all_jobs'>");
-    }
-    page->AddString("<input type='button' value='Close' data-location='%s'>", close.c_str());
-    page->AddString("</div>");
-    e.Footer();
-    return 1;
+        page->AddString("<div class='toolbar'>");
+        page->AddString("<input type='button' value='Add' data-location='add_job'>");
+        if (count) {
+            page->AddString("<input type='button' value='Enable All' data-location='enable_all_jobs?token=%s'>",
+                            token.c_str());
+            page->AddString("<input type='button' value='Disable All' data-location='disable_all_jobs?token=%s'>",
+                            token.c_str());
+            page->AddString("<input type='button' value='Delete All' data-location='delete_all_jobs'>");
+        }
+        page->AddString("<input type='button' value='Close' data-location='%s'>", close.c_str());
+        page->AddString("</div>");
+        e.Footer();
+        return 1;
+    });
 }
 
 int SCA_DupWebSrv::GetJobsStatusXml(tagSCA_HTTP_WEB_DATA* web)
@@ -284,8 +291,7 @@ int SCA_DupWebSrv::GetJobsStatusXml(tagSCA_HTTP_WEB_DATA* web)
         now[0] = 0;
     SCA_StringList lines;
     lines.AddString(SCA_HttpFormatXml("<jobs stime='%s'>", now).c_str());
-    {
-        SCA_MutexLock lock(e.ConfigLock());
+    e.Read([&] {
         for (SCA_ListItem<SCA_PeriodicJob*>& item : *e.User()->GetPeriodicJobs()) {
             if (!item.element)
                 continue;
@@ -294,7 +300,8 @@ int SCA_DupWebSrv::GetJobsStatusXml(tagSCA_HTTP_WEB_DATA* web)
             lines.AddString(
                 SCA_HttpFormatXml("<job id='" SCA_FMT_UL "'>%s</job>", item.element->GetJobId(), status).c_str());
         }
-    }
+        return 1;
+    });
     lines.AddString("</jobs>");
     web->reply->replyKind = SCA_HTTP_REPLY_DATA;
     web->reply->feed = 1;
@@ -306,38 +313,40 @@ int SCA_DupWebSrv::AddJob(tagSCA_HTTP_WEB_DATA* web)
 {
     SCA_WebFormPage e{this, web};
     SCA_HttpPage* page = e.Page();
-    if (e.IsGet()) {
-        SCA_MutexLock lock(e.ConfigLock());
-        SCA_PeriodicJob fresh("");
-        return ShowJob(e, &fresh, 1);
-    }
-    if (!e.IsPost() || !e.CheckToken())
-        return 1;
+    if (e.IsGet())
+        return e.Read([&] {
+            SCA_PeriodicJob fresh("");
+            return ShowJob(e, &fresh, 1);
+        });
     JobForm form;
     if (!form.Read(e))
         return 1;
-    SCA_MutexLock lock(e.ConfigLock());
-    SCA_PeriodicJob local("");
-    if (!form.Apply(e, &local, SCA_NONE))
+    int reset = 1;
+    int saved = e.ChangePart(Jobs(e), [&] {
+        SCA_PeriodicJob local("");
+        if (!form.Apply(e, &local, SCA_NONE))
+            return 0;
+        SCA_PeriodicJob* job = nullptr;
+        if (!e.User()->GetPeriodicJobs()->AddJobA(form.name.c_str(), &job) || !job) {
+            AddErrorMessage(page, 200, 1, "Cannot create periodic test.");
+            return 0;
+        }
+        SCA_ULONG id = job->GetJobId();
+        if (!job->SetContent(&local)) {
+            e.User()->GetPeriodicJobs()->DeleteJob(id);
+            AddErrorMessage(page, 200, 1, "Cannot update periodic test.");
+            return 0;
+        }
+        job->SetJobId(id);
+        // A job that cannot be scheduled is kept, disabled.
+        if (job->IsEnabled() && !job->Reset()) {
+            job->SetEnabled(0);
+            reset = 0;
+            AddErrorMessage(page, 200, 1, "Cannot reset periodic test ID - " SCA_FMT_UL, id);
+        }
         return 1;
-    SCA_PeriodicJob* job = nullptr;
-    if (!e.User()->GetPeriodicJobs()->AddJobA(form.name.c_str(), &job) || !job) {
-        AddErrorMessage(page, 200, 1, "Cannot create periodic test.");
-        return 1;
-    }
-    SCA_ULONG id = job->GetJobId();
-    if (!job->SetContent(&local)) {
-        AddErrorMessage(page, 200, 1, "Cannot update periodic test.");
-        return 1;
-    }
-    job->SetJobId(id);
-    if (job->IsEnabled() && !job->Reset()) {
-        job->SetEnabled(0);
-        e.Save();
-        AddErrorMessage(page, 200, 1, "Cannot reset periodic test ID - " SCA_FMT_UL, id);
-        return 1;
-    }
-    return SaveAndList(e);
+    });
+    return ListJobsAfter(e, saved && reset);
 }
 
 int SCA_DupWebSrv::EditJob(tagSCA_HTTP_WEB_DATA* web)
@@ -346,33 +355,35 @@ int SCA_DupWebSrv::EditJob(tagSCA_HTTP_WEB_DATA* web)
     SCA_HttpPage* page = e.Page();
     SCA_ULONG jid = e.UrlId("jid");
     JobForm form;
-    if (e.IsPost() && (!e.CheckToken() || !form.Read(e)))
+    if (e.IsPost() && !form.Read(e))
         return 1;
-    SCA_MutexLock lock(e.ConfigLock());
-    SCA_PeriodicJob* job = nullptr;
-    if (!e.HasUrlId("jid") || !e.User()->GetPeriodicJobs()->GetJobA(jid, &job) || !job) {
-        AddErrorMessage(page, 200, 1, "Invalid periodic job ID - " SCA_FMT_UL, jid);
-        return 1;
-    }
+    auto find = [&]() -> SCA_PeriodicJob* {
+        SCA_PeriodicJob* job = nullptr;
+        if (!e.HasUrlId("jid") || !e.User()->GetPeriodicJobs()->GetJobA(jid, &job) || !job) {
+            AddErrorMessage(page, 200, 1, "Invalid periodic job ID - " SCA_FMT_UL, jid);
+            return nullptr;
+        }
+        return job;
+    };
     if (e.IsGet())
-        return ShowJob(e, job, 0);
-    if (!e.IsPost())
+        return e.Read([&] {
+            SCA_PeriodicJob* job = find();
+            return job ? ShowJob(e, job, 0) : 1;
+        });
+    int reset = 1;
+    int saved = e.ChangePart(Jobs(e), [&] {
+        SCA_PeriodicJob* job = find();
+        if (!job || !form.Apply(e, job, jid))
+            return 0;
+        // A job that cannot be scheduled is kept, disabled.
+        if (job->IsEnabled() && !job->Reset()) {
+            job->SetEnabled(0);
+            reset = 0;
+            AddErrorMessage(page, 200, 1, "Cannot reset periodic job - " SCA_FMT_UL, jid);
+        }
         return 1;
-    if (!form.Apply(e, job, jid))
-        return 1;
-    int reset = !job->IsEnabled() || job->Reset();
-    if (!reset)
-        job->SetEnabled(0);
-    if (!e.Save()) {
-        AddErrorMessage(page, 200, 1, "Error saving product configuration file.");
-        return 1;
-    }
-    if (!reset) {
-        AddErrorMessage(page, 200, 1, "Cannot reset periodic job - " SCA_FMT_UL, jid);
-        return 1;
-    }
-    page->RedirectTo("periodic_jobs");
-    return 1;
+    });
+    return ListJobsAfter(e, saved && reset);
 }
 
 namespace {
@@ -383,44 +394,37 @@ int SwitchJobs(SCA_DupWebSrv* srv, tagSCA_HTTP_WEB_DATA* web, int enable, int al
     SCA_WebFormPage e{srv, web};
     SCA_HttpPage* page = e.Page();
     SCA_ULONG jid = e.UrlId("jid");
-    SCA_MutexLock lock(e.ConfigLock());
-    SCA_PeriodicJobs* jobs = e.User()->GetPeriodicJobs();
-    std::vector<SCA_PeriodicJob*> chosen;
-    if (all) {
-        for (SCA_ListItem<SCA_PeriodicJob*>& item : *jobs)
-            if (item.element)
-                chosen.push_back(item.element);
-    } else {
-        SCA_PeriodicJob* job = nullptr;
-        if (!e.HasUrlId("jid") || !jobs->GetJobA(jid, &job) || !job) {
-            if (enable)
-                srv->AddErrorMessage(page, 200, 1, "Invalid periodic job ID - " SCA_FMT_UL, jid);
-            else
-                srv->AddErrorMessage(page, 200, 1, "Invalid periodic job - " SCA_FMT_UL, jid);
-            return 1;
-        }
-        chosen.push_back(job);
-    }
     SCA_ULONG failed = SCA_NONE;
-    for (SCA_PeriodicJob* job : chosen) {
-        job->SetEnabled(enable);
-        if (enable && !job->Reset()) {
-            job->SetEnabled(0);
-            failed = job->GetJobId();
-            break;
+    int saved = e.ChangePart(Jobs(e), [&] {
+        SCA_PeriodicJobs* jobs = e.User()->GetPeriodicJobs();
+        std::vector<SCA_PeriodicJob*> chosen;
+        if (all) {
+            for (SCA_ListItem<SCA_PeriodicJob*>& item : *jobs)
+                if (item.element)
+                    chosen.push_back(item.element);
+        } else {
+            SCA_PeriodicJob* job = nullptr;
+            if (!e.HasUrlId("jid") || !jobs->GetJobA(jid, &job) || !job) {
+                if (enable)
+                    srv->AddErrorMessage(page, 200, 1, "Invalid periodic job ID - " SCA_FMT_UL, jid);
+                else
+                    srv->AddErrorMessage(page, 200, 1, "Invalid periodic job - " SCA_FMT_UL, jid);
+                return 0;
+            }
+            chosen.push_back(job);
         }
-    }
-    int saved = e.Save();
-    if (failed != SCA_NONE) {
-        srv->AddErrorMessage(page, 200, 1, "Cannot reset periodic job - " SCA_FMT_UL, failed);
+        for (SCA_PeriodicJob* job : chosen) {
+            job->SetEnabled(enable);
+            if (enable && !job->Reset()) {
+                job->SetEnabled(0);
+                failed = job->GetJobId();
+                srv->AddErrorMessage(page, 200, 1, "Cannot reset periodic job - " SCA_FMT_UL, failed);
+                break;
+            }
+        }
         return 1;
-    }
-    if (!saved) {
-        srv->AddErrorMessage(page, 200, 1, "Error saving product configuration file.");
-        return 1;
-    }
-    page->RedirectTo("periodic_jobs");
-    return 1;
+    });
+    return ListJobsAfter(e, saved && failed == SCA_NONE);
 }
 
 } // namespace
@@ -450,23 +454,23 @@ int SCA_DupWebSrv::DeleteJob(tagSCA_HTTP_WEB_DATA* web)
     SCA_WebFormPage e{this, web};
     SCA_HttpPage* page = e.Page();
     SCA_ULONG jid = e.UrlId("jid");
-    if (e.IsPost() && !e.CheckToken())
-        return 1;
-    {
-        SCA_MutexLock lock(e.ConfigLock());
+    int found = 0;
+    int answer = e.Read([&] {
         SCA_PeriodicJob* job = nullptr;
         if (!e.HasUrlId("jid") || !e.User()->GetPeriodicJobs()->GetJobA(jid, &job) || !job) {
             AddErrorMessage(page, 200, 1, "Invalid periodic job ID - " SCA_FMT_UL, jid);
             return 1;
         }
-        if (e.IsGet())
-            return e.Confirm("Delete Periodic Job", "delete_job?jid=" + std::to_string(jid),
-                             SCA_HtmlText::Format("<p><b>Warning</b>: %s - periodic job will be deleted.</p><p>Are "
-                                                  "you sure you want to delete the periodic job?</p>",
-                                                  job->GetJobName()));
-    }
-    if (!e.IsPost())
-        return 1;
+        found = 1;
+        if (!e.IsGet())
+            return 1;
+        return e.Confirm("Delete Periodic Job", "delete_job?jid=" + std::to_string(jid),
+                         SCA_HtmlText::Format("<p><b>Warning</b>: %s - periodic job will be deleted.</p><p>Are "
+                                              "you sure you want to delete the periodic job?</p>",
+                                              job->GetJobName()));
+    });
+    if (!found || e.IsGet())
+        return answer;
     return ShowJobsAfter(e, m_service->DeletePeriodicJob(jid));
 }
 
@@ -477,7 +481,5 @@ int SCA_DupWebSrv::DeleteAllJobs(tagSCA_HTTP_WEB_DATA* web)
         return e.Confirm("Delete All Periodic Jobs", "delete_all_jobs",
                          SCA_HtmlText::Literal("<p><b>Warning</b>: All periodic jobs will be deleted.</p><p>Are you "
                                                "sure you want to delete all periodic jobs?</p>"));
-    if (!e.IsPost() || !e.CheckToken())
-        return 1;
     return ShowJobsAfter(e, m_service->DeleteAllPeriodicJobs());
 }

@@ -8,7 +8,6 @@
 #include "SCA_Format.h"
 #include "SCA_Report.h"
 #include "SCA_ServerRequests.h"
-#include "SCA_Sync.h"
 #include "SCA_System.h"
 #include "SPP_Config.h"
 #include "SPP_Product.h"
@@ -150,8 +149,6 @@ int SCA_DupWebSrv::MessageConsole(tagSCA_HTTP_WEB_DATA* web)
 int SCA_DupWebSrv::SaveMessageLog(tagSCA_HTTP_WEB_DATA* web)
 {
     SCA_WebSettingsPage p{this, web};
-    if (!p.CheckActionToken())
-        return 1;
     char name[SCA_HTTP_TEXT_SIZE] = {};
     std::snprintf(name, sizeof(name), "%s_message_log.txt", m_productConfig->GetReportFilePrefix());
     std::string dir = GetPrivateFilesDir();
@@ -167,8 +164,6 @@ int SCA_DupWebSrv::SaveMessageLog(tagSCA_HTTP_WEB_DATA* web)
 int SCA_DupWebSrv::ClearMessageLog(tagSCA_HTTP_WEB_DATA* web)
 {
     SCA_WebSettingsPage p{this, web};
-    if (!p.CheckActionToken())
-        return 1;
     m_debugLog->Clear();
     SCA_REPORT(SCA_LEVEL_INFO, "Clear server message log");
     p.Page()->RedirectTo("status");
@@ -223,11 +218,11 @@ int SCA_DupWebSrv::About(tagSCA_HTTP_WEB_DATA* web)
 {
     SCA_WebSettingsPage p{this, web};
     std::string vendor, vendorUrl;
-    {
-        SCA_MutexLock lock(m_configLock);
+    p.Read([&] {
         vendor = m_productConfig->GetOemVendorName();
         vendorUrl = m_productConfig->GetOemVendorUrl();
-    }
+        return 1;
+    });
     if (!p.OpenFramed("About"))
         return 0;
     SCA_HttpPage* page = p.Page();
@@ -291,11 +286,11 @@ int SCA_DupWebSrv::SetOemInfo(tagSCA_HTTP_WEB_DATA* web)
     };
     if (p.IsGet()) {
         std::vector<std::string> values;
-        {
-            SCA_MutexLock lock(m_configLock);
+        p.Read([&] {
             for (const OemField& f : kFields)
                 values.emplace_back((m_productConfig->*f.get)());
-        }
+            return 1;
+        });
         if (!p.OpenFramed("Set OEM Info"))
             return 0;
         page->AddString("<form method='POST' action='set_oem_info'>");
@@ -330,12 +325,15 @@ int SCA_DupWebSrv::SetOemInfo(tagSCA_HTTP_WEB_DATA* web)
         if (present[i] < 0)
             return 1;
     }
-    SCA_MutexLock lock(m_configLock);
-    for (std::size_t i = 0; i < 4; ++i)
-        if (present[i] == 1)
-            (m_productConfig->*kFields[i].set)(values[i].c_str());
-    SCA_ULONG error = 0;
-    if (!m_productConfig->SaveConfig(&error))
+    int saved = m_service->ChangeProductConfig(
+        [&](SPP_Config* config) {
+            for (std::size_t i = 0; i < 4; ++i)
+                if (present[i] == 1)
+                    (config->*kFields[i].set)(values[i].c_str());
+            return 1;
+        },
+        "Cannot save product configuration file.");
+    if (!saved)
         return p.Error("Cannot save product configuration file.");
     page->RedirectTo("about");
     return 1;

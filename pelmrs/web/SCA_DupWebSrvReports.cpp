@@ -86,8 +86,6 @@ int SCA_DupWebSrv::ViewReports(tagSCA_HTTP_WEB_DATA* web)
     std::string value;
     int filterActive = 0;
     if (web->request->GetMethod() == SCA_HTTP_METHOD_POST) {
-        if (!CheckPostToken(web, "reports"))
-            return 1;
         SCA_ConfigObj* form = web->request->GetPostData();
         submitMode = Number(form, "submit_mode", 0);
         mode = Number(form, "reports_mode", 0);
@@ -154,7 +152,9 @@ int SCA_DupWebSrv::ViewReports(tagSCA_HTTP_WEB_DATA* web)
     page->AddString("<input type=hidden id='token' name='token' value='%s'>",
                     SCA_WebFormPage(this, web).Token("reports").c_str());
     page->AddString("<input type='hidden' name='submit_mode' value='%u'>", 0u);
-    page->AddString("<input type='button' value='Analyze' data-submit-mode='%u'>", 1u);
+    // The two buttons turn the form into the form of another page: they
+    // name it (data-page), for the rights of the session.
+    page->AddString("<input type='button' value='Analyze' data-submit-mode='%u' data-page='analyze_reports'>", 1u);
     page->AddString("<select name='reports_mode' class='view_reports_mode' data-submit-mode='%u'>", 2u);
     page->AddString("<option value='%u'%s>Local Reports</option>", 0u, mode == 0 ? " selected" : "");
     page->AddString("<option value='%u'%s>SQL Database</option>", 1u, mode == 1 ? " selected" : "");
@@ -173,7 +173,7 @@ int SCA_DupWebSrv::ViewReports(tagSCA_HTTP_WEB_DATA* web)
                         ShortName(f->GetName(), 32).c_str());
     }
     page->AddString("</select>");
-    page->AddString("<input type='button' value='Delete All' data-submit-mode='%u'>", 5u);
+    page->AddString("<input type='button' value='Delete All' data-submit-mode='%u' data-page='delete_reports'>", 5u);
     page->AddString("<input type='button' value='Close' data-location='status'>");
     page->AddString("</form>");
     page->AddString("</div>");
@@ -322,8 +322,6 @@ int SCA_DupWebSrv::DeleteReport(tagSCA_HTTP_WEB_DATA* web)
         AddPageFooter(web);
         return 1;
     }
-    if (!CheckPostToken(web, nullptr))
-        return 1;
     if (!m_service->DeleteReport(mode, id)) {
         AddErrorMessage(page, 200, 1, "Cannot delete report - " SCA_FMT_UL, id);
         return 1;

@@ -193,6 +193,119 @@ std::string ReportLink(const char* page, SCA_ULONG id, SCA_ULONG mode)
     return std::string(page) + "?rid=" + std::to_string(id) + "&rm=" + std::to_string(mode);
 }
 
+// The filter a results form posts: "Clear Filter" (submit mode 1) and a
+// change of the categorizing (2) clear it, else the ticked categories make
+// it (none ticked clears it too).
+void ApplyPostedFilter(SCA_DupWebSrv* srv, SCA_ConfigObj* form, SCA_DupReport* report, SCA_DupReportDisplay* display)
+{
+    SCA_ULONG submitMode = Number(form, "submit_mode", 0);
+    display->SetFilterMode(Number(form, "filter_mode", display->GetFilterMode()));
+    if (submitMode == 1 || submitMode == 2) {
+        display->SetFilterActive(0);
+        display->GetFileFilter()->ClearAll();
+        display->ClearSelectedCategories();
+        return;
+    }
+    SCA_DupCategories* cats = nullptr;
+    if (!display->GetCategories(report, &cats) || !cats)
+        return;
+    if (srv->BuildFilter(display->GetFilterMode(), form, cats->GetSelectedCategories(), display->GetFileFilter())) {
+        display->GetFileFilter()->Init(srv->GetConfig(), srv->GetUserConfig(), srv->GetParams());
+        display->SetFilterActive(1);
+    } else {
+        display->SetFilterActive(0);
+        display->GetFileFilter()->ClearAll();
+        display->ClearSelectedCategories();
+    }
+}
+
+// The results page of a report without sets to show: it still names its
+// report, and a filter that left nothing can be cleared here.
+int ShowNoResults(SCA_DupWebSrv* srv, tagSCA_HTTP_WEB_DATA* web, SCA_DupReport* report, int filterActive,
+                  SCA_ULONG reportId, SCA_ULONG reportsMode, const std::string& closeUrl)
+{
+    SCA_HttpPage* page = &web->reply->page;
+    std::string caption = std::string(report->GetLabel()) + (filterActive ? " - Filter Active" : "");
+    if (!SCA_WebFormPage(srv, web).OpenFramed(caption.c_str()))
+        return 0;
+    page->AddString("<div style='margin-top: 100px;' class='caption'>%s</div>", caption.c_str());
+    srv->AddInfoMessage(page, 20, 0, "No Duplicate Files To Display");
+    page->AddString("<form method='POST' action='view_report?rid=" SCA_FMT_UL "&rm=" SCA_FMT_UL "'>", reportId,
+                    reportsMode);
+    page->AddString("<input type=hidden id='token' name='token' value='%s'>",
+                    SCA_WebFormPage(srv, web).Token().c_str());
+    page->AddString("<input type='hidden' name='submit_mode' value='%u'>", 0u);
+    page->AddString("<div class='toolbar'>");
+    if (filterActive)
+        page->AddString("<input type='button' value='Clear Filter' data-submit-mode='%u'>", 1u);
+    page->AddString("<input type='button' value='Properties' data-location='report_details?rid=" SCA_FMT_UL
+                    "&rm=" SCA_FMT_UL "'>",
+                    reportId, reportsMode);
+    page->AddString("<input type='button' value='Close' data-location='%s'>", closeUrl.c_str());
+    page->AddString("</div>");
+    page->AddString("</form>");
+    srv->AddPageFooter(web);
+    return 1;
+}
+
+// The rows of the sets shown (the filtered ones while the filter is on, at
+// most kMaxSetRows of shown), each bar measured against reference.
+void AddSetRows(SCA_HttpPage* page, SCA_DupReport* report, int filterActive, SCA_ULONG shown, SCA_UINT64 reference,
+                SCA_ULONG reportId, SCA_ULONG reportsMode)
+{
+    SCA_ULONG row = 0;
+    for (SCA_ListItem<SCA_DupSet*>* it = report->GetSetList()->GetHead(); it && row < kMaxSetRows; it = it->next) {
+        SCA_DupSet* set = it->element;
+        if (!set || (filterActive && !set->IsFiltered()) || set->GetFileCount() == 0)
+            continue;
+        SCA_DupFile* original = set->GetOriginalFile();
+        if (!original && set->GetFileList()->GetHead())
+            original = set->GetFileList()->GetHead()->element;
+        std::string path = original ? ShortName(FullName(report, original).c_str(), 50) : std::string();
+        const char* rowClass = shown == 1 ? "bkr" : row == 0 ? "fr" : row == shown - 1 ? "lr" : "nr";
+        page->AddString(
+            "<tr class='%s'><td style='text-align: center;'%s><img align=top src='resources/%s'></td><td><a "
+            "href='view_dup_set?rid=" SCA_FMT_UL "&rm=" SCA_FMT_UL "&id=" SCA_FMT_UL
+            "'>%s</a></td><td%s>%s</td><td%s>" SCA_FMT_UL "</td><td%s>%s</td><td%s><div class='pbar' "
+            "style='width: %ldpx;'></div></td></tr>",
+            rowClass, Width(row, " width=28"), set->GetSelectedFileCount() ? "dupset_sel_16px.png" : "dupset_16px.png",
+            reportId, reportsMode, set->GetSetId(), path.c_str(), Width(row, " width=200"),
+            ShortName(ActionText(report, set).c_str(), 24).c_str(), Width(row, " width=100"), set->GetFileCount(),
+            Width(row, " width=100"), SizeText(set->GetDiskSpace()).c_str(), Width(row, " width=84"),
+            BarWidth(set->GetDiskSpace(), reference));
+        ++row;
+    }
+}
+
+// The category panel: a row with a tick box per category of the report's
+// categorizing, under its title.
+void AddCategoryRows(SCA_HttpPage* page, SCA_DupCategories* cats, const char* title)
+{
+    page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='filters_header'>");
+    page->AddString("<tr><th style='padding: 0px;' width=28></th><th>%s</th><th width=100>Duplicates</th><th "
+                    "width=84>Disk Space</th><th width=116></th></tr>",
+                    title);
+    page->AddString("</table>");
+    page->AddString("<div class='filters'>");
+    page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='filters'>");
+    SCA_ULONG count = cats->GetCategoryCount();
+    for (SCA_ULONG i = 0; i < count; ++i) {
+        tagSCA_CLS_CATEGORY* c = cats->GetCategories()[i];
+        if (!c)
+            continue;
+        const char* name = c->name ? c->name : "";
+        page->AddString("<tr class='%s'><td%s><center><input type='checkbox' name='filters' value='%s'%s></center>"
+                        "</td><td>%s</td><td%s>" SCA_FMT_UL "</td><td%s>%s</td><td%s><div class='pbar' "
+                        "style='width: %ldpx;'></div></td></tr>",
+                        RowClass(i, count), Width(i, " width=28"), name,
+                        cats->IsCategorySelected(name) ? " checked" : "", ShortName(name, 50).c_str(),
+                        Width(i, " width=100"), c->fileCount, Width(i, " width=100"), SizeText(c->diskSpace).c_str(),
+                        Width(i, " width=84"), BarWidth(c->diskSpace, cats->GetTotalSpace()));
+    }
+    page->AddString("</table>");
+    page->AddString("</div>");
+}
+
 } // namespace
 
 const char* SCA_DupWebSrv::GetCategoryTitle(SCA_ULONG mode)
@@ -218,25 +331,16 @@ int SCA_DupWebSrv::CommandResults(tagSCA_HTTP_WEB_DATA* web)
 {
     SCA_HttpPage* page = &web->reply->page;
     SCA_ULONG cid = Number(web->urlParams, "cid", 0);
-    SCA_ULONG lastTask = SCA_NONE, lastReport = SCA_NONE;
-    int found = 0;
-    if (HasField(web->urlParams, "cid")) {
-        SCA_MutexLock lock(m_configLock);
-        SCA_DupCommand* c = nullptr;
-        if (m_userConfig->GetCommandList()->GetCommand(cid, &c) && c) {
-            found = 1;
-            lastTask = c->GetLastTaskId();
-            lastReport = c->GetLastReportId();
-        }
-    }
-    if (!found) {
+    SCA_PelimorCommandRef command;
+    if (!HasField(web->urlParams, "cid") || !m_service->FindCommand(cid, &command)) {
         AddErrorMessage(page, 200, 0, "Invalid command ID - " SCA_FMT_UL, cid);
         return 1;
     }
+    SCA_ULONG lastTask = command.lastTaskId, lastReport = command.lastReportId;
     std::string back = "command?cid=" + std::to_string(cid);
     SCA_ULONG state = 0;
     if (lastTask != SCA_NONE &&
-        m_taskManager->VisitTask(lastTask, [&](const SCA_DupTask* t) { state = t->GetState(); }) &&
+        m_taskManager->VisitTask(lastTask, [&](const SCA_DupTask* t) { state = t->GetWorkState(); }) &&
         (state == 10 || state == 11 || state == 12 || state == 14)) {
         AddMessage(page, 200, "error_message", back.c_str(), "Please Wait, Operation In Progress ...");
         return 1;
@@ -258,8 +362,6 @@ int SCA_DupWebSrv::ShowReportResults(tagSCA_HTTP_WEB_DATA* web, SCA_ULONG report
 {
     SCA_HttpPage* page = &web->reply->page;
     int post = web->request->GetMethod() == SCA_HTTP_METHOD_POST;
-    if (post && !CheckPostToken(web, nullptr))
-        return 1;
     SCA_DupReportRef report;
     if (!m_reportManager->GetReport(reportsMode, reportId, &report) || !report) {
         AddErrorMessage(page, 200, 1, "Cannot access report - " SCA_FMT_UL, reportId);
@@ -290,29 +392,8 @@ int SCA_DupWebSrv::ShowReportResults(tagSCA_HTTP_WEB_DATA* web, SCA_ULONG report
     }
 
     SCA_DupFilter filter(m_productConfig, m_userConfig, m_params);
-    if (post) {
-        SCA_ConfigObj* form = web->request->GetPostData();
-        SCA_ULONG submitMode = Number(form, "submit_mode", 0);
-        display->SetFilterMode(Number(form, "filter_mode", display->GetFilterMode()));
-        if (submitMode == 1 || submitMode == 2) {
-            display->SetFilterActive(0);
-            display->GetFileFilter()->ClearAll();
-            display->ClearSelectedCategories();
-        } else {
-            SCA_DupCategories* cats = nullptr;
-            if (display->GetCategories(report.get(), &cats) && cats) {
-                if (BuildFilter(display->GetFilterMode(), form, cats->GetSelectedCategories(),
-                                display->GetFileFilter())) {
-                    display->GetFileFilter()->Init(m_productConfig, m_userConfig, m_params);
-                    display->SetFilterActive(1);
-                } else {
-                    display->SetFilterActive(0);
-                    display->GetFileFilter()->ClearAll();
-                    display->ClearSelectedCategories();
-                }
-            }
-        }
-    }
+    if (post)
+        ApplyPostedFilter(this, web->request->GetPostData(), report.get(), display.get());
     int filterActive = display->IsFilterActive();
     SCA_ULONG setCount = report->GetDupSetCount();
     if (filterActive) {
@@ -324,14 +405,8 @@ int SCA_DupWebSrv::ShowReportResults(tagSCA_HTTP_WEB_DATA* web, SCA_ULONG report
     SCA_ULONG shown = setCount > kMaxSetRows ? kMaxSetRows : setCount;
     std::string countText = setCount > kMaxSetRows ? "Top " + std::to_string(kMaxSetRows) : std::to_string(setCount);
 
-    if (setCount == 0) {
-        page->OpenPage(report->GetLabel());
-        AddPageHeader(web);
-        page->AddString("<div style='margin-top: 100px;' class='caption'>%s</div>", report->GetLabel());
-        AddInfoMessage(page, 20, 1, "No Duplicate Files To Display");
-        AddPageFooter(web);
-        return 1;
-    }
+    if (setCount == 0)
+        return ShowNoResults(this, web, report.get(), filterActive, reportId, reportsMode, closeUrl);
     std::string title = std::string(report->GetLabel()) + " - " + countText + " Duplicate Files Set" +
                         (setCount == 1 ? "" : "s") + (filterActive ? " - Filter Active" : "");
     if (!SCA_WebFormPage(this, web).OpenFramed(title.c_str()))
@@ -348,28 +423,7 @@ int SCA_DupWebSrv::ShowReportResults(tagSCA_HTTP_WEB_DATA* web, SCA_ULONG report
         reference = display->GetFilteredSpace();
     else if (SCA_ListItem<SCA_DupSet*>* first = report->GetSetList()->GetHead(); first && first->element)
         reference = first->element->GetDiskSpace();
-    SCA_ULONG row = 0;
-    for (SCA_ListItem<SCA_DupSet*>* it = report->GetSetList()->GetHead(); it && row < kMaxSetRows; it = it->next) {
-        SCA_DupSet* set = it->element;
-        if (!set || (filterActive && !set->IsFiltered()) || set->GetFileCount() == 0)
-            continue;
-        SCA_DupFile* original = set->GetOriginalFile();
-        if (!original && set->GetFileList()->GetHead())
-            original = set->GetFileList()->GetHead()->element;
-        std::string path = original ? ShortName(FullName(report.get(), original).c_str(), 50) : std::string();
-        const char* rowClass = shown == 1 ? "bkr" : row == 0 ? "fr" : row == shown - 1 ? "lr" : "nr";
-        page->AddString(
-            "<tr class='%s'><td style='text-align: center;'%s><img align=top src='resources/%s'></td><td><a "
-            "href='view_dup_set?rid=" SCA_FMT_UL "&rm=" SCA_FMT_UL "&id=" SCA_FMT_UL
-            "'>%s</a></td><td%s>%s</td><td%s>" SCA_FMT_UL "</td><td%s>%s</td><td%s><div class='pbar' "
-            "style='width: %ldpx;'></div></td></tr>",
-            rowClass, Width(row, " width=28"), set->GetSelectedFileCount() ? "dupset_sel_16px.png" : "dupset_16px.png",
-            reportId, reportsMode, set->GetSetId(), path.c_str(), Width(row, " width=200"),
-            ShortName(ActionText(report.get(), set).c_str(), 24).c_str(), Width(row, " width=100"), set->GetFileCount(),
-            Width(row, " width=100"), SizeText(set->GetDiskSpace()).c_str(), Width(row, " width=84"),
-            BarWidth(set->GetDiskSpace(), reference));
-        ++row;
-    }
+    AddSetRows(page, report.get(), filterActive, shown, reference, reportId, reportsMode);
     page->AddString("</table>");
     page->AddString("</div>");
     page->AddString("<form method='POST' action='view_report?rid=" SCA_FMT_UL "&rm=" SCA_FMT_UL "'>", reportId,
@@ -378,31 +432,8 @@ int SCA_DupWebSrv::ShowReportResults(tagSCA_HTTP_WEB_DATA* web, SCA_ULONG report
                     SCA_WebFormPage(this, web).Token().c_str());
     page->AddString("<input type='hidden' name='submit_mode' value='%u'>", 0u);
     SCA_DupCategories* cats = nullptr;
-    if (display->GetCategories(report.get(), &cats) && cats) {
-        page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='filters_header'>");
-        page->AddString("<tr><th style='padding: 0px;' width=28></th><th>%s</th><th width=100>Duplicates</th><th "
-                        "width=84>Disk Space</th><th width=116></th></tr>",
-                        GetCategoryTitle(display->GetFilterMode()));
-        page->AddString("</table>");
-        page->AddString("<div class='filters'>");
-        page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='filters'>");
-        SCA_ULONG count = cats->GetCategoryCount();
-        for (SCA_ULONG i = 0; i < count; ++i) {
-            tagSCA_CLS_CATEGORY* c = cats->GetCategories()[i];
-            if (!c)
-                continue;
-            const char* name = c->name ? c->name : "";
-            page->AddString(
-                "<tr class='%s'><td%s><center><input type='checkbox' name='filters' value='%s'%s></center>"
-                "</td><td>%s</td><td%s>" SCA_FMT_UL "</td><td%s>%s</td><td%s><div class='pbar' "
-                "style='width: %ldpx;'></div></td></tr>",
-                RowClass(i, count), Width(i, " width=28"), name, cats->IsCategorySelected(name) ? " checked" : "",
-                ShortName(name, 50).c_str(), Width(i, " width=100"), c->fileCount, Width(i, " width=100"),
-                SizeText(c->diskSpace).c_str(), Width(i, " width=84"), BarWidth(c->diskSpace, cats->GetTotalSpace()));
-        }
-        page->AddString("</table>");
-        page->AddString("</div>");
-    }
+    if (display->GetCategories(report.get(), &cats) && cats)
+        AddCategoryRows(page, cats, GetCategoryTitle(display->GetFilterMode()));
     page->AddString("<div class='filter_control'>");
     page->AddString("<input type='button' value='Save Report' data-location='save_report?rid=" SCA_FMT_UL
                     "&rm=" SCA_FMT_UL "'>",
@@ -520,9 +551,9 @@ int SCA_DupWebSrv::ViewDupSet(tagSCA_HTTP_WEB_DATA* web)
         page->AddString("<tr><th style='padding: 0px;' width=28></th><th>Duplicate Files</th><th width=120>File "
                         "Size</th><th width=168>Last Modified</th></tr>");
         stream->files.reserve(set->GetFileCount());
-        for (SCA_DupFileItem* it = set->GetFileList()->GetHead(); it; it = it->next)
-            if (it->element)
-                stream->files.push_back(it->element);
+        for (SCA_DupFileItem& item : *set->GetFileList())
+            if (item.element)
+                stream->files.push_back(item.element);
         stream->set = set;
         stream->size = SizeText(set->GetFileSize());
     }
@@ -600,8 +631,6 @@ int SCA_DupWebSrv::SelectRemovalActions(tagSCA_HTTP_WEB_DATA* web)
 {
     SCA_HttpPage* page = &web->reply->page;
     int post = web->request->GetMethod() == SCA_HTTP_METHOD_POST;
-    if (post && !CheckPostToken(web, nullptr))
-        return 1;
     ReportAccess a(this, web);
     if (!a.Open("Report ID is missing."))
         return 1;
@@ -666,8 +695,6 @@ int SCA_DupWebSrv::SetRemovalAction(tagSCA_HTTP_WEB_DATA* web)
 {
     SCA_HttpPage* page = &web->reply->page;
     int post = web->request->GetMethod() == SCA_HTTP_METHOD_POST;
-    if (post && !CheckPostToken(web, nullptr))
-        return 1;
     ReportAccess a(this, web);
     if (!a.Open("Report ID is missing."))
         return 1;
@@ -742,8 +769,6 @@ int SCA_DupWebSrv::ExecuteRemovalActions(tagSCA_HTTP_WEB_DATA* web)
         return 1;
     }
     int post = web->request->GetMethod() == SCA_HTTP_METHOD_POST;
-    if (post && !CheckPostToken(web, nullptr))
-        return 1;
     ReportAccess a(this, web);
     if (!a.Open("Report ID is missing.", 0))
         return 1;

@@ -7,9 +7,12 @@
 // another tab or by a client are kept. The copy itself is never saved.
 // Action rules are edited in the action itself and saved at once.
 //
-// Copies, commands and actions change only under the configuration lock.
-// A rule form's picker buttons post the form first; the picker is then
-// served as a GET once the lock of the form's request is let go.
+// Copies, commands and actions change only under the configuration lock,
+// through the server's service; a change of a command whose save fails is
+// taken back.
+// A rule form's picker buttons post the form first; the post is answered
+// with a redirect to the picker, so the picker is a page of its own and
+// Back never posts the form again.
 #include "SCA_WebFormPage.h"
 
 #include "SCA_DupCommandList.h"
@@ -17,9 +20,9 @@
 #include "SCA_HttpRules.h"
 #include "SCA_SearchRuleFactory.h"
 #include "SCA_SearchRuleList.h"
-#include "SCA_Sync.h"
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -89,8 +92,8 @@ struct RuleTree {
     }
 };
 
-// What a rule form's POST asks next.
-enum class Next { Done, Category, Attributes, Exif, Nested };
+// Which picker a page serves.
+enum class Picker { Category, Attributes, Exif };
 
 // The action of a command, or null (under the configuration lock).
 SCA_DupAction* FindAction(SCA_DupCommand* c, SCA_ULONG aid)
@@ -119,134 +122,162 @@ void SCA_DupWebSrv::SetTempCommand(SCA_ULONG commandId, SCA_DupCommand* copy)
 
 namespace {
 
-// The rule list pages of both trees.
-int RuleListPage(SCA_DupWebSrv* srv, tagSCA_HTTP_WEB_DATA* web, int action)
+// Runs work under the configuration lock; work sets *changed when it changed
+// a command (an action's rules, or a command's rules taken from its copy),
+// which is then saved, or taken back when the save fails. A command's copy
+// is never saved. work's answer.
+int OnRules(SCA_WebFormPage& e, const std::function<int(int* changed)>& work)
 {
-    SCA_WebFormPage e{srv, web};
-    SCA_HttpPage* page = e.Page();
-    const char* who = action ? "EditActionRules" : "EditCommandRules";
-    if (!e.HasUrl("cid")) {
-        srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Command ID is missing", who);
-        return 1;
-    }
-    if (action && !e.HasUrl("aid")) {
-        srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Action ID is missing", who);
-        return 1;
-    }
-    RuleTree tree;
-    tree.Init(action, e.UrlId("cid"), e.UrlId("aid"));
-    std::string rid = e.UrlText("rid");
-    SCA_ULONG logic = 0;
-    int hasLogic = 0;
-    if (e.IsPost()) {
-        if (!e.CheckToken() || !e.FormNumber("rules_logic", &logic, &hasLogic))
-            return 1;
-        if (hasLogic && logic > 1)
-            return e.RefuseField("rules_logic"), 1;
-    }
-    std::string token = e.Token();
-    SCA_MutexLock lock(e.ConfigLock());
-    SCA_DupCommand* command = e.FindUrlCommand(tree.cid);
-    SCA_SearchRuleList* list = nullptr;
-    if (action) {
-        SCA_DupAction* a = nullptr;
+    int result = 1;
+    e.Change([&] {
+        int changed = 0;
+        result = work(&changed);
+        return changed;
+    });
+    return result;
+}
+
+// The rule tree of the page (under the configuration lock): the action's
+// rules, or the rules of the command's copy. Null after the error page,
+// which names the page (who).
+SCA_SearchRuleList* FindTree(SCA_WebFormPage& e, const RuleTree& tree, const char* who)
+{
+    SCA_DupWebSrv* srv = e.srv;
+    if (tree.action) {
+        SCA_DupCommand* command = e.FindUrlCommand(tree.cid);
         if (!command) {
-            srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::EditActionRules: Invalid command ID - " SCA_FMT_UL,
+            srv->AddErrorMessage(e.Page(), 200, 1, "SCA_DupWebSrv::%s: Invalid command ID - " SCA_FMT_UL, who,
                                  tree.cid);
-            return 1;
+            return nullptr;
         }
-        if (!(a = (e.HasUrlId("aid") ? FindAction(command, tree.aid) : nullptr))) {
-            srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::EditActionRules: Invalid action ID - " SCA_FMT_UL,
+        SCA_DupAction* a = (e.HasUrlId("aid") ? FindAction(command, tree.aid) : nullptr);
+        if (!a) {
+            srv->AddErrorMessage(e.Page(), 200, 1, "SCA_DupWebSrv::%s: Invalid action ID - " SCA_FMT_UL, who, tree.aid);
+            return nullptr;
+        }
+        return a->GetSelectRules();
+    }
+    SCA_DupCommand* copy = (e.HasUrlId("cid") ? srv->GetTempCommand(tree.cid) : nullptr);
+    if (!copy) {
+        srv->AddErrorMessage(e.Page(), 200, 1, "SCA_DupWebSrv::%s: Invalid command ID - " SCA_FMT_UL, who, tree.cid);
+        return nullptr;
+    }
+    return copy->GetSearchRules();
+}
+
+// The top of the rule list page's tree (under the configuration lock): the
+// action's rules, or the command's copy, made anew when the page opens the
+// top list (no rule id). Null after the error page.
+SCA_SearchRuleList* FindListTree(SCA_WebFormPage& e, const RuleTree& tree, const std::string& rid,
+                                 SCA_DupCommand* command)
+{
+    SCA_DupWebSrv* srv = e.srv;
+    if (tree.action) {
+        if (!command) {
+            srv->AddErrorMessage(e.Page(), 200, 1, "SCA_DupWebSrv::EditActionRules: Invalid command ID - " SCA_FMT_UL,
+                                 tree.cid);
+            return nullptr;
+        }
+        SCA_DupAction* a = (e.HasUrlId("aid") ? FindAction(command, tree.aid) : nullptr);
+        if (!a) {
+            srv->AddErrorMessage(e.Page(), 200, 1, "SCA_DupWebSrv::EditActionRules: Invalid action ID - " SCA_FMT_UL,
                                  tree.aid);
-            return 1;
+            return nullptr;
         }
-        tree.top = a->GetSelectRules();
-    } else if (rid.empty()) {
-        if (!command) {
-            srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::EditCommandRules: Invalid command ID - " SCA_FMT_UL,
-                                 tree.cid);
-            return 1;
-        }
-        SCA_DupCommand* copy = command->Clone();
-        if (!copy) {
-            srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::EditCommandRules: Cannot copy command - " SCA_FMT_UL,
-                                 tree.cid);
-            return 1;
-        }
-        srv->SetTempCommand(tree.cid, copy);
-        tree.top = copy->GetSearchRules();
-    } else {
+        return a->GetSelectRules();
+    }
+    if (!rid.empty()) {
         SCA_DupCommand* copy = (e.HasUrlId("cid") ? srv->GetTempCommand(tree.cid) : nullptr);
         if (!copy) {
-            srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::EditCommandRules: Invalid temp command ID - " SCA_FMT_UL,
-                                 tree.cid);
-            return 1;
+            srv->AddErrorMessage(e.Page(), 200, 1,
+                                 "SCA_DupWebSrv::EditCommandRules: Invalid temp command ID - " SCA_FMT_UL, tree.cid);
+            return nullptr;
         }
-        tree.top = copy->GetSearchRules();
+        return copy->GetSearchRules();
     }
-    if (rid.empty()) {
-        list = tree.top;
-    } else {
-        SCA_SearchRule* rule = FindRule(tree.top, rid);
-        if (!rule) {
-            srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Invalid nested rules ID - %s", who, rid.c_str());
-            return 1;
-        }
-        if (rule->GetRuleType() != SCA_RULE_NESTED) {
-            srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Invalid rule type - " SCA_FMT_UL, who,
-                                 rule->GetRuleType());
-            return 1;
-        }
-        list = static_cast<SCA_SearchRuleList*>(rule);
+    if (!command) {
+        srv->AddErrorMessage(e.Page(), 200, 1, "SCA_DupWebSrv::EditCommandRules: Invalid command ID - " SCA_FMT_UL,
+                             tree.cid);
+        return nullptr;
     }
-    int nested = list != tree.top;
+    SCA_DupCommand* copy = command->Clone();
+    if (!copy) {
+        srv->AddErrorMessage(e.Page(), 200, 1, "SCA_DupWebSrv::EditCommandRules: Cannot copy command - " SCA_FMT_UL,
+                             tree.cid);
+        return nullptr;
+    }
+    srv->SetTempCommand(tree.cid, copy);
+    return copy->GetSearchRules();
+}
+
+// The list of the page: the top, or the nested rule rid names. Null after
+// the error page.
+SCA_SearchRuleList* FindList(SCA_WebFormPage& e, SCA_SearchRuleList* top, const std::string& rid, const char* who)
+{
+    if (rid.empty())
+        return top;
+    SCA_SearchRule* rule = FindRule(top, rid);
+    if (!rule) {
+        e.srv->AddErrorMessage(e.Page(), 200, 1, "SCA_DupWebSrv::%s: Invalid nested rules ID - %s", who, rid.c_str());
+        return nullptr;
+    }
+    if (rule->GetRuleType() != SCA_RULE_NESTED) {
+        e.srv->AddErrorMessage(e.Page(), 200, 1, "SCA_DupWebSrv::%s: Invalid rule type - " SCA_FMT_UL, who,
+                               rule->GetRuleType());
+        return nullptr;
+    }
+    return static_cast<SCA_SearchRuleList*>(rule);
+}
+
+// The Save of a rule list: the logic stored, and for a command's top list
+// the copy's rule tree taken into the command. 1 (the page answered).
+int SaveRuleList(SCA_WebFormPage& e, const RuleTree& tree, SCA_DupCommand* command, SCA_SearchRuleList* list,
+                 const SCA_ULONG* logic, int* changed)
+{
+    SCA_DupWebSrv* srv = e.srv;
+    SCA_HttpPage* page = e.Page();
+    if (logic)
+        list->SetRuleLogic(*logic);
+    if (list != tree.top) {
+        *changed = tree.action;
+        tree.ToList(page, list->GetParent());
+        return 1;
+    }
+    if (tree.action) {
+        *changed = 1;
+        page->RedirectTo("edit_command_action?cid=" SCA_FMT_UL "&aid=" SCA_FMT_UL, tree.cid, tree.aid);
+        return 1;
+    }
+    SCA_DupCommand* copy = (e.HasUrlId("cid") ? srv->GetTempCommand(tree.cid) : nullptr);
+    if (!copy) {
+        srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::EditCommandRules: Cannot access temp command - " SCA_FMT_UL,
+                             tree.cid);
+        return 1;
+    }
+    if (!command) {
+        srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::EditCommandRules: Invalid command ID - " SCA_FMT_UL,
+                             tree.cid);
+        return 1;
+    }
+    // Only the rule tree goes back: the rest of the command may have
+    // changed since the copy was made.
+    if (!command->GetSearchRules()->SetContent(copy->GetSearchRules())) {
+        srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::EditCommandRules: Cannot update command - " SCA_FMT_UL,
+                             tree.cid);
+        return 1;
+    }
+    *changed = 1;
+    page->RedirectTo("edit_command?cid=" SCA_FMT_UL, tree.cid);
+    return 1;
+}
+
+// The rule list page: its rules, the Add button and the logic.
+int ShowRuleList(SCA_WebFormPage& e, const RuleTree& tree, SCA_SearchRuleList* list, const std::string& token)
+{
+    SCA_DupWebSrv* srv = e.srv;
+    SCA_HttpPage* page = e.Page();
+    int action = tree.action;
     std::string listId = FullId(list);
-    if (e.IsPost()) {
-        if (hasLogic)
-            list->SetRuleLogic(logic);
-        if (nested) {
-            if (action && !e.Save()) {
-                srv->AddErrorMessage(page, 200, 1, "Error saving product configuration file.");
-                return 1;
-            }
-            tree.ToList(page, list->GetParent());
-            return 1;
-        }
-        if (action) {
-            if (!e.Save()) {
-                srv->AddErrorMessage(page, 200, 1, "Error saving product configuration file.");
-                return 1;
-            }
-            page->RedirectTo("edit_command_action?cid=" SCA_FMT_UL "&aid=" SCA_FMT_UL, tree.cid, tree.aid);
-            return 1;
-        }
-        SCA_DupCommand* copy = (e.HasUrlId("cid") ? srv->GetTempCommand(tree.cid) : nullptr);
-        if (!copy) {
-            srv->AddErrorMessage(page, 200, 1,
-                                 "SCA_DupWebSrv::EditCommandRules: Cannot access temp command - " SCA_FMT_UL, tree.cid);
-            return 1;
-        }
-        if (!command) {
-            srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::EditCommandRules: Invalid command ID - " SCA_FMT_UL,
-                                 tree.cid);
-            return 1;
-        }
-        // Only the rule tree goes back: the rest of the command may have
-        // changed since the copy was made.
-        if (!command->GetSearchRules()->SetContent(copy->GetSearchRules())) {
-            srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::EditCommandRules: Cannot update command - " SCA_FMT_UL,
-                                 tree.cid);
-            return 1;
-        }
-        if (!e.Save()) {
-            srv->AddErrorMessage(page, 200, 1, "Error saving product configuration file.");
-            return 1;
-        }
-        page->RedirectTo("edit_command?cid=" SCA_FMT_UL, tree.cid);
-        return 1;
-    }
-    if (!e.IsGet())
-        return 1;
     if (!e.Open(action ? "Duplicate Files Removal Action Rules" : "Search Duplicate Files Matching Rules",
                 "resources/rules.js"))
         return 0;
@@ -281,106 +312,83 @@ int RuleListPage(SCA_DupWebSrv* srv, tagSCA_HTTP_WEB_DATA* web, int action)
     return 1;
 }
 
-// The rule form of both trees (add 1 for a new rule). *next tells the
-// caller which picker to serve once the lock is let go.
-int RuleFormPage(SCA_DupWebSrv* srv, tagSCA_HTTP_WEB_DATA* web, int action, int add, Next* next)
+// The rule list pages of both trees.
+int RuleListPage(SCA_DupWebSrv* srv, tagSCA_HTTP_WEB_DATA* web, int action)
 {
-    *next = Next::Done;
     SCA_WebFormPage e{srv, web};
     SCA_HttpPage* page = e.Page();
-    const char* who = action ? "EditActionRule" : "EditCommandRule";
-    const char* pageWho =
-        action ? (add ? "AddActionRule" : "EditActionRule") : (add ? "AddCommandRule" : "EditCommandRule");
+    const char* who = action ? "EditActionRules" : "EditCommandRules";
+    if (!e.HasUrl("cid")) {
+        srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Command ID is missing", who);
+        return 1;
+    }
+    if (action && !e.HasUrl("aid")) {
+        srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Action ID is missing", who);
+        return 1;
+    }
     RuleTree tree;
     tree.Init(action, e.UrlId("cid"), e.UrlId("aid"));
-    std::string pid = e.UrlText("pid");
     std::string rid = e.UrlText("rid");
-    // A GET without a rule id creates a rule: it carries the token.
-    if (e.IsGet() && add && rid.empty() && !srv->CheckLinkToken(web, nullptr))
-        return 1;
-    if (e.IsPost() && !e.CheckToken())
-        return 1;
-    SCA_MutexLock lock(e.ConfigLock());
-    if (action) {
-        SCA_DupCommand* command = e.FindUrlCommand(tree.cid);
-        if (!command) {
-            srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Invalid command ID - " SCA_FMT_UL, pageWho,
-                                 tree.cid);
+    SCA_ULONG logic = 0;
+    int hasLogic = 0;
+    if (e.IsPost()) {
+        if (!e.FormNumber("rules_logic", &logic, &hasLogic))
             return 1;
-        }
-        SCA_DupAction* a = (e.HasUrlId("aid") ? FindAction(command, tree.aid) : nullptr);
-        if (!a) {
-            srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Invalid action ID - " SCA_FMT_UL, pageWho, tree.aid);
-            return 1;
-        }
-        tree.top = a->GetSelectRules();
-    } else {
-        SCA_DupCommand* copy = (e.HasUrlId("cid") ? srv->GetTempCommand(tree.cid) : nullptr);
-        if (!copy) {
-            srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Invalid command ID - " SCA_FMT_UL, pageWho,
-                                 tree.cid);
-            return 1;
-        }
-        tree.top = copy->GetSearchRules();
+        if (hasLogic && logic > 1)
+            return e.RefuseField("rules_logic"), 1;
     }
+    std::string token = e.Token();
+    return OnRules(e, [&](int* changed) {
+        SCA_DupCommand* command = e.FindUrlCommand(tree.cid);
+        if (!(tree.top = FindListTree(e, tree, rid, command)))
+            return 1;
+        SCA_SearchRuleList* list = FindList(e, tree.top, rid, who);
+        if (!list)
+            return 1;
+        if (e.IsPost())
+            return SaveRuleList(e, tree, command, list, hasLogic ? &logic : nullptr, changed);
+        return ShowRuleList(e, tree, list, token);
+    });
+}
+
+// The rule form of a rule (add 1 for a new rule's page).
+int ShowRuleForm(SCA_WebFormPage& e, const RuleTree& tree, int add, const std::string& pid, const std::string& rid,
+                 SCA_SearchRule* rule, SCA_SearchRuleList* parent)
+{
+    SCA_DupWebSrv* srv = e.srv;
+    SCA_HttpPage* page = e.Page();
+    if (!e.Open(tree.action ? "Duplicate Files Removal Action Rule"
+                            : (add ? "Add File Matching Rule" : "Edit File Matching Rule"),
+                "resources/rules.js"))
+        return 0;
     SCA_SearchRuleFactory factory(srv->GetUserConfig(), 1);
     SCA_HttpRules rules(srv->GetConfig(), srv->GetUserConfig(), srv->GetParams(), srv, 0);
-    if (pid.empty()) {
-        srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Parent rule ID is missing", who);
-        return 1;
-    }
-    SCA_SearchRule* parentRule = FindRule(tree.top, pid);
-    if (!parentRule) {
-        srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Invalid parent rule ID - %s", who, pid.c_str());
-        return 1;
-    }
-    if (parentRule->GetRuleType() != SCA_RULE_NESTED) {
-        srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Invalid parent rule type - " SCA_FMT_UL, who,
-                             parentRule->GetRuleType());
-        return 1;
-    }
-    auto* parent = static_cast<SCA_SearchRuleList*>(parentRule);
-    SCA_SearchRule* rule = rid.empty() ? nullptr : FindRule(tree.top, rid);
-    if (!rid.empty() && !rule) {
-        srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Invalid rule ID - %s", who, rid.c_str());
-        return 1;
-    }
-    if (e.IsGet()) {
-        if (!rule) {
-            if (!parent->AddRule(&factory, SCA_RULE_FILE_NAME, &rule, SCA_NONE, SCA_NONE) || !rule) {
-                srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Cannot create file matching rule", who);
-                return 1;
-            }
-            if (action)
-                e.Save();
-            // The form names the new rule from here on.
-            tree.ToForm(page, add, pid, FullId(rule));
-            return 1;
-        }
-        if (rule->GetRuleType() == SCA_RULE_NESTED) {
-            tree.ToList(page, rule);
-            return 1;
-        }
-        if (!e.Open(action ? "Duplicate Files Removal Action Rule"
-                           : (add ? "Add File Matching Rule" : "Edit File Matching Rule"),
-                    "resources/rules.js"))
-            return 0;
-        page->AddString("<form name='rule_form' id='rule_form' method='POST' action='%s?%s&pid=%s&rid=%s'>",
-                        add ? tree.pages.addPage : tree.pages.editPage, tree.pages.query.c_str(),
-                        SCA_UrlEncode(pid).c_str(), SCA_UrlEncode(rid).c_str());
-        e.TokenField();
-        page->AddString("<input type=hidden id='submit_mode' name='submit_mode' value='SAVE'>");
-        page->AddString("<table id='rule' border=0 padding=0 cellpadding=0 cellspacing=0 class='rule'>");
-        rules.ShowRule(page, rule, &factory);
-        page->AddString("</table>");
-        page->AddString("<input type='button' value='Save' id='save_rule'>");
-        page->AddString("<input type='button' value='Cancel' data-back>");
-        page->AddString("</form>");
-        e.Footer();
-        return 1;
-    }
-    if (!e.IsPost())
-        return 1;
+    page->AddString("<form name='rule_form' id='rule_form' method='POST' action='%s?%s&pid=%s&rid=%s'>",
+                    add ? tree.pages.addPage : tree.pages.editPage, tree.pages.query.c_str(),
+                    SCA_UrlEncode(pid).c_str(), SCA_UrlEncode(rid).c_str());
+    e.TokenField();
+    page->AddString("<input type=hidden id='submit_mode' name='submit_mode' value='SAVE'>");
+    page->AddString("<table id='rule' border=0 padding=0 cellpadding=0 cellspacing=0 class='rule'>");
+    rules.ShowRule(page, rule, &factory);
+    page->AddString("</table>");
+    page->AddString("<input type='button' value='Save' id='save_rule'>");
+    // To the rule's list, not one step back: each change of the type is a
+    // step of the history.
+    page->AddString("<input type='button' value='Cancel' data-location='%s?%s&rid=%s'>", tree.pages.listPage,
+                    tree.pages.query.c_str(), SCA_UrlEncode(FullId(parent)).c_str());
+    page->AddString("</form>");
+    e.Footer();
+    return 1;
+}
+
+// The posted rule form: the rule's type, operator and value stored, then
+// the page the form's submit mode asks for. 1 (the page answered).
+int PostRuleForm(SCA_WebFormPage& e, const RuleTree& tree, int add, const std::string& pid, const std::string& rid,
+                 SCA_SearchRule* rule, SCA_SearchRuleList* parent, int* changed)
+{
+    SCA_DupWebSrv* srv = e.srv;
+    SCA_HttpPage* page = e.Page();
+    const char* who = tree.action ? "EditActionRule" : "EditCommandRule";
     if (!rule) {
         srv->AddErrorMessage(page, 200, 1, "Invalid rule ID - %s", rid.c_str());
         return 1;
@@ -400,22 +408,27 @@ int RuleFormPage(SCA_DupWebSrv* srv, tagSCA_HTTP_WEB_DATA* web, int action, int 
         return e.RefuseField("rule_operator"), 1;
     std::string mode;
     e.Form()->GetField("submit_mode", &mode);
+    SCA_SearchRuleFactory factory(srv->GetUserConfig(), 1);
+    SCA_HttpRules rules(srv->GetConfig(), srv->GetUserConfig(), srv->GetParams(), srv, 0);
     SCA_SearchRuleList* holder = rule->GetParent() ? rule->GetParent() : parent;
     if (type != rule->GetRuleType()) {
         // The new type takes the old rule's place and id; its values are new.
         SCA_ULONG id = rule->GetRuleId();
         SCA_ULONG pos = holder->GetRulePos(id);
         holder->DeleteRule(id);
+        *changed = tree.action;
         rule = nullptr;
         if (!holder->AddRule(&factory, type, &rule, pos, id) || !rule) {
             srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::AddCommandRule: cannot create new rule object");
             return 1;
         }
+        // The operator goes along where the new type has it; otherwise the
+        // new rule keeps its own.
+        if (hasOp && !rule->IsOperatorAllowed(op))
+            hasOp = 0;
         if (mode == "CHANGE-TYPE") {
             if (hasOp)
                 rules.SetRuleOperator(rule, op);
-            if (action)
-                e.Save();
             tree.ToForm(page, add, pid, rid);
             return 1;
         }
@@ -424,22 +437,29 @@ int RuleFormPage(SCA_DupWebSrv* srv, tagSCA_HTTP_WEB_DATA* web, int action, int 
         rules.SetRuleOperator(rule, op);
     if (!rules.SetRuleValue(page, rule, e.Form(), 0))
         return 1;
-    if (action)
-        e.Save();
+    *changed = tree.action;
     if (mode == "CHANGE-TYPE") {
         tree.ToForm(page, add, pid, rid);
         return 1;
     }
-    if (mode == "SELECT-CATEGORY")
-        *next = Next::Category;
-    else if (mode == "SELECT-ATTRIBUTES")
-        *next = Next::Attributes;
-    else if (mode == "SELECT-EXIF")
-        *next = Next::Exif;
-    else if (mode == "SELECT-NESTED-RULES")
-        *next = Next::Nested;
-    if (*next != Next::Done)
+    // A picker opens on the rule just stored, as a page of its own.
+    const char* picker = mode == "SELECT-CATEGORY"     ? tree.pages.categoryPage
+                         : mode == "SELECT-ATTRIBUTES" ? tree.pages.attributesPage
+                         : mode == "SELECT-EXIF"       ? tree.pages.exifPage
+                                                       : nullptr;
+    if (picker) {
+        SCA_HttpRules::Redirect(page, tree.pages, picker, nullptr, rid.c_str());
         return 1;
+    }
+    if (mode == "SELECT-NESTED-RULES") {
+        if (rule->GetRuleType() != SCA_RULE_NESTED) {
+            srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Invalid rule type - " SCA_FMT_UL, who,
+                                 rule->GetRuleType());
+            return 1;
+        }
+        tree.ToList(page, rule);
+        return 1;
+    }
     char message[SCA_NAME_SIZE] = {};
     if (!rule->IsValid(message, sizeof(message))) {
         srv->AddErrorMessage(page, 200, 1, "%s", message);
@@ -449,121 +469,99 @@ int RuleFormPage(SCA_DupWebSrv* srv, tagSCA_HTTP_WEB_DATA* web, int action, int 
     return 1;
 }
 
-// The three pickers of both trees. type: the rule type the picker needs.
-int PickerPage(SCA_DupWebSrv* srv, tagSCA_HTTP_WEB_DATA* web, int action, Next which)
-{
-    SCA_WebFormPage e{srv, web};
-    SCA_HttpPage* page = e.Page();
-    const char* name = which == Next::Category ? "Category" : which == Next::Attributes ? "Attributes" : "ExifTag";
-    std::string who = std::string(action ? "ActionRuleSelect" : "RuleSelect") + name;
-    SCA_ULONG wanted = which == Next::Category     ? SCA_RULE_CATEGORY
-                       : which == Next::Attributes ? SCA_RULE_ATTRIBUTES
-                                                   : SCA_RULE_TAG_VALUE;
-    RuleTree tree;
-    tree.Init(action, e.UrlId("cid"), e.UrlId("aid"));
-    std::string rid = e.UrlText("rid");
-    if (e.IsPost() && !e.CheckToken())
-        return 1;
-    std::string token = e.Token();
-    SCA_MutexLock lock(e.ConfigLock());
-    if (action) {
-        SCA_DupCommand* command = e.FindUrlCommand(tree.cid);
-        if (!command) {
-            srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Invalid command ID - " SCA_FMT_UL, who.c_str(),
-                                 tree.cid);
-            return 1;
-        }
-        SCA_DupAction* a = (e.HasUrlId("aid") ? FindAction(command, tree.aid) : nullptr);
-        if (!a) {
-            srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Invalid action ID - " SCA_FMT_UL, who.c_str(),
-                                 tree.aid);
-            return 1;
-        }
-        tree.top = a->GetSelectRules();
-    } else {
-        SCA_DupCommand* copy = (e.HasUrlId("cid") ? srv->GetTempCommand(tree.cid) : nullptr);
-        if (!copy) {
-            srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Invalid command ID - " SCA_FMT_UL, who.c_str(),
-                                 tree.cid);
-            return 1;
-        }
-        tree.top = copy->GetSearchRules();
-    }
-    SCA_SearchRule* rule = FindRule(tree.top, rid);
-    if (!rule) {
-        srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Invalid rule ID - %s", who.c_str(), rid.c_str());
-        return 1;
-    }
-    if (rule->GetRuleType() != wanted) {
-        srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Invalid rule type - " SCA_FMT_UL, who.c_str(),
-                             rule->GetRuleType());
-        return 1;
-    }
-    SCA_HttpRules rules(srv->GetConfig(), srv->GetUserConfig(), srv->GetParams(), srv, 0);
-    int result = which == Next::Category     ? rules.RuleSelectCategory(web, rule, tree.pages, token.c_str())
-                 : which == Next::Attributes ? rules.RuleSelectAttributes(web, rule, tree.pages, token.c_str())
-                                             : rules.RuleSelectExifTag(web, rule, tree.pages, token.c_str());
-    if (action && e.IsPost() && page->IsRedirect() && !e.Save()) {
-        srv->AddErrorMessage(page, 200, 1, "Error saving product configuration file.");
-        return 1;
-    }
-    return result;
-}
-
-// The nested-rules button of a rule form: to the rule's own list.
-int NestedPage(SCA_DupWebSrv* srv, tagSCA_HTTP_WEB_DATA* web, int action)
-{
-    SCA_WebFormPage e{srv, web};
-    SCA_HttpPage* page = e.Page();
-    const char* who = action ? "ActionRuleSelectNestedRules" : "RuleSelectNestedRules";
-    RuleTree tree;
-    tree.Init(action, e.UrlId("cid"), e.UrlId("aid"));
-    std::string rid = e.UrlText("rid");
-    SCA_MutexLock lock(e.ConfigLock());
-    if (action) {
-        SCA_DupAction* a = (e.HasUrlId("aid") ? FindAction(e.FindUrlCommand(tree.cid), tree.aid) : nullptr);
-        if (!e.FindUrlCommand(tree.cid)) {
-            srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Invalid command ID - " SCA_FMT_UL, who, tree.cid);
-            return 1;
-        }
-        if (!a) {
-            srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Invalid action ID - " SCA_FMT_UL, who, tree.aid);
-            return 1;
-        }
-        tree.top = a->GetSelectRules();
-    } else {
-        SCA_DupCommand* copy = (e.HasUrlId("cid") ? srv->GetTempCommand(tree.cid) : nullptr);
-        if (!copy) {
-            srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Invalid command ID - " SCA_FMT_UL, who, tree.cid);
-            return 1;
-        }
-        tree.top = copy->GetSearchRules();
-    }
-    SCA_SearchRule* rule = FindRule(tree.top, rid);
-    if (!rule) {
-        srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Invalid rule ID - %s", who, rid.c_str());
-        return 1;
-    }
-    if (rule->GetRuleType() != SCA_RULE_NESTED) {
-        srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Invalid rule type - " SCA_FMT_UL, who,
-                             rule->GetRuleType());
-        return 1;
-    }
-    tree.ToList(page, rule);
-    return 1;
-}
-
+// The rule form of both trees (add 1 for a new rule).
 int RuleForm(SCA_DupWebSrv* srv, tagSCA_HTTP_WEB_DATA* web, int action, int add)
 {
-    Next next = Next::Done;
-    int result = RuleFormPage(srv, web, action, add, &next);
-    if (next == Next::Done)
+    SCA_WebFormPage e{srv, web};
+    SCA_HttpPage* page = e.Page();
+    const char* who = action ? "EditActionRule" : "EditCommandRule";
+    const char* pageWho =
+        action ? (add ? "AddActionRule" : "EditActionRule") : (add ? "AddCommandRule" : "EditCommandRule");
+    RuleTree tree;
+    tree.Init(action, e.UrlId("cid"), e.UrlId("aid"));
+    std::string pid = e.UrlText("pid");
+    std::string rid = e.UrlText("rid");
+    // A GET without a rule id creates a rule: it carries the token.
+    if (e.IsGet() && add && rid.empty() && !srv->CheckLinkToken(web, nullptr))
+        return 1;
+    return OnRules(e, [&](int* changed) {
+        if (!(tree.top = FindTree(e, tree, pageWho)))
+            return 1;
+        if (pid.empty()) {
+            srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Parent rule ID is missing", who);
+            return 1;
+        }
+        SCA_SearchRule* parentRule = FindRule(tree.top, pid);
+        if (!parentRule) {
+            srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Invalid parent rule ID - %s", who, pid.c_str());
+            return 1;
+        }
+        if (parentRule->GetRuleType() != SCA_RULE_NESTED) {
+            srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Invalid parent rule type - " SCA_FMT_UL, who,
+                                 parentRule->GetRuleType());
+            return 1;
+        }
+        auto* parent = static_cast<SCA_SearchRuleList*>(parentRule);
+        SCA_SearchRule* rule = rid.empty() ? nullptr : FindRule(tree.top, rid);
+        if (!rid.empty() && !rule) {
+            srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Invalid rule ID - %s", who, rid.c_str());
+            return 1;
+        }
+        if (e.IsPost())
+            return PostRuleForm(e, tree, add, pid, rid, rule, parent, changed);
+        if (!rule) {
+            SCA_SearchRuleFactory factory(srv->GetUserConfig(), 1);
+            if (!parent->AddRule(&factory, SCA_RULE_FILE_NAME, &rule, SCA_NONE, SCA_NONE) || !rule) {
+                srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Cannot create file matching rule", who);
+                return 1;
+            }
+            *changed = action;
+            // The form names the new rule from here on.
+            tree.ToForm(page, add, pid, FullId(rule));
+            return 1;
+        }
+        if (rule->GetRuleType() == SCA_RULE_NESTED) {
+            tree.ToList(page, rule);
+            return 1;
+        }
+        return ShowRuleForm(e, tree, add, pid, rid, rule, parent);
+    });
+}
+
+// The three pickers of both trees.
+int PickerPage(SCA_DupWebSrv* srv, tagSCA_HTTP_WEB_DATA* web, int action, Picker which)
+{
+    SCA_WebFormPage e{srv, web};
+    SCA_HttpPage* page = e.Page();
+    const char* name = which == Picker::Category ? "Category" : which == Picker::Attributes ? "Attributes" : "ExifTag";
+    std::string who = std::string(action ? "ActionRuleSelect" : "RuleSelect") + name;
+    SCA_ULONG wanted = which == Picker::Category     ? SCA_RULE_CATEGORY
+                       : which == Picker::Attributes ? SCA_RULE_ATTRIBUTES
+                                                     : SCA_RULE_TAG_VALUE;
+    RuleTree tree;
+    tree.Init(action, e.UrlId("cid"), e.UrlId("aid"));
+    std::string rid = e.UrlText("rid");
+    std::string token = e.Token();
+    return OnRules(e, [&](int* changed) {
+        if (!(tree.top = FindTree(e, tree, who.c_str())))
+            return 1;
+        SCA_SearchRule* rule = FindRule(tree.top, rid);
+        if (!rule) {
+            srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Invalid rule ID - %s", who.c_str(), rid.c_str());
+            return 1;
+        }
+        if (rule->GetRuleType() != wanted) {
+            srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Invalid rule type - " SCA_FMT_UL, who.c_str(),
+                                 rule->GetRuleType());
+            return 1;
+        }
+        SCA_HttpRules rules(srv->GetConfig(), srv->GetUserConfig(), srv->GetParams(), srv, 0);
+        int result = which == Picker::Category     ? rules.RuleSelectCategory(web, rule, tree.pages, token.c_str())
+                     : which == Picker::Attributes ? rules.RuleSelectAttributes(web, rule, tree.pages, token.c_str())
+                                                   : rules.RuleSelectExifTag(web, rule, tree.pages, token.c_str());
+        *changed = action && e.IsPost() && page->IsRedirect();
         return result;
-    // The picker opens on the rule just stored, as a GET of its own page.
-    web->request->SetMethod(SCA_HTTP_METHOD_GET);
-    if (next == Next::Nested)
-        return NestedPage(srv, web, action);
-    return PickerPage(srv, web, action, next);
+    });
 }
 
 int DeleteRulePage(SCA_DupWebSrv* srv, tagSCA_HTTP_WEB_DATA* web, int action)
@@ -574,48 +572,28 @@ int DeleteRulePage(SCA_DupWebSrv* srv, tagSCA_HTTP_WEB_DATA* web, int action)
     RuleTree tree;
     tree.Init(action, e.UrlId("cid"), e.UrlId("aid"));
     std::string rid = e.UrlText("rid");
-    SCA_MutexLock lock(e.ConfigLock());
-    if (action) {
-        SCA_DupCommand* command = e.FindUrlCommand(tree.cid);
-        if (!command) {
-            srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Invalid command ID - " SCA_FMT_UL, who, tree.cid);
+    return OnRules(e, [&](int* changed) {
+        if (!(tree.top = FindTree(e, tree, who)))
+            return 1;
+        if (rid.empty()) {
+            srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: cannot access rule ID", who);
             return 1;
         }
-        SCA_DupAction* a = (e.HasUrlId("aid") ? FindAction(command, tree.aid) : nullptr);
-        if (!a) {
-            srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Invalid action ID - " SCA_FMT_UL, who, tree.aid);
+        SCA_SearchRule* rule = FindRule(tree.top, rid);
+        if (!rule) {
+            srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: invalid rule ID - %s", who, rid.c_str());
             return 1;
         }
-        tree.top = a->GetSelectRules();
-    } else {
-        SCA_DupCommand* copy = (e.HasUrlId("cid") ? srv->GetTempCommand(tree.cid) : nullptr);
-        if (!copy) {
-            srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Invalid command ID - " SCA_FMT_UL, who, tree.cid);
+        SCA_SearchRuleList* parent = rule->GetParent();
+        if (!parent) {
+            srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: internal error", who);
             return 1;
         }
-        tree.top = copy->GetSearchRules();
-    }
-    if (rid.empty()) {
-        srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: cannot access rule ID", who);
+        parent->DeleteRule(rule->GetRuleId());
+        *changed = action;
+        tree.ToList(page, parent);
         return 1;
-    }
-    SCA_SearchRule* rule = FindRule(tree.top, rid);
-    if (!rule) {
-        srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: invalid rule ID - %s", who, rid.c_str());
-        return 1;
-    }
-    SCA_SearchRuleList* parent = rule->GetParent();
-    if (!parent) {
-        srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: internal error", who);
-        return 1;
-    }
-    parent->DeleteRule(rule->GetRuleId());
-    if (action && !e.Save()) {
-        srv->AddErrorMessage(page, 200, 1, "Error saving product configuration file.");
-        return 1;
-    }
-    tree.ToList(page, parent);
-    return 1;
+    });
 }
 
 } // namespace
@@ -642,17 +620,17 @@ int SCA_DupWebSrv::DeleteCommandRule(tagSCA_HTTP_WEB_DATA* web)
 
 int SCA_DupWebSrv::RuleSelectCategory(tagSCA_HTTP_WEB_DATA* web)
 {
-    return PickerPage(this, web, 0, Next::Category);
+    return PickerPage(this, web, 0, Picker::Category);
 }
 
 int SCA_DupWebSrv::RuleSelectAttributes(tagSCA_HTTP_WEB_DATA* web)
 {
-    return PickerPage(this, web, 0, Next::Attributes);
+    return PickerPage(this, web, 0, Picker::Attributes);
 }
 
 int SCA_DupWebSrv::RuleSelectExifTag(tagSCA_HTTP_WEB_DATA* web)
 {
-    return PickerPage(this, web, 0, Next::Exif);
+    return PickerPage(this, web, 0, Picker::Exif);
 }
 
 int SCA_DupWebSrv::PluginGetCategories(tagSCA_HTTP_WEB_DATA* web)
@@ -683,15 +661,15 @@ int SCA_DupWebSrv::DeleteActionRule(tagSCA_HTTP_WEB_DATA* web)
 
 int SCA_DupWebSrv::ActionRuleSelectCategory(tagSCA_HTTP_WEB_DATA* web)
 {
-    return PickerPage(this, web, 1, Next::Category);
+    return PickerPage(this, web, 1, Picker::Category);
 }
 
 int SCA_DupWebSrv::ActionRuleSelectAttributes(tagSCA_HTTP_WEB_DATA* web)
 {
-    return PickerPage(this, web, 1, Next::Attributes);
+    return PickerPage(this, web, 1, Picker::Attributes);
 }
 
 int SCA_DupWebSrv::ActionRuleSelectExifTag(tagSCA_HTTP_WEB_DATA* web)
 {
-    return PickerPage(this, web, 1, Next::Exif);
+    return PickerPage(this, web, 1, Picker::Exif);
 }

@@ -4,18 +4,21 @@
 // (SCA_WebSessionTable) and hands its id to the browser only in the cookie
 // "sid" (HttpOnly, SameSite=Strict, Path=/, Secure over HTTPS). The id is
 // never written into a page, a URL or the log. A failed login is answered at
-// once; the next try from that address, and for that account, waits longer
-// each time (SCA_WebLoginThrottle, which states the bounds); a try during
-// its wait is refused unchecked with the seconds left. Failed and refused
-// tries are logged with the name and the peer (never the password) through
-// the server's repeated-line counter: the first at once, the rest counted.
+// once; the next try from that address group, and for that account, waits
+// longer each time (SCA_LoginThrottle, shared with the control port, which
+// states the bounds); a try during its wait is refused unchecked with the
+// seconds left. Failed and refused tries are logged with the name and the
+// peer (never the password) through the server's repeated-line counter: the
+// first at once, the rest counted.
 #include "SCA_DupWebSrv.h"
 
 #include "SCA_DupConfigUser.h"
 #include "SCA_Escape.h"
 #include "SCA_HttpDecode.h"
+#include "SCA_LoginThrottle.h"
 #include "SCA_LogonUser.h"
 #include "SCA_NetPeer.h"
+#include "SCA_PelimorService.h"
 #include "SCA_Report.h"
 #include "SCA_SameSecret.h"
 #include "SCA_SppUserList.h"
@@ -162,7 +165,7 @@ int SCA_DupWebSrv::Login(tagSCA_HTTP_WEB_DATA* web)
     // is answered at once without looking at the password.
     const std::string peer = request->GetPeerAddress();
     const std::string account = user.substr(0, kLoginFieldMax + 1);
-    if (SCA_ULONG wait = m_loginThrottle.SecondsToWait(account, peer)) {
+    if (SCA_ULONG wait = m_loginThrottle->Admit(account, peer)) {
         GetRepeatedReport()->Report(SCA_LEVEL_WARNING, kFailedLoginKind,
                                     "SCA_DupWebSrv::Login: login refused for " + SCA_ShownText(user) + " from " +
                                         SCA_ShownText(peer) + " (too soon after failed logins)");
@@ -182,8 +185,7 @@ int SCA_DupWebSrv::Login(tagSCA_HTTP_WEB_DATA* web)
         std::string serverUser, serverPassword;
         SCA_WipeGuard wipeServerPassword(serverPassword);
         int osLogon = 0, listed = 0;
-        {
-            SCA_MutexLock lock(m_configLock);
+        m_service->Read([&] {
             osLogon = m_userConfig->GetEnableOsLogon();
             serverUser = m_userConfig->GetServerUserName();
             serverPassword = m_userConfig->GetServerPassword();
@@ -191,7 +193,8 @@ int SCA_DupWebSrv::Login(tagSCA_HTTP_WEB_DATA* web)
             listed = m_userConfig->GetUserList()->GetUser(user.c_str(), &entry) && entry;
             if (listed)
                 owner.userId = entry->GetUserId();
-        }
+            return 1;
+        });
         // A system account carries the rights of its server user; the
         // server's own account carries every right.
         owner.allRights = !osLogon;
@@ -229,14 +232,14 @@ int SCA_DupWebSrv::Login(tagSCA_HTTP_WEB_DATA* web)
         accepted = 0;
     }
     if (!accepted) {
-        m_loginThrottle.Failed(account, peer);
+        // The admitted try already counts as a failure.
         GetRepeatedReport()->Report(SCA_LEVEL_WARNING, kFailedLoginKind,
                                     "SCA_DupWebSrv::Login: login failed for " + SCA_ShownText(user) + " from " +
                                         SCA_ShownText(peer) + " (" + why + ")");
         AddErrorMessage(page, 200, 1, "The specified user name and/or password is incorrect.");
         return 1;
     }
-    m_loginThrottle.Succeeded(account, peer);
+    m_loginThrottle->Succeeded(account, peer);
     SCA_REPORT(SCA_LEVEL_INFO, "SCA_DupWebSrv::Login: %s logged in from %s", SCA_ShownText(user).c_str(),
                SCA_ShownText(request->GetPeerAddress()).c_str());
     web->reply->AddHeader("Set-Cookie", SessionCookie(id, request->IsSecure()).c_str());

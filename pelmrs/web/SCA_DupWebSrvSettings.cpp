@@ -3,14 +3,16 @@
 //
 // What these pages guard:
 //   - Every change is checked whole before any of it is stored, is stored
-//     under the configuration lock and saved at once, as the agents save
-//     theirs; ports, the reports directory and the options still take effect
+//     under the configuration lock and saved at once through the server's
+//     service, as the agents save theirs (a change whose save fails is put
+//     back); ports, the reports directory and the options still take effect
 //     at the next restart. A refused value changes nothing and is never cut
 //     to fit: a port above 65535, a text longer than its field, a directory
 //     that does not exist are answered with a message.
 //   - Secrets never reach a page, a log line or a download: forms show the
 //     placeholder "********" where one is stored, and posting it back (or
-//     an empty field) keeps the stored one.
+//     an empty field) keeps the stored one while the server or data source
+//     it belongs to stays the same; for another the password is given again.
 //   - The acting links (the connection tests) carry the session's token
 //     like the forms.
 #include "SCA_DupWebSrv.h"
@@ -18,18 +20,16 @@
 
 #include "SCA_DupConfigUser.h"
 #include "SCA_Format.h"
-#include "SCA_PelimorAgent.h"
+#include "SCA_KeptSecrets.h"
 #include "SCA_Report.h"
 #include "SCA_SameSecret.h"
 #include "SCA_SqlInterface.h"
-#include "SCA_Sync.h"
 #include "SCA_WipeGuard.h"
 #include "SPP_CfgFields.h"
 #include "SPP_Config.h"
 
 #include <sys/stat.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -64,26 +64,65 @@ int ParseNumber(const std::string& text, SCA_UINT64 max, SCA_UINT64* out)
     return 1;
 }
 
-// Replaces every copy of secret in text by the placeholder.
-void HideSecret(std::string* text, const std::string& secret)
+// The form of the mail server settings, filled from the user configuration.
+int ShowSmtpForm(SCA_WebSettingsPage& p)
 {
-    if (secret.empty())
-        return;
-    // Only the password itself: a match inside a longer word ("pe" in
-    // "specified") is the driver's text, not the password.
-    auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
-    std::size_t at = 0;
-    while ((at = text->find(secret, at)) != std::string::npos) {
-        std::size_t end = at + secret.size();
-        bool joinedBefore = at > 0 && word((*text)[at - 1]) && word(secret.front());
-        bool joinedAfter = end < text->size() && word((*text)[end]) && word(secret.back());
-        if (joinedBefore || joinedAfter) {
-            ++at;
-            continue;
-        }
-        text->replace(at, secret.size(), SPP_SECRET_PLACEHOLDER_TEXT);
-        at += std::strlen(SPP_SECRET_PLACEHOLDER_TEXT);
-    }
+    SCA_HttpPage* page = p.Page();
+    SCA_DupConfigUser* user = p.User();
+    int enabled = 0, login = 0, secure = 0;
+    SCA_ULONG mode = 0;
+    unsigned port = 0;
+    std::string server, account, address;
+    bool hasPassword = false;
+    p.Read([&] {
+        enabled = user->GetEnableEmail();
+        login = user->GetEmailLogin();
+        secure = user->GetEmailSecureConnect();
+        mode = user->GetEmailConnectMode();
+        port = user->GetEmailServerPort();
+        server = user->GetEmailServer();
+        account = user->GetEmailAccount();
+        address = user->GetEmailAddress();
+        hasPassword = user->GetEmailPassword()[0] != 0;
+        return 1;
+    });
+    if (!p.OpenFramed("Setup SMTP E-Mail Server"))
+        return 0;
+    p.DialogOpen(SCA_HtmlText::Literal("<form method='POST' autocomplete='off' action='setup_smtp'>"),
+                 SCA_HtmlText::Literal(
+                     "<table border=0 padding=0 cellpadding=0 cellspacing=0 class='dialog' style='width: 568px;'>"),
+                 "Setup SMTP E-Mail Server");
+    page->AddString("<tr><td><input type='checkbox' class='cenable' name='smtp_enable'%s>Enable SMTP Server:</td>",
+                    enabled ? " checked" : "");
+    page->AddString("<td><input type='text' style='width: 160px' name='smtp_server' maxlength=32 value='%s'>",
+                    server.c_str());
+    page->AddString("<span style='display: inline-block; width: 80px; text-align: right;'>Port:</span>");
+    page->AddString("<input type='text' style='width: 100px' name='smtp_port' maxlength=5 value='%u'>", port);
+    page->AddString("</td></tr>");
+    page->AddString("<tr><td><input type='checkbox' class='cenable' name='smtp_login'%s>E-Mail User Name:</td>",
+                    login ? " checked" : "");
+    page->AddString("<td><input style='width: 160px;' type='text' name='smtp_user' maxlength=32 value='%s'>",
+                    account.c_str());
+    page->AddString("<span style='display: inline-block; width: 80px; text-align: right;'>Password:</span>");
+    page->AddString("<input style='width: 100px;' type='password' name='smtp_password' maxlength=32 "
+                    "value='%s'></td></tr>",
+                    hasPassword ? SPP_SECRET_PLACEHOLDER_TEXT : "");
+    page->AddString("<tr><td><input type='checkbox' class='cenable' name='smtp_secure_connect'%s>Use Secure "
+                    "Connect:</td>",
+                    secure ? " checked" : "");
+    page->AddString("<td><select style='width: 356px;' name='smtp_connect_mode'>");
+    const char* modes[] = {"If Available, Use Secure TLS Connection", "Use Secure TLS Connection",
+                           "Use Secure SSL Connection"};
+    for (unsigned i = 0; i < 3; ++i)
+        page->AddString("<option value='%u'%s>%s</option>", i, mode == i ? " selected" : "", modes[i]);
+    page->AddString("</select></td></tr>");
+    page->AddString("<tr><td>Source E-Mail Address:</td>");
+    page->AddString("<td><input style='width: 351px;' type='text' maxlength=64 name='smtp_email_address' "
+                    "value='%s'></td></tr>",
+                    address.c_str());
+    p.DialogClose();
+    p.SaveCancel();
+    return p.Close();
 }
 
 } // namespace
@@ -148,8 +187,7 @@ int SCA_DupWebSrv::ServerOptions(tagSCA_HTTP_WEB_DATA* web)
         std::string dir;
         SCA_ULONG maxFiles = 0, maxDb = 0;
         std::vector<std::pair<std::string, bool>> options;
-        {
-            SCA_MutexLock lock(m_configLock);
+        p.Read([&] {
             dir = m_userConfig->GetReportsDirectory();
             maxFiles = m_userConfig->GetMaxReportFiles();
             maxDb = m_userConfig->GetMaxReportsInDatabase();
@@ -161,7 +199,8 @@ int SCA_DupWebSrv::ServerOptions(tagSCA_HTTP_WEB_DATA* web)
                 const char* v = adv->GetFieldText(f->GetName());
                 options.emplace_back(f->GetName(), v && std::strtoul(v, nullptr, 10) != 0);
             }
-        }
+            return 1;
+        });
         if (!p.OpenFramed("Advanced Server Options"))
             return 0;
         p.DialogOpen(SCA_HtmlText::Literal("<form method='POST' action='server_options'>"),
@@ -241,28 +280,31 @@ int SCA_DupWebSrv::ServerOptions(tagSCA_HTTP_WEB_DATA* web)
         l.value = v == 0 ? kDefaultReportsKept : v > kMaxReportsLimit ? kMaxReportsLimit : static_cast<SCA_ULONG>(v);
     }
 
-    SCA_MutexLock lock(m_configLock);
-    if (haveDir == 1 && !dir.empty())
-        m_userConfig->SetReportsDirectory(dir.c_str());
-    if (limits[0].present)
-        m_userConfig->SetMaxReportFiles(limits[0].value);
-    if (limits[1].present)
-        m_userConfig->SetMaxReportsInDatabase(limits[1].value);
-    SCA_ConfigObj* adv = m_userConfig->GetAdvancedOptions();
-    SCA_ULONG count = adv->GetFieldCount();
-    for (SCA_ULONG i = 0; i < count; ++i) {
-        SCA_Field* f = nullptr;
-        if (!adv->GetFieldByIndex(i, &f) || !f)
-            continue;
-        std::string name = f->GetName();
-        char field[64];
-        std::snprintf(field, sizeof(field), "advanced_option_" SCA_FMT_UL, i);
-        std::string posted;
-        // The form sends the option's number; "on" is a box without a value.
-        bool on = form.Get(field, &posted) == 1 && (posted == std::to_string(i) || posted == "on");
-        adv->SetField(name.c_str(), on ? "1" : "0");
-    }
-    if (!p.SaveUser())
+    int saved =
+        p.ChangeSettings({"ReportsDirectory", "MaxReportFiles", "MaxReportsInDatabase", "AdvancedOptions"}, [&] {
+            if (haveDir == 1 && !dir.empty())
+                m_userConfig->SetReportsDirectory(dir.c_str());
+            if (limits[0].present)
+                m_userConfig->SetMaxReportFiles(limits[0].value);
+            if (limits[1].present)
+                m_userConfig->SetMaxReportsInDatabase(limits[1].value);
+            SCA_ConfigObj* adv = m_userConfig->GetAdvancedOptions();
+            SCA_ULONG count = adv->GetFieldCount();
+            for (SCA_ULONG i = 0; i < count; ++i) {
+                SCA_Field* f = nullptr;
+                if (!adv->GetFieldByIndex(i, &f) || !f)
+                    continue;
+                std::string name = f->GetName();
+                char field[64];
+                std::snprintf(field, sizeof(field), "advanced_option_" SCA_FMT_UL, i);
+                std::string posted;
+                // The form sends the option's number; "on" is a box without a value.
+                bool on = form.Get(field, &posted) == 1 && (posted == std::to_string(i) || posted == "on");
+                adv->SetField(name.c_str(), on ? "1" : "0");
+            }
+            return 1;
+        });
+    if (!saved)
         return 1;
     page->RedirectTo("restart_server");
     return 1;
@@ -274,11 +316,11 @@ int SCA_DupWebSrv::SetupPorts(tagSCA_HTTP_WEB_DATA* web)
     SCA_HttpPage* page = p.Page();
     if (p.IsGet()) {
         unsigned control = 0, webPort = 0;
-        {
-            SCA_MutexLock lock(m_configLock);
+        p.Read([&] {
             control = m_userConfig->GetServerControlPort();
             webPort = m_userConfig->GetWebAccessPort();
-        }
+            return 1;
+        });
         if (!p.OpenFramed("Setup Server Ports"))
             return 0;
         p.DialogOpen(SCA_HtmlText::Literal("<form method='POST' action='setup_ports'>"),
@@ -322,12 +364,14 @@ int SCA_DupWebSrv::SetupPorts(tagSCA_HTTP_WEB_DATA* web)
         port.present = 1;
         port.value = v == 0 ? port.fallback : static_cast<SCA_USHORT>(v);
     }
-    SCA_MutexLock lock(m_configLock);
-    if (ports[0].present)
-        m_userConfig->SetServerControlPort(ports[0].value);
-    if (ports[1].present)
-        m_userConfig->SetWebAccessPort(ports[1].value);
-    if (!p.SaveUser())
+    int saved = p.ChangeSettings({"ServerControlPort", "WebAccessPort"}, [&] {
+        if (ports[0].present)
+            m_userConfig->SetServerControlPort(ports[0].value);
+        if (ports[1].present)
+            m_userConfig->SetWebAccessPort(ports[1].value);
+        return 1;
+    });
+    if (!saved)
         return 1;
     page->RedirectTo("restart_server");
     return 1;
@@ -373,13 +417,13 @@ int SCA_DupWebSrv::SetupLogin(tagSCA_HTTP_WEB_DATA* web)
         return p.Error("The password is too long.");
     if (!SCA_SameSecret(password, confirm))
         return p.Error("The specified passwords do not match.");
-    {
-        SCA_MutexLock lock(m_configLock);
+    int saved = p.ChangeSettings({"ServerUserName", "ServerPassword"}, [&] {
         m_userConfig->SetServerUserName(user.c_str());
         m_userConfig->SetServerPassword(password.c_str());
-        if (!p.SaveUser())
-            return 1;
-    }
+        return 1;
+    });
+    if (!saved)
+        return 1;
     // Sessions opened with the old login end; this browser goes on.
     if (!RenewAllSessions(web, user.c_str()))
         return p.Error("Cannot create a new session.");
@@ -394,62 +438,8 @@ int SCA_DupWebSrv::SetupSmtp(tagSCA_HTTP_WEB_DATA* web)
 {
     SCA_WebSettingsPage p{this, web};
     SCA_HttpPage* page = p.Page();
-    if (p.IsGet()) {
-        int enabled = 0, login = 0, secure = 0;
-        SCA_ULONG mode = 0;
-        unsigned port = 0;
-        std::string server, account, address;
-        bool hasPassword = false;
-        {
-            SCA_MutexLock lock(m_configLock);
-            enabled = m_userConfig->GetEnableEmail();
-            login = m_userConfig->GetEmailLogin();
-            secure = m_userConfig->GetEmailSecureConnect();
-            mode = m_userConfig->GetEmailConnectMode();
-            port = m_userConfig->GetEmailServerPort();
-            server = m_userConfig->GetEmailServer();
-            account = m_userConfig->GetEmailAccount();
-            address = m_userConfig->GetEmailAddress();
-            hasPassword = m_userConfig->GetEmailPassword()[0] != 0;
-        }
-        if (!p.OpenFramed("Setup SMTP E-Mail Server"))
-            return 0;
-        p.DialogOpen(SCA_HtmlText::Literal("<form method='POST' autocomplete='off' action='setup_smtp'>"),
-                     SCA_HtmlText::Literal(
-                         "<table border=0 padding=0 cellpadding=0 cellspacing=0 class='dialog' style='width: 568px;'>"),
-                     "Setup SMTP E-Mail Server");
-        page->AddString("<tr><td><input type='checkbox' class='cenable' name='smtp_enable'%s>Enable SMTP Server:</td>",
-                        enabled ? " checked" : "");
-        page->AddString("<td><input type='text' style='width: 160px' name='smtp_server' maxlength=32 value='%s'>",
-                        server.c_str());
-        page->AddString("<span style='display: inline-block; width: 80px; text-align: right;'>Port:</span>");
-        page->AddString("<input type='text' style='width: 100px' name='smtp_port' maxlength=5 value='%u'>", port);
-        page->AddString("</td></tr>");
-        page->AddString("<tr><td><input type='checkbox' class='cenable' name='smtp_login'%s>E-Mail User Name:</td>",
-                        login ? " checked" : "");
-        page->AddString("<td><input style='width: 160px;' type='text' name='smtp_user' maxlength=32 value='%s'>",
-                        account.c_str());
-        page->AddString("<span style='display: inline-block; width: 80px; text-align: right;'>Password:</span>");
-        page->AddString("<input style='width: 100px;' type='password' name='smtp_password' maxlength=32 "
-                        "value='%s'></td></tr>",
-                        hasPassword ? SPP_SECRET_PLACEHOLDER_TEXT : "");
-        page->AddString("<tr><td><input type='checkbox' class='cenable' name='smtp_secure_connect'%s>Use Secure "
-                        "Connect:</td>",
-                        secure ? " checked" : "");
-        page->AddString("<td><select style='width: 356px;' name='smtp_connect_mode'>");
-        const char* modes[] = {"If Available, Use Secure TLS Connection", "Use Secure TLS Connection",
-                               "Use Secure SSL Connection"};
-        for (unsigned i = 0; i < 3; ++i)
-            page->AddString("<option value='%u'%s>%s</option>", i, mode == i ? " selected" : "", modes[i]);
-        page->AddString("</select></td></tr>");
-        page->AddString("<tr><td>Source E-Mail Address:</td>");
-        page->AddString("<td><input style='width: 351px;' type='text' maxlength=64 name='smtp_email_address' "
-                        "value='%s'></td></tr>",
-                        address.c_str());
-        p.DialogClose();
-        p.SaveCancel();
-        return p.Close();
-    }
+    if (p.IsGet())
+        return ShowSmtpForm(p);
     if (!p.IsPost())
         return 1;
     SCA_WebFormFields form = p.Fields();
@@ -487,12 +477,9 @@ int SCA_DupWebSrv::SetupSmtp(tagSCA_HTTP_WEB_DATA* web)
     int hasPassword = p.Text(form, "smtp_password", kNameFieldMax, "The SMTP user password is too long.", &password);
     if (hasPassword < 0)
         return 1;
-    bool keepPassword = hasPassword == 1 && SCA_PelimorAgent::IsSecretKept(password.c_str());
-    if (keepPassword) {
-        SCA_MutexLock lock(m_configLock);
-        if (!m_userConfig->GetEmailPassword()[0])
-            return p.Error("The SMTP user password is missing.");
-    }
+    bool keepPassword = hasPassword == 1 && SCA_PelimorService::IsSecretKept(password.c_str());
+    if (keepPassword && !p.Read([&] { return m_userConfig->GetEmailPassword()[0] != 0; }))
+        return p.Error("The SMTP user password is missing.");
     int secure = form.CheckBox("smtp_secure_connect");
     int hasMode = form.Get("smtp_connect_mode", &modeText);
     SCA_UINT64 mode = 0;
@@ -505,8 +492,20 @@ int SCA_DupWebSrv::SetupSmtp(tagSCA_HTTP_WEB_DATA* web)
     if (hasAddress == 1 && address.empty())
         return p.Error("The source E-Mail address is missing.");
 
-    {
-        SCA_MutexLock lock(m_configLock);
+    int saved = p.ChangeSettings(SCA_PelimorService::kMailSettings, [&] {
+        // The stored password stays only with the server it was given for.
+        std::string resolved;
+        SCA_WipeGuard wipeResolved(resolved);
+        if (!SCA_KeptSecrets::MailPassword(
+                m_userConfig, hasServer == 1 ? server.c_str() : m_userConfig->GetEmailServer(),
+                hasPort == 1 ? port : m_userConfig->GetEmailServerPort(),
+                hasUser == 1 ? user.c_str() : m_userConfig->GetEmailAccount(),
+                hasMode == 1 ? static_cast<SCA_ULONG>(mode) : m_userConfig->GetEmailConnectMode(), secure == 1,
+                login == 1, hasPassword == 1 ? password.c_str() : nullptr, &resolved)) {
+            p.Error("The stored SMTP user password is kept only for the same server, port, user name and "
+                    "connection: give the password again.");
+            return 0;
+        }
         m_userConfig->SetEnableEmail(enable == 1 ? 1 : 0);
         if (hasServer == 1)
             m_userConfig->SetEmailServer(server.c_str());
@@ -515,16 +514,16 @@ int SCA_DupWebSrv::SetupSmtp(tagSCA_HTTP_WEB_DATA* web)
         m_userConfig->SetEmailLogin(login == 1 ? 1 : 0);
         if (hasUser == 1)
             m_userConfig->SetEmailAccount(user.c_str());
-        if (hasPassword == 1 && !keepPassword)
-            m_userConfig->SetEmailPassword(password.c_str());
+        m_userConfig->SetEmailPassword(resolved.c_str());
         m_userConfig->SetEmailSecureConnect(secure == 1 ? 1 : 0);
         if (hasMode == 1)
             m_userConfig->SetEmailConnectMode(static_cast<SCA_ULONG>(mode));
         if (hasAddress == 1)
             m_userConfig->SetEmailAddress(address.c_str());
-        if (!p.SaveUser())
-            return 1;
-    }
+        return 1;
+    });
+    if (!saved)
+        return 1;
     if (enable != 1) {
         page->RedirectTo("settings");
         return 1;
@@ -536,9 +535,7 @@ int SCA_DupWebSrv::SetupSmtp(tagSCA_HTTP_WEB_DATA* web)
 int SCA_DupWebSrv::TestSmtp(tagSCA_HTTP_WEB_DATA* web)
 {
     SCA_WebSettingsPage p{this, web};
-    if (!p.CheckActionToken())
-        return 1;
-    int ok = SCA_PelimorAgent::TestSmtpSettings(m_configLock, m_userConfig);
+    int ok = m_service->TestSmtpSettings();
     if (ok < 0)
         return p.Error("The SMTP server is disabled.");
     return p.TestResult(ok == 1, "Successfully connected to the specified SMTP server.",
@@ -553,13 +550,13 @@ int SCA_DupWebSrv::SetupOdbc(tagSCA_HTTP_WEB_DATA* web)
         int enabled = 0;
         std::string source, user;
         bool hasPassword = false;
-        {
-            SCA_MutexLock lock(m_configLock);
+        p.Read([&] {
             enabled = m_userConfig->GetEnableOdbc();
             source = m_userConfig->GetOdbcDataSource();
             user = m_userConfig->GetOdbcUser();
             hasPassword = m_userConfig->GetOdbcPassword()[0] != 0;
-        }
+            return 1;
+        });
         if (!p.OpenFramed("Setup ODBC Database Interface"))
             return 0;
         page->AddString("<form method='POST' autocomplete='off' action='setup_odbc'>");
@@ -607,19 +604,29 @@ int SCA_DupWebSrv::SetupOdbc(tagSCA_HTTP_WEB_DATA* web)
     got = p.Text(form, "odbc_password", kNameFieldMax, "The ODBC password is too long.", &password);
     if (got < 0)
         return 1;
-    bool keepPassword = SCA_PelimorAgent::IsSecretKept(got == 1 ? password.c_str() : nullptr);
-    {
-        SCA_MutexLock lock(m_configLock);
-        if (keepPassword && !m_userConfig->GetOdbcPassword()[0])
-            return p.Error("ODBC Password is missing.");
+    bool keepPassword = SCA_PelimorService::IsSecretKept(got == 1 ? password.c_str() : nullptr);
+    int saved = p.ChangeSettings({"EnableOdbc", "OdbcDataSource", "OdbcUser", "OdbcPassword"}, [&] {
+        if (keepPassword && !m_userConfig->GetOdbcPassword()[0]) {
+            p.Error("ODBC Password is missing.");
+            return 0;
+        }
+        // The stored password stays only with the data source it was given
+        // for: the test would send it to the new one.
+        std::string resolved;
+        SCA_WipeGuard wipeResolved(resolved);
+        if (!SCA_KeptSecrets::OdbcPassword(m_userConfig, source.c_str(), got == 1 ? password.c_str() : nullptr,
+                                           &resolved)) {
+            p.Error("The stored ODBC password is kept only for the same data source: give the password again.");
+            return 0;
+        }
         m_userConfig->SetEnableOdbc(enable == 1 ? 1 : 0);
         m_userConfig->SetOdbcDataSource(source.c_str());
         m_userConfig->SetOdbcUser(user.c_str());
-        if (!keepPassword)
-            m_userConfig->SetOdbcPassword(password.c_str());
-        if (!p.SaveUser())
-            return 1;
-    }
+        m_userConfig->SetOdbcPassword(resolved.c_str());
+        return 1;
+    });
+    if (!saved)
+        return 1;
     if (enable != 1) {
         page->RedirectTo("settings");
         return 1;
@@ -631,18 +638,14 @@ int SCA_DupWebSrv::SetupOdbc(tagSCA_HTTP_WEB_DATA* web)
 int SCA_DupWebSrv::TestOdbc(tagSCA_HTTP_WEB_DATA* web)
 {
     SCA_WebSettingsPage p{this, web};
-    if (!p.CheckActionToken())
-        return 1;
     std::string source, user, password;
     SCA_WipeGuard wipePassword(password);
-    int enabled = 0;
-    {
-        SCA_MutexLock lock(m_configLock);
-        enabled = m_userConfig->GetEnableOdbc();
+    int enabled = p.Read([&] {
         source = m_userConfig->GetOdbcDataSource();
         user = m_userConfig->GetOdbcUser();
         password = m_userConfig->GetOdbcPassword();
-    }
+        return m_userConfig->GetEnableOdbc();
+    });
     if (!enabled)
         return p.Error("The ODBC interface is disabled.");
     std::vector<char> errorText(kOdbcErrorSize + 1, 0);
@@ -652,9 +655,10 @@ int SCA_DupWebSrv::TestOdbc(tagSCA_HTTP_WEB_DATA* web)
         ok = sql.Connect(source.c_str(), user.c_str(), password.c_str(), errorText.data(), kOdbcErrorSize) != 0;
         sql.Disconnect();
     }
+    // The driver's message as Connect gives it: the password values of a
+    // connection text it quotes are hidden there, and nothing else of it is
+    // marked, so the page never tells which of its words the password is.
     std::string detail = errorText.data();
-    // A driver may quote its connection string: the password stays out.
-    HideSecret(&detail, password);
     return p.TestResult(ok, "Successfully connected to the specified ODBC data source.",
                         "Unable to connect to the specified ODBC data source.", ok ? std::string() : detail);
 }

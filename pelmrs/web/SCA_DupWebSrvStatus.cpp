@@ -206,7 +206,7 @@ int SCA_DupWebSrv::GetTaskStatus(const SCA_DupTask* task, StatusRecord* status)
 {
     *status = StatusRecord();
     status->taskId = task->GetTaskId();
-    status->state = task->GetState();
+    status->state = task->GetWorkState();
     status->active = SCA_DupTask::IsActiveState(status->state);
     SetStateLook(status->state, status);
     if (task->GetType() == SCA_DUP_TASK_SCAN) {
@@ -276,12 +276,13 @@ struct StatusPages : SCA_WebFormPage {
 
     int FindCommand(SCA_ULONG id, CommandCopy* out)
     {
-        SCA_MutexLock lock(srv->GetConfigLock());
-        SCA_DupCommand* c = nullptr;
-        if (!srv->GetUserConfig()->GetCommandList()->GetCommand(id, &c) || !c)
-            return 0;
-        Copy(c, out);
-        return 1;
+        return Read([&] {
+            SCA_DupCommand* c = nullptr;
+            if (!User()->GetCommandList()->GetCommand(id, &c) || !c)
+                return 0;
+            Copy(c, out);
+            return 1;
+        });
     }
 
     // The page's answer to an id that names no command or task ("command",
@@ -317,18 +318,16 @@ struct StatusPages : SCA_WebFormPage {
 
     void Commands(std::vector<CommandCopy>* out, SCA_ULONG* listStatus)
     {
-        SCA_VirtualMutex* configLock = srv->GetConfigLock();
-        if (configLock->Lock(0) == SCA_WAIT_OK) {
-            CopyCommands(srv->GetUserConfig(), out, listStatus);
-            configLock->Unlock();
+        if (Service()->ReadIfFree([&] { CopyCommands(User(), out, listStatus); }))
             return;
-        }
         // Held: by a save's reading, whose copy is the list as it is, or by
         // a change, which is waited for.
         if (ReadKeptCopy(out, listStatus))
             return;
-        SCA_MutexLock lock(configLock);
-        CopyCommands(srv->GetUserConfig(), out, listStatus);
+        Read([&] {
+            CopyCommands(User(), out, listStatus);
+            return 1;
+        });
     }
 
     // The server's request to the task manager, as the web's (agent 0),
@@ -474,20 +473,32 @@ std::string TaskLink(SCA_ULONG id)
 int SCA_DupWebSrv::ShowStatus(tagSCA_HTTP_WEB_DATA* web)
 {
     StatusPages p{this, web};
-    if (!p.OpenFramed(nullptr, "resources/commands.js", "scheduleCommandsUpdate"))
-        return 0;
     SCA_HttpPage* page = p.Page();
     int session = web->sessionValid && web->sessionId[0];
+    if (!session) {
+        // The public page names no command and no folder, and polls no feed
+        // (the feeds need a session).
+        if (!p.OpenFramed(nullptr))
+            return 0;
+        page->AddString("<div style='margin-top: 100px;' class='caption' id='commands_status' sid='NA'>%s Status</div>",
+                        m_productConfig->GetProductName());
+        AddInfoMessage(page, 20, 0, "Log in to see the duplicate files search commands.");
+        page->AddString("<div class='toolbar'><input type='button' value='Login' data-location='login'></div>");
+        AddPageFooter(web);
+        return 1;
+    }
+    if (!p.OpenFramed(nullptr, "resources/commands.js", "scheduleCommandsUpdate"))
+        return 0;
     std::vector<CommandCopy> commands;
     SCA_ULONG listStatus = 0;
     p.Commands(&commands, &listStatus);
-    std::string token = session ? p.Token() : std::string();
+    std::string token = p.Token();
 
-    // The caption's sid attribute tells the refresh script whether the page
+    // The caption's sid attribute tells the refresh script that the page
     // has a session; the id itself never reaches a page.
     page->AddString("<div style='margin-top: 100px;' class='caption' id='commands_status' cstatus='" SCA_FMT_UL
-                    "' sid='%s'>%s Status</div>",
-                    listStatus, session ? "session" : "NA", m_productConfig->GetProductName());
+                    "' sid='session'>%s Status</div>",
+                    listStatus, m_productConfig->GetProductName());
     if (!commands.empty()) {
         page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='commands_header'>");
         page->AddString("<tr><th style='padding: 0px;' width=28></th><th>Command</th><th width=140>Directories</th>"
@@ -507,32 +518,26 @@ int SCA_DupWebSrv::ShowStatus(tagSCA_HTTP_WEB_DATA* web)
             page->AddString("<tr cid='" SCA_FMT_UL "' class='%s'><td style='text-align: center;'%s><img align=top "
                             "src='%s'></td><td>",
                             c.id, RowClass(i, commands.size(), "nr"), Width(i, " width=28"), s.icon);
-            if (session)
-                page->AddString("<a class='nf' href='command?cid=" SCA_FMT_UL "'>%s</a>", c.id, name.c_str());
-            else
-                page->AddString("%s", name.c_str());
+            page->AddString("<a class='nf' href='command?cid=" SCA_FMT_UL "'>%s</a>", c.id, name.c_str());
             page->AddString("</td><td%s>%s</td><td%s>%s</td><td class='num'%s>" SCA_FMT_UL
                             "</td><td class='num'%s>%s</td><td class='num'%s>" SCA_FMT_UL "</td><td%s>",
                             Width(i, " width=140"), ShortName(c.inputs, 20).c_str(), Width(i, " width=100"),
                             s.statusText, Width(i, " width=100"), s.dupFiles, Width(i, " width=110"),
                             SizeText(s.dupSpace).c_str(), Width(i, " width=64"), s.errors, Width(i, " width=64"));
-            if (session) {
-                if (s.active)
-                    page->AddString("<a class='nf' href='stop_command?cid=" SCA_FMT_UL "' id='ctrl_" SCA_FMT_UL
-                                    "'><img title='Stop Command' align=top src='resources/stop_16px.png'></a>",
-                                    c.id, c.id);
-                else
-                    page->AddString("<a class='nf' href='start_command?cid=" SCA_FMT_UL
-                                    "&token=%s' id='ctrl_" SCA_FMT_UL
-                                    "'><img title='Start Command' align=top src='resources/start_16px.png'></a>",
-                                    c.id, token.c_str(), c.id);
-                page->AddString("<a href='edit_command?cid=" SCA_FMT_UL "'><img title='Edit Command' align=top "
-                                "src='resources/options_16px.png'></a>",
-                                c.id);
-                page->AddString("<a href='delete_command?cid=" SCA_FMT_UL "'><img title='Delete Command' align=top "
-                                "src='resources/delete_16px.png'></a>",
-                                c.id);
-            }
+            if (s.active)
+                page->AddString("<a class='nf' href='stop_command?cid=" SCA_FMT_UL "' id='ctrl_" SCA_FMT_UL
+                                "'><img title='Stop Command' align=top src='resources/stop_16px.png'></a>",
+                                c.id, c.id);
+            else
+                page->AddString("<a class='nf' href='start_command?cid=" SCA_FMT_UL "&token=%s' id='ctrl_" SCA_FMT_UL
+                                "'><img title='Start Command' align=top src='resources/start_16px.png'></a>",
+                                c.id, token.c_str(), c.id);
+            page->AddString("<a href='edit_command?cid=" SCA_FMT_UL "'><img title='Edit Command' align=top "
+                            "src='resources/options_16px.png'></a>",
+                            c.id);
+            page->AddString("<a href='delete_command?cid=" SCA_FMT_UL "'><img title='Delete Command' align=top "
+                            "src='resources/delete_16px.png'></a>",
+                            c.id);
             page->AddString("</td></tr>");
         }
         page->AddString("</table>");
@@ -540,18 +545,14 @@ int SCA_DupWebSrv::ShowStatus(tagSCA_HTTP_WEB_DATA* web)
     } else {
         AddInfoMessage(page, 20, 0, "No duplicate files search commands configured.");
     }
-    if (session) {
-        page->AddString("<div class='toolbar'>");
-        page->AddString("<input type='button' value='Duplicates' data-location='duplicates'>");
-        page->AddString("<input type='button' value='Add Command' data-location='add_command'>");
-        page->AddString("<input type='button' value='Schedule' data-location='periodic_jobs?ref=status'>");
-        page->AddString("<input type='button' value='Reports' data-location='view_reports'>");
-        page->AddString("<input type='button' value='Start All' data-location='start_all_commands'>");
-        page->AddString("<input type='button' value='Stop All' data-location='stop_all_commands'>");
-        page->AddString("</div>");
-    } else {
-        page->AddString("<div class='toolbar'><input type='button' value='Login' data-location='login'></div>");
-    }
+    page->AddString("<div class='toolbar'>");
+    page->AddString("<input type='button' value='Duplicates' data-location='duplicates'>");
+    page->AddString("<input type='button' value='Add Command' data-location='add_command'>");
+    page->AddString("<input type='button' value='Schedule' data-location='periodic_jobs?ref=status'>");
+    page->AddString("<input type='button' value='Reports' data-location='view_reports'>");
+    page->AddString("<input type='button' value='Start All' data-location='start_all_commands'>");
+    page->AddString("<input type='button' value='Stop All' data-location='stop_all_commands'>");
+    page->AddString("</div>");
     AddPageFooter(web);
     return 1;
 }
@@ -738,8 +739,6 @@ int SCA_DupWebSrv::StopCommand(tagSCA_HTTP_WEB_DATA* web)
 {
     StatusPages p{this, web};
     int post = web->request->GetMethod() == SCA_HTTP_METHOD_POST;
-    if (post && !CheckPostToken(web, nullptr))
-        return 1;
     CommandCopy c;
     if (!p.CommandFromUrl(&c))
         return 1;
@@ -770,8 +769,6 @@ int SCA_DupWebSrv::StartAllCommands(tagSCA_HTTP_WEB_DATA* web)
 {
     StatusPages p{this, web};
     int post = web->request->GetMethod() == SCA_HTTP_METHOD_POST;
-    if (post && !CheckPostToken(web, nullptr))
-        return 1;
     std::vector<CommandCopy> commands;
     SCA_ULONG listStatus = 0;
     p.Commands(&commands, &listStatus);
@@ -871,8 +868,6 @@ int SCA_DupWebSrv::StopTask(tagSCA_HTTP_WEB_DATA* web)
 {
     StatusPages p{this, web};
     int post = web->request->GetMethod() == SCA_HTTP_METHOD_POST;
-    if (post && !CheckPostToken(web, nullptr))
-        return 1;
     SCA_ULONG id = 0, state = 0;
     if (!p.TaskFromUrl(&id, &state))
         return 1;

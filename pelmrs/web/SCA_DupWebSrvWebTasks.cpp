@@ -18,6 +18,7 @@
 #include "SCA_TimeFormat.h"
 #include "SCA_WebPageText.h"
 #include "SCA_WebTaskReport.h"
+#include "SPP_ReportFormat.h"
 
 #include <sys/stat.h>
 
@@ -29,26 +30,6 @@ using namespace sca_web;
 namespace {
 
 constexpr SCA_ULONG kKeptWebTasks = 5;
-
-struct ReportFormat {
-    SCA_ULONG code;
-    const char* text; // null: accepted, not offered
-    const char* extension;
-};
-// In the order of the save page's select.
-const ReportFormat kFormats[] = {
-    {6, "PDF Report", "pdf"},    {0, "HTML Report", "html"}, {14, "JSON Report", "json"},
-    {9, "Excel Report", "xlsx"}, {1, "Text Report", "txt"},  {2, "CSV Report", "csv"},
-    {5, "XML Report", "xml"},    {4, "SQL Database", "sql"}, {3, nullptr, "bkr"},
-};
-
-const ReportFormat* FindFormat(SCA_ULONG code)
-{
-    for (const ReportFormat& f : kFormats)
-        if (f.code == code)
-            return &f;
-    return nullptr;
-}
 
 bool FileExists(const std::string& path)
 {
@@ -74,7 +55,7 @@ int SCA_DupWebSrv::AddWebTask(SCA_ULONG type, SCA_WebTaskReport** out)
         if (type > SCA_WEB_TASK_LOAD_DATABASE) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_SizeWebSrv::AddWebTask: invalid web task type - " SCA_FMT_UL, type);
         } else {
-            task = new (std::nothrow) SCA_WebTaskReport(m_productConfig, m_userConfig, m_params, m_configLock,
+            task = new (std::nothrow) SCA_WebTaskReport(m_productConfig, m_userConfig, m_params, m_service,
                                                         m_reportManager, type, &m_reportLocks);
             SCA_ULONG id = SCA_NONE;
             if (!task || !task->GetStatus() || !m_webTasks.AddItemToTail(static_cast<SCA_WebTask*>(task), &id)) {
@@ -134,9 +115,10 @@ int SCA_DupWebSrv::SaveReport(tagSCA_HTTP_WEB_DATA* web)
         page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='save_report'>");
         page->AddString("<tr><td style='padding-top: 8px;'>Report Format:</td><td style='padding-top: 8px;'><select "
                         "name='report_format' class='report_format'>");
-        for (const ReportFormat& f : kFormats)
-            if (f.text && (f.code != 4 || mode == 0))
-                page->AddString("<option value='" SCA_FMT_UL "'>%s</option>", f.code, f.text);
+        // The database save reads a local report only.
+        for (const tagSPP_REPORT_FORMAT* f : SPP_GetReportFormats(SPP_DOOR_WEB_SAVE))
+            if (f->code != SPP_REPORT_SQL || mode == 0)
+                page->AddString("<option value='" SCA_FMT_UL "'>%s</option>", f->code, f->webText);
         page->AddString("</select></td></tr>");
         page->AddString("<tr><td>Report Title:</td><td>");
         page->AddString("<input type='text' name='report_title' class='report_title' maxlength=128 value='%s'></td>"
@@ -151,8 +133,6 @@ int SCA_DupWebSrv::SaveReport(tagSCA_HTTP_WEB_DATA* web)
         AddPageFooter(web);
         return 1;
     }
-    if (!CheckPostToken(web, nullptr))
-        return 1;
     SCA_ConfigObj* form = web->request->GetPostData();
     std::string title = Text(form, "report_title");
     if (title.empty() || title.find('\0') != std::string::npos) {
@@ -166,16 +146,17 @@ int SCA_DupWebSrv::SaveReport(tagSCA_HTTP_WEB_DATA* web)
     SCA_ULONG format = Number(form, "report_format", SCA_NONE);
     int odbc = 0;
     std::string dir;
-    {
-        SCA_MutexLock cfg(m_configLock);
+    m_service->Read([&] {
         odbc = m_userConfig->GetEnableOdbc();
         dir = m_userConfig->GetReportsDirectory();
-    }
+        return 1;
+    });
     if (format == 4 && !odbc) {
         AddErrorMessage(page, 200, 1, "The SQL Database is not configured.");
         return 1;
     }
-    const ReportFormat* f = FindFormat(format);
+    // Every format of the table is taken, offered or not (the report file).
+    const tagSPP_REPORT_FORMAT* f = SPP_FindReportFormat(format);
     // The database save always reads a local report: from the SQL list it
     // would save another report of the same id.
     if (!f || (format == 4 && mode != 0)) {

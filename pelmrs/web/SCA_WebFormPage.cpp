@@ -1,15 +1,13 @@
 #include "SCA_WebFormPage.h"
 
+#include "SCA_CommandUndo.h"
 #include "SCA_ConfigSaver.h"
 #include "SCA_DupCommandList.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_DupTask.h"
-#include "SCA_DupTaskManager.h"
-#include "SCA_Sync.h"
 #include "SCA_Text.h"
 
 #include <cstring>
-#include <vector>
 
 int SCA_WebFormPage::Number(SCA_ConfigObj* from, const char* name, SCA_ULONG* value)
 {
@@ -102,16 +100,6 @@ void SCA_WebFormPage::TokenField()
     Page()->AddString("<input type=hidden id='token' name='token' value='%s'>", Token().c_str());
 }
 
-int SCA_WebFormPage::CheckToken()
-{
-    return srv->CheckPostToken(web, nullptr);
-}
-
-int SCA_WebFormPage::CheckActionToken()
-{
-    return IsPost() ? srv->CheckPostToken(web, nullptr) : srv->CheckLinkToken(web, nullptr);
-}
-
 int SCA_WebFormPage::Open(const char* title, const char* script, int caption)
 {
     if (!OpenFramed(title, script))
@@ -161,14 +149,64 @@ int SCA_WebFormPage::Confirm(const char* title, const std::string& action, const
     return 1;
 }
 
-SCA_VirtualMutex* SCA_WebFormPage::ConfigLock()
-{
-    return srv->GetConfigLock();
-}
-
 SCA_DupConfigUser* SCA_WebFormPage::User()
 {
     return srv->GetUserConfig();
+}
+
+int SCA_WebFormPage::Read(const std::function<int()>& look)
+{
+    return Service()->Read(look);
+}
+
+namespace {
+
+// The page's answer to a change: a failed save replaces it.
+int Answered(SCA_WebFormPage* e, int changed, int saved, const char* failText)
+{
+    if (!changed || saved)
+        return saved;
+    *e->Page() = SCA_HttpPage();
+    e->srv->AddErrorMessage(e->Page(), 200, 1, "%s", failText);
+    return 0;
+}
+
+} // namespace
+
+int SCA_WebFormPage::Change(const std::function<int()>& change, const std::function<void()>& undo, const char* failText)
+{
+    SCA_CommandUndo commands(User()->GetCommandList());
+    int changed = 0;
+    changing = &commands;
+    int saved = Service()->Change(
+        [&] {
+            changed = change();
+            if (changed)
+                commands.Changed(Service()->GetSaver());
+            return changed;
+        },
+        failText,
+        [&] {
+            commands.Undo();
+            if (undo)
+                undo();
+        });
+    changing = nullptr;
+    return Answered(this, changed, saved, failText);
+}
+
+int SCA_WebFormPage::ChangePart(const SCA_PelimorService::Part& part, const std::function<int()>& change,
+                                const char* failText)
+{
+    int changed = 0;
+    int saved = Service()->ChangePart(
+        part,
+        [&] {
+            changed = change();
+            return changed;
+        },
+        failText);
+    return Answered(this, changed, saved, failText);
 }
 
 SCA_DupCommand* SCA_WebFormPage::FindCommand(SCA_ULONG id)
@@ -176,8 +214,8 @@ SCA_DupCommand* SCA_WebFormPage::FindCommand(SCA_ULONG id)
     SCA_DupCommand* c = nullptr;
     if (!User()->GetCommandList()->GetCommand(id, &c))
         return nullptr;
-    if (c)
-        found.push_back(c);
+    if (c && changing)
+        changing->Keep(c);
     return c;
 }
 
@@ -192,29 +230,9 @@ int SCA_WebFormPage::HasUrlId(const char* name)
     return Number(Url(), name, &v) == SCA_DUP_WEB_READ;
 }
 
-SCA_WebFormPage::~SCA_WebFormPage()
-{
-    if (!saveWanted)
-        return;
-    if (srv->GetSaver()->Save())
-        return;
-    *Page() = SCA_HttpPage();
-    srv->AddErrorMessage(Page(), 200, 1, "Error saving product configuration file.");
-}
-
-int SCA_WebFormPage::Save()
-{
-    for (const SCA_DupCommand* c : found)
-        srv->GetSaver()->Changed(c);
-    saveWanted = 1;
-    return 1;
-}
-
 int SCA_WebFormPage::TaskState(SCA_ULONG taskId, SCA_ULONG* state)
 {
-    if (taskId == SCA_NONE)
-        return 0;
-    return srv->GetTaskManager()->VisitTask(taskId, [&](const SCA_DupTask* t) { *state = t->GetState(); });
+    return Service()->GetTaskStatus(taskId, state);
 }
 
 int SCA_WebFormPage::IsCommandBusy(SCA_ULONG lastTaskId)

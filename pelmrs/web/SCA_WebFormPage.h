@@ -1,6 +1,7 @@
 // The one helper of the web pages: reading the URL and the form strictly,
-// the page frame, the form token, confirmation and error pages, the save of
-// the user configuration through the server's saver and the task states.
+// the page frame, the form token, confirmation and error pages, and the
+// configuration read and changed through the server's service
+// (SCA_PelimorService) as the agents read and change it.
 // A group of pages that needs more (the status, settings and analysis pages)
 // builds on it.
 //
@@ -15,9 +16,10 @@
 #include "SCA_PelimorService.h"
 #include "SCA_WebPageText.h"
 
+#include <functional>
 #include <string>
-#include <vector>
 
+class SCA_CommandUndo;
 class SCA_DupCommand;
 class SCA_DupConfigUser;
 
@@ -29,22 +31,18 @@ constexpr int SCA_DUP_WEB_ABSENT = 0;
 constexpr int SCA_DUP_WEB_READ = 1;
 constexpr int SCA_DUP_WEB_BAD = -1;
 
+// The answer to a change whose save failed.
+constexpr char SCA_DUP_WEB_SAVE_FAILED[] = "Error saving product configuration file.";
+
 struct SCA_WebFormPage {
     SCA_WebFormPage(SCA_DupWebSrv* server, tagSCA_HTTP_WEB_DATA* data) : srv(server), web(data) {}
-    // Writes the user configuration when the request asked for it (Save),
-    // after the handler has let the configuration lock go; a failed write
-    // replaces the answer with an error page.
-    ~SCA_WebFormPage();
     SCA_WebFormPage(const SCA_WebFormPage&) = delete;
     SCA_WebFormPage& operator=(const SCA_WebFormPage&) = delete;
 
     SCA_DupWebSrv* srv;
     tagSCA_HTTP_WEB_DATA* web;
-    int saveWanted = 0;
-    // The commands this request looked up: Save names them to the saver as
-    // changed, so a change made in a later hold of the lock than the
-    // look-up is still written.
-    std::vector<const SCA_DupCommand*> found;
+    // The commands the change under way looked up (null outside a change).
+    SCA_CommandUndo* changing = nullptr;
 
     SCA_HttpPage* Page() { return &web->reply->page; }
     int IsGet() const { return web->request->GetMethod() == SCA_HTTP_METHOD_GET; }
@@ -72,11 +70,6 @@ struct SCA_WebFormPage {
     // The session's post token for the scope (null: the plain one).
     std::string Token(const char* scope = nullptr);
     void TokenField();
-    // Checks the form token (answers the refusal itself): 1 to go on.
-    int CheckToken();
-    // The same for a page reached by a form (POST, the field) or by a link
-    // (the parameter).
-    int CheckActionToken();
 
     // Opens the page with its title, the script (may be null) and the
     // frame's header; with caption 1 also the caption division. 0 when the
@@ -92,9 +85,27 @@ struct SCA_WebFormPage {
     // token, the paragraphs (the program's markup) and Yes / No.
     int Confirm(const char* title, const std::string& action, const SCA_HtmlText& paragraphs);
 
-    SCA_VirtualMutex* ConfigLock();
+    // --- The configuration, through the server's service: a page takes no
+    // lock of its own, and never holds one while it asks the task manager.
+    SCA_PelimorService* Service() { return srv->GetService(); }
     SCA_DupConfigUser* User();
-    // The command with that id, or null (call under the configuration lock).
+    // look under the configuration lock; its answer.
+    int Read(const std::function<int()>& look);
+    // A change made as the agents make theirs (SCA_PelimorService::Change):
+    // change runs under the configuration lock and answers the page itself,
+    // with 1 when it changed the configuration, saved then once the lock is
+    // let go, or 0 when it changed nothing. When that save fails, each
+    // command change looked up (FindCommand) and what undo takes back are
+    // put back as they were, and the page answers failText instead. 1 when
+    // a change was saved.
+    int Change(const std::function<int()>& change, const std::function<void()>& undo = {},
+               const char* failText = SCA_DUP_WEB_SAVE_FAILED);
+    // The same for a change confined to one part of the configuration
+    // (SCA_PelimorService::ChangePart): a failed save puts the part back.
+    int ChangePart(const SCA_PelimorService::Part& part, const std::function<int()>& change,
+                   const char* failText = SCA_DUP_WEB_SAVE_FAILED);
+    // The command with that id, or null (call under the configuration lock;
+    // within a change, it is kept to be put back).
     SCA_DupCommand* FindCommand(SCA_ULONG id);
     // The command the URL's "cid" names: null when the parameter is absent
     // or not a number, since ids start at 0 and an absent id must not name
@@ -102,12 +113,6 @@ struct SCA_WebFormPage {
     SCA_DupCommand* FindUrlCommand(SCA_ULONG cid);
     // 1 when the URL parameter is present and a number.
     int HasUrlId(const char* name);
-    // Asks for the user configuration to be written before the answer goes
-    // out (call after the change, under the configuration lock): names each
-    // command the request looked up to the server's saver as changed, and
-    // the destructor waits, once the lock is let go, for a save through it
-    // (SCA_ConfigSaver). 1.
-    int Save();
     // The state of a listed task; 0 when none has the id.
     int TaskState(SCA_ULONG taskId, SCA_ULONG* state);
     // 1 while the command's last task is idle, running, paused or pending.

@@ -1,18 +1,20 @@
 // What the settings, backup and maintenance pages add to the pages' helper
 // (SCA_WebFormPage): forms read strictly (SCA_WebFormFields), the dialog
-// table of a settings form, the save of the user configuration under a
-// held lock, the stop of every task, and the question and answer pages of
-// the connection tests.
+// table of a settings form, the change of named settings through the
+// server's service, the stop of every task, and the question and answer
+// pages of the connection tests.
 #pragma once
 
-#include "SCA_ConfigSaver.h"
 #include "SCA_DupWebSrv.h"
 #include "SCA_Report.h"
 #include "SCA_WebFormFields.h"
 #include "SCA_WebFormPage.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 // Longest name or title a settings field takes (its buffer less the end
 // byte).
@@ -61,15 +63,14 @@ struct SCA_WebSettingsPage : SCA_WebFormPage {
         Page()->AddString("</form>");
     }
 
-    // Saves the user configuration (the lock held by the caller). 1, or 0
-    // after the error page.
-    int SaveUser()
+    // A change of the named settings of the user configuration
+    // (SCA_PelimorService::SettingsOf), made and saved as
+    // SCA_WebFormPage::ChangePart makes it: when the save fails they are
+    // put back and the page says so. 1 when saved.
+    int ChangeSettings(std::vector<std::string> names, const std::function<int()>& change)
     {
-        if (srv->GetSaver()->SaveHeld())
-            return 1;
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot save product configuration file.");
-        Error("Cannot save product configuration file.");
-        return 0;
+        return ChangePart(SCA_PelimorService::SettingsOf(User(), std::move(names)), change,
+                          "Cannot save product configuration file.");
     }
 
     // A text field of at most max bytes: 1 with the value, 0 absent, -1

@@ -4,17 +4,17 @@
 #include "SCA_DupReport.h"
 #include "SCA_DupReportManager.h"
 #include "SCA_DupReporter.h"
+#include "SCA_PelimorService.h"
 #include "SCA_Report.h"
 #include "SCA_SqlManager.h"
-#include "SCA_Sync.h"
 
 #include <mutex>
 #include <shared_mutex>
 
 SCA_WebTaskReport::SCA_WebTaskReport(SPP_Config* config, SCA_DupConfigUser* user, SCA_ConfigObj* params,
-                                     SCA_Mutex* configLock, SCA_DupReportManager* reports, SCA_ULONG type,
+                                     SCA_PelimorService* service, SCA_DupReportManager* reports, SCA_ULONG type,
                                      SCA_WebReportLocks* locks)
-    : SCA_WebTask(config, user, params, type), m_configLock(configLock), m_reports(reports), m_locks(locks)
+    : SCA_WebTask(config, user, params, type), m_service(service), m_reports(reports), m_locks(locks)
 {
 }
 
@@ -79,10 +79,10 @@ int SCA_WebTaskReport::SaveReportFile()
         return 0;
     }
     std::string dir;
-    {
-        SCA_MutexLock cfg(m_configLock);
+    m_service->Read([&] {
         dir = m_user->GetReportsDirectory();
-    }
+        return 1;
+    });
     std::string path = dir + "/" + m_outputFile;
     SCA_DupReporter reporter(m_config, m_user, m_params);
     reporter.SetFilterActive(static_cast<int>(m_filterActive));
@@ -117,12 +117,12 @@ int SCA_WebTaskReport::SaveReportFile()
 int SCA_WebTaskReport::SaveDatabaseReport()
 {
     std::string source, user, password;
-    {
-        SCA_MutexLock cfg(m_configLock);
+    m_service->Read([&] {
         source = m_user->GetOdbcDataSource();
         user = m_user->GetOdbcUser();
         password = m_user->GetOdbcPassword();
-    }
+        return 1;
+    });
     SCA_SqlManager sql(m_config, m_user, m_params);
     if (!sql.Connect(source.c_str(), user.c_str(), password.c_str(), nullptr, 0)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Unable to connect to the specified ODBC data source.");

@@ -13,12 +13,12 @@
 
 class SCA_DupReportManager;
 class SCA_DupReporter;
-class SCA_Mutex;
+class SCA_PelimorService;
 
 class SCA_WebTaskReport : public SCA_WebTask {
 public:
-    // configLock is the server's configuration lock; reports its store.
-    SCA_WebTaskReport(SPP_Config* config, SCA_DupConfigUser* user, SCA_ConfigObj* params, SCA_Mutex* configLock,
+    // service reads the user configuration; reports is the server's store.
+    SCA_WebTaskReport(SPP_Config* config, SCA_DupConfigUser* user, SCA_ConfigObj* params, SCA_PelimorService* service,
                       SCA_DupReportManager* reports, SCA_ULONG type, SCA_WebReportLocks* locks);
     // Stops a running thread (and with it its exporter) and joins it.
     ~SCA_WebTaskReport() override;
@@ -51,7 +51,7 @@ private:
     // asked to stop. Its final status.
     SCA_ULONG WaitForReporter(SCA_DupReporter* reporter);
 
-    SCA_Mutex* m_configLock;
+    SCA_PelimorService* m_service;
     SCA_DupReportManager* m_reports;
     SCA_WebReportLocks* m_locks;
 };

@@ -4,9 +4,9 @@
 #include "SCA_DialogButtons.h"
 #include "SCA_EmailOptions.h"
 #include "SCA_GuiText.h"
-#include "SCA_ReportFormatList.h"
 #include "SCA_ThemeIcon.h"
 #include "SCA_Utf8Validator.h"
+#include "SPP_ReportFormat.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -27,12 +27,9 @@ SCA_EmailOptionsDlg::SCA_EmailOptionsDlg(QWidget* parent, const char* title, SCA
     m_subject = new QLineEdit(this);
     SCA_Utf8Validator::Limit(m_subject, SCA_NAME_SIZE);
     m_format = new QComboBox(this);
-    SCA_ULONG count = 0;
-    const tagSCA_REPORT_FORMAT* formats = SCA_ReportFormatList::GetFormats(&count);
-    for (SCA_ULONG i = 0; i < count; ++i)
-        if (!options || options->IsFormatSupported(formats[i].code))
-            m_format->addItem(SCA_ThemeIcon(formats[i].icon), formats[i].name,
-                              QVariant::fromValue<quint32>(formats[i].code));
+    for (const tagSPP_REPORT_FORMAT* f : SPP_GetReportFormats(SPP_DOOR_MAIL))
+        if (!options || options->IsFormatSupported(f->code))
+            m_format->addItem(SCA_ThemeIcon(f->icon), f->name, QVariant::fromValue<quint32>(f->code));
     grid->addWidget(new QLabel("Subject:", this), 0, 0);
     grid->addWidget(m_subject, 0, 1);
     grid->addWidget(new QLabel("Format:", this), 1, 0);

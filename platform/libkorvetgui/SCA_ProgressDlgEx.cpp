@@ -55,9 +55,11 @@ void SCA_ProgressDlgEx::UpdateView()
     // when its shown value changes).
     if (!IsWorkingStatus(status))
         return;
-    const char* text = m_progress->GetStatusString();
+    // The worker's thread rewrites the text while this poll reads it.
+    char text[SCA_NAME_SIZE];
+    m_progress->CopyStatusString(text, sizeof(text));
     m_status->SetStatusString(status == SCA_STATUS_PAUSED ? 6 : 2,
-                              text && *text ? text : "Operation In Progress, Please Wait ...");
+                              *text ? text : "Operation In Progress, Please Wait ...");
     SCA_ULONG percent = m_progress->GetProgress();
     m_bar->setValue(static_cast<int>(percent > 100 ? 100 : percent));
     char elapsed[64];

@@ -3,11 +3,12 @@
 #include "SCA_DialogButtons.h"
 #include "SCA_GuiText.h"
 #include "SCA_Prompt.h"
-#include "SCA_ReportFormatList.h"
+#include "SCA_ReportTypeList.h"
 #include "SCA_StatusLabel.h"
 #include "SCA_ThemeIcon.h"
 #include "SCA_ToolButton.h"
 #include "SCA_Utf8Validator.h"
+#include "SPP_ReportFormat.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -30,13 +31,11 @@ SCA_SaveReportBatchDlg::SCA_SaveReportBatchDlg(QWidget* parent, SPP_Config*, SPP
     auto* grid = new QGridLayout;
     grid->setColumnStretch(1, 1);
     m_format = new QComboBox(this);
-    SCA_ULONG count = 0;
-    const tagSCA_REPORT_FORMAT* formats = SCA_ReportFormatList::GetFormats(&count);
-    for (SCA_ULONG i = 0; i < count; ++i)
-        m_format->addItem(SCA_ThemeIcon(formats[i].icon), formats[i].name,
-                          QVariant::fromValue<quint32>(formats[i].code));
+    for (const tagSPP_REPORT_FORMAT* f : SPP_GetReportFormats(SPP_DOOR_BATCH_SAVE))
+        m_format->addItem(SCA_ThemeIcon(f->icon), f->name, QVariant::fromValue<quint32>(f->code));
     m_type = new QComboBox(this);
-    const tagSCA_REPORT_TYPE* types = SCA_ReportFormatList::GetTypes(&count);
+    SCA_ULONG count = 0;
+    const tagSCA_REPORT_TYPE* types = SCA_ReportTypeList::GetTypes(&count);
     for (SCA_ULONG i = 0; i < count; ++i)
         m_type->addItem(types[i].name, QVariant::fromValue<quint32>(types[i].code));
     m_dir = new QLineEdit(this);

@@ -97,7 +97,10 @@ SCA_SearchRules::SCA_SearchRules(QWidget* parent, SPP_Config*, SPP_ConfigUser* u
     m_addMenu = new QMenu(m_add);
     SCA_List<tagSCA_SEARCH_RULE_FACTORY*>* types = m_factory.GetRuleList();
     for (SCA_ListItem<tagSCA_SEARCH_RULE_FACTORY*>& item : *types) {
-        if (item.element->RuleType == SCA_RULE_NESTED)
+        // Nested lists come last, after a separator; the types without a
+        // meaning here would only repeat "File Name" and "Rule Value".
+        if (item.element->RuleType == SCA_RULE_NESTED ||
+            !SCA_SearchRuleFactory::IsOfferedRuleType(item.element->RuleType))
             continue;
         QAction* action = m_addMenu->addAction(SCA_ToQString(item.element->RuleName));
         action->setData(QVariant::fromValue<quint32>(item.element->RuleType));

@@ -1,6 +1,8 @@
 // Edits a list of file-matching rules: nested lists, each with its logic
 // (OR, AND, XOR, NOR, NOT), and a rule dialog for every rule type of the
-// factory.
+// factory. "Add Rule" offers each type that means something here once
+// (SCA_SearchRuleFactory::IsOfferedRuleType); a rule of another type that
+// the list already holds is shown and kept.
 //
 // The widget edits its own copy of the caller's list: UpdateWidget copies
 // the list in, UpdateSearchOperation writes the copy back, so a cancelled

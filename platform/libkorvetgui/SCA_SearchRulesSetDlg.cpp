@@ -72,11 +72,8 @@ SCA_SearchRulesSetDlg::SCA_SearchRulesSetDlg(QWidget* parent, SPP_Config* config
 
 SCA_SearchRuleList* SCA_SearchRulesSetDlg::ListAt(int row)
 {
-    int i = 0;
-    for (SCA_ListItem<SCA_SearchRuleList*>* it = m_set.GetHead(); it; it = it->next, ++i)
-        if (i == row)
-            return it->element;
-    return nullptr;
+    SCA_SearchRuleList* list = nullptr;
+    return row >= 0 && m_set.GetItemByPos(static_cast<SCA_ULONG>(row), &list) ? list : nullptr;
 }
 
 void SCA_SearchRulesSetDlg::FlushCurrent()
@@ -157,13 +154,9 @@ int SCA_SearchRulesSetDlg::RenameList(const char* name)
         return 0;
     }
     FlushCurrent();
-    int i = 0;
-    for (SCA_ListItem<SCA_SearchRuleList*>* it = m_set.GetHead(); it; it = it->next, ++i)
-        if (i == m_current) {
-            if (!it->SetName(name))
-                return 0;
-            break;
-        }
+    if (SCA_ListItem<SCA_SearchRuleList*>* item = m_set.GetListItemByPos(static_cast<SCA_ULONG>(m_current));
+        item && !item->SetName(name))
+        return 0;
     int keep = m_current;
     m_current = -1;
     RebuildNames(keep);
@@ -175,11 +168,7 @@ int SCA_SearchRulesSetDlg::DeleteList()
     if (m_current < 0)
         return 0;
     // By the list's own name bytes: a shown name may carry U+FFFD.
-    QByteArray name;
-    int i = 0;
-    for (SCA_ListItem<SCA_SearchRuleList*>* it = m_set.GetHead(); it; it = it->next, ++i)
-        if (i == m_current && it->name)
-            name = QByteArray(it->name);
+    QByteArray name(m_set.GetItemNameByPos(static_cast<SCA_ULONG>(m_current)));
     if (name.isEmpty() || !m_set.DeleteRuleList(name.constData()))
         return 0;
     int keep = m_current;

@@ -179,8 +179,10 @@ void SCA_SharesDlg::ItemChanged(QTreeWidgetItem* item, int column)
 SCA_ULONG SCA_SharesDlg::GetSelectedShares(SCA_List<SCA_ULONG>* list)
 {
     SCA_ULONG n = 0;
-    for (auto* it = m_manager->GetServerList()->GetHead(); it && list; it = it->next)
-        for (auto& sh : *it->element->GetShareList())
+    if (!list)
+        return n;
+    for (auto& item : *m_manager->GetServerList())
+        for (auto& sh : *item.element->GetShareList())
             if (sh.element->IsSelected() && list->AddItemToTail(0, sh.element->GetName()))
                 ++n;
     return n;
@@ -189,8 +191,10 @@ SCA_ULONG SCA_SharesDlg::GetSelectedShares(SCA_List<SCA_ULONG>* list)
 SCA_ULONG SCA_SharesDlg::GetSelectedShares(SCA_List<SCA_NetEnumShare*>* list)
 {
     SCA_ULONG n = 0;
-    for (auto* it = m_manager->GetServerList()->GetHead(); it && list; it = it->next)
-        for (auto& sh : *it->element->GetShareList())
+    if (!list)
+        return n;
+    for (auto& item : *m_manager->GetServerList())
+        for (auto& sh : *item.element->GetShareList())
             if (sh.element->IsSelected() && list->AddItemToTail(sh.element, sh.element->GetName()))
                 ++n;
     return n;

@@ -47,15 +47,12 @@ int SCA_SlidesView::ShowSlide(int index)
 {
     if (index < 0 || index >= GetSlideCount())
         return 0;
-    int i = 0;
-    for (SCA_ListItem<SCA_ChartData*>* it = m_charts->GetHead(); it; it = it->next, ++i)
-        if (i == index) {
-            // Disk space slides as pies, file counts as bars, so the pair
-            // of one classification tells apart at a glance.
-            m_view->SetChart(it->element, it->element->GetChartMode() == 0 ? SCA_ChartPainter::STYLE_PIE
-                                                                           : SCA_ChartPainter::STYLE_BARS);
-            break;
-        }
+    if (SCA_ChartData* chart = nullptr; m_charts->GetItemByPos(static_cast<SCA_ULONG>(index), &chart)) {
+        // Disk space slides as pies, file counts as bars, so the pair of one
+        // classification tells apart at a glance.
+        m_view->SetChart(chart,
+                         chart->GetChartMode() == 0 ? SCA_ChartPainter::STYLE_PIE : SCA_ChartPainter::STYLE_BARS);
+    }
     m_current = index;
     m_position->setText(QString("Slide %1 of %2").arg(index + 1).arg(GetSlideCount()));
     m_previous->setEnabled(index > 0);

@@ -23,8 +23,7 @@ std::function<void()> SCA_WorkDlg::EndNotice()
     return [target] {
         std::lock_guard<std::mutex> hold(target->lock);
         if (SCA_WorkDlg* dialog = target->dialog)
-            QMetaObject::invokeMethod(
-                dialog, [dialog] { dialog->Poll(); }, Qt::QueuedConnection);
+            dialog->m_toGui.Post([dialog] { dialog->Poll(); });
     };
 }
 

@@ -8,6 +8,7 @@
 // Nothing here sleeps, spins the event loop or reads a file.
 #pragma once
 
+#include "SCA_ThreadHandoff.h"
 #include "SCA_Types.h"
 
 #include <QDialog>
@@ -79,6 +80,8 @@ private:
         SCA_WorkDlg* dialog = nullptr;
     };
     std::shared_ptr<NoticeTarget> m_noticeTarget;
+    // Takes a worker's end notice to the dialog's thread.
+    SCA_ThreadHandoff m_toGui{this};
     QTimer m_timer;
     SCA_ULONG m_polls = 0;
     qint64 m_lastViewMs = -1;

@@ -3,6 +3,7 @@
 #include "SCA_Prompt.h"
 #include "SCA_Report.h"
 #include "SCA_ShellExecute.h"
+#include "SCA_ThreadHandoff.h"
 #include "SPP_ConfigUser.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -32,8 +34,8 @@ SPP_MainWindow::SPP_MainWindow(SPP_ConfigUser* configUser, QWidget* parent)
 SPP_MainWindow::~SPP_MainWindow()
 {
     // Returns once no thread is inside the receiver: no report reaches a
-    // window being destroyed; a line already posted is dropped by Qt with
-    // the window.
+    // window being destroyed; a line already posted is dropped with the
+    // window.
     SCA_SetErrorCallback(nullptr, nullptr);
 }
 
@@ -42,6 +44,8 @@ int SPP_MainWindow::ReceiveReport(tagSCA_ERROR_DESCR* descr, void* context)
     auto* self = static_cast<SPP_MainWindow*>(context);
     if (!self || !descr)
         return 0;
+    if (descr->level < SCA_LEVEL_INFO && !self->m_debugReports.load())
+        return 1;
     const char* letter = descr->level >= 5 ? "E" : descr->level == 4 ? "W" : descr->level == 3 ? "I" : "D";
     QString line = QString::fromUtf8(descr->date) + " " + QString::fromUtf8(descr->time) + " " + letter + " " +
                    QString::fromUtf8(descr->text ? descr->text : "");
@@ -49,8 +53,7 @@ int SPP_MainWindow::ReceiveReport(tagSCA_ERROR_DESCR* descr, void* context)
     if (descr->level >= 4)
         std::fprintf(stderr, "%s %s %s %s\n", descr->date, descr->time, letter, descr->text ? descr->text : "");
     self->m_reportsReceived.fetch_add(1);
-    QMetaObject::invokeMethod(
-        self, [self, line] { self->AppendConsoleLine(line); }, Qt::QueuedConnection);
+    self->m_toGui.Post([self, line] { self->AppendConsoleLine(line); });
     return 1;
 }
 
@@ -161,7 +164,22 @@ int SPP_MainWindow::OpenHelpPage(const char* page)
         return 0;
     }
     SCA_ULONG error = 0;
-    if (SCA_ShellExecute(path.toStdString(), &error))
+    // The handler's end is told on the GUI thread, to this window while it
+    // is still there.
+    QPointer<SPP_MainWindow> window(this);
+    auto ended = [window, path](int status) {
+        if (status <= 0 || !window)
+            return;
+        QString reason = HandlerFailureText(status);
+        SCA_REPORT(SCA_LEVEL_ERROR, "SPP_MainWindow::OpenHelpPage: xdg-open cannot open %s (%s)",
+                   path.toUtf8().constData(), QString(reason).replace('\n', ' ').toUtf8().constData());
+        SCA_Prompt::Warning(window, "Message", QString("Unable to open %1:\n%2.").arg(path, reason));
+    };
+    // The handler's reaper thread outlives any window, so the hand-off to
+    // the GUI thread lives as long as the process.
+    static SCA_ThreadHandoff* const toGui = new SCA_ThreadHandoff(QCoreApplication::instance());
+    if (SCA_ShellExecute(path.toStdString(), &error,
+                         [ended](int status) { toGui->Post([ended, status] { ended(status); }); }))
         return 1;
     QString reason = QString::fromLocal8Bit(std::strerror(static_cast<int>(error)));
     SCA_REPORT(SCA_LEVEL_ERROR, "SPP_MainWindow::OpenHelpPage: cannot start xdg-open for %s (%s)",
@@ -169,6 +187,23 @@ int SPP_MainWindow::OpenHelpPage(const char* page)
     SCA_Prompt::Warning(this, "Message",
                         QString("Unable to open %1:\nxdg-open cannot be started (%2).").arg(path, reason));
     return 0;
+}
+
+QString SPP_MainWindow::HandlerFailureText(int status)
+{
+    if (status > 128)
+        return QString("xdg-open was ended by signal %1").arg(status - 128);
+    // xdg-open's own exit statuses.
+    const char* why = nullptr;
+    switch (status) {
+    case 1: why = "xdg-open refused its command line"; break;
+    case 2: why = "the file was not found"; break;
+    case 3: why = "a program xdg-open needs is missing"; break;
+    case 4: why = "no program opens this kind of file"; break;
+    default: break;
+    }
+    QString ended = QString("xdg-open ended with exit status %1").arg(status);
+    return why ? QString("%1.\n%2").arg(QString::fromUtf8(why), ended) : ended;
 }
 
 void SPP_MainWindow::ProductWebPage()

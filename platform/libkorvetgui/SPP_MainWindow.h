@@ -9,6 +9,7 @@
 
 #include "SCA_ConfigObj.h"
 #include "SCA_Object.h"
+#include "SCA_ThreadHandoff.h"
 #include "SPP_Update.h"
 
 #include <QMainWindow>
@@ -38,6 +39,9 @@ public:
     SCA_ULONG GetReportCount() const { return m_reportsReceived.load(); }
     SCA_ULONG GetShownReportCount() const { return m_reportsShown; }
     void SetShownReportCount(SCA_ULONG count) { m_reportsShown = count; }
+    // Debug reports reach the console only while debug logging is on (the
+    // client's debug level); warnings and errors always do.
+    void SetDebugReports(int on) { m_debugReports.store(on != 0); }
     int GetSuppressConsole() const { return m_suppressConsole; }
     void SetSuppressConsole(int suppress) { m_suppressConsole = suppress; }
     // The console's lines (plain text), for the tests and the gallery.
@@ -56,9 +60,14 @@ public:
     // installed copy, else the one of the build tree the program was built
     // in; empty when neither is there.
     static QString FindHelpFile(const char* page);
-    // Opens the page with the desktop's handler; when it is missing or no
-    // handler starts, the user is told why. 1 when the handler started.
+    // Opens the page with the desktop's handler; when it is missing, no
+    // handler starts, or the handler ends without opening it (a non-zero
+    // exit status, told when it comes), the user is told why. 1 when the
+    // handler started.
     int OpenHelpPage(const char* page);
+    // Why a handler that ended with this status (128 + the signal when a
+    // signal ended it) opened nothing.
+    static QString HandlerFailureText(int status);
 
 public slots:
     void ViewMessageConsole();
@@ -77,7 +86,10 @@ private:
     int m_started = 0;
     int m_suppressConsole = 0;
     std::atomic<SCA_ULONG> m_reportsReceived{0};
+    std::atomic<bool> m_debugReports{false};
     SCA_ULONG m_reportsShown = 0;
+    // Takes the reports of other threads to the window's thread.
+    SCA_ThreadHandoff m_toGui{this};
     QDialog* m_console = nullptr;
     QPlainTextEdit* m_consoleText = nullptr;
 };

@@ -2,8 +2,13 @@
 
 #include "SCA_GuiText.h"
 #include "SCA_KeyCommand.h"
+#include "SCA_Prompt.h"
 #include "SCA_SppUser.h"
+#include "SCA_SppUserList.h"
+#include "SPP_CfgFields.h"
 #include "SPP_ConfigUser.h"
+#include "SPP_UserDlg.h"
+#include "SPP_UserPermission.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -12,6 +17,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTreeWidget>
@@ -34,8 +40,8 @@ bool IsGuiOption(const char* name)
 } // namespace
 
 SPP_OptionsDlg::SPP_OptionsDlg(QWidget* parent, SPP_Config*, SPP_ConfigUser* userConfig, SCA_ConfigObj*,
-                               SCA_ULONG pageMask, SCA_ULONG)
-    : QDialog(parent), m_user(userConfig), m_mask(pageMask)
+                               SCA_ULONG pageMask, SCA_ULONG userId)
+    : QDialog(parent), m_user(userConfig), m_mask(pageMask), m_userId(userId)
 {
     setWindowTitle("Options");
     resize(640, 440);
@@ -212,17 +218,173 @@ int SPP_OptionsDlg::FillDialog()
         }
         static_cast<QFormLayout*>(p->layout())->addRow(m_advanced);
     }
-    if (m_mask & SPP_OPTIONS_USERS) {
-        QWidget* p = AddPage("Users");
-        auto* list = new QTreeWidget(p);
-        list->setObjectName("Users");
-        list->setHeaderLabels({"User Name"});
-        list->setRootIsDecorated(false);
-        for (auto& item : *u->GetUserList())
-            (new QTreeWidgetItem(list))->setText(0, SCA_ToQString(item.element->GetUserNameA()));
-        static_cast<QFormLayout*>(p->layout())->addRow(list);
-    }
+    if (m_mask & SPP_OPTIONS_USERS)
+        BuildUsersPage(AddPage("Users"));
     return 1;
+}
+
+// --- The Users page.
+
+namespace {
+
+// The rights of a user as the list shows them: every name, or "All Rights".
+QString RightsText(SCA_ULONG rights)
+{
+    QStringList names;
+    SCA_ULONG all = 0;
+    for (SCA_ULONG bit : SPP_UserDlg::RightBits()) {
+        all |= bit;
+        if (rights & bit)
+            names << SPP_GetUserPermissionName(bit);
+    }
+    if ((rights & all) == all)
+        return "All Rights";
+    return names.isEmpty() ? QString("None") : names.join(", ");
+}
+
+} // namespace
+
+void SPP_OptionsDlg::BuildUsersPage(QWidget* page)
+{
+    m_users = new QTreeWidget(page);
+    m_users->setObjectName("Users");
+    m_users->setHeaderLabels({"User Name", "Rights"});
+    m_users->setRootIsDecorated(false);
+    m_users->setUniformRowHeights(true);
+    m_users->setColumnWidth(0, 120);
+    static_cast<QFormLayout*>(page->layout())->addRow(m_users);
+    auto* row = new QHBoxLayout;
+    m_addUser = new QPushButton("Add ...", page);
+    m_addUser->setObjectName("AddUser");
+    m_editUser = new QPushButton("Edit ...", page);
+    m_editUser->setObjectName("EditUser");
+    m_deleteUser = new QPushButton("Delete", page);
+    m_deleteUser->setObjectName("DeleteUser");
+    row->addWidget(m_addUser);
+    row->addWidget(m_editUser);
+    row->addWidget(m_deleteUser);
+    row->addStretch(1);
+    static_cast<QFormLayout*>(page->layout())->addRow(row);
+    // Without a way to the server the page only shows the users.
+    const bool canChange = m_userControl.list && m_userControl.add && m_userControl.set && m_userControl.remove;
+    for (QPushButton* b : {m_addUser, m_editUser, m_deleteUser})
+        b->setEnabled(canChange);
+    connect(m_addUser, &QPushButton::clicked, this, &SPP_OptionsDlg::AddUser);
+    connect(m_editUser, &QPushButton::clicked, this, &SPP_OptionsDlg::EditUser);
+    connect(m_deleteUser, &QPushButton::clicked, this, &SPP_OptionsDlg::DeleteUser);
+    if (canChange)
+        connect(m_users, &QTreeWidget::itemDoubleClicked, this, &SPP_OptionsDlg::EditUser);
+    ShowUsers();
+}
+
+void SPP_OptionsDlg::ShowUsers(const QString& current)
+{
+    m_users->clear();
+    for (auto& item : *m_user->GetUserList()) {
+        if (!item.element)
+            continue;
+        auto* row = new QTreeWidgetItem(m_users);
+        row->setText(0, SCA_ToQString(item.element->GetUserNameA()));
+        row->setText(1, RightsText(item.element->GetPermissions()));
+        row->setToolTip(1, row->text(1));
+        row->setData(0, Qt::UserRole, QVariant::fromValue<quint32>(item.element->GetUserId()));
+        if (!current.isEmpty() && row->text(0) == current)
+            m_users->setCurrentItem(row);
+    }
+}
+
+void SPP_OptionsDlg::ReloadUsers(const QString& current)
+{
+    std::string why;
+    if (!m_userControl.list(m_user->GetUserList(), &why))
+        Refused("Cannot read the server's users.", why);
+    ShowUsers(current);
+}
+
+QString SPP_OptionsDlg::SelectedUser() const
+{
+    QTreeWidgetItem* row = m_users ? m_users->currentItem() : nullptr;
+    return row && row->isSelected() ? row->text(0) : QString();
+}
+
+void SPP_OptionsDlg::Refused(const QString& what, const std::string& why)
+{
+    SCA_Prompt::Warning(this, "Message", why.empty() ? what : what + "\n" + SCA_ToQString(why.c_str()));
+}
+
+void SPP_OptionsDlg::AddUser()
+{
+    if (!m_userControl.add)
+        return;
+    QStringList taken;
+    for (int i = 0; i < m_users->topLevelItemCount(); ++i)
+        taken << m_users->topLevelItem(i)->text(0);
+    SPP_UserDlg dialog(this, nullptr, 0, taken);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QByteArray name = dialog.GetName().toUtf8();
+    QByteArray password = dialog.GetPassword().toUtf8();
+    std::string why;
+    int added = m_userControl.add(name.constData(), password.constData(), dialog.GetRights(), &why);
+    password.fill(0);
+    if (!added)
+        Refused(QString("Cannot add user - %1.").arg(dialog.GetName()), why);
+    ReloadUsers(added ? dialog.GetName() : QString());
+}
+
+void SPP_OptionsDlg::EditUser()
+{
+    if (!m_userControl.set)
+        return;
+    const QString name = SelectedUser();
+    if (name.isEmpty()) {
+        SCA_Prompt::Information(this, "Message", "Select a user to edit.");
+        return;
+    }
+    const QByteArray key = name.toUtf8();
+    SCA_SppUser* stored = nullptr;
+    if (!m_user->GetUserList()->GetUser(key.constData(), &stored) || !stored)
+        return;
+    SPP_UserDlg dialog(this, key.constData(), stored->GetPermissions(), {});
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    SCA_SppUser changed;
+    changed.SetContent(stored);
+    QByteArray password = dialog.GetPassword().toUtf8();
+    changed.SetPassword(password.isEmpty() ? SPP_SECRET_PLACEHOLDER_TEXT : password.constData());
+    password.fill(0);
+    changed.SetPermissions(dialog.GetRights());
+    std::string why;
+    int saved = m_userControl.set(key.constData(), &changed, &why);
+    changed.SetPassword("");
+    if (!saved)
+        Refused(QString("Cannot change user - %1.").arg(name), why);
+    ReloadUsers(name);
+}
+
+void SPP_OptionsDlg::DeleteUser()
+{
+    if (!m_userControl.remove)
+        return;
+    const QString name = SelectedUser();
+    if (name.isEmpty()) {
+        SCA_Prompt::Information(this, "Message", "Select a user to delete.");
+        return;
+    }
+    // The user this session logged in as cannot be deleted from it: the
+    // session would end with its next request.
+    if (m_users->currentItem()->data(0, Qt::UserRole).value<quint32>() == m_userId) {
+        SCA_Prompt::Information(this, "Message", "The user you are logged in as cannot be deleted.");
+        return;
+    }
+    if (SCA_Prompt::Question(this, "Message", QString("Are you sure you want to delete the user %1?").arg(name)) !=
+        QMessageBox::Yes)
+        return;
+    const QByteArray key = name.toUtf8();
+    std::string why;
+    if (!m_userControl.remove(key.constData(), &why))
+        Refused(QString("Cannot delete user - %1.").arg(name), why);
+    ReloadUsers(QString());
 }
 
 int SPP_OptionsDlg::Number(const char* name, SCA_ULONG* value) const

@@ -6,11 +6,19 @@
 // Secrets come from a server as "********" and stay so in their fields;
 // UpdateConfig writes a secret only when the user typed one, so an untouched
 // placeholder goes back as it came and the server keeps its stored secret.
+//
+// The Users page lists the server's users with their rights. Given a user
+// control, it also adds, edits and deletes users: each change goes to the
+// server at once, as a web page's does, and the list is read again after
+// it, so the configuration the dialog edits holds the server's users.
 #pragma once
 
 #include "SCA_Types.h"
 
 #include <QDialog>
+
+#include <functional>
+#include <string>
 
 class QCheckBox;
 class QLineEdit;
@@ -19,8 +27,22 @@ class QListWidget;
 class QStackedWidget;
 class QTreeWidget;
 class SCA_ConfigObj;
+class QPushButton;
+class QTreeWidgetItem;
+class SCA_SppUser;
+class SCA_SppUserList;
 class SPP_Config;
 class SPP_ConfigUser;
+
+// What the Users page asks of the server. Each answers 1, or 0 with, when
+// it is known, why in *why (shown to the user). set gets the user as it is
+// to be; a password of "********" keeps the stored one.
+struct SPP_UserControl {
+    std::function<int(SCA_SppUserList* users, std::string* why)> list;
+    std::function<int(const char* name, const char* password, SCA_ULONG rights, std::string* why)> add;
+    std::function<int(const char* name, SCA_SppUser* user, std::string* why)> set;
+    std::function<int(const char* name, std::string* why)> remove;
+};
 
 // Page bits of the mask.
 constexpr SCA_ULONG SPP_OPTIONS_PORTS = 0x1;
@@ -45,6 +67,8 @@ public:
     int FillDialog();
     // Writes the fields back into the configuration. 1.
     int UpdateConfig();
+    // Lets the Users page change the server's users (before FillDialog).
+    void SetUserControl(SPP_UserControl control) { m_userControl = std::move(control); }
 
     // The pages shown, listed on the left in mask order.
     int GetPageCount() const;
@@ -60,8 +84,20 @@ public:
         return findChild<W*>(name);
     }
 
+public slots:
+    void AddUser();
+    void EditUser();
+    void DeleteUser();
+
 private:
     QWidget* AddPage(const char* title);
+    void BuildUsersPage(QWidget* page);
+    // The users list from the configuration; the row of name current.
+    void ShowUsers(const QString& current = QString());
+    // Reads the server's users into the configuration and shows them.
+    void ReloadUsers(const QString& current);
+    QString SelectedUser() const;
+    void Refused(const QString& what, const std::string& why);
     QLineEdit* AddText(QWidget* page, const char* label, const char* name, const char* value, bool secret = false);
     QSpinBox* AddNumber(QWidget* page, const char* label, const char* name, SCA_ULONG value, SCA_ULONG max);
     QCheckBox* AddSwitch(QWidget* page, const char* label, const char* name, int value);
@@ -76,4 +112,10 @@ private:
     QListWidget* m_list;
     QStackedWidget* m_pages;
     QTreeWidget* m_advanced = nullptr;
+    SCA_ULONG m_userId;
+    SPP_UserControl m_userControl;
+    QTreeWidget* m_users = nullptr;
+    QPushButton* m_addUser = nullptr;
+    QPushButton* m_editUser = nullptr;
+    QPushButton* m_deleteUser = nullptr;
 };

@@ -58,12 +58,17 @@ char* EncodeTree(SCA_ConfigObj* obj, char* p)
     return p;
 }
 
+// Reads a tree into an object, or, given no object, only checks it and adds
+// up the memory its entries would take (HeldBytes): both walk the bytes the
+// same way, so a tree that passes the count decodes alike.
 class Decoder {
 public:
     Decoder(const unsigned char* p, std::size_t n, SCA_ULONG maxDepth, std::size_t maxEntries)
         : m_p(p), m_end(p + n), m_maxDepth(maxDepth), m_entriesLeft(maxEntries)
     {
     }
+
+    std::size_t HeldBytes() const { return m_held; }
 
     bool Tree(SCA_ConfigObj* obj, SCA_ULONG depth)
     {
@@ -91,24 +96,27 @@ public:
             const char* name = reinterpret_cast<const char*>(m_p);
             if (std::memchr(name, 0, nameLen))
                 return false;
-            m_name.assign(name, nameLen);
+            if (obj)
+                m_name.assign(name, nameLen);
             m_p += nameLen;
             if (kind == kKindObject) {
-                SCA_ConfigObj* child = obj->AddConfigObj(m_name.c_str());
-                if (!child || !Tree(child, depth + 1))
+                m_held += SCA_ConfigObj::EntryHeapBytes(1, nameLen, 0, 0);
+                SCA_ConfigObj* child = obj ? obj->AddConfigObj(m_name.c_str()) : nullptr;
+                if ((obj && !child) || !Tree(child, depth + 1))
                     return false;
             } else if (kind == kKindValue || kind == kKindBare) {
                 SCA_Field* f = nullptr;
-                if (!obj->AddField(m_name.c_str(), &f, 1, 0))
+                if (obj && !obj->AddField(m_name.c_str(), &f, 1, 0))
                     return false;
+                SCA_ULONG valueLen = 0;
                 if (kind == kKindValue) {
-                    SCA_ULONG valueLen;
                     if (!U32(&valueLen) || valueLen > Left() || valueLen > 0xFFFFFFFDu)
                         return false;
-                    if (!f->SetValue(m_p, valueLen))
+                    if (f && !f->SetValue(m_p, valueLen))
                         return false;
                     m_p += valueLen;
                 }
+                m_held += SCA_ConfigObj::EntryHeapBytes(0, nameLen, kind == kKindValue, valueLen);
             } else {
                 return false;
             }
@@ -134,6 +142,7 @@ private:
     SCA_ULONG m_maxDepth;
     std::size_t m_entriesLeft;
     std::string m_name;
+    std::size_t m_held = 0;
 };
 
 } // namespace
@@ -178,4 +187,14 @@ int SCA_DecodeConfigObj(const void* data, std::size_t length, SCA_ConfigObj* obj
         return 0;
     }
     return 1;
+}
+
+std::size_t SCA_DecodedConfigBytes(const void* data, std::size_t length, SCA_ULONG maxDepth, std::size_t maxEntries)
+{
+    if (!data)
+        return 0;
+    Decoder d(static_cast<const unsigned char*>(data), length, maxDepth, maxEntries);
+    if (!d.Tree(nullptr, 1) || d.Left() != 0)
+        return 0;
+    return d.HeldBytes() + 1;
 }

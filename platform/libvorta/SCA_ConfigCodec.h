@@ -35,3 +35,8 @@ int SCA_EncodeConfigObj(SCA_ConfigObj* obj, SCA_NetBuffer* out);
 // fault obj is left empty and 0 returned.
 int SCA_DecodeConfigObj(const void* data, std::size_t length, SCA_ConfigObj* obj, SCA_ULONG maxDepth,
                         std::size_t maxEntries = static_cast<std::size_t>(-1));
+// Checks the tree in data as SCA_DecodeConfigObj would, without building it:
+// the heap memory its entries would take once decoded, plus 1 (an empty tree
+// gives 1); 0 when SCA_DecodeConfigObj would refuse it.
+std::size_t SCA_DecodedConfigBytes(const void* data, std::size_t length, SCA_ULONG maxDepth,
+                                   std::size_t maxEntries = static_cast<std::size_t>(-1));

@@ -19,8 +19,10 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -316,6 +318,28 @@ int SCA_ConfigObj::AddField(const char* name, SCA_Field** field, int atTail, int
     if (field)
         *field = f;
     return 1;
+}
+
+namespace {
+// A heap block as the C library's allocator hands it out: the size asked for
+// and its own word, rounded up to 16 bytes, at least 32.
+std::size_t HeapBlock(std::size_t bytes)
+{
+    std::size_t block = (bytes + 8 + 15) & ~static_cast<std::size_t>(15);
+    return block < 32 ? 32 : block;
+}
+} // namespace
+
+std::size_t SCA_ConfigObj::EntryHeapBytes(int object, std::size_t nameLength, int hasValue, std::size_t valueLength)
+{
+    std::size_t bytes = HeapBlock(object ? sizeof(SCA_ConfigObj) : sizeof(SCA_Field));
+    // A name or value is kept in the entry itself up to its inline size,
+    // terminator and spare byte included.
+    if (nameLength + 2 > kInlineName)
+        bytes += HeapBlock(nameLength + 2);
+    if (!object && hasValue && valueLength + 2 > kInlineValue)
+        bytes += HeapBlock(valueLength + 2);
+    return bytes;
 }
 
 int SCA_ConfigObj::AddNewField(const char* name, const void* bytes, std::size_t length, int check)
@@ -1009,6 +1033,70 @@ int MoveToNewName(const char* from, const char* to)
     return 1;
 }
 
+// The kept copies of one file that stay: the newest ones.
+constexpr std::size_t kKeptCopies = 10;
+
+// The number of a kept copy of a file named base, from an entry name of its
+// directory: "<base>.bad" is 0, "<base>.bad.N" is N (N as KeepAside writes
+// it: digits, no leading zero). -1 for any other name.
+long long KeptCopyNumber(const std::string& base, const char* entry)
+{
+    const std::string stem = base + ".bad";
+    const std::size_t length = std::strlen(entry);
+    if (length < stem.size() || std::memcmp(entry, stem.data(), stem.size()) != 0)
+        return -1;
+    if (length == stem.size())
+        return 0;
+    const char* digits = entry + stem.size() + 1;
+    const std::size_t count = length - stem.size() - 1;
+    if (entry[stem.size()] != '.' || count == 0 || count > 15 || digits[0] == '0')
+        return -1;
+    long long n = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (digits[i] < '0' || digits[i] > '9')
+            return -1;
+        n = n * 10 + (digits[i] - '0');
+    }
+    return n;
+}
+
+// The numbers of the kept copies of path that are regular files, in
+// ascending order. Another kind of entry of such a name is not one the
+// program made: it is left alone, its number still taken.
+std::vector<long long> KeptCopies(const char* path, long long* highest)
+{
+    std::vector<long long> copies;
+    *highest = -1;
+    const std::string full(path);
+    const std::size_t slash = full.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : full.substr(0, slash));
+    const std::string base = slash == std::string::npos ? full : full.substr(slash + 1);
+    DIR* d = ::opendir(dir.c_str());
+    if (!d)
+        return copies;
+    const int dfd = ::dirfd(d);
+    while (struct dirent* e = ::readdir(d)) {
+        long long n = KeptCopyNumber(base, e->d_name);
+        if (n < 0)
+            continue;
+        *highest = std::max(*highest, n);
+        struct stat st;
+        if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            copies.push_back(n);
+    }
+    ::closedir(d);
+    std::sort(copies.begin(), copies.end());
+    return copies;
+}
+
+std::string KeptCopyName(const char* path, long long n)
+{
+    std::string name = std::string(path) + ".bad";
+    if (n > 0)
+        name += "." + std::to_string(n);
+    return name;
+}
+
 // The one field an enciphered object holds.
 constexpr char kSealedField[] = "SCA_Sealed";
 
@@ -1029,26 +1117,32 @@ int SCA_ConfigObj::KeepAside(const char* path, int move, std::string* aside)
         errno = EINVAL;
         return 0;
     }
-    // Every damaged or replaced file is kept: a name already taken by an
-    // earlier copy is passed over, never written over.
-    constexpr int kMaxCopies = 10000;
-    for (int n = 0; n < kMaxCopies; ++n) {
-        std::string name = std::string(path) + ".bad";
-        if (n > 0) {
-            name += '.';
-            name += std::to_string(n);
-        }
-        int done = move ? MoveToNewName(path, name.c_str()) : CopyToNewFile(path, name.c_str());
-        if (done) {
-            if (aside)
-                *aside = name;
-            return 1;
-        }
-        if (errno != EEXIST)
+    // Each copy takes the number after the highest one there, so the
+    // numbers give the copies' order; a name already taken is passed over,
+    // never written over.
+    long long highest = -1;
+    KeptCopies(path, &highest);
+    constexpr int kTries = 100;
+    std::string name;
+    int done = 0;
+    for (long long n = highest + 1; !done && n <= highest + kTries; ++n) {
+        name = KeptCopyName(path, n);
+        done = move ? MoveToNewName(path, name.c_str()) : CopyToNewFile(path, name.c_str());
+        if (!done && errno != EEXIST)
             return 0;
     }
-    errno = EEXIST;
-    return 0;
+    if (!done) {
+        errno = EEXIST;
+        return 0;
+    }
+    if (aside)
+        *aside = name;
+    // Only the newest copies stay, so that copies made at every replacement
+    // of a file do not fill the disk. A copy that cannot be removed stays.
+    std::vector<long long> copies = KeptCopies(path, &highest);
+    for (std::size_t i = 0; i + kKeptCopies < copies.size(); ++i)
+        ::unlink(KeptCopyName(path, copies[i]).c_str());
+    return 1;
 }
 
 int SCA_ConfigObj::Encrypt(const char* keyText, SCA_ULONG, SCA_ULONG)

@@ -71,6 +71,12 @@ public:
     // Creates an empty field at the tail (atTail != 0) or the head.
     int AddField(const char* name, SCA_Field** field, int atTail, int check);
 
+    // Heap memory one entry takes in a tree, with the allocator's own share:
+    // a child object (object != 0) or a field, its name of nameLength bytes
+    // and, for a field with a value (hasValue != 0), its value of
+    // valueLength bytes.
+    static std::size_t EntryHeapBytes(int object, std::size_t nameLength, int hasValue, std::size_t valueLength);
+
     int AddField(const char* name, const char* text, int check = 0);
     int AddField(const char* name, SCA_LONG value, int check = 0);
     int AddField(const char* name, SCA_ULONG value, int check = 0);
@@ -167,10 +173,12 @@ public:
     int Load(const char* path, SCA_ULONG* error = nullptr);
     // Refuses (SCA_CFG_ERR_FILE_TYPE) a file of another file type.
     int Load(const char* path, SCA_ULONG expectedFileType, SCA_ULONG* error);
-    // Keeps the file at path aside under the first free name of "<path>.bad",
-    // "<path>.bad.1", "<path>.bad.2" ..., never replacing an earlier copy:
-    // moved there (move 1) or copied there with its bytes (move 0). The name
-    // used goes to *aside. 1, or 0 with errno set.
+    // Keeps the file at path aside as "<path>.bad" or, when copies are
+    // there, "<path>.bad.N" numbered after the highest one, never replacing
+    // an earlier copy: moved there (move 1) or copied there with its bytes
+    // (move 0). The name used goes to *aside. Of the copies (regular files
+    // of those names), the newest 10 stay; older ones are removed. 1, or 0
+    // with errno set.
     static int KeepAside(const char* path, int move, std::string* aside);
     // File type and version that the last successful Load read.
     SCA_ULONG GetFileType() const { return m_fileType; }

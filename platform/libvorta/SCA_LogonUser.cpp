@@ -32,6 +32,14 @@ int Converse(int count, const struct pam_message** messages, struct pam_response
     return PAM_SUCCESS;
 }
 
+// Stands in for the delay the system's modules ask after a failure
+// (pam_faildelay, pam_unix): the caller's own throttle makes a failing peer
+// wait before its next try is checked, holding no thread, connection or
+// place meanwhile.
+void NoFailDelay(int, unsigned, void*)
+{
+}
+
 } // namespace
 
 int SCA_LogonUser(const char* userName, const char* password, SCA_ULONG, SCA_ULONG* error)
@@ -49,7 +57,9 @@ int SCA_LogonUser(const char* userName, const char* password, SCA_ULONG, SCA_ULO
         *err = errno ? static_cast<SCA_ULONG>(errno) : SCA_LOGON_ERR_REFUSED;
         return 0;
     }
-    rc = pam_authenticate(handle, PAM_DISALLOW_NULL_AUTHTOK);
+    rc = pam_set_item(handle, PAM_FAIL_DELAY, reinterpret_cast<const void*>(&NoFailDelay));
+    if (rc == PAM_SUCCESS)
+        rc = pam_authenticate(handle, PAM_DISALLOW_NULL_AUTHTOK);
     if (rc == PAM_SUCCESS)
         rc = pam_acct_mgmt(handle, PAM_DISALLOW_NULL_AUTHTOK);
     pam_end(handle, rc);

@@ -15,4 +15,7 @@ constexpr SCA_ULONG SCA_LOGON_ERR_REFUSED = 100216;
 // error code in *error (SCA_LOGON_ERR_REFUSED, or an errno value when PAM
 // could not be started). flags is kept for the callers' form (0). The
 // password is handed only to PAM's conversation and never logged.
+// A refusal is answered at once: the delay the system's modules ask after a
+// failure is not taken here, so a wrong password holds no caller's thread or
+// connection; the server's doors throttle failed logins themselves.
 int SCA_LogonUser(const char* userName, const char* password, SCA_ULONG flags, SCA_ULONG* error);

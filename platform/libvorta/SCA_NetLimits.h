@@ -9,16 +9,25 @@ struct SCA_NetLimits {
     SCA_UINT64 preLoginFrameBytes = 64u * 1024u;
     // Largest request frame a server takes after login from a user whose
     // rights include adding reports. A report a client adds travels as one
-    // object, about 180 bytes a file on the wire: a report of a million
-    // duplicate files (some 170 MiB) fits.
-    SCA_UINT64 requestFrameBytes = 256ull * 1024u * 1024u;
+    // object, about 180 bytes a file on the wire and some 3.6 times that
+    // once decoded: a report this large (some 550,000 duplicate files) still
+    // fits the request budget below with its bytes and its tree.
+    SCA_UINT64 requestFrameBytes = 96ull * 1024u * 1024u;
     // Largest request frame from any other logged-in user: every other
     // request is settings, lists and names, far below this.
     SCA_UINT64 userFrameBytes = 16u * 1024u * 1024u;
-    // Bytes of large requests (over SCA_NET_KEPT_BUFFER) one server holds
-    // at a time, whatever the connections: a request that would pass it is
-    // refused at its header and its connection closed.
+    // Memory the requests in flight of one server hold at a time, whatever
+    // the connections: a large frame's bytes (over SCA_NET_KEPT_BUFFER) from
+    // its header until it is decoded, and what each request's decoded tree
+    // holds (some ten times the bytes of the densest entries) until it has
+    // been answered. A request that would pass it is refused, at its header
+    // or once its bytes are in, and its connection closed.
     SCA_UINT64 requestBudgetBytes = 512ull * 1024u * 1024u;
+    // A request whose tree holds at most this, from a frame the reader keeps
+    // anyway, is not charged: small requests are served whatever large ones
+    // hold. With the kept frame buffers, they add at most maxConnections
+    // times (SCA_NET_KEPT_BUFFER + this) to the budget.
+    SCA_UINT64 freeRequestBytes = 1024u * 1024u;
     // Largest reply a client takes: a whole report travels as one object.
     SCA_UINT64 frameBytes = 1024ull * 1024u * 1024u;
     // Entries (fields and objects) a decoded tree may hold: this many, plus
@@ -41,14 +50,45 @@ struct SCA_NetLimits {
     SCA_ULONG commandNameBytes = 63;
     // Levels of a tree, its root included.
     SCA_ULONG maxDepth = 64;
-    // Live connections of one server; the next one is told the server is busy.
+    // Live connections of one server (places); the next one is told the
+    // server is busy. A peer address group is an IPv4 address or an IPv6 /64
+    // (SCA_AddressGroup).
     SCA_ULONG maxConnections = 64;
-    // Of those, slots only logged-in connections may fill: connections that
+    // Of those, places only logged-in connections may fill: connections that
     // have not logged in hold at most maxConnections - reservedConnections.
     SCA_ULONG reservedConnections = 16;
-    // Connections not logged in yet from one peer address; the next one from
-    // there is told the server is busy.
+    // Of the places of connections not logged in, those kept for address
+    // groups not seen in a flood: groups whose connections logged in before,
+    // and groups none of whose connections has lately ended (or been turned
+    // away) without logging in. Such a group takes one kept place at a time,
+    // and only while it holds no other place before login. Logged-in users
+    // who may not manage users never take them either, so that the server's
+    // account and those who manage users always find a way in.
+    SCA_ULONG keptConnections = 16;
+    // Of the kept places, those a group that never logged in may take.
+    SCA_ULONG unknownKeptConnections = 8;
+    // How long a connection that ended without logging in marks its group as
+    // seen in a flood.
+    SCA_ULONG strayMemoryMs = 60000;
+    // Connections not logged in yet from one peer address group; the next
+    // one from there is told the server is busy.
     SCA_ULONG maxPeerConnections = 8;
+    // New connections of one address group: this many at once, then this
+    // many a second; one past them is closed at once. A connection that logs
+    // in gives its share back, so only connections that never log in are
+    // held to the rate.
+    SCA_ULONG peerConnectBurst = 8;
+    SCA_ULONG peerConnectsPerSecond = 2;
+    // Logged-in connections of one account, and of users who may not manage
+    // users from one address group: a login past them is refused.
+    SCA_ULONG maxUserConnections = 8;
+    SCA_ULONG maxPeerUserConnections = 16;
+    // Address groups the server remembers: those whose connections logged
+    // in, and the others (rate and flood marks); when full, the oldest of
+    // that kind is forgotten, so a flood of new groups never pushes out one
+    // that logged in.
+    SCA_ULONG knownPeerGroups = 1024;
+    SCA_ULONG peerGroups = 16384;
     // Time for the TLS handshake and the client's greeting.
     SCA_ULONG handshakeTimeoutMs = 10000;
     // A connection that has not logged in is closed this long after it opened.

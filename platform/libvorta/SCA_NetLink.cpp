@@ -237,6 +237,18 @@ void SCA_NetLink::Close()
     }
 }
 
+int SCA_NetLink::IsClosedByPeer() const
+{
+    if (m_fd < 0)
+        return 1;
+    pollfd p{m_fd, static_cast<short>(POLLIN | POLLRDHUP), 0};
+    int rc = 0;
+    do
+        rc = poll(&p, 1, 0);
+    while (rc < 0 && errno == EINTR);
+    return rc > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) ? 1 : 0;
+}
+
 int SCA_NetLink::WaitReady(int sslError, int timeoutMs)
 {
     pollfd p[2] = {{m_fd, static_cast<short>(sslError == SSL_ERROR_WANT_WRITE ? POLLOUT : POLLIN), 0},

@@ -53,6 +53,9 @@ public:
     // Sends the TLS close notice (best effort) and closes the socket.
     void Close();
     int GetFd() const { return m_fd; }
+    // 1 when the peer has closed its side (or the socket broke): the next
+    // exchange would fail. Bytes still waiting to be read do not count.
+    int IsClosedByPeer() const;
     void SetWakeFd(int fd) { m_wakeFd = fd; }
     // See SCA_NetFrameReader::SetAdmission.
     void SetAdmission(std::function<int(unsigned char kind, SCA_UINT64 length)> admit)

@@ -29,6 +29,19 @@ int SCA_NetMessage::Encode(SCA_NetBuffer* out)
     return out->Append(head.data(), head.size()) && SCA_EncodeConfigObj(&m_data, out);
 }
 
+SCA_UINT64 SCA_NetMessage::DecodedBytes(const void* bytes, std::size_t length, const SCA_NetLimits& limits)
+{
+    SCA_NetReader r(bytes, length);
+    std::string name;
+    SCA_ULONG code = 0, flags = 0;
+    std::size_t nameLimit =
+        limits.commandNameBytes < sizeof(m_commandName) - 1 ? limits.commandNameBytes : sizeof(m_commandName) - 1;
+    if (!r.Text(&name, nameLimit) || !r.U32(&code) || !r.U32(&flags))
+        return 0;
+    return SCA_DecodedConfigBytes(r.Here(), r.Left(), limits.maxDepth,
+                                  static_cast<std::size_t>(SCA_NetEntryBound(limits, length)));
+}
+
 int SCA_NetMessage::Decode(const void* bytes, std::size_t length, const SCA_NetLimits& limits)
 {
     SCA_NetReader r(bytes, length);

@@ -36,6 +36,9 @@ public:
     // Replaces name, codes and data from the wire form; on a fault (over a
     // limit, cut, trailing bytes) 0 with the message emptied.
     int Decode(const void* bytes, std::size_t length, const SCA_NetLimits& limits);
+    // What Decode of the same bytes would make the message hold on the heap,
+    // found without building anything; 0 when Decode would refuse them.
+    static SCA_UINT64 DecodedBytes(const void* bytes, std::size_t length, const SCA_NetLimits& limits);
 
 private:
     SCA_ULONG m_controlCode = 0;

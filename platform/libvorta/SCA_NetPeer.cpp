@@ -128,3 +128,64 @@ SCA_ULONG SCA_GetLoopbackPeerUid(int fd)
     }
     return SCA_NONE;
 }
+
+std::string SCA_AddressText(const sockaddr* address)
+{
+    char buf[INET6_ADDRSTRLEN] = "?";
+    if (address && address->sa_family == AF_INET) {
+        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr, buf, sizeof(buf));
+    } else if (address && address->sa_family == AF_INET6) {
+        const in6_addr& a = reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr;
+        if (IN6_IS_ADDR_V4MAPPED(&a))
+            inet_ntop(AF_INET, a.s6_addr + 12, buf, sizeof(buf));
+        else
+            inet_ntop(AF_INET6, &a, buf, sizeof(buf));
+    }
+    return buf;
+}
+
+std::string SCA_PeerAddressText(int fd)
+{
+    sockaddr_storage ss{};
+    socklen_t len = sizeof(ss);
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&ss), &len) != 0)
+        return "?";
+    return SCA_AddressText(reinterpret_cast<const sockaddr*>(&ss));
+}
+
+std::string SCA_AddressGroup(const sockaddr* address)
+{
+    if (!address || address->sa_family != AF_INET6)
+        return SCA_AddressText(address);
+    in6_addr a = reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr;
+    if (IN6_IS_ADDR_V4MAPPED(&a))
+        return SCA_AddressText(address);
+    std::memset(a.s6_addr + 8, 0, 8);
+    char buf[INET6_ADDRSTRLEN] = "?";
+    inet_ntop(AF_INET6, &a, buf, sizeof(buf));
+    return std::string(buf) + "/64";
+}
+
+std::string SCA_AddressGroupOfText(const std::string& address)
+{
+    sockaddr_in6 v6{};
+    if (inet_pton(AF_INET6, address.c_str(), &v6.sin6_addr) == 1) {
+        v6.sin6_family = AF_INET6;
+        return SCA_AddressGroup(reinterpret_cast<const sockaddr*>(&v6));
+    }
+    sockaddr_in v4{};
+    if (inet_pton(AF_INET, address.c_str(), &v4.sin_addr) == 1) {
+        v4.sin_family = AF_INET;
+        return SCA_AddressText(reinterpret_cast<const sockaddr*>(&v4));
+    }
+    return address;
+}
+
+std::string SCA_PeerAddressGroup(int fd)
+{
+    sockaddr_storage ss{};
+    socklen_t len = sizeof(ss);
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&ss), &len) != 0)
+        return "?";
+    return SCA_AddressGroup(reinterpret_cast<const sockaddr*>(&ss));
+}

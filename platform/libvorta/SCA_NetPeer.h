@@ -1,8 +1,13 @@
-// The local user at the other end of a loopback TCP connection, and the one
-// test of whether an address is a loopback one.
+// The local user at the other end of a loopback TCP connection, the one
+// test of whether an address is a loopback one, and the peer's address as
+// both doors count it.
 #pragma once
 
 #include "SCA_Types.h"
+
+#include <string>
+
+struct sockaddr;
 
 // For a connected TCP socket whose peer is a loopback address (127.0.0.0/8,
 // ::1 or ::ffff:127.x.y.z): the uid that owns the peer's socket, read from
@@ -17,3 +22,19 @@ int SCA_IsLoopbackPeer(int fd);
 // "::ffff:127.0.0.1") is a loopback address, by the same test as the peer's;
 // 0 for any other text, a host name included.
 int SCA_IsLoopbackAddress(const char* address);
+
+// A socket address as text: an IPv4 address ("127.0.0.2"; an IPv4-mapped
+// IPv6 address is written as its IPv4 one) or an IPv6 one ("2001:db8::1");
+// "?" for any other family.
+std::string SCA_AddressText(const sockaddr* address);
+// The connected socket's peer address as SCA_AddressText writes it; "?" when
+// it cannot be read.
+std::string SCA_PeerAddressText(int fd);
+
+// The group a peer is counted in wherever places, rates or failed logins are
+// kept per peer: an IPv4 address as it stands, the /64 network of an IPv6 one
+// ("2001:db8:0:1::/64"), since one IPv6 host may hold every address of its
+// /64. A text that is no numeric address stays as it is.
+std::string SCA_AddressGroup(const sockaddr* address);
+std::string SCA_AddressGroupOfText(const std::string& address);
+std::string SCA_PeerAddressGroup(int fd);

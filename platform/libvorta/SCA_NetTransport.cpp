@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,6 +69,27 @@ SCA_NetTransport::SCA_NetTransport(SCA_NetLink* link) : m_link(link), m_limits(S
 SCA_NetTransport::~SCA_NetTransport()
 {
     Close();
+    if (int fd = m_interruptFd.exchange(-1); fd >= 0)
+        close(fd);
+}
+
+void SCA_NetTransport::Interrupt()
+{
+    SCA_UINT64 one = 1;
+    if (int fd = m_interruptFd.load(); fd >= 0)
+        (void)!write(fd, &one, sizeof(one));
+}
+
+void SCA_NetTransport::ClearInterrupt()
+{
+    SCA_UINT64 count = 0;
+    if (int fd = m_interruptFd.load(); fd >= 0)
+        (void)!read(fd, &count, sizeof(count));
+}
+
+int SCA_NetTransport::IsClosedByPeer() const
+{
+    return m_link && m_link->IsClosedByPeer() ? 1 : 0;
 }
 
 void SCA_NetTransport::Close()
@@ -113,6 +135,11 @@ int SCA_NetTransport::Connect(const char* host, SCA_USHORT port, SCA_ULONG timeo
     m_link = SCA_NetLink::Connect(host, port, timeoutMs, timeoutMs, &code);
     if (!m_link)
         return Fail(error, code, false);
+    // An interrupt meant for the connection before does not end this one.
+    if (m_interruptFd.load() < 0)
+        m_interruptFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    ClearInterrupt();
+    m_link->SetWakeFd(m_interruptFd.load());
     SCA_UINT64 clientStart = ProcessStartTime();
     SCA_UINT64 clientConnect = SCA_NetRandom64();
     std::string hello;

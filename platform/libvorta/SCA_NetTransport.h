@@ -21,6 +21,7 @@
 #include "SCA_NetLimits.h"
 #include "SCA_Object.h"
 
+#include <atomic>
 #include <string>
 
 class SCA_NetBuffer;
@@ -49,6 +50,19 @@ public:
     // Closes the connection; later calls fail with SCA_NET_ERR_NOT_CONNECTED.
     void Close();
     int IsConnected() const;
+    // 1 when a connection is open but its peer has closed it meanwhile (a
+    // server's idle limit, a restart): the next exchange would fail.
+    int IsClosedByPeer() const;
+
+    // Ends the wait of a client connection at once, from any thread: the
+    // exchange that waits now, or the next one to wait, fails with
+    // SCA_NET_ERR_STOPPED and the connection is closed. Nothing else ends a
+    // wait on a peer that stopped answering before its time-out.
+    void Interrupt();
+    // Takes back an interrupt no wait has met (the exchange had ended
+    // before it), once the thread that used the connection is done with
+    // it; a connection that survived then goes on.
+    void ClearInterrupt();
 
     // flags is unused (0). 1 or 0 with an error code.
     int SendMessage(SCA_ULONG flags, SCA_NetMessage* message, SCA_ULONG* error);
@@ -84,6 +98,9 @@ private:
     int ReadReply(unsigned char kind, SCA_NetBuffer* payload, SCA_ULONG* error);
 
     SCA_NetLink* m_link;
+    // An eventfd every wait of a client's link also watches: made by the
+    // first Connect, kept until the transport goes.
+    std::atomic<int> m_interruptFd{-1};
     SCA_NetLimits m_limits;
     SCA_ULONG m_seq = 0;
     SCA_ULONG m_lastSent = 0;

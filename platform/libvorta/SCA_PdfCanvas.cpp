@@ -130,10 +130,10 @@ void SCA_PdfCanvas::DrawPageFrame()
         SCA_Pdf().cairo_rectangle(m_cr, Left(), kHeaderTop, width, kHeaderHeight);
         SCA_Pdf().cairo_fill(m_cr);
     }
-    const std::string headerLeft = SCA_Utf8ForPrint(m_document->GetHeaderLeft());
-    const std::string headerRight = SCA_Utf8ForPrint(m_document->GetHeaderRight());
-    const std::string footerLeft = SCA_Utf8ForPrint(m_document->GetFooterLeft());
-    const std::string footerRight = SCA_Utf8ForPrint(m_document->GetFooterRight());
+    const std::string headerLeft = SCA_Utf8ForDrawing(m_document->GetHeaderLeft());
+    const std::string headerRight = SCA_Utf8ForDrawing(m_document->GetHeaderRight());
+    const std::string footerLeft = SCA_Utf8ForDrawing(m_document->GetFooterLeft());
+    const std::string footerRight = SCA_Utf8ForDrawing(m_document->GetFooterRight());
     // The right text keeps its whole width; the left one gets the rest.
     double rightWidth = std::min(TextWidth(SMALL, headerRight), width / 2);
     DrawText(SMALL_BOLD, headerLeft, Left() + 4, kHeaderTop, width - rightWidth - 20, kHeaderHeight, LEFT, 0x204060);

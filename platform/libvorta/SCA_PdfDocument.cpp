@@ -58,7 +58,7 @@ std::string ResolveFamily(const std::string& requested)
 // family lacks, and the name's size or the given default.
 PangoFontDescription* MakeFont(const char* name, double defaultSize, bool bold, std::string* family)
 {
-    std::string clean = SCA_Utf8ForPrint(name ? name : "");
+    std::string clean = SCA_Utf8ForDrawing(name ? name : "");
     PangoFontDescription* parsed = SCA_Pdf().pango_font_description_from_string(clean.c_str());
     const char* requested = SCA_Pdf().pango_font_description_get_family(parsed);
     *family = ResolveFamily(requested && *requested ? requested : kFallbackFamily);
@@ -134,9 +134,9 @@ int SCA_PdfDocument::Init(SCA_ULONG mode, const char* title, const char* author,
     }
     FreeFonts();
     m_mode = mode;
-    m_title = SCA_Utf8ForPrint(title ? title : "");
-    m_author = SCA_Utf8ForPrint(author ? author : "");
-    m_keywords = SCA_Utf8ForPrint(keywords ? keywords : "");
+    m_title = SCA_Utf8ForDrawing(title ? title : "");
+    m_author = SCA_Utf8ForDrawing(author ? author : "");
+    m_keywords = SCA_Utf8ForDrawing(keywords ? keywords : "");
     std::string headerFamily;
     m_defaultFont = MakeFont(defaultFont, kBodySize, false, &m_defaultFamily);
     m_captionFont =

@@ -187,7 +187,7 @@ SCA_PdfLineChart::SCA_PdfLineChart(SCA_PdfDocument* document, const char* title,
 {
     m_data.reset(new (std::nothrow) SCA_PdfLineChartData);
     if (m_data) {
-        m_data->title = SCA_Utf8ForPrint(title ? title : "");
+        m_data->title = SCA_Utf8ForDrawing(title ? title : "");
         m_data->widthShare = (widthPercent == 0 || widthPercent > 100) ? 1.0 : std::max(widthPercent, 30u) / 100.0;
     }
     m_status = 1;
@@ -200,7 +200,8 @@ int SCA_PdfLineChart::AddLegendField(const char* name, const char* text)
     if (!m_document || !m_data)
         return 0;
     try {
-        m_data->legend.push_back(LegendField{SCA_Utf8ForPrint(name ? name : ""), SCA_Utf8ForPrint(text ? text : "")});
+        m_data->legend.push_back(
+            LegendField{SCA_Utf8ForDrawing(name ? name : ""), SCA_Utf8ForDrawing(text ? text : "")});
     } catch (const std::bad_alloc&) {
         return 0;
     }
@@ -212,7 +213,7 @@ int SCA_PdfLineChart::AddValue(double value, const char* label)
     if (!m_document || !m_data || !std::isfinite(value))
         return 0;
     try {
-        m_data->points.push_back(Point{value, SCA_Utf8ForPrint(label ? label : "")});
+        m_data->points.push_back(Point{value, SCA_Utf8ForDrawing(label ? label : "")});
     } catch (const std::bad_alloc&) {
         return 0;
     }
@@ -223,7 +224,7 @@ int SCA_PdfLineChart::Close()
 {
     if (!m_document || !m_data)
         return 0;
-    m_data->suffix = SCA_Utf8ForPrint(m_yLabelsSuffix);
+    m_data->suffix = SCA_Utf8ForDrawing(m_yLabelsSuffix);
     m_data->legendWidth = m_legendWidth;
     m_data->marginTop = m_marginTop;
     m_data->marginBottom = m_marginBottom;

@@ -177,7 +177,7 @@ SCA_PdfPieChart::SCA_PdfPieChart(SCA_PdfDocument* document, const char* title, S
 {
     m_data.reset(new (std::nothrow) SCA_PdfPieChartData);
     if (m_data) {
-        m_data->title = SCA_Utf8ForPrint(title ? title : "");
+        m_data->title = SCA_Utf8ForDrawing(title ? title : "");
         m_data->kind = kind;
     }
     SetValueLabel(kind == KIND_SIZE ? "Disk Space" : (kind == KIND_COUNT ? "Files" : "Value"));
@@ -191,7 +191,7 @@ int SCA_PdfPieChart::AddValue(const char* label, double value, SCA_ULONG rgb)
     if (!m_document || !m_data)
         return 0;
     try {
-        m_data->values.push_back(Slice{SCA_Utf8ForPrint(label ? label : ""), value, rgb & 0xFFFFFF});
+        m_data->values.push_back(Slice{SCA_Utf8ForDrawing(label ? label : ""), value, rgb & 0xFFFFFF});
     } catch (const std::bad_alloc&) {
         return 0;
     }
@@ -202,7 +202,7 @@ int SCA_PdfPieChart::Close()
 {
     if (!m_document || !m_data)
         return 0;
-    m_data->valueLabel = SCA_Utf8ForPrint(m_valueLabel);
+    m_data->valueLabel = SCA_Utf8ForDrawing(m_valueLabel);
     m_data->marginTop = m_marginTop;
     m_data->marginBottom = m_marginBottom;
     // A legend longer than this would not fit on one page beside its pie.

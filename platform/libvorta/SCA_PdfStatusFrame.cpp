@@ -77,13 +77,14 @@ int SCA_PdfStatusFrameData::Draw(SCA_PdfCanvas& canvas)
         const double height = std::max<double>(lineHeight, row->GetHeight());
         double x = canvas.Left() + kFramePadding;
         std::size_t c = 0;
-        for (SCA_ListItem<SCA_PdfStatusField*>* it = row->GetFields()->GetHead(); it; it = it->next, ++c) {
-            const SCA_PdfStatusField* field = it->element;
+        for (SCA_ListItem<SCA_PdfStatusField*>& item : *row->GetFields()) {
+            const SCA_PdfStatusField* field = item.element;
             canvas.DrawText(SCA_PdfCanvas::BOLD, field->GetLabel(), x, y, labels[c], height, SCA_PdfCanvas::LEFT,
                             0x305070);
             canvas.DrawText(SCA_PdfCanvas::BODY, field->GetValue(), x + labels[c], y, widths[c] - labels[c] - kFieldGap,
                             height);
             x += widths[c];
+            ++c;
         }
         y += height + row->GetPaddingBottom();
     }
@@ -99,7 +100,7 @@ SCA_PdfStatusFrame::SCA_PdfStatusFrame()
 }
 
 SCA_PdfStatusFrame::SCA_PdfStatusFrame(SCA_PdfDocument* document, const char* title, SCA_ULONG labelWidth)
-    : m_document(document), m_title(SCA_Utf8ForPrint(title ? title : "")), m_labelWidth(labelWidth)
+    : m_document(document), m_title(SCA_Utf8ForDrawing(title ? title : "")), m_labelWidth(labelWidth)
 {
     m_marginTop = 8;
     m_marginBottom = 14;

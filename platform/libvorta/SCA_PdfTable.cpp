@@ -218,7 +218,7 @@ SCA_PdfTable::SCA_PdfTable(SCA_PdfDocument* document, const char* title, int sho
     m_marginBottom = 14;
     try {
         m_data = std::make_unique<SCA_PdfTableData>();
-        m_data->title = SCA_Utf8ForPrint(title ? title : "");
+        m_data->title = SCA_Utf8ForDrawing(title ? title : "");
         m_data->showTitle = showTitle;
         m_data->marginTop = m_marginTop;
         m_data->marginBottom = m_marginBottom;
@@ -244,7 +244,7 @@ int SCA_PdfTable::AddColumn(SCA_ULONG width, const char* caption)
     if (m_state != HEADER)
         return 0;
     try {
-        m_data->columns.push_back(Column{static_cast<double>(width), SCA_Utf8ForPrint(caption ? caption : "")});
+        m_data->columns.push_back(Column{static_cast<double>(width), SCA_Utf8ForDrawing(caption ? caption : "")});
     } catch (const std::bad_alloc&) {
         return 0;
     }
@@ -283,7 +283,7 @@ int SCA_PdfTable::AddCell(std::string text, float progress, float barWidth)
 
 int SCA_PdfTable::AddDataText(const char* text)
 {
-    return AddCell(SCA_Utf8ForPrint(text ? text : ""), -1.0f, 0.0f);
+    return AddCell(SCA_Utf8ForDrawing(text ? text : ""), -1.0f, 0.0f);
 }
 
 int SCA_PdfTable::AddDataString(const char* format, ...)

@@ -18,8 +18,16 @@ public:
     virtual void SetProgress(SCA_ULONG percent) = 0;
     virtual SCA_ULONG GetProcessStatus() = 0;
     virtual void SetProcessStatus(SCA_ULONG) {}
+    // The text as it stands. It may be rewritten under a reader on another
+    // thread while the operation runs: such a reader copies it instead.
     virtual const char* GetStatusString() = 0;
     virtual void SetStatusString(const char*) {}
+    // A whole copy of the text into buffer (size bytes, cut on a character
+    // boundary); 1 when it fitted. Safe from any thread. This body copies
+    // GetStatusString, which is whole only where the text is not written
+    // while it is read: an operation whose thread writes the text while
+    // others poll supplies its own.
+    virtual int CopyStatusString(char* buffer, SCA_ULONG size);
     virtual void Destroy() { delete this; }
 
     virtual SCA_ULONG GetProcessMode() { return 0; }

@@ -2,10 +2,13 @@
 // status text of at most 260 bytes.
 //
 // One thread writes, any number poll. Status and progress are atomic words.
-// The text is kept in two buffers: a write fills the one not on show and then
-// switches, so a reader of GetStatusString sees a whole text unless two more
-// writes happen while it is still reading; CopyStatusString gives a copy that
-// is always whole.
+// A poller on another thread reads the text with CopyStatusString, which
+// copies it under the writers' lock. GetStatusString hands out the buffer
+// itself: the text is kept in two buffers, a write fills the one not on show
+// and then switches, so the pointer stays readable, but the second write
+// after it refills the buffer it points to; it is for the writing thread and
+// for a reader that has seen the writer end (the process status it sets
+// last).
 #pragma once
 
 #include "SCA_Object.h"
@@ -30,7 +33,7 @@ public:
     void Destroy() override { delete this; }
 
     // Copies the current text into buffer (size bytes). Returns 1 when it fitted.
-    int CopyStatusString(char* buffer, SCA_ULONG size);
+    int CopyStatusString(char* buffer, SCA_ULONG size) override;
 
 private:
     std::atomic<SCA_ULONG> m_processStatus{SCA_STATUS_IDLE};

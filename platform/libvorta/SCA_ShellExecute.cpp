@@ -1,6 +1,8 @@
 #include "SCA_ShellExecute.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -10,8 +12,10 @@ extern char** environ;
 
 namespace {
 
-// Spawns the program; returns its pid, or -1 with errno set.
-pid_t Spawn(const std::vector<std::string>& args, const char* workDir, int passFd)
+// Spawns the program; returns its pid, or -1 with errno set. outFd, when
+// not -1, becomes its standard output and error, and its input is then
+// /dev/null.
+pid_t Spawn(const std::vector<std::string>& args, const char* workDir, int passFd, int outFd = -1)
 {
     if (args.empty() || args[0].empty()) {
         errno = EINVAL;
@@ -29,6 +33,12 @@ pid_t Spawn(const std::vector<std::string>& args, const char* workDir, int passF
     // A dup2 onto itself clears close-on-exec in the child only.
     if (passFd >= 0)
         rc = posix_spawn_file_actions_adddup2(&actions, passFd, passFd);
+    if (rc == 0 && outFd >= 0)
+        rc = posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (rc == 0 && outFd >= 0)
+        rc = posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+    if (rc == 0 && outFd >= 0)
+        rc = posix_spawn_file_actions_adddup2(&actions, outFd, 2);
     if (rc == 0 && workDir && *workDir)
         rc = posix_spawn_file_actions_addchdir_np(&actions, workDir);
     pid_t pid = -1;
@@ -54,9 +64,13 @@ int WaitStatus(pid_t pid)
 
 // A started program nobody waits for is reaped by a thread of its own, so
 // it leaves no zombie behind.
-void ReapLater(pid_t pid)
+void ReapLater(pid_t pid, std::function<void(int)> onEnd = nullptr)
 {
-    std::thread([pid] { WaitStatus(pid); }).detach();
+    std::thread([pid, onEnd = std::move(onEnd)] {
+        int status = WaitStatus(pid);
+        if (onEnd)
+            onEnd(status);
+    }).detach();
 }
 
 int Failed(SCA_ULONG* error)
@@ -76,13 +90,19 @@ int SCA_RunProgram(const std::vector<std::string>& args)
     return WaitStatus(pid);
 }
 
-int SCA_ShellExecute(const std::string& path, SCA_ULONG* error)
+int SCA_ShellExecute(const std::string& path, SCA_ULONG* error, std::function<void(int status)> onEnd)
 {
     if (path.empty()) {
         errno = EINVAL;
         return Failed(error);
     }
-    return SCA_ShellExecuteEx({"xdg-open", path}, nullptr, 0, -1, error);
+    pid_t pid = Spawn({"xdg-open", path}, nullptr, -1);
+    if (pid < 0)
+        return Failed(error);
+    ReapLater(pid, std::move(onEnd));
+    if (error)
+        *error = 0;
+    return 1;
 }
 
 int SCA_ShellExecuteEx(const std::vector<std::string>& args, const char* workDir, int flags, int passFd,
@@ -99,4 +119,35 @@ int SCA_ShellExecuteEx(const std::vector<std::string>& args, const char* workDir
     if (error)
         *error = 0;
     return 1;
+}
+
+int SCA_RunProgramOutput(const std::vector<std::string>& args, std::string* output, std::size_t maxBytes)
+{
+    if (output)
+        output->clear();
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0)
+        return -1;
+    pid_t pid = Spawn(args, nullptr, -1, pipeFds[1]);
+    int spawnError = errno;
+    close(pipeFds[1]);
+    if (pid < 0) {
+        close(pipeFds[0]);
+        errno = spawnError;
+        return -1;
+    }
+    // Read to the end, so the program never blocks on a full pipe; only the
+    // first maxBytes are kept.
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = read(pipeFds[0], buffer, sizeof(buffer));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        if (output && output->size() < maxBytes)
+            output->append(buffer, std::min(static_cast<std::size_t>(n), maxBytes - output->size()));
+    }
+    close(pipeFds[0]);
+    return WaitStatus(pid);
 }

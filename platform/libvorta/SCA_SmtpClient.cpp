@@ -340,7 +340,9 @@ int SCA_SmtpClient::Connect(const char* server, SCA_ULONG port, const char* acco
     CURL* curl = Curl().init();
     if (!curl)
         return Fail("cannot create the SMTP session");
-    bool implicitTls = secure && connectMode == SCA_SMTP_CONNECT_SSL;
+    // A mode that names TLS gets it whatever the secure flag says: the flag
+    // only decides whether "TLS, If Available" tries STARTTLS at all.
+    bool implicitTls = connectMode == SCA_SMTP_CONNECT_SSL;
     // An IPv6 literal needs its brackets in the address.
     std::string host = server;
     if (host.find(':') != std::string::npos && host.front() != '[')
@@ -355,12 +357,12 @@ int SCA_SmtpClient::Connect(const char* server, SCA_ULONG port, const char* acco
     // The greeting, EHLO, STARTTLS and the login all happen in the connect.
     Curl().setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(m_connectMs + m_answerMs));
     Curl().setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
-    if (!secure)
-        Curl().setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_NONE));
-    else if (connectMode == SCA_SMTP_CONNECT_TLS_IF_AVAILABLE)
+    if (connectMode == SCA_SMTP_CONNECT_TLS || connectMode == SCA_SMTP_CONNECT_SSL)
+        Curl().setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+    else if (secure)
         Curl().setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
     else
-        Curl().setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+        Curl().setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_NONE));
     Curl().setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     Curl().setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (const char* ca = getenv("PELMR_SMTP_CA_FILE"); ca && *ca) {

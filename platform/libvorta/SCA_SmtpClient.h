@@ -6,12 +6,14 @@
 // same connection. Each client is one connection for one message: a failed
 // send is not retried.
 //
-// Connect modes with the secure flag set: 0 "TLS, If Available" (STARTTLS
-// when the server offers it, else the session stays in clear, the login
-// included), 1 "TLS" (STARTTLS required), 2 "SSL" (TLS from the first
-// byte). Secure flag 0: plain SMTP. Certificates are verified against the
-// system store and, when PELMR_SMTP_CA_FILE names one, that file's
-// authorities as well.
+// Connect modes: 1 "TLS" (STARTTLS required) and 2 "SSL" (TLS from the
+// first byte) use TLS whatever the secure flag says; a server without it
+// is never sent the login. 0 "TLS, If Available" with the secure flag set
+// uses STARTTLS when the server offers it, else the session stays in clear,
+// the login included; with the flag off (and for a mode not known) the
+// session is plain SMTP. Certificates are verified against the system
+// store and, when PELMR_SMTP_CA_FILE names one, that file's authorities as
+// well.
 #pragma once
 
 #include "SCA_Object.h"

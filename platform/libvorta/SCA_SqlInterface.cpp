@@ -254,10 +254,59 @@ std::string SCA_SqlInterface::GetDefaultDataSource()
     return "Driver=SQLite3;Database=" + root + "/reports.db;Timeout=30000";
 }
 
+void SCA_SqlInterface::HidePasswordValues(std::string* text)
+{
+    auto upper = [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); };
+    auto isWord = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; };
+    std::string& t = *text;
+    for (std::size_t at = 0; at < t.size(); ++at) {
+        std::size_t keyLength = 0;
+        for (const char* key : {"PASSWORD", "PWD"}) {
+            std::size_t n = std::strlen(key);
+            if (t.size() - at < n || (at > 0 && isWord(t[at - 1])))
+                continue;
+            bool same = true;
+            for (std::size_t i = 0; i < n && same; ++i)
+                same = upper(t[at + i]) == key[i];
+            if (same) {
+                keyLength = n;
+                break;
+            }
+        }
+        if (!keyLength)
+            continue;
+        std::size_t p = at + keyLength;
+        while (p < t.size() && t[p] == ' ')
+            ++p;
+        if (p >= t.size() || t[p] != '=')
+            continue;
+        ++p;
+        while (p < t.size() && t[p] == ' ')
+            ++p;
+        std::size_t end = p;
+        if (end < t.size() && t[end] == '{') {
+            ++end;
+            while (end < t.size() && !(t[end] == '}' && (end + 1 >= t.size() || t[end + 1] != '}')))
+                end += t[end] == '}' ? 2 : 1;
+            end = end < t.size() ? end + 1 : end;
+        } else {
+            while (end < t.size() && t[end] != ';' && t[end] != '\n' && t[end] != '\r')
+                ++end;
+        }
+        if (end == p)
+            continue;
+        t.replace(p, end - p, "********");
+        at = p + 7;
+    }
+}
+
 int SCA_SqlInterface::Connect(const char* dataSource, const char* user, const char* password, char* errorText,
                               SCA_ULONG errorSize)
 {
-    auto fail = [&](const std::string& text) {
+    auto fail = [&](const std::string& message) {
+        // A driver may quote the connection text, password included.
+        std::string text = message;
+        HidePasswordValues(&text);
         m_impl->lastError = text;
         if (errorText && errorSize)
             sca_set_record_text(errorText, errorSize, text.c_str());

@@ -68,9 +68,17 @@ public:
 
     // --- Connection. Connect fills the driver name, the DBMS name and
     // version and the server type. On failure errorText (when given) receives
-    // the driver's message, cut to errorSize bytes. 1 or 0.
+    // the driver's message, cut to errorSize bytes, its password values
+    // hidden (HidePasswordValues). 1 or 0.
     virtual int Connect(const char* dataSource, const char* user, const char* password, char* errorText,
                         SCA_ULONG errorSize);
+    // Replaces the value of every "PWD=" and "PASSWORD=" (any case) of a
+    // connection text a driver quotes by "********": braced ("{...}", "}}"
+    // for a brace) or up to the next ';' or line end. Only where the text
+    // names a password: the rest of a message is left as it is whatever the
+    // password is, so that what is shown never tells which of its words the
+    // password is.
+    static void HidePasswordValues(std::string* text);
     // Frees every statement and closes the connection (an open transaction is
     // rolled back). Always 1.
     int Disconnect();

@@ -1,5 +1,7 @@
 #include "SCA_Utf8.h"
 
+#include "SCA_Escape.h"
+
 std::size_t SCA_Utf8Decode(std::string_view text, char32_t* codePoint, bool* valid)
 {
     if (text.empty()) {
@@ -143,6 +145,11 @@ std::string SCA_Utf8ForDisplay(std::string_view text)
 std::string SCA_Utf8ForPrint(std::string_view text)
 {
     return CleanUtf8(text, true);
+}
+
+std::string SCA_Utf8ForDrawing(std::string_view text)
+{
+    return SCA_ShownText(CleanUtf8(text, true));
 }
 
 std::size_t SCA_Utf8CutLength(std::string_view text, std::size_t maxBytes)

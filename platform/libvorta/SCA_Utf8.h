@@ -39,6 +39,11 @@ std::string SCA_Utf8ForDisplay(std::string_view text);
 // U+FFFD and control characters (C0, DEL and C1) are dropped, so a layout
 // engine sees one line of valid text.
 std::string SCA_Utf8ForPrint(std::string_view text);
+// The text as a document shows it to a person (PDF pages and their
+// properties): as SCA_Utf8ForPrint, and the invisible direction marks
+// written as escapes ("\u202e"), as every other shown form writes them, so
+// that "evil\u202etxt.exe" is not drawn as "evilexe.txt".
+std::string SCA_Utf8ForDrawing(std::string_view text);
 
 // The longest prefix of text that takes at most maxBytes bytes and ends on a
 // character boundary. Ill-formed bytes count as characters of their own.

@@ -46,43 +46,6 @@ std::string ErrorText(SCA_ULONG code)
     return buf;
 }
 
-std::string PeerText(int fd)
-{
-    sockaddr_storage ss{};
-    socklen_t len = sizeof(ss);
-    char buf[INET6_ADDRSTRLEN] = "?";
-    if (getpeername(fd, reinterpret_cast<sockaddr*>(&ss), &len) == 0) {
-        if (ss.ss_family == AF_INET) {
-            inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(&ss)->sin_addr, buf, sizeof(buf));
-        } else if (ss.ss_family == AF_INET6) {
-            const in6_addr& a = reinterpret_cast<sockaddr_in6*>(&ss)->sin6_addr;
-            if (IN6_IS_ADDR_V4MAPPED(&a))
-                inet_ntop(AF_INET, a.s6_addr + 12, buf, sizeof(buf));
-            else
-                inet_ntop(AF_INET6, &a, buf, sizeof(buf));
-        }
-    }
-    return buf;
-}
-
-// The peer's address as counted for the places before login: an IPv4
-// address, or the /64 network of an IPv6 one, since one IPv6 host may hold
-// every address of its /64.
-std::string PeerGroup(int fd, const std::string& peer)
-{
-    sockaddr_storage ss{};
-    socklen_t len = sizeof(ss);
-    if (getpeername(fd, reinterpret_cast<sockaddr*>(&ss), &len) != 0 || ss.ss_family != AF_INET6)
-        return peer;
-    in6_addr a = reinterpret_cast<sockaddr_in6*>(&ss)->sin6_addr;
-    if (IN6_IS_ADDR_V4MAPPED(&a))
-        return peer;
-    std::memset(a.s6_addr + 8, 0, 8);
-    char buf[INET6_ADDRSTRLEN] = "?";
-    inet_ntop(AF_INET6, &a, buf, sizeof(buf));
-    return std::string(buf) + "/64";
-}
-
 // The file name a client path stands for, when that file lies directly in
 // root: either a bare name or root, '/', name.
 bool ConfineName(std::string root, const std::string& path, std::string* name)
@@ -101,6 +64,31 @@ bool ConfineName(std::string root, const std::string& path, std::string* name)
 
 } // namespace
 
+enum class SCA_VirtualCmdServer::Place {
+    // Told the server is busy, or ending: holds no place.
+    None,
+    // Before login: a place of the general share, or a kept one.
+    General,
+    Kept,
+    // Logged in: a user who may not manage users, or one who may.
+    User,
+    Privileged,
+};
+
+struct SCA_VirtualCmdServer::Census {
+    SCA_ULONG total = 0;
+    SCA_ULONG general = 0;
+    SCA_ULONG kept = 0;
+    // Kept places held by groups that never logged in.
+    SCA_ULONG keptUnknown = 0;
+    SCA_ULONG users = 0;
+    SCA_ULONG privileged = 0;
+    // Being told the server is busy.
+    SCA_ULONG busy = 0;
+    // Places before login held by the group asked about.
+    SCA_ULONG peerPreLogin = 0;
+};
+
 struct SCA_VirtualCmdServer::Connection {
     ~Connection()
     {
@@ -112,6 +100,7 @@ struct SCA_VirtualCmdServer::Connection {
     // another thread may shut the socket down through it without racing the
     // connection's own close (a closed number may name a new socket).
     int shutFd = -1;
+    // Told the server is busy from the start.
     bool busy = false;
     std::thread thread;
     std::atomic<bool> done{false};
@@ -120,16 +109,24 @@ struct SCA_VirtualCmdServer::Connection {
     std::string peer;
     std::string peerGroup;
     SCA_UINT64 openedMs = 0;
-    // Holds one of the slots of connections not logged in; guarded by
-    // m_connLock.
-    bool preLogin = false;
-    // Closed to make room for a newcomer, its slot given up at once (set
-    // under m_connLock; said in the log when it was closed).
+    // The rest is guarded by m_connLock.
+    Place place = Place::None;
+    // A kept place taken by a group that had never logged in.
+    bool keptUnknown = false;
+    // Past its TLS handshake and greeting.
+    bool greeted = false;
+    bool everLoggedIn = false;
+    // The account it is logged in as; empty for none.
+    std::string account;
+    // Holds no place any more and is about to end.
+    bool leaving = false;
+    // Closed to make room for another, its place given up at once (said in
+    // the log when it was closed).
     std::atomic<bool> evicted{false};
 };
 
 SCA_VirtualCmdServer::SCA_VirtualCmdServer(const char* version, SCA_USHORT port, SCA_ULONG* error)
-    : m_limits(SCA_GetNetLimits())
+    : m_limits(SCA_GetNetLimits()), m_history(m_limits)
 {
     sca_set_record_text(m_serverVersion, version);
     char host[SCA_NAME_SIZE] = {};
@@ -276,55 +273,199 @@ void SCA_VirtualCmdServer::ReapEnded()
     }
 }
 
-bool SCA_VirtualCmdServer::HasRoomFor(const std::string& peerGroup)
+SCA_VirtualCmdServer::Census SCA_VirtualCmdServer::Count(const std::string& peerGroup, const Connection* except) const
 {
-    // Those who have not logged in never fill the slots kept for those who
-    // have, and one address never fills more than a few of the rest.
-    SCA_ULONG preLogin = 0, fromPeer = 0;
+    Census c;
+    for (const Connection* conn : m_conns) {
+        if (conn == except || conn->leaving)
+            continue;
+        switch (conn->place) {
+        case Place::None: ++c.busy; continue;
+        case Place::General: ++c.general; break;
+        case Place::Kept:
+            ++c.kept;
+            c.keptUnknown += conn->keptUnknown ? 1 : 0;
+            break;
+        case Place::User: ++c.users; break;
+        case Place::Privileged: ++c.privileged; break;
+        }
+        ++c.total;
+        if ((conn->place == Place::General || conn->place == Place::Kept) && conn->peerGroup == peerGroup)
+            ++c.peerPreLogin;
+    }
+    return c;
+}
+
+namespace {
+// How the places of a server divide.
+struct Shares {
+    explicit Shares(const SCA_NetLimits& l)
+    {
+        SCA_ULONG preLogin = l.maxConnections > l.reservedConnections ? l.maxConnections - l.reservedConnections : 1;
+        kept = l.keptConnections < preLogin ? l.keptConnections : preLogin;
+        general = preLogin - kept;
+        // What the general share before login and users who may not manage
+        // users hold together: never the kept places.
+        unreserved = l.maxConnections > kept ? l.maxConnections - kept : 0;
+        unknownKept = l.unknownKeptConnections < kept ? l.unknownKeptConnections : kept;
+    }
+    SCA_ULONG kept, general, unreserved, unknownKept;
+};
+} // namespace
+
+SCA_VirtualCmdServer::Connection* SCA_VirtualCmdServer::Oldest(Place place, bool ungreeted, bool unknownOnly,
+                                                               const Connection* except) const
+{
     Connection* oldest = nullptr;
     for (Connection* c : m_conns) {
-        if (!c->preLogin)
+        if (c == except || c->leaving || c->place != place || (ungreeted && c->greeted) ||
+            (unknownOnly && !c->keptUnknown))
             continue;
-        ++preLogin;
-        if (c->peerGroup == peerGroup)
-            ++fromPeer;
         if (!oldest || c->openedMs < oldest->openedMs)
             oldest = c;
     }
-    if (fromPeer >= m_limits.maxPeerConnections)
-        return false;
-    SCA_ULONG open = m_limits.maxConnections > m_limits.reservedConnections
-                         ? m_limits.maxConnections - m_limits.reservedConnections
-                         : 1;
-    if (m_served < m_limits.maxConnections && preLogin < open)
-        return true;
-    // Full: the oldest connection still not logged in gives way, as a
-    // stalled login should. Addresses that keep re-opening connections then
-    // push out only each other, while a client that logs in at once, or
-    // tries again, gets in; the per-address cap above keeps one address
-    // from pushing out everyone.
-    if (!oldest)
-        return false;
-    // Under a flood this happens many times a second: counted, and logged
-    // the 1st, 2nd, 4th, 8th ... time.
-    ++m_evictions;
-    if ((m_evictions & (m_evictions - 1)) == 0)
+    return oldest;
+}
+
+bool SCA_VirtualCmdServer::LogThisTime(SCA_UINT64* counter)
+{
+    ++*counter;
+    return (*counter & (*counter - 1)) == 0;
+}
+
+void SCA_VirtualCmdServer::Evict(Connection* victim, const char* forWhom)
+{
+    if (LogThisTime(&m_evictions))
         SCA_REPORT(SCA_LEVEL_WARNING,
                    "SCA_VirtualCmdServer: connection " SCA_FMT_UL " from %s closed: not logged in, its place taken by "
-                   "a new connection (" SCA_FMT_U64 " so far)",
-                   oldest->agent.GetId(), oldest->peer.c_str(), m_evictions);
-    oldest->preLogin = false;
-    oldest->evicted.store(true, std::memory_order_release);
-    --m_served;
-    if (oldest->shutFd >= 0)
-        shutdown(oldest->shutFd, SHUT_RDWR);
+                   "%s (" SCA_FMT_U64 " so far)",
+                   victim->agent.GetId(), victim->peer.c_str(), forWhom, m_evictions);
+    victim->place = Place::None;
+    victim->leaving = true;
+    victim->evicted.store(true, std::memory_order_release);
+    if (victim->shutFd >= 0)
+        shutdown(victim->shutFd, SHUT_RDWR);
+}
+
+SCA_VirtualCmdServer::Place SCA_VirtualCmdServer::FindPlace(const std::string& peerGroup, SCA_UINT64 nowMs,
+                                                            bool* keptUnknown)
+{
+    const Shares shares(m_limits);
+    Census c = Count(peerGroup, nullptr);
+    *keptUnknown = false;
+    if (c.peerPreLogin >= m_limits.maxPeerConnections)
+        return Place::None;
+    bool room = c.total < m_limits.maxConnections;
+    if (room && c.general < shares.general && c.general + c.users < shares.unreserved)
+        return Place::General;
+    // A group not seen in a flood takes one kept place, while it holds no
+    // other; one that never logged in takes only a part of them.
+    bool known = m_history.IsKnown(peerGroup);
+    bool kept = c.peerPreLogin == 0 && (known || !m_history.IsSeen(peerGroup, nowMs));
+    bool unknownRoom = known || c.keptUnknown < shares.unknownKept;
+    if (room && kept && c.kept < shares.kept && unknownRoom) {
+        *keptUnknown = !known;
+        return Place::Kept;
+    }
+    // Full: the oldest connection still in its handshake or greeting gives
+    // way. A flood of sockets that never greet pushes out only itself, and a
+    // client that greeted is never pushed out before its login.
+    if (Connection* victim = Oldest(Place::General, true, false, nullptr)) {
+        Evict(victim, "a new connection");
+        return Place::General;
+    }
+    if (kept) {
+        Connection* victim = Oldest(Place::Kept, true, !known, nullptr);
+        if (victim) {
+            Evict(victim, "a new connection");
+            *keptUnknown = !known;
+            return Place::Kept;
+        }
+    }
+    return Place::None;
+}
+
+bool SCA_VirtualCmdServer::MarkGreeted(Connection* conn)
+{
+    std::lock_guard<std::mutex> lk(m_connLock);
+    if (conn->evicted.load(std::memory_order_acquire))
+        return false;
+    conn->greeted = true;
     return true;
 }
 
-void SCA_VirtualCmdServer::SetPreLogin(Connection* conn, bool preLogin)
+int SCA_VirtualCmdServer::AdmitLogin(SCA_NetServerAgent* agent, const char* account, int privileged, std::string* why)
 {
+    std::string name = account ? account : "";
     std::lock_guard<std::mutex> lk(m_connLock);
-    conn->preLogin = preLogin;
+    Connection* conn = nullptr;
+    for (Connection* c : m_conns)
+        if (&c->agent == agent)
+            conn = c;
+    // Not a connection of this server, or one ending: nothing to count.
+    if (!conn || conn->leaving || conn->place == Place::None)
+        return 1;
+    // Whoever shows an account's credentials is no anonymous flood: its
+    // group gets back what the connection took of its rate, and is known,
+    // even when the caps below refuse the login.
+    m_history.LoggedIn(conn->peerGroup, SCA_NetNowMs());
+    SCA_ULONG sameAccount = 0, groupUsers = 0;
+    for (const Connection* c : m_conns) {
+        if (c == conn || c->leaving || (c->place != Place::User && c->place != Place::Privileged))
+            continue;
+        if (!name.empty() && c->account == name)
+            ++sameAccount;
+        if (c->place == Place::User && c->peerGroup == conn->peerGroup)
+            ++groupUsers;
+    }
+    if (!name.empty() && sameAccount >= m_limits.maxUserConnections) {
+        *why = "the account holds " + std::to_string(sameAccount) + " connections, its most";
+        return 0;
+    }
+    if (!privileged && groupUsers >= m_limits.maxPeerUserConnections) {
+        *why = "users of " + conn->peerGroup + " hold " + std::to_string(groupUsers) + " connections, their most";
+        return 0;
+    }
+    if (!privileged && conn->place != Place::General && conn->place != Place::User) {
+        // From a kept place to the places of users who may not manage users:
+        // when those are all held, a connection of the general share that
+        // has not logged in gives way, or the login is refused.
+        const Shares shares(m_limits);
+        Census c = Count(conn->peerGroup, conn);
+        if (c.general + c.users >= shares.unreserved) {
+            Connection* victim = Oldest(Place::General, false, false, conn);
+            if (!victim) {
+                *why = "users who may not manage users hold all " + std::to_string(c.users) + " of their places";
+                return 0;
+            }
+            Evict(victim, "a login");
+        }
+    }
+    conn->place = privileged ? Place::Privileged : Place::User;
+    conn->keptUnknown = false;
+    conn->account = name;
+    conn->everLoggedIn = true;
+    return 1;
+}
+
+void SCA_VirtualCmdServer::FollowLogin(Connection* conn)
+{
+    bool authenticated = conn->agent.IsAuthenticated() != 0;
+    std::lock_guard<std::mutex> lk(m_connLock);
+    if (conn->leaving || conn->place == Place::None)
+        return;
+    bool counted = conn->place == Place::User || conn->place == Place::Privileged;
+    if (authenticated && !counted) {
+        // Logged in by an owner that did not ask AdmitLogin.
+        conn->place = Place::User;
+        conn->keptUnknown = false;
+        conn->everLoggedIn = true;
+        m_history.LoggedIn(conn->peerGroup, SCA_NetNowMs());
+    } else if (!authenticated && counted) {
+        // A login replaced by one that failed: before login again.
+        conn->place = Place::General;
+        conn->account.clear();
+    }
 }
 
 SCA_ULONG SCA_VirtualCmdServer::ThreadFunc()
@@ -347,34 +488,50 @@ SCA_ULONG SCA_VirtualCmdServer::ThreadFunc()
             close(fd);
             break;
         }
-        std::string peer = PeerText(fd);
-        std::string peerGroup = PeerGroup(fd, peer);
-        bool busy = !HasRoomFor(peerGroup);
-        if (busy && m_conns.size() >= m_served + kBusySlack) {
-            SCA_REPORT(SCA_LEVEL_WARNING, "SCA_VirtualCmdServer: connection from %s refused: too many connections",
-                       peer.c_str());
+        std::string peer = SCA_PeerAddressText(fd);
+        std::string peerGroup = SCA_PeerAddressGroup(fd);
+        SCA_UINT64 now = SCA_NetNowMs();
+        if (!m_history.TakeConnection(peerGroup, now)) {
+            // Closed at once: a group over its rate costs no thread, no
+            // handshake.
+            if (LogThisTime(&m_rateRefusals))
+                SCA_REPORT(
+                    SCA_LEVEL_WARNING,
+                    "SCA_VirtualCmdServer: connection from %s refused: too many new connections from %s (" SCA_FMT_U64
+                    " so far)",
+                    peer.c_str(), peerGroup.c_str(), m_rateRefusals);
+            close(fd);
+            continue;
+        }
+        bool keptUnknown = false;
+        Place place = FindPlace(peerGroup, now, &keptUnknown);
+        bool busy = place == Place::None;
+        if (busy && Count(peerGroup, nullptr).busy >= kBusySlack) {
+            m_history.Stray(peerGroup, now);
+            if (LogThisTime(&m_busyRefusals))
+                SCA_REPORT(SCA_LEVEL_WARNING,
+                           "SCA_VirtualCmdServer: connection from %s refused: too many connections (" SCA_FMT_U64
+                           " so far)",
+                           peer.c_str(), m_busyRefusals);
             close(fd);
             continue;
         }
         auto* c = new Connection;
         c->fd = fd;
         c->busy = busy;
-        c->preLogin = !busy;
+        c->place = place;
+        c->keptUnknown = keptUnknown;
         c->peer = peer;
         c->peerGroup = peerGroup;
-        c->openedMs = SCA_NetNowMs();
-        if (!busy)
-            c->shutFd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        c->openedMs = now;
         if (!busy) {
-            ++m_served;
+            c->shutFd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
             c->agent.SetId(NewConnectionId());
         }
         try {
             c->thread = std::thread(&SCA_VirtualCmdServer::Serve, this, c);
         } catch (const std::system_error& e) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_VirtualCmdServer: cannot start a connection thread (%s)", e.what());
-            if (!busy)
-                --m_served;
             close(fd);
             delete c;
             continue;
@@ -403,28 +560,69 @@ void SCA_VirtualCmdServer::Serve(Connection* conn)
     conn->agent.SetTransport(nullptr);
     {
         std::lock_guard<std::mutex> lk(m_connLock);
-        conn->preLogin = false;
-        if (!conn->busy) {
-            if (!conn->evicted.load(std::memory_order_acquire))
-                --m_served;
-            m_agentCount.fetch_sub(served ? 1 : 0, std::memory_order_acq_rel);
-        }
+        if (!conn->everLoggedIn)
+            m_history.Stray(conn->peerGroup, SCA_NetNowMs());
+        conn->place = Place::None;
+        conn->leaving = true;
+        if (served)
+            m_agentCount.fetch_sub(1, std::memory_order_acq_rel);
     }
     conn->done.store(true, std::memory_order_release);
 }
 
-// 1 when ConnectEvent was called (DisconnectEvent is then owed); why says
-// why a connection ended that did not end in the ordinary way.
-int SCA_VirtualCmdServer::ServeConnection(Connection* conn, std::string* why)
+// The requests of one connection once it was welcomed: the link, the frame
+// read last, the request and reply trees and the wire form of the replies.
+// The memory of requests in flight is charged to the server-wide budget: a
+// large frame's bytes from its header until it was decoded, the decoded tree
+// (counted before it is built) until it was answered.
+struct SCA_VirtualCmdServer::Exchange {
+    explicit Exchange(SCA_VirtualCmdServer* owner, SCA_NetLink* through) : charges{owner}, link(through) {}
+
+    SCA_NetFrame frame;
+    // What is still charged goes back when the exchange ends, after the
+    // trees below are freed.
+    struct Charges {
+        SCA_VirtualCmdServer* server;
+        SCA_UINT64 wire = 0;
+        SCA_UINT64 tree = 0;
+        ~Charges()
+        {
+            server->UnchargeRequest(&wire);
+            server->UnchargeRequest(&tree);
+        }
+    } charges;
+    SCA_NetLink* link;
+    SCA_NetMessage request;
+    SCA_NetMessage reply;
+    // The wire form of the replies, kept from one reply to the next: freeing
+    // a large reply's buffer each time makes the allocator merge the freed
+    // reply tree and hand it back to the system, and the next reply faults
+    // it all in again page by page.
+    SCA_NetBuffer out;
+};
+
+bool SCA_VirtualCmdServer::ChargeRequest(SCA_UINT64 bytes, SCA_UINT64* charged)
+{
+    SCA_UINT64 held = m_requestBytes.load(std::memory_order_acquire);
+    do {
+        if (bytes > m_limits.requestBudgetBytes || held > m_limits.requestBudgetBytes - bytes)
+            return false;
+    } while (!m_requestBytes.compare_exchange_weak(held, held + bytes, std::memory_order_acq_rel));
+    *charged = bytes;
+    return true;
+}
+
+void SCA_VirtualCmdServer::UnchargeRequest(SCA_UINT64* charged)
+{
+    if (*charged)
+        m_requestBytes.fetch_sub(*charged, std::memory_order_acq_rel);
+    *charged = 0;
+}
+
+SCA_NetLink* SCA_VirtualCmdServer::Greet(Connection* conn, std::string* why)
 {
     SCA_ULONG code = 0;
     SCA_UINT64 loginDeadline = conn->openedMs + m_limits.loginTimeoutMs;
-    auto loginLeft = [&]() -> SCA_ULONG {
-        SCA_UINT64 now = SCA_NetNowMs();
-        return now >= loginDeadline ? 0 : static_cast<SCA_ULONG>(loginDeadline - now);
-    };
-    SCA_ULONG peerUid = SCA_GetLoopbackPeerUid(conn->fd);
-    int loopback = SCA_IsLoopbackPeer(conn->fd);
     // The handshake and the greeting have seconds, whatever the time left to
     // log in.
     SCA_UINT64 helloDeadline =
@@ -439,7 +637,7 @@ int SCA_VirtualCmdServer::ServeConnection(Connection* conn, std::string* why)
     if (!link) {
         if (code != SCA_NET_ERR_STOPPED)
             *why = "TLS handshake failed (" + ErrorText(code) + ")";
-        return 0;
+        return nullptr;
     }
     conn->transport = new SCA_NetTransport(link);
     SCA_NetFrame frame;
@@ -449,20 +647,22 @@ int SCA_VirtualCmdServer::ServeConnection(Connection* conn, std::string* why)
             code = SCA_NET_ERR_TIMEOUT;
         if (code != SCA_NET_ERR_STOPPED)
             *why = "no greeting (" + ErrorText(code) + ")";
-        return 0;
+        return nullptr;
     }
     SCA_NetReader hello(frame.payload.Data(), frame.payload.Size());
     SCA_UINT64 clientStart = 0, clientConnect = 0;
     if (frame.kind != SCA_NET_HELLO || !hello.U64(&clientStart) || !hello.U64(&clientConnect) || hello.Left()) {
         *why = "invalid greeting";
-        return 0;
+        return nullptr;
     }
+    if (!conn->busy && !MarkGreeted(conn))
+        return nullptr;
     std::string welcome;
     if (conn->busy) {
         SCA_NetPutU32(&welcome, SCA_NET_ERR_BUSY);
         link->WriteFrame(SCA_NET_WELCOME, 0, welcome.data(), welcome.size(), m_limits.busyReplyTimeoutMs, &code);
         *why = "too many connections";
-        return 0;
+        return nullptr;
     }
     SCA_ULONG loginMode = GetServerLoginMode();
     SCA_UINT64 serverConnect = SCA_NetRandom64();
@@ -477,8 +677,102 @@ int SCA_VirtualCmdServer::ServeConnection(Connection* conn, std::string* why)
     if (!link->WriteFrame(SCA_NET_WELCOME, 0, welcome.data(), welcome.size(), m_limits.stallTimeoutMs, &code)) {
         if (code != SCA_NET_ERR_STOPPED)
             *why = ErrorText(code);
+        return nullptr;
+    }
+    return link;
+}
+
+void SCA_VirtualCmdServer::NoteReadFailure(SCA_ULONG code, bool authenticated, SCA_UINT64 limit, std::string* why)
+{
+    if (code == SCA_NET_ERR_TIMEOUT && authenticated)
+        *why = "idle for " + std::to_string(m_limits.idleTimeoutMs) + " ms";
+    else if (code == SCA_NET_ERR_TIMEOUT)
+        *why = "not logged in within " + std::to_string(m_limits.loginTimeoutMs) + " ms";
+    else if (code == SCA_NET_ERR_TOO_LARGE)
+        *why = "frame over the limit of " + std::to_string(limit) + " bytes";
+    else if (code == SCA_NET_ERR_BUSY)
+        *why = "frame over the " + std::to_string(m_limits.requestBudgetBytes) +
+               " bytes the requests in flight hold at once";
+    else if (code != SCA_NET_ERR_CLOSED && code != SCA_NET_ERR_STOPPED)
+        *why = ErrorText(code);
+}
+
+int SCA_VirtualCmdServer::ServeRequest(Connection* conn, Exchange* x, std::string* why)
+{
+    SCA_NetFrame& frame = x->frame;
+    SCA_NetMessage& request = x->request;
+    SCA_NetMessage& reply = x->reply;
+    SCA_NetBuffer& out = x->out;
+    SCA_ULONG code = 0;
+    bool large = frame.payload.Size() > SCA_NET_KEPT_BUFFER;
+    // A tree costs up to ten times its bytes: what it would hold is charged
+    // before it is built, unless it is small.
+    SCA_UINT64 tree = SCA_NetMessage::DecodedBytes(frame.payload.Data(), frame.payload.Size(), m_limits);
+    bool charged = tree && (large || tree > m_limits.freeRequestBytes) ? ChargeRequest(tree, &x->charges.tree) : true;
+    if (!tree || !charged || !request.Decode(frame.payload.Data(), frame.payload.Size(), m_limits)) {
+        if (!charged)
+            *why = "request of " + std::to_string(frame.payload.Size()) + " bytes would hold " + std::to_string(tree) +
+                   " once decoded, past the " + std::to_string(m_limits.requestBudgetBytes) +
+                   " bytes the requests in flight hold at once";
+        else
+            *why = "invalid request";
+        if (large) {
+            frame.payload.Release();
+            request.Init("");
+            malloc_trim(0);
+        }
         return 0;
     }
+    frame.payload.Release();
+    UnchargeRequest(&x->charges.wire);
+    reply.Init("ERR");
+    reply.SetControlCode(0);
+    reply.SetControlFlags(0);
+    if (!DoCommand(&conn->agent, &request, &reply))
+        reply.Init("ERR");
+    // A login moves the connection to the logged-in places before its answer
+    // goes out, so that the place it leaves is free to the next.
+    FollowLogin(conn);
+    request.Init("");
+    UnchargeRequest(&x->charges.tree);
+    // A large request leaves its tree's many small blocks free in this
+    // thread's arena; the system gets them back now, not when some later
+    // allocation happens to shrink the heap.
+    if (large)
+        malloc_trim(0);
+    out.Clear();
+    if (!out.Resize(SCA_NET_HEADER_SIZE) || !reply.Encode(&out)) {
+        // No memory for the reply's wire form: the caller hears "ERR".
+        reply.Init("ERR");
+        out.Release();
+        if (!out.Resize(SCA_NET_HEADER_SIZE) || !reply.Encode(&out)) {
+            *why = "out of memory";
+            return 0;
+        }
+    }
+    reply.Init("");
+    if (!x->link->WriteFrame(SCA_NET_MESSAGE, frame.seq, &out, m_limits.stallTimeoutMs, &code)) {
+        if (code != SCA_NET_ERR_CLOSED && code != SCA_NET_ERR_STOPPED)
+            *why = ErrorText(code);
+        return 0;
+    }
+    // The same for a large reply, once it went out.
+    if (out.Capacity() > SCA_NET_KEPT_BUFFER) {
+        out.Release();
+        malloc_trim(0);
+    }
+    return 1;
+}
+
+// 1 when ConnectEvent was called (DisconnectEvent is then owed); why says
+// why a connection ended that did not end in the ordinary way.
+int SCA_VirtualCmdServer::ServeConnection(Connection* conn, std::string* why)
+{
+    SCA_ULONG peerUid = SCA_GetLoopbackPeerUid(conn->fd);
+    int loopback = SCA_IsLoopbackPeer(conn->fd);
+    SCA_NetLink* link = Greet(conn, why);
+    if (!link)
+        return 0;
     conn->agent.SetTransport(conn->transport);
     conn->agent.SetPeerUid(peerUid);
     conn->agent.SetLoopback(loopback);
@@ -486,49 +780,18 @@ int SCA_VirtualCmdServer::ServeConnection(Connection* conn, std::string* why)
     m_agentCount.fetch_add(1, std::memory_order_acq_rel);
     ConnectEvent(&conn->agent);
 
-    // Large requests are charged to the server-wide budget from their
-    // header until they have been answered.
-    SCA_UINT64 charged = 0;
-    auto release = [&]() {
-        if (charged)
-            m_requestBytes.fetch_sub(charged, std::memory_order_acq_rel);
-        charged = 0;
+    SCA_UINT64 loginDeadline = conn->openedMs + m_limits.loginTimeoutMs;
+    auto loginLeft = [&]() -> SCA_ULONG {
+        SCA_UINT64 now = SCA_NetNowMs();
+        return now >= loginDeadline ? 0 : static_cast<SCA_ULONG>(loginDeadline - now);
     };
+    Exchange x(this, link);
     link->SetAdmission([&](unsigned char kind, SCA_UINT64 length) -> int {
-        if (kind != SCA_NET_MESSAGE || length <= SCA_NET_KEPT_BUFFER)
-            return 1;
-        SCA_UINT64 held = m_requestBytes.load(std::memory_order_acquire);
-        do {
-            if (held + length > m_limits.requestBudgetBytes)
-                return 0;
-        } while (!m_requestBytes.compare_exchange_weak(held, held + length, std::memory_order_acq_rel));
-        charged = length;
-        return 1;
+        return kind != SCA_NET_MESSAGE || length <= SCA_NET_KEPT_BUFFER || ChargeRequest(length, &x.charges.wire);
     });
-    struct Released {
-        std::function<void()> f;
-        ~Released() { f(); }
-    } releaseAtEnd{release};
-
-    SCA_NetMessage request;
-    SCA_NetMessage reply;
-    // The wire form of the replies, kept from one reply to the next: freeing
-    // a large reply's buffer each time makes the allocator merge the freed
-    // reply tree and hand it back to the system, and the next reply faults
-    // it all in again page by page.
-    SCA_NetBuffer out;
-    bool counted = true; // as one not logged in
-    // A login moves the connection to the logged-in slots before its answer
-    // goes out, so that the slot it leaves is free to the next connection.
-    auto countLogin = [&]() {
-        bool authenticated = conn->agent.IsAuthenticated() != 0;
-        if (authenticated == counted) {
-            counted = !authenticated;
-            SetPreLogin(conn, counted);
-        }
-    };
+    SCA_ULONG code = 0;
     while (!m_stopping.load(std::memory_order_acquire)) {
-        countLogin();
+        FollowLogin(conn);
         bool authenticated = conn->agent.IsAuthenticated() != 0;
         SCA_ULONG wait = authenticated ? m_limits.idleTimeoutMs : loginLeft();
         if (!authenticated && wait == 0) {
@@ -538,71 +801,18 @@ int SCA_VirtualCmdServer::ServeConnection(Connection* conn, std::string* why)
         SCA_UINT64 limit = !authenticated                  ? m_limits.preLoginFrameBytes
                            : conn->agent.IsLargeRequests() ? m_limits.requestFrameBytes
                                                            : m_limits.userFrameBytes;
-        if (!link->ReadFrame(&frame, wait, m_limits.stallTimeoutMs, limit, &code)) {
-            if (code == SCA_NET_ERR_TIMEOUT && authenticated)
-                *why = "idle for " + std::to_string(m_limits.idleTimeoutMs) + " ms";
-            else if (code == SCA_NET_ERR_TIMEOUT)
-                *why = "not logged in within " + std::to_string(m_limits.loginTimeoutMs) + " ms";
-            else if (code == SCA_NET_ERR_TOO_LARGE)
-                *why = "frame over the limit of " + std::to_string(limit) + " bytes";
-            else if (code == SCA_NET_ERR_BUSY)
-                *why = "frame over the " + std::to_string(m_limits.requestBudgetBytes) +
-                       " bytes of large requests the server holds at once";
-            else if (code != SCA_NET_ERR_CLOSED && code != SCA_NET_ERR_STOPPED)
-                *why = ErrorText(code);
+        if (!link->ReadFrame(&x.frame, wait, m_limits.stallTimeoutMs, limit, &code)) {
+            NoteReadFailure(code, authenticated, limit, why);
             break;
         }
-        if (frame.kind == SCA_NET_MESSAGE) {
-            bool large = frame.payload.Size() > SCA_NET_KEPT_BUFFER;
-            if (!request.Decode(frame.payload.Data(), frame.payload.Size(), m_limits)) {
-                *why = "invalid request";
-                if (large) {
-                    frame.payload.Release();
-                    request.Init("");
-                    malloc_trim(0);
-                }
+        if (x.frame.kind == SCA_NET_MESSAGE) {
+            if (!ServeRequest(conn, &x, why))
                 break;
-            }
-            frame.payload.Release();
-            reply.Init("ERR");
-            reply.SetControlCode(0);
-            reply.SetControlFlags(0);
-            if (!DoCommand(&conn->agent, &request, &reply))
-                reply.Init("ERR");
-            countLogin();
-            request.Init("");
-            // A large request leaves its tree's many small blocks free in
-            // this thread's arena; the system gets them back now, not when
-            // some later allocation happens to shrink the heap.
-            if (large)
-                malloc_trim(0);
-            out.Clear();
-            if (!out.Resize(SCA_NET_HEADER_SIZE) || !reply.Encode(&out)) {
-                // No memory for the reply's wire form: the caller hears "ERR".
-                reply.Init("ERR");
-                out.Release();
-                if (!out.Resize(SCA_NET_HEADER_SIZE) || !reply.Encode(&out)) {
-                    *why = "out of memory";
-                    break;
-                }
-            }
-            reply.Init("");
-            if (!link->WriteFrame(SCA_NET_MESSAGE, frame.seq, &out, m_limits.stallTimeoutMs, &code)) {
-                if (code != SCA_NET_ERR_CLOSED && code != SCA_NET_ERR_STOPPED)
-                    *why = ErrorText(code);
+        } else if (x.frame.kind == SCA_NET_FILE_GET) {
+            if (!ServeDownload(conn, x.frame, why))
                 break;
-            }
-            release();
-            // The same for a large reply, once it went out.
-            if (out.Capacity() > SCA_NET_KEPT_BUFFER) {
-                out.Release();
-                malloc_trim(0);
-            }
-        } else if (frame.kind == SCA_NET_FILE_GET) {
-            if (!ServeDownload(conn, frame, why))
-                break;
-        } else if (frame.kind == SCA_NET_FILE_PUT) {
-            if (!ServeUpload(conn, frame, why))
+        } else if (x.frame.kind == SCA_NET_FILE_PUT) {
+            if (!ServeUpload(conn, x.frame, why))
                 break;
         } else {
             *why = "unexpected frame";

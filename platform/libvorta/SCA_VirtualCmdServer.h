@@ -11,18 +11,30 @@
 //
 // What a connection may do is bounded by the SCA_NetLimits current when the
 // server was made: frame size (smallest before SetAuthenticated(1), largest
-// only after SetLargeRequests(1)), the bytes of large requests all connections
-// hold at once, nesting and entries, the number of live connections (the next
-// is told the server is busy), the time for the handshake and greeting, the
-// time to log in, the time a logged-in connection may stay silent and the time
-// a frame or transfer may stall. Connections not logged in never hold the
-// slots kept for logged-in ones, and each peer address (an IPv6 one with its
-// /64) holds only a few of the rest: silent sockets from one place cannot lock
-// others out. When the places of connections not logged in are all taken, a
-// newcomer closes the oldest of them: sockets that greet and idle from many
-// places cannot lock a client out either, it gets in when it tries again. A
-// connection that breaks a bound or sends bytes that are not the protocol is
-// closed alone, with one log line.
+// only after SetLargeRequests(1)), the memory the requests in flight hold at
+// once (a large frame's bytes from its header, each request's decoded tree
+// from the end of its frame, both until it was answered), nesting and
+// entries, the number of live connections (the next is told the server is
+// busy), the time for the handshake and greeting, the time to log in, the
+// time a logged-in connection may stay silent and the time a frame or
+// transfer may stall. A connection that breaks a bound or sends bytes that
+// are not the protocol is closed alone, with one log line.
+//
+// Places. Peers are counted by address group (an IPv4 address, an IPv6 /64).
+// Connections not logged in never hold the places reserved for logged-in
+// ones, each group holds only a few of the rest, and a group opens new
+// connections only at a bounded rate (one that logs in gives its share back):
+// one place cannot lock others out. Of the places before login, some are kept
+// for groups not seen in a flood: groups whose connections logged in before,
+// and, up to a part of them, groups none of whose connections lately ended
+// without logging in; each takes one kept place while it holds no other.
+// When every place a newcomer may take is held, the oldest connection still
+// in its TLS handshake or greeting gives way; a connection past its greeting
+// is never closed for a newcomer, so a client that greeted has the whole
+// login time to log in. Logged-in connections are capped per account and,
+// for users who may not manage users, per address group; those users never
+// take the kept places either, so the server's account and those who manage
+// users find a place (AdmitLogin).
 //
 // The accepting thread starts with Lock, which the most derived class calls
 // once it is fully built (SCA_NetServer<T>::StartAccepting): before that
@@ -44,6 +56,7 @@
 #pragma once
 
 #include "SCA_NetLimits.h"
+#include "SCA_NetPeerHistory.h"
 #include "SCA_RecordText.h"
 #include "SCA_ThreadObj.h"
 
@@ -52,6 +65,7 @@
 #include <mutex>
 #include <string>
 
+class SCA_NetLink;
 class SCA_NetMessage;
 class SCA_NetServerAgent;
 struct SCA_NetFrame;
@@ -84,6 +98,16 @@ public:
     // named); the default does nothing.
     virtual void FileUploaded(SCA_NetServerAgent* agent, const char* serverPath);
 
+    // Asked by the login handler on the connection's own thread before it
+    // accepts a login: 1 when the connection may be logged in as account,
+    // which it then counts as; 0, with why, when the account already holds
+    // its connections, or a user who may not manage users (privileged 0)
+    // would pass the cap of its address group or find every place for such
+    // users taken. An empty account is held to no cap per account. A
+    // connection whose owner logs in without asking counts as one without
+    // an account and without privilege.
+    int AdmitLogin(SCA_NetServerAgent* agent, const char* account, int privileged, std::string* why);
+
     // The accepting thread, started by Lock.
     SCA_ULONG ThreadFunc() override;
 
@@ -102,8 +126,25 @@ public:
 private:
     struct Connection;
 
+    struct Exchange;
+
     void Serve(Connection* conn);
     int ServeConnection(Connection* conn, std::string* why);
+    // The handshake, the client's greeting and the welcome: the link once
+    // the welcome went out; null when the connection ends here (why says why
+    // where it did not end in the ordinary way).
+    SCA_NetLink* Greet(Connection* conn, std::string* why);
+    // Decodes, runs and answers the request frame read last; 0 when the
+    // connection must end.
+    int ServeRequest(Connection* conn, Exchange* x, std::string* why);
+    // Why a frame could not be read, unless the peer closed or the server
+    // stops.
+    void NoteReadFailure(SCA_ULONG code, bool authenticated, SCA_UINT64 limit, std::string* why);
+    // Charges bytes of a request in flight to the server-wide budget (into
+    // *charged); false when they do not fit. The uncharge gives back what
+    // *charged holds.
+    bool ChargeRequest(SCA_UINT64 bytes, SCA_UINT64* charged);
+    void UnchargeRequest(SCA_UINT64* charged);
     // Both answer the client; 0 when the connection must end.
     int ServeDownload(Connection* conn, const SCA_NetFrame& frame, std::string* why);
     int ServeUpload(Connection* conn, const SCA_NetFrame& frame, std::string* why);
@@ -111,11 +152,28 @@ private:
     SCA_ULONG CheckTransfer(Connection* conn, SCA_ULONG direction, const std::string& path, int* rootFd,
                             std::string* name);
     void ReapEnded();
-    // Under m_connLock: whether a new connection from that peer group may be
-    // served; when every place is taken, the oldest connection not logged in
-    // is closed for it.
-    bool HasRoomFor(const std::string& peerGroup);
-    void SetPreLogin(Connection* conn, bool preLogin);
+    enum class Place;
+    struct Census;
+    // Under m_connLock: the places held, and the group's before login; conn
+    // left out when given.
+    Census Count(const std::string& peerGroup, const Connection* except) const;
+    // Under m_connLock: the place a new connection of the group takes, a
+    // newcomer's victim closed for it when that is how; Place::None when it
+    // is to be told the server is busy.
+    Place FindPlace(const std::string& peerGroup, SCA_UINT64 nowMs, bool* keptUnknown);
+    // Under m_connLock: the oldest connection holding that place (only
+    // those still in their handshake or greeting when ungreeted; only those
+    // of groups never logged in when unknownOnly), other than except.
+    Connection* Oldest(Place place, bool ungreeted, bool unknownOnly, const Connection* except) const;
+    void Evict(Connection* victim, const char* forWhom);
+    // Counts whatever happens many times a second under a flood, and logs
+    // it the 1st, 2nd, 4th, 8th ... time.
+    static bool LogThisTime(SCA_UINT64* counter);
+    // The connection past its greeting; false when it was closed meanwhile.
+    bool MarkGreeted(Connection* conn);
+    // Moves the connection between the places before and after login as its
+    // agent's login state says.
+    void FollowLogin(Connection* conn);
     SCA_ULONG NewConnectionId();
 
     SCA_NetLimits m_limits;
@@ -128,11 +186,16 @@ private:
     std::atomic<SCA_ULONG> m_agentCount{0};
     // Bytes of the large requests being read or served now.
     std::atomic<SCA_UINT64> m_requestBytes{0};
-    std::mutex m_connLock; // guards m_conns, m_served, m_evictions, m_nextId
+    // Guards m_conns, the places and states of connections, m_history, the
+    // counters below and m_nextId.
+    std::mutex m_connLock;
     std::list<Connection*> m_conns;
-    SCA_ULONG m_served = 0;
-    // Connections not logged in closed for newcomers.
+    SCA_NetPeerHistory m_history;
+    // Connections closed for others, refused for the rate of their group,
+    // closed without a word over the busy ones.
     SCA_UINT64 m_evictions = 0;
+    SCA_UINT64 m_rateRefusals = 0;
+    SCA_UINT64 m_busyRefusals = 0;
     SCA_ULONG m_nextId = 1;
     char m_serverHostName[SCA_NAME_SIZE] = {};
     char m_serverVersion[SCA_DATE_SIZE] = {};

@@ -1,5 +1,6 @@
 #include "SCA_XlsWorkbook.h"
 
+#include "SCA_Report.h"
 #include "SCA_TempDir.h"
 #include "SCA_Utf8.h"
 
@@ -42,6 +43,27 @@ lxw_workbook* SCA_XlsWorkbook::Create(const char* target, SCA_ULONG* error)
         if (error)
             *error = ENOMEM;
     }
+    return m_workbook;
+}
+
+lxw_workbook* SCA_XlsWorkbook::Create(const char* target, const Properties& properties, const char* cannotCreate)
+{
+    if (!target || !Create(target)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "%s - %s", cannotCreate, target ? target : "");
+        return nullptr;
+    }
+    const std::string title = CellText(properties.title);
+    const std::string author = CellText(properties.author);
+    const std::string category = CellText(properties.category);
+    const std::string keywords = CellText(properties.keywords);
+    // The library keeps copies of the texts.
+    lxw_doc_properties document = {};
+    document.title = const_cast<char*>(title.c_str());
+    document.subject = const_cast<char*>(title.c_str());
+    document.author = const_cast<char*>(author.c_str());
+    document.category = const_cast<char*>(category.c_str());
+    document.keywords = const_cast<char*>(keywords.c_str());
+    workbook_set_properties(m_workbook, &document);
     return m_workbook;
 }
 

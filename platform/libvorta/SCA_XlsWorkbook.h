@@ -27,6 +27,19 @@ public:
     // Starts a workbook for target; null (with an errno value in *error)
     // when it cannot be made.
     lxw_workbook* Create(const char* target, SCA_ULONG* error = nullptr);
+
+    // What a document says of itself: its title (its subject too), author,
+    // category and keywords.
+    struct Properties {
+        const char* title;
+        const char* author;
+        const char* category;
+        const char* keywords;
+    };
+    // Create, then the properties, each made safe as a cell text is. A
+    // workbook that cannot be made (a null target too) is reported as
+    // "<cannotCreate> - <target>", and null answered.
+    lxw_workbook* Create(const char* target, const Properties& properties, const char* cannotCreate);
     lxw_workbook* GetWorkbook() const { return m_workbook; }
     // Writes the workbook and renames it over the target: LXW_NO_ERROR, or
     // libxlsxwriter's error (or LXW_ERROR_CREATING_TMPFILE when the rename

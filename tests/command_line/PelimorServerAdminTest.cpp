@@ -2,6 +2,7 @@
 // the server's configuration and its users: the refusals made before any
 // connection, then each command against a real "pelmrs -console" on
 // 127.0.0.1 in its own data root.
+#include "DamagedBackups.h"
 #include "PdfTools.h"
 #include "PelimorServerFixture.h"
 #include "RunTool.h"
@@ -10,6 +11,7 @@
 #include "SCA_DupConfigUser.h"
 #include "SCA_DupReport.h"
 #include "SCA_PelimorInterface.h"
+#include "SCA_UserConfigFile.h"
 #include "SPP_Config.h"
 #include "TestCaseName.h"
 #include "TestPrivileges.h"
@@ -21,6 +23,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -406,6 +409,123 @@ TEST_F(PelimorServerAdminTest, RefusedImportLeavesServerAndRunningCommand)
     EXPECT_NE(CommandStatus(client.get(), id), kStatusActive);
 }
 
+// A damaged configuration, through each door of the control port that
+// replaces the server's whole configuration: pelimor's import, and a
+// "SetUserConfig" with every part as any client (an older one too) may send
+// it. Each is refused with its reason, and nothing of the server's changes,
+// in memory or on disk.
+enum class WholeConfigDoor { PelimorImport, SetUserConfig };
+
+struct DamagedImport {
+    pelmr_test::BackupDamage damage;
+    WholeConfigDoor door;
+};
+
+void PrintTo(const DamagedImport& c, std::ostream* os)
+{
+    *os << (c.door == WholeConfigDoor::PelimorImport ? "pelimor " : "SetUserConfig ") << c.damage.name;
+}
+
+std::vector<DamagedImport> DamagedImports()
+{
+    std::vector<DamagedImport> cases;
+    for (const pelmr_test::BackupDamage& d : pelmr_test::BackupDamages())
+        cases.push_back({d, WholeConfigDoor::PelimorImport});
+    // A file version is not part of the tree a client sends.
+    for (const pelmr_test::BackupDamage& d : pelmr_test::BackupDamagesInTree())
+        cases.push_back({d, WholeConfigDoor::SetUserConfig});
+    return cases;
+}
+
+class PelimorDamagedImportTest : public PelimorServerAdminTest, public testing::WithParamInterface<DamagedImport> {};
+
+TEST_P(PelimorDamagedImportTest, IsRefusedWithTheReasonAndChangesNothing)
+{
+    const DamagedImport& c = GetParam();
+    const std::string watched = Path("watched").string();
+    fs::create_directories(watched);
+    EditServerUserConfig([&](SCA_DupConfigUser& user) { pelmr_test::AddDamageTargets(&user, watched.c_str()); });
+    StartServer();
+    fs::create_directories(Path("work"));
+    const std::string good = Path("work/server.cfg").string();
+    RunResult r = Server({"-server_export_config", good});
+    ASSERT_EQ(r.code, 0) << r.out;
+    SCA_ConfigObj exported("UserConfig");
+    SCA_ULONG fileType = 0;
+    ASSERT_TRUE(SCA_ReadUserConfigFile(good.c_str(), &exported, &fileType));
+    const std::string damaged = Path("work/damaged.cfg").string();
+    ASSERT_TRUE(pelmr_test::WriteDamagedBackup(&exported, c.damage, damaged));
+
+    auto client = Client();
+    ASSERT_TRUE(client);
+    SCA_ConfigObj* served = nullptr;
+    ASSERT_TRUE(client->GetUserConfig(&served));
+    std::unique_ptr<SCA_ConfigObj> before(served);
+    const fs::path stored = fs::path(ServerHome()) / "user.conf";
+    const std::string fileBefore = ReadFile(stored);
+
+    if (c.door == WholeConfigDoor::PelimorImport) {
+        r = Server({"-server_import_config", damaged});
+        EXPECT_EQ(r.code, 1) << r.out;
+        EXPECT_TRUE(Contains(r.out, std::string("The specified configuration file is invalid (") + c.damage.reason))
+            << r.out;
+        EXPECT_FALSE(Contains(r.out, "imported")) << r.out;
+    } else {
+        SCA_ConfigObj tree("UserConfig");
+        ASSERT_TRUE(SCA_ReadUserConfigFile(damaged.c_str(), &tree, &fileType));
+        EXPECT_FALSE(client->SetUserConfig(&tree, SCA_DUP_CFG_ALL));
+        EXPECT_TRUE(Contains(ServerOutput(), std::string("Cannot replace the configuration: ") + c.damage.reason))
+            << ServerOutput();
+    }
+    ASSERT_TRUE(client->GetUserConfig(&served));
+    std::unique_ptr<SCA_ConfigObj> after(served);
+    EXPECT_TRUE(after->IsEqualTree(before.get()));
+    EXPECT_EQ(ReadFile(stored), fileBefore);
+    EXPECT_FALSE(fs::exists(stored.string() + ".bad"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Doors, PelimorDamagedImportTest, testing::ValuesIn(DamagedImports()),
+                         [](const testing::TestParamInfo<DamagedImport>& info) {
+                             return std::string(info.param.door == WholeConfigDoor::PelimorImport ? "Pelimor_"
+                                                                                                  : "SetUserConfig_") +
+                                    info.param.damage.name;
+                         });
+
+// Every import keeps the configuration it replaces beside it, and only the
+// newest ten of those copies stay.
+TEST_F(PelimorServerAdminTest, ImportsKeepTheNewestTenReplacedConfigurations)
+{
+    StartServer();
+    fs::create_directories(Path("work"));
+    const std::string file = Path("work/server.cfg").string();
+    RunResult r = Server({"-server_export_config", file});
+    ASSERT_EQ(r.code, 0) << r.out;
+    SCA_ConfigObj exported;
+    ASSERT_TRUE(exported.Load(file.c_str()));
+    const fs::path home = ServerHome();
+    // Import n sets the limit to 100 + n: the copy made at import n holds
+    // the one import n - 1 set.
+    for (SCA_ULONG n = 1; n <= 14; ++n) {
+        exported.SetField("MaxReportFiles", SCA_ULONG(100 + n));
+        ASSERT_TRUE(exported.Save(file.c_str(), 1011, 9, nullptr, 0600));
+        r = Server({"-server_import_config", file});
+        ASSERT_EQ(r.code, 0) << n << r.out;
+    }
+    std::vector<SCA_ULONG> kept;
+    for (const auto& e : fs::directory_iterator(home)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("user.conf.bad", 0) != 0)
+            continue;
+        SCA_ConfigObj copy;
+        ASSERT_TRUE(copy.Load(e.path().c_str())) << name;
+        SCA_ULONG limit = 0;
+        ASSERT_TRUE(copy.GetField("MaxReportFiles", &limit)) << name;
+        kept.push_back(limit);
+    }
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<SCA_ULONG>{104, 105, 106, 107, 108, 109, 110, 111, 112, 113}));
+}
+
 // An import leaves the server exactly the file's jobs, shares, rules and
 // monitors, whatever the server holds by then, and the server's own secrets.
 // The row says whether the file has them.
@@ -682,8 +802,11 @@ TEST_F(PelimorServerAdminTest, ShareTheServerCannotMapFailsTheRun)
     if (geteuid() != 0) {
         EXPECT_TRUE(Contains(r.out, "(the share is not mounted, and mounting it needs root).\n")) << r.out;
     } else {
+        // With mount.cifs installed, its reason follows ("...: Connection
+        // refused").
         EXPECT_TRUE(Contains(r.out, "(cannot run mount.cifs).\n") ||
-                    Contains(r.out, "(mount.cifs could not mount the share).\n"))
+                    Contains(r.out, "(mount.cifs could not mount the share).\n") ||
+                    Contains(r.out, "(mount.cifs could not mount the share: "))
             << r.out;
     }
     EXPECT_FALSE(Contains(r.out, "No such file or directory")) << r.out;

@@ -4,7 +4,9 @@
 // the pinned server certificate, passwords kept off the command line, and
 // adding, listing, running, pausing, resuming, stopping and deleting
 // commands, one at a time and all at once.
+#include "ImmutableDir.h"
 #include "PelimorServerFixture.h"
+#include "SCA_DupAction.h"
 #include "SCA_DupCommand.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_NetIdentity.h"
@@ -14,12 +16,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -110,6 +114,19 @@ protected:
                 ASSERT_TRUE(user.GetCommandList()->AddCommand(&command, &id));
             }
         });
+    }
+
+    // The command run until the server takes its login: after a failed
+    // login the next one from this address waits a second. The last result.
+    RunResult ServerAfterFailedLogin(const std::vector<std::string>& args)
+    {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (;;) {
+            RunResult r = Server(args);
+            if (r.code == 0 || std::chrono::steady_clock::now() >= end)
+                return r;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
     }
 
     // pelimor's own product configuration, changed before a run.
@@ -254,7 +271,7 @@ TEST_F(PelimorServerCommandsTest, ChangedDefaultPasswordNeedsTheClientSettingToM
     EXPECT_TRUE(Contains(r.out, "Pelimor Server authentication failed.")) << r.out;
 
     EditClientConfig([](SPP_Config& config) { config.SetDefaultPassword("Changed-Default-7"); });
-    r = Server({"-server_status"});
+    r = ServerAfterFailedLogin({"-server_status"});
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_TRUE(Contains(r.out, ConnectedLine())) << r.out;
 }
@@ -277,7 +294,7 @@ TEST_F(PelimorServerCommandsTest, PasswordFromEnvironmentAndTheOptionWins)
         EXPECT_EQ(r.code, 1) << r.out;
         EXPECT_TRUE(Contains(r.out, "Pelimor Server authentication failed.")) << r.out;
 
-        r = Server({"-server_status", "-password", "Env-Secret-9"});
+        r = ServerAfterFailedLogin({"-server_status", "-password", "Env-Secret-9"});
         EXPECT_EQ(r.code, 0) << r.out;
         EXPECT_TRUE(Contains(r.out, ConnectedLine())) << r.out;
     }
@@ -503,6 +520,66 @@ TEST_F(PelimorServerCommandsTest, AddShowStatusExecuteAndDelete)
     EXPECT_TRUE(Contains(r.out, "Invalid command name - Small\n")) << r.out;
 }
 
+// A command added or deleted while the server cannot save (no file can be
+// made in its data root): the run fails, and the change is not kept either,
+// neither listed nor written by a later save.
+struct RefusedSaveCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* message;
+};
+
+void PrintTo(const RefusedSaveCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PelimorServerRefusedSave : public PelimorServerCommandsTest,
+                                 public testing::WithParamInterface<RefusedSaveCase> {};
+
+TEST_P(PelimorServerRefusedSave, FailsAndLeavesNothingApplied)
+{
+    REQUIRE_SERVER();
+    const RefusedSaveCase& c = GetParam();
+    MakeSmallTree();
+    EditServerUserConfig([&](SCA_DupConfigUser& user) {
+        for (const char* name : {"First", "Second"}) {
+            SCA_ULONG id = 0;
+            ASSERT_TRUE(user.GetCommandList()->AddCommand(name, &id));
+        }
+    });
+    StartServer();
+    const std::string listedBefore = Server({"-server_show_commands"}).out;
+    ASSERT_TRUE(Contains(listedBefore, "First")) << listedBefore;
+
+    const fs::path home = ServerHome();
+    if (!pelmr_test::SetImmutable(home, true))
+        GTEST_SKIP() << "the data root cannot be made immutable here";
+    RunResult r = Server(c.args);
+    const std::string listedDuring = Server({"-server_show_commands"}).out;
+    ASSERT_TRUE(pelmr_test::SetImmutable(home, false));
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(Contains(r.out, c.message)) << r.out;
+    EXPECT_EQ(listedDuring, listedBefore);
+
+    // A later save writes what the server holds.
+    r = Server({"-server_add_command", "After", "small tree"});
+    ASSERT_EQ(r.code, 0) << r.out;
+    StopServer();
+    ReadServerUserConfig([](SCA_DupConfigUser& user) {
+        std::vector<std::string> names;
+        for (auto& item : *user.GetCommandList())
+            names.push_back(item.element->GetName());
+        EXPECT_EQ(names, (std::vector<std::string>{"First", "Second", "After"}));
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, PelimorServerRefusedSave,
+    testing::Values(RefusedSaveCase{"Add", {"-server_add_command", "New", "small tree"}, "Cannot add command\n"},
+                    RefusedSaveCase{"Delete", {"-server_delete_command", "First"}, "Cannot delete command - First\n"}),
+    [](const testing::TestParamInfo<RefusedSaveCase>& info) { return std::string(info.param.name); });
+
 // A command over several directories: each input goes out as one field named
 // by its type, so two or three directories repeat that name as a list.
 struct ManyInputsCase {
@@ -643,6 +720,58 @@ TEST_F(PelimorServerCommandsTest, QueuedCommandIsListedPending)
     Server({"-server_stop_command", "Queued"});
 }
 
+// A stop takes a queued command off the queue for good, by its name or
+// with every command: it shows "Canceled", stays so when the running one
+// ends, and can be deleted.
+struct QueuedStopCase {
+    const char* name;
+    std::vector<std::string> stop;
+    const char* says;
+};
+
+void PrintTo(const QueuedStopCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PelimorServerQueuedStop : public PelimorServerCommandsTest, public testing::WithParamInterface<QueuedStopCase> {};
+
+TEST_P(PelimorServerQueuedStop, TakesTheCommandOffTheQueue)
+{
+    REQUIRE_SERVER();
+    const QueuedStopCase& c = GetParam();
+    AddSlowCommands({"Slow", "Queued"}, [](SCA_DupConfigUser& user) { user.SetMaxActiveTasks(1); });
+    StartServer();
+    RunResult r = Server({"-server_start_command", "Slow"});
+    ASSERT_EQ(r.code, 0) << r.out;
+    ASSERT_EQ(WaitStatus("Slow", {"Active", "Ready", "Error"}), "Active");
+    r = Server({"-server_start_command", "Queued"});
+    ASSERT_EQ(r.code, 0) << r.out;
+    ASSERT_EQ(StatusOf("Queued"), "Pending");
+
+    r = Server(c.stop);
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, c.says)) << r.out;
+    EXPECT_EQ(StatusOf("Queued"), "Canceled");
+
+    Server({"-server_stop_command", "Slow"});
+    std::string slow = WaitStatus("Slow", {"Canceled", "Ready", "Error", "Idle"});
+    EXPECT_NE(slow, "Active");
+    EXPECT_NE(slow, "Paused");
+    EXPECT_EQ(StatusOf("Queued"), "Canceled");
+    r = Server({"-server_delete_command", "Queued"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Queued - command deleted.\n\n")) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, PelimorServerQueuedStop,
+    testing::Values(QueuedStopCase{"ByName", {"-server_stop_command", "Queued"}, "Queued - command stopped.\n\n"},
+                    QueuedStopCase{"AllCommands",
+                                   {"-server_stop_all_commands"},
+                                   "Queued                       - command stopped\n"}),
+    [](const testing::TestParamInfo<QueuedStopCase>& info) { return std::string(info.param.name); });
+
 TEST_F(PelimorServerCommandsTest, ExecuteEndsItsWaitWhenTheCommandIsPaused)
 {
     REQUIRE_SERVER();
@@ -713,6 +842,228 @@ INSTANTIATE_TEST_SUITE_P(Searches, PelimorServerExecuteEnd,
                          testing::Values(ExecuteEndCase{"AllRead", false, "Ok", 0},
                                          ExecuteEndCase{"UnreadableDirectory", true, "Error", 3}),
                          [](const testing::TestParamInfo<ExecuteEndCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A search in Execute Actions mode goes on to act on its duplicates, and
+// the run waits for that removal too: one the file system refuses (the
+// duplicates' directory may not be changed) fails the run naming the
+// duplicate that stayed, and the command's status, its error count and the
+// server's log say it; one that succeeds leaves the run "Ok.".
+struct RemovalEndCase {
+    const char* name;
+    SCA_ULONG actionType;
+    bool movesAway; // the action takes the duplicate into a directory of its own
+    bool refused; // the duplicates' directory may not be changed
+};
+
+void PrintTo(const RemovalEndCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PelimorServerRemovalEnd : public PelimorServerCommandsTest, public testing::WithParamInterface<RemovalEndCase> {};
+
+TEST_P(PelimorServerRemovalEnd, ExecuteWaitsForTheRemovalAndFailsWithItsErrors)
+{
+    REQUIRE_SERVER();
+    const RemovalEndCase& c = GetParam();
+    const std::string twin(5000, 't');
+    WriteFile("work/dups/a/one.dat", twin);
+    WriteFile("work/dups/b/two.dat", twin);
+    fs::last_write_time(Path("work/dups/a/one.dat"), fs::file_time_type::clock::now() - std::chrono::hours(1));
+    fs::create_directories(Path("work/moved"));
+    std::string tree = Path("work/dups").string(), moved = Path("work/moved").string();
+    EditServerUserConfig([&](SCA_DupConfigUser& user) {
+        SCA_DupCommand command(&user);
+        command.SetName("Clean");
+        ASSERT_TRUE(command.AddInputDir(tree.c_str()));
+        SCA_DupAction* action = nullptr;
+        ASSERT_TRUE(command.AddAction(&action));
+        action->SetOriginalMode(SCA_DUP_ORIGINAL_OLDEST);
+        action->SetActionType(c.actionType);
+        if (c.movesAway)
+            action->SetActionValue(moved.c_str());
+        command.SetActionsMode(SCA_DUP_ACTIONS_EXECUTE);
+        SCA_ULONG id = 0;
+        ASSERT_TRUE(user.GetCommandList()->AddCommand(&command, &id));
+    });
+    BindServerToPermissions();
+    StartServer();
+    const fs::path dupDir = Path("work/dups/b");
+    if (c.refused) {
+        ASSERT_EQ(chmod(dupDir.c_str(), 0555), 0);
+    }
+    RunResult r = Server({"-server_execute_command", "Clean"});
+    chmod(dupDir.c_str(), 0755);
+
+    if (!c.refused) {
+        EXPECT_EQ(r.code, 0) << r.out;
+        EXPECT_TRUE(Contains(r.out, "Please Wait, Operation in Progress ... Ok.\n\n")) << r.out;
+        EXPECT_FALSE(Contains(r.out, "Removal Errors")) << r.out;
+        // Waited for: the duplicate is gone when the run ends.
+        EXPECT_FALSE(fs::exists(dupDir / "two.dat"));
+        return;
+    }
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Please Wait, Operation in Progress ... Error.\n\n")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "\nProcess Errors (")) << r.out;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("\n[^\n]*two\\.dat[^\n]* - [^\n]+\n"))) << r.out;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("Removal Errors +- 1\n"))) << r.out;
+    EXPECT_EQ(ReadFile(dupDir / "two.dat"), twin);
+    EXPECT_EQ(ReadFile(Path("work/dups/a/one.dat")), twin);
+
+    RunResult debug = Server({"-server_command_debug_status", "Clean"});
+    EXPECT_TRUE(std::regex_search(debug.out, std::regex("\nStatus +: 22\n"))) << debug.out;
+    EXPECT_TRUE(std::regex_search(debug.out, std::regex("\nErrorCount +: [1-9]"))) << debug.out;
+    RunResult log = Server({"-server_debug_log"});
+    EXPECT_TRUE(Contains(log.out, "Clean - stop duplicates removal task")) << log.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Actions, PelimorServerRemovalEnd,
+    testing::Values(RemovalEndCase{"DeleteRefused", SCA_DUP_ACTION_DELETE, false, true},
+                    RemovalEndCase{"MoveRefused", SCA_DUP_ACTION_MOVE, true, true},
+                    RemovalEndCase{"HardLinkRefused", SCA_DUP_ACTION_HARD_LINK, false, true},
+                    RemovalEndCase{"ShortcutRefused", SCA_DUP_ACTION_SHORTCUT, false, true},
+                    RemovalEndCase{"CompressRefused", SCA_DUP_ACTION_COMPRESS, false, true},
+                    RemovalEndCase{"CompressAndMoveRefused", SCA_DUP_ACTION_COMPRESS_MOVE, true, true},
+                    RemovalEndCase{"DeleteDone", SCA_DUP_ACTION_DELETE, false, false}),
+    [](const testing::TestParamInfo<RemovalEndCase>& info) { return std::string(info.param.name); });
+
+// A search whose report cannot be stored has lost what it found: the run
+// ends as an error naming it, the command shows "Error", and no report is
+// listed, now or after a restart. Once the store takes files again the
+// next run is stored and listed, also after a restart.
+enum class StoreBlock { DataRootFull, DirectoryRefusesFiles, IndexCannotBeReplaced };
+
+struct LostReportCase {
+    const char* name;
+    StoreBlock block;
+};
+
+void PrintTo(const LostReportCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PelimorServerLostReport : public PelimorServerCommandsTest, public testing::WithParamInterface<LostReportCase> {
+protected:
+    void TearDown() override
+    {
+        if (!m_mounted.empty()) {
+            if (HasFailure())
+                std::printf("%s", ServerOutput().c_str());
+            StopServer();
+            umount2(m_mounted.c_str(), MNT_DETACH);
+        }
+        PelimorServerCommandsTest::TearDown();
+    }
+
+    // Lays the block over the server's reports directory; false (the test
+    // skips) when this machine cannot make it.
+    bool Block(StoreBlock block, const fs::path& reports)
+    {
+        fs::create_directories(reports);
+        switch (block) {
+        case StoreBlock::DataRootFull: {
+            if (mount("tmpfs", reports.c_str(), "tmpfs", 0, "size=256k") != 0)
+                return false;
+            m_mounted = reports.string();
+            // Filled to the last block: a file can be made, not written.
+            std::ofstream filler(reports / "filler", std::ios::binary);
+            std::string block4k(4096, 'f');
+            while (filler.write(block4k.data(), block4k.size()))
+                ;
+            return true;
+        }
+        case StoreBlock::DirectoryRefusesFiles: return chmod(reports.c_str(), 0555) == 0;
+        case StoreBlock::IndexCannotBeReplaced:
+            fs::create_directories(reports / "report_index.bkx" / "in-the-way");
+            return true;
+        }
+        return false;
+    }
+
+    void Unblock(StoreBlock block, const fs::path& reports)
+    {
+        switch (block) {
+        case StoreBlock::DataRootFull: fs::remove(reports / "filler"); break;
+        case StoreBlock::DirectoryRefusesFiles: chmod(reports.c_str(), 0755); break;
+        case StoreBlock::IndexCannotBeReplaced: fs::remove_all(reports / "report_index.bkx"); break;
+        }
+    }
+
+    // The report lines -server_show_reports prints.
+    std::vector<std::string> ListedReports()
+    {
+        RunResult r = Server({"-server_show_reports"});
+        EXPECT_EQ(r.code, 0) << r.out;
+        std::vector<std::string> lines;
+        static const std::regex line("\\n([0-9]+ +[0-9]{4}/[0-9]{2}/[0-9]{2} [^\\n]*)");
+        for (std::sregex_iterator it(r.out.begin(), r.out.end(), line), end; it != end; ++it)
+            lines.push_back((*it)[1]);
+        return lines;
+    }
+
+    static std::vector<std::string> ReportFiles(const fs::path& reports)
+    {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(reports))
+            if (e.path().extension() == ".bkr")
+                names.push_back(e.path().filename().string());
+        return names;
+    }
+
+    std::string m_mounted;
+};
+
+TEST_P(PelimorServerLostReport, RunEndsAsAnErrorAndNothingIsListed)
+{
+    REQUIRE_SERVER();
+    const LostReportCase& c = GetParam();
+    MakeSmallTree();
+    fs::path reports;
+    EditServerUserConfig([&](SCA_DupConfigUser& user) { reports = user.GetReportsDirectory(); });
+    BindServerToPermissions();
+    StartServer();
+    RunResult r = Server({"-server_add_command", "Small", "small tree"});
+    ASSERT_EQ(r.code, 0) << r.out;
+    if (!Block(c.block, reports))
+        GTEST_SKIP() << "this machine cannot make the block";
+
+    r = Server({"-server_execute_command", "Small"});
+    EXPECT_EQ(r.code, 1) << r.out;
+    // (The server's refusal of the results goes to stderr, which may land
+    // inside the stdout lines in a file.)
+    EXPECT_TRUE(Contains(r.out, "Error.\n\n")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "\nProcess Errors (1):\n\n")) << r.out;
+    EXPECT_TRUE(Contains(r.out, " - Cannot save the report of the search; its duplicate sets were not kept\n"))
+        << r.out;
+    EXPECT_FALSE(Contains(r.out, "Ok.")) << r.out;
+    EXPECT_EQ(StatusOf("Small"), "Error");
+    EXPECT_EQ(ListedReports(), std::vector<std::string>());
+    EXPECT_EQ(ReportFiles(reports), std::vector<std::string>());
+
+    Unblock(c.block, reports);
+    StopServer();
+    StartServer();
+    EXPECT_EQ(ListedReports(), std::vector<std::string>());
+    r = Server({"-server_execute_command", "Small"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Duplicate Set     1 : Duplicate Files - 3")) << r.out;
+    std::vector<std::string> listed = ListedReports();
+    ASSERT_EQ(listed.size(), 1u);
+    StopServer();
+    StartServer();
+    EXPECT_EQ(ListedReports(), listed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, PelimorServerLostReport,
+                         testing::Values(LostReportCase{"DataRootFull", StoreBlock::DataRootFull},
+                                         LostReportCase{"DirectoryRefusesFiles", StoreBlock::DirectoryRefusesFiles},
+                                         LostReportCase{"IndexCannotBeReplaced", StoreBlock::IndexCannotBeReplaced}),
+                         [](const testing::TestParamInfo<LostReportCase>& info) {
                              return std::string(info.param.name);
                          });
 
@@ -788,7 +1139,7 @@ TEST_F(PelimorServerCommandsTest, StatusAndDebugLog)
     // password tried.
     r = Server({"-server_status", "-password", "Tried-Password-5"});
     EXPECT_EQ(r.code, 1) << r.out;
-    r = Server({"-server_debug_log"});
+    r = ServerAfterFailedLogin({"-server_debug_log"});
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_TRUE(Contains(r.out, "Server Debug Log:\n\n")) << r.out;
     EXPECT_TRUE(Contains(r.out, "Messages: ")) << r.out;

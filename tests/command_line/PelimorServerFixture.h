@@ -106,7 +106,7 @@ protected:
         // another port.
         for (int attempt = 0;; ++attempt) {
             bool portTaken = false;
-            StartServerOnce(portTaken);
+            StartServerOnce(attempt == 0, portTaken);
             if (!portTaken || attempt == 4)
                 return;
             m_port = FreeLoopbackPort();
@@ -114,9 +114,12 @@ protected:
     }
 
 private:
-    void StartServerOnce(bool& portTaken)
+    // The test's edits are made on the first try only; a later try moves
+    // the server to its new port and changes nothing else.
+    void StartServerOnce(bool firstTry, bool& portTaken)
     {
 #ifndef PELMRS_PATH
+        (void)firstTry;
         (void)portTaken;
         FAIL() << "the server program is not built";
 #else
@@ -128,10 +131,10 @@ private:
             ASSERT_TRUE(config.Init("pelmr", nullptr));
             ASSERT_TRUE(config.LoadConfig(nullptr));
             config.SetControlPort(m_port);
-            if (m_editConfig)
+            if (m_editConfig && firstTry)
                 m_editConfig(config);
             ASSERT_TRUE(config.SaveConfig(nullptr));
-            if (m_editUser) {
+            if (m_editUser && firstTry) {
                 SCA_DupConfigUser user(&config, nullptr);
                 ASSERT_TRUE(user.Init(&config, nullptr));
                 ASSERT_TRUE(user.LoadOrCreateConfig(&config));
@@ -169,8 +172,12 @@ private:
             execve(PELMRS_PATH, argv, envp.data());
             _exit(127);
         }
+        // The port is ours once our server says it listens there: another
+        // test's server that drew the same port accepts on it too, and
+        // ours then ends saying the address is in use.
+        const std::string listening = "listening on port " + std::to_string(m_port) + "\n";
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (!LoopbackAccepts(m_port)) {
+        while (ReadFile(log).find(listening) == std::string::npos || !LoopbackAccepts(m_port)) {
             ASSERT_LT(std::chrono::steady_clock::now(), deadline) << ReadFile(log);
             int status = 0;
             if (waitpid(m_server, &status, WNOHANG) != 0) {

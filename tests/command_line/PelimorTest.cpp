@@ -5,19 +5,26 @@
 #include "RunTool.h"
 #include "SCA_DupAction.h"
 #include "SCA_DupCommand.h"
+#include "SPP_ReportFormat.h"
 #include "TestCaseName.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <net/if.h>
 #include <pty.h>
+#include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -113,6 +120,66 @@ protected:
         }
         return FinishProgram(pid, 0);
     }
+
+    // Runs pelimor as RunProgram does, in a network of its own with only a
+    // loopback: no server of this machine answers it there. Code 125 when
+    // the system gives no network namespace here.
+    RunResult PelimorInOwnNetwork(const std::vector<std::string>& args)
+    {
+        std::string outFile = Path("run.out").string();
+        ProgramExec exec = PrepareExec(PELIMOR_PATH, args);
+        char uidMap[64], gidMap[64];
+        std::snprintf(uidMap, sizeof(uidMap), "%u %u 1\n", unsigned(geteuid()), unsigned(geteuid()));
+        std::snprintf(gidMap, sizeof(gidMap), "%u %u 1\n", unsigned(getegid()), unsigned(getegid()));
+        pid_t pid = fork();
+        if (pid == 0) {
+            int in = open("/dev/null", O_RDONLY);
+            int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (in < 0 || out < 0)
+                _exit(126);
+            dup2(in, 0);
+            dup2(out, 1);
+            dup2(out, 2);
+            // Root makes the network namespace itself; another user in a
+            // user namespace of its own, as the same user.
+            const bool own = geteuid() == 0 ? unshare(CLONE_NEWNET) == 0
+                                            : unshare(CLONE_NEWUSER | CLONE_NEWNET) == 0 &&
+                                                  WriteProcFile("/proc/self/setgroups", "deny") &&
+                                                  WriteProcFile("/proc/self/uid_map", uidMap) &&
+                                                  WriteProcFile("/proc/self/gid_map", gidMap);
+            if (!own || !LoopbackUp())
+                _exit(125);
+            exec.Exec();
+        }
+        return FinishProgram(pid, 0);
+    }
+
+private:
+    // Brings the loopback of the process's network up: the SMB client
+    // library ends a program that finds no network interface at all.
+    static bool LoopbackUp()
+    {
+        int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        ifreq ifr{};
+        std::strcpy(ifr.ifr_name, "lo");
+        bool up = fd >= 0 && ioctl(fd, SIOCGIFFLAGS, &ifr) == 0;
+        ifr.ifr_flags |= IFF_UP | IFF_RUNNING;
+        up = up && ioctl(fd, SIOCSIFFLAGS, &ifr) == 0;
+        if (fd >= 0)
+            close(fd);
+        return up;
+    }
+
+    // Writes text to a file of /proc in a forked child: no allocation.
+    static bool WriteProcFile(const char* path, const char* text)
+    {
+        int fd = open(path, O_WRONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        bool ok = write(fd, text, std::strlen(text)) == static_cast<ssize_t>(std::strlen(text));
+        close(fd);
+        return ok;
+    }
 };
 
 // --- Usage: what the program prints and its exit code. -------------------
@@ -146,7 +213,12 @@ TEST_P(PelimorUsageTest, PrintsAndExits)
     std::vector<std::string> args;
     for (const std::string& a : c.args)
         args.push_back(a == "{tree}" ? tree : a);
-    RunResult r = Pelimor(args);
+    // A listing of a server's shares asks the SMB server there: in a network
+    // of its own, the program meets none, whatever this machine serves.
+    const bool asksServer = std::find(args.begin(), args.end(), "-server") + 1 < args.end();
+    RunResult r = asksServer ? PelimorInOwnNetwork(args) : Pelimor(args);
+    if (asksServer && r.code == 125)
+        GTEST_SKIP() << "no network namespace here";
     EXPECT_EQ(r.code, c.code) << r.out;
     EXPECT_TRUE(Contains(r.out, "Pelimor Version 18.4.12")) << r.out;
     EXPECT_TRUE(Contains(r.out, c.expect)) << r.out;
@@ -244,6 +316,29 @@ INSTANTIATE_TEST_SUITE_P(
                   "The specified directory does not exist.",
                   nullptr}),
     [](const testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
+
+// Every save option of the report format table takes a value, and a whole
+// path: the limit named is the path buffer's, not a name's.
+TEST_F(PelimorTest, EveryTableSaveOptionTakesAPath)
+{
+    std::string tree = MakeTree();
+    std::vector<std::string> options;
+    for (const tagSPP_REPORT_FORMAT* f : SPP_GetReportFormats(SPP_DOOR_PELIMOR)) {
+        if (!f->file)
+            continue;
+        options.push_back(f->reportOption);
+        if (f->summaryOption)
+            options.push_back(f->summaryOption);
+    }
+    for (const tagSPP_REPORT_FORMAT* f : SPP_GetReportFormats(SPP_DOOR_PELIMOR_BATCH))
+        options.push_back(f->batchOption);
+    ASSERT_FALSE(options.empty());
+    for (const std::string& option : options) {
+        RunResult r = Pelimor({"-search", tree, "-" + option, std::string(4096, 'x')});
+        EXPECT_EQ(r.code, 1) << r.out;
+        EXPECT_TRUE(Contains(r.out, "The value of -" + option + " is too long: at most 4095 bytes.")) << r.out;
+    }
+}
 
 // --- Configuration on a first run and after damage. ----------------------
 

@@ -292,6 +292,7 @@ private slots:
 
     void ChartOptionsBoundTheTexts();
     void HistoryFiltersDatesAndHeader();
+    void HistoryKeysDrawTheChartTheyMoveTo();
     void HistoryWindowAtItsSmallestSize();
     void ThemedDesktopGlyphsInTheAnalysisWindows();
 
@@ -1086,9 +1087,10 @@ void AnalysisChartsTest::SelectorFlips()
     }
     QString flags, checks;
     int row = 0;
-    for (auto* it = b.View()->GetInputs()->GetHead(); it; it = it->next, ++row) {
-        flags += it->element->Selected ? '1' : '0';
+    for (auto& item : *b.View()->GetInputs()) {
+        flags += item.element->Selected ? '1' : '0';
         checks += list->topLevelItem(row)->checkState(0) == Qt::Checked ? '1' : '0';
+        ++row;
     }
     QCOMPARE(flags, expected);
     QCOMPARE(checks, expected);
@@ -1264,6 +1266,55 @@ void AnalysisChartsTest::HistoryFiltersDatesAndHeader()
     dialog.SelectHosts();
     QCOMPARE(charts->topLevelItemCount(), 1);
     QCOMPARE(charts->topLevelItem(0)->text(2), QString("H2"));
+}
+
+// The arrow keys move the chart list's highlight and the picture with it:
+// what is drawn is the chart a click on that row draws, and the one whose
+// header "Edit Chart Options ..." edits.
+void AnalysisChartsTest::HistoryKeysDrawTheChartTheyMoveTo()
+{
+    ViewBuilder b;
+    b.Report("H1", "/a", "L1", 1, 10, {}, "2026/01/01");
+    b.Report("H1", "/a", "L1", 1, 20, {}, "2026/02/01");
+    b.Report("H1", "/b", "L2", 1, 40, {}, "2026/01/01");
+    b.Report("H1", "/b", "L2", 1, 5, {}, "2026/02/01");
+    b.Chart("H1", "/a", "L1");
+    b.Chart("H1", "/b", "L2");
+    SCA_DupHistoryDlg dialog(nullptr, nullptr, nullptr, b.View());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.FillDialog();
+    QTreeWidget* charts = dialog.GetChartsList();
+    QCOMPARE(charts->topLevelItemCount(), 2);
+    auto picture = [&] { return dialog.GetChartLabel()->pixmap().toImage(); };
+    const QImage first = picture();
+
+    QTest::keyClick(charts, Qt::Key_Down);
+    QCOMPARE(charts->currentItem(), charts->topLevelItem(1));
+    const QImage byKey = picture();
+    QVERIFY(byKey != first);
+    QTest::mouseClick(charts->viewport(), Qt::LeftButton, {}, charts->visualItemRect(charts->topLevelItem(1)).center());
+    QCOMPARE(picture(), byKey);
+    QToolButton* options = nullptr;
+    for (QToolButton* button : dialog.findChildren<QToolButton*>())
+        if (button->text() == "Edit Chart Options ...")
+            options = button;
+    QVERIFY(options);
+    QString header;
+    {
+        gui_test::ModalAnswer answer([&header](QWidget* w) {
+            if (auto* edit = static_cast<SCA_DupChartOptionsDlg*>(w)->GetHeaderEdit())
+                header = edit->text();
+            static_cast<QDialog*>(w)->reject();
+        });
+        QTest::mouseClick(options, Qt::LeftButton);
+        QVERIFY(answer.Answered());
+    }
+    QCOMPARE(header, QString("Title /b - History Chart"));
+
+    QTest::keyClick(charts, Qt::Key_Up);
+    QCOMPARE(charts->currentItem(), charts->topLevelItem(0));
+    QCOMPARE(picture(), first);
 }
 
 // At its smallest size the window shows the filter boxes' first entries

@@ -349,6 +349,7 @@ private slots:
     void ExportRefusesAServerNameThatIsNoFileName();
     void ImportSkipsKnownNamesAndStopsAtABrokenFile();
     void StartOneFollowsItStartTwoDoesNot();
+    void StopTakesAQueuedCommandOffTheQueue();
     void DoubleClick_data();
     void DoubleClick();
     void MovesFollowTheServerAndKeepTheRowSelected();
@@ -735,6 +736,37 @@ void ClientCommandOpsTest::StartOneFollowsItStartTwoDoesNot()
     ModalScript none({Press(QMessageBox::Ok)});
     g_window->StartCommand();
     QCOMPARE(none.Seen().value(0), QString("QMessageBox|Message|Select one or more commands to start."));
+}
+
+// Two searches take the server's two places; a third started behind them
+// waits in the queue. F12 on its row takes it off the queue for good: it
+// stays canceled when a place frees.
+void ClientCommandOpsTest::StopTakesAQueuedCommandOffTheQueue()
+{
+    SCA_ULONG running[2] = {AddSlowCommand("Queue First"), AddSlowCommand("Queue Second")};
+    SCA_ULONG queued = AddSlowCommand("Queue Third");
+    QVERIFY(running[0] != SCA_NONE && running[1] != SCA_NONE && queued != SCA_NONE);
+    SCA_ULONG task = 0;
+    for (SCA_ULONG id : running) {
+        QVERIFY(Proto()->StartCommand(id, 1, 0, &task));
+        QTRY_COMPARE_WITH_TIMEOUT(StatusOf(id), 11u, 20000);
+    }
+    QVERIFY(Proto()->StartCommand(queued, 0, 0, &task));
+    QCOMPARE(StatusOf(queued), 14u);
+
+    QVERIFY(SelectRows({"Queue Third"}));
+    {
+        ModalScript script({});
+        QTest::keyClick(g_window->GetCommandView(), Qt::Key_F12);
+        QVERIFY2(script.Unexpected().isEmpty(), qPrintable(script.Unexpected().join(";")));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(StatusOf(queued), 17u, 20000);
+    Proto()->StopCommand(running[0]);
+    QVERIFY(WaitFinished(running[0]));
+    QCOMPARE(StatusOf(queued), 17u);
+    Proto()->StopCommand(running[1]);
+    QVERIFY(WaitFinished(running[1]));
+    QCOMPARE(StatusOf(queued), 17u);
 }
 
 void ClientCommandOpsTest::DoubleClick_data()

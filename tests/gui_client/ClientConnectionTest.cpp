@@ -374,9 +374,9 @@ void ClientConnectionTest::SystemFiguresAreThoseOfTheMachine()
     span.start();
 
     static const QRegularExpression memory("^Memory Usage: [0-9.]+ %   Free: ([0-9.]+) MB$");
-    QLabel* memoryLine = system->GetLabel()->GetStatsLabel();
-    QTRY_VERIFY_WITH_TIMEOUT(memory.match(memoryLine->text()).hasMatch(), 20000);
-    const double shownFree = memory.match(memoryLine->text()).captured(1).toDouble();
+    SCA_DataLabelStats* memoryLine = system->GetLabel()->GetStatsLabel();
+    QTRY_VERIFY_WITH_TIMEOUT(memory.match(memoryLine->GetText()).hasMatch(), 20000);
+    const double shownFree = memory.match(memoryLine->GetText()).captured(1).toDouble();
     const double availableMb = MemInfoKb("MemAvailable") / 1024;
     const double totalMb = MemInfoKb("MemTotal") / 1024;
     QVERIFY(availableMb > 0 && totalMb > 0);
@@ -398,8 +398,8 @@ void ClientConnectionTest::SystemFiguresAreThoseOfTheMachine()
     // Neither statistics line loses its ends in the side bar.
     QVERIFY(memoryLine->isVisible());
     QVERIFY2(StatsLineFits(memoryLine), qPrintable(memoryLine->text()));
-    QLabel* rateLine = rate->GetLabel()->GetStatsLabel();
-    QTRY_VERIFY(rateLine->text().startsWith("Read: "));
+    SCA_DataLabelStats* rateLine = rate->GetLabel()->GetStatsLabel();
+    QTRY_VERIFY(rateLine->GetText().startsWith("Read: "));
     QVERIFY2(StatsLineFits(rateLine), qPrintable(rateLine->text()));
 }
 

@@ -3,6 +3,7 @@
 // reports database through unixODBC. Every modal window the client opens is
 // answered by a script that knows it by its class or its title.
 #include "ClientTestSupport.h"
+#include "DamagedBackups.h"
 #include "DupReportBuilder.h"
 #include "ModalScript.h"
 #include "SCA_ClnMain.h"
@@ -11,6 +12,7 @@
 #include "SCA_DupReport.h"
 #include "SCA_DupReportLoader.h"
 #include "SCA_DupReporterSql.h"
+#include "SCA_DupReportsDlg.h"
 #include "SCA_DupResultsDlg.h"
 #include "SCA_EntryDlg.h"
 #include "SCA_LoaderProgressDlg.h"
@@ -18,6 +20,7 @@
 #include "SCA_NetShareList.h"
 #include "SCA_PeriodicJob.h"
 #include "SCA_PeriodicJobs.h"
+#include "SCA_ProgressDlgEx.h"
 #include "SCA_SearchRuleCategory.h"
 #include "SCA_SearchRuleExt.h"
 #include "SCA_SearchRuleFactory.h"
@@ -34,6 +37,7 @@
 #include "SCA_SqlReportInfo.h"
 #include "SCA_SqlReportsDlg.h"
 #include "SCA_TimeFormat.h"
+#include "SCA_ToolButton.h"
 #include "SCA_UserConfigFile.h"
 #include "SPP_CfgFields.h"
 #include "SPP_OptionsDlg.h"
@@ -42,6 +46,7 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -52,12 +57,18 @@
 #include <QTreeWidget>
 
 #include <pwd.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <fstream>
 #include <functional>
+#include <mutex>
+#include <set>
 #include <sstream>
+#include <thread>
 
 using namespace client_test;
 using pelmr_test::AddOneOfEachList;
@@ -210,6 +221,7 @@ private slots:
     void ReportOpensThroughTheRightPath_data();
     void ReportOpensThroughTheRightPath();
     void CancelledDownloadOpensNothing();
+    void CancelOnAServerThatStoppedAnsweringEndsAtOnce();
     void DownloadEndClosesItsDialogWithoutAPoll();
     void ReopenedReportFindsItsMemoryKept();
     void CommandWithoutDuplicatesShowsTheMessage();
@@ -235,6 +247,8 @@ private slots:
     void RestoreFromTheMenuKeepsTheReplacedConfigurationAside();
     void RestoreLeavesTheServerTheBackupsLists_data();
     void RestoreLeavesTheServerTheBackupsLists();
+    void RestoreOfADamagedBackupChangesNothing_data();
+    void RestoreOfADamagedBackupChangesNothing();
 
     void PresetRules_data();
     void PresetRules();
@@ -408,6 +422,110 @@ void ClientResultsTest::CancelledDownloadOpensNothing()
                         "SCA_PelimorCln::LoadReport: Cannot download report - " + std::to_string(id) + " (ERR:"));
     // The connection is still usable: the loader is stopped, not left on it.
     QCOMPARE(window->ViewReport(id) == 0, true);
+}
+
+// A report opened from the reports window while the server has stopped
+// answering (stopped, its connections open): Cancel on the download's
+// progress dialog ends it at once, long before the server's reply time-out,
+// and the window connects again once the server answers.
+void ClientResultsTest::CancelOnAServerThatStoppedAnsweringEndsAtOnce()
+{
+    SCA_ULONG id = AddSyntheticReport(100000);
+    QVERIFY(id != SCA_NONE);
+    auto window = ConnectedWindow("stalled");
+    QVERIFY(window);
+    QAction* allReports = nullptr;
+    for (QAction* a : window->menuBar()->findChildren<QAction*>())
+        if (a->text() == "View All Reports ..." && !allReports)
+            allReports = a;
+    QVERIFY(allReports);
+    const pid_t server = m_server->Pid();
+    std::atomic<bool> resumedBySafety{false};
+    bool stopped = false;
+    bool canceledWhileStopped = false;
+    QString failure;
+    QStringList boxes;
+    QElapsedTimer sinceCancel;
+    QTimer script;
+    script.setInterval(20);
+    connect(&script, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            boxes << box->text();
+            canceledWhileStopped =
+                canceledWhileStopped || (box->text() == "Operation Canceled" && stopped && !resumedBySafety.load());
+            box->button(QMessageBox::Ok)->click();
+            return;
+        }
+        if (auto* progress = qobject_cast<SCA_ProgressDlgEx*>(modal)) {
+            if (!sinceCancel.isValid() && progress->GetCancelButton()) {
+                sinceCancel.start();
+                QTest::mouseClick(progress->GetCancelButton(), Qt::LeftButton);
+            }
+            return;
+        }
+        auto* reports = qobject_cast<SCA_DupReportsDlg*>(modal);
+        if (!reports)
+            return;
+        if (!stopped && !sinceCancel.isValid()) {
+            QTreeWidget* view = reports->GetReportsView();
+            QTreeWidgetItem* row = nullptr;
+            for (int i = 0; i < view->topLevelItemCount(); ++i)
+                if (view->topLevelItem(i)->data(0, Qt::UserRole).toUInt() == id)
+                    row = view->topLevelItem(i);
+            if (!row) {
+                failure = "the report is not listed";
+                return reports->reject();
+            }
+            // The row on screen first.
+            if (!reports->isVisible() || view->visualItemRect(row).isEmpty())
+                return;
+            stopped = kill(server, SIGSTOP) == 0;
+            // The row clicked, then double-clicked, which opens the report;
+            // from a timer of its own: the download runs while this script
+            // goes on.
+            QTimer::singleShot(0, view, [view, row] {
+                QPoint at = view->visualItemRect(row).center();
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+                QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+            });
+            return;
+        }
+        if (stopped && !boxes.isEmpty()) {
+            stopped = !(kill(server, SIGCONT) == 0);
+            ClickButton(reports, "Close");
+        }
+    });
+    script.start();
+    // Never left stopped, also while a cancel that waits freezes this
+    // thread: half the reply time-out the cancel must not wait for, then
+    // the server answers again.
+    std::mutex safetyLock;
+    std::condition_variable safetyWake;
+    bool ended = false;
+    std::thread safety([&] {
+        std::unique_lock<std::mutex> hold(safetyLock);
+        if (!safetyWake.wait_for(hold, std::chrono::milliseconds(SCA_PelimorClient::kReplyTimeoutMs / 2),
+                                 [&] { return ended; }))
+            resumedBySafety = kill(server, SIGCONT) == 0;
+    });
+    allReports->trigger();
+    script.stop();
+    {
+        std::lock_guard<std::mutex> hold(safetyLock);
+        ended = true;
+    }
+    safetyWake.notify_all();
+    safety.join();
+    kill(server, SIGCONT);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QVERIFY(sinceCancel.isValid());
+    QCOMPARE(boxes, QStringList{"Operation Canceled"});
+    QVERIFY2(canceledWhileStopped,
+             qPrintable(QString("the cancel took %1 ms, until the server answered").arg(sinceCancel.elapsed())));
+    // The connection the cancel closed comes back.
+    QTRY_VERIFY_WITH_TIMEOUT(window->GetInterface() && window->GetInterface()->GetNetTransport()->IsConnected(), 30000);
+    QVERIFY(window->PollServerStatus());
 }
 
 // The loader posts its end to its progress dialog, which closes on that
@@ -1092,6 +1210,66 @@ void ClientResultsTest::RestoreLeavesTheServerTheBackupsLists()
     QCOMPARE(StoredSecret(server.Home(), "OdbcPassword"), std::string("db-secret"));
 }
 
+void ClientResultsTest::RestoreOfADamagedBackupChangesNothing_data()
+{
+    QTest::addColumn<int>("damage");
+    for (std::size_t i = 0; i < pelmr_test::BackupDamages().size(); ++i)
+        QTest::newRow(pelmr_test::BackupDamages()[i].name) << int(i);
+}
+
+// A backup damaged in a way the file form does not notice, restored from the
+// menu: refused with the list and entry named before anything reaches the
+// server, whose configuration stays as it was.
+void ClientResultsTest::RestoreOfADamagedBackupChangesNothing()
+{
+    QFETCH(int, damage);
+    const pelmr_test::BackupDamage& d = pelmr_test::BackupDamages()[std::size_t(damage)];
+    const std::string name = std::string("restore-damaged-") + d.name;
+    Server server(name.c_str());
+    QVERIFY(server.Started());
+    const fs::path watched = SandboxFile(name.c_str(), "x").parent_path();
+    QVERIFY(ChangeServerUser(server, [&](SCA_DupConfigUser* u) { pelmr_test::AddDamageTargets(u, watched.c_str()); }));
+    auto window = WindowOn(server, name.c_str());
+    QVERIFY(window);
+    const fs::path backupFile = SandboxFile(name.c_str(), "server.bkx");
+    {
+        ModalScript script(ChooseThenOk(backupFile));
+        QVERIFY(TriggerMenuEntry(window.get(), "Backup Configuration ..."));
+        QVERIFY(script.Saw("Product configuration exported."));
+    }
+    SCA_ConfigObj backup("ServerConfig");
+    SCA_ULONG fileType = 0;
+    QVERIFY(SCA_ReadUserConfigFile(backupFile.c_str(), &backup, &fileType));
+    const fs::path damaged = SandboxFile(name.c_str(), "damaged.bkx");
+    QVERIFY(pelmr_test::WriteDamagedBackup(&backup, d, damaged.string()));
+    SCA_ConfigObj* served = nullptr;
+    QVERIFY(server.Client()->GetUserConfig(&served));
+    std::unique_ptr<SCA_ConfigObj> before(served);
+    const fs::path stored = server.Home() / "user.conf";
+    const std::string fileBefore = ReadAll(stored);
+    auto homeNames = [&] {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(server.Home()))
+            names.insert(e.path().filename().string());
+        return names;
+    };
+    const std::set<std::string> homeBefore = homeNames();
+
+    pelmr_test::ReportCatcher catcher;
+    ModalScript script(ChooseThenOk(damaged));
+    QVERIFY(TriggerMenuEntry(window.get(), "Restore Configuration ..."));
+    QVERIFY(script.Saw("The current server configuration will be lost.\nAre you sure you want to continue?"));
+    const std::string reason = std::string("Cannot restore the server configuration: ") + d.reason;
+    QVERIFY2(catcher.Has(SCA_LEVEL_ERROR, reason), reason.c_str());
+    QVERIFY(!script.Saw("Server configuration imported."));
+    QVERIFY(window->GetInterface());
+    QVERIFY(server.Client()->GetUserConfig(&served));
+    std::unique_ptr<SCA_ConfigObj> after(served);
+    QVERIFY(after->IsEqualTree(before.get()));
+    QCOMPARE(ReadAll(stored), fileBefore);
+    QVERIFY(homeNames() == homeBefore);
+}
+
 // Each preset's report title and rules, as the table of presets gives them.
 struct ExpectRule {
     SCA_ULONG type;
@@ -1170,8 +1348,8 @@ void ClientResultsTest::PresetRules()
     SCA_List<SCA_SearchRule*>* list = command.GetSearchRules()->GetRuleList();
     QCOMPARE(int(list->Count()), rules.size());
     int i = 0;
-    for (auto* it = list->GetHead(); it; it = it->next, ++i) {
-        SCA_SearchRule* rule = it->element;
+    for (auto& item : *list) {
+        SCA_SearchRule* rule = item.element;
         const ExpectRule& want = rules[i];
         QCOMPARE(rule->GetRuleType(), want.type);
         QCOMPARE(rule->GetOperator(), want.op);
@@ -1192,6 +1370,7 @@ void ClientResultsTest::PresetRules()
         } else {
             QFAIL("a rule of an unexpected class");
         }
+        ++i;
     }
     // A cancelled owner prompt fails the setup.
     if (preset == 18 || preset == 19) {

@@ -358,7 +358,12 @@ void ClientSearchWarningsTest::OneOffSearchReportsTheFailedStep()
                       : WindowAs(qPrintable("fail-" + user), server->Port(), qPrintable(user), "Rights-Pw-1");
     QVERIFY(window);
     // Given to the window, or added in the command dialog as a user does.
-    const std::string tree = SmallTree("failing-search");
+    // No two of its files are alike: a search that finds duplicates closes
+    // its progress dialog by itself, at times (a loaded machine) before the
+    // script has seen it and stopped the server under it.
+    const std::string tree = (TestDirs().sandbox() / "failing-search").string();
+    WriteFile(fs::path(tree) / "a.txt", "one\n");
+    WriteFile(fs::path(tree) / "b/c.txt", "two\n");
     Inputs inputs({tree});
     // The name the search gives its command: the guess, then the date.
     SCA_DupCommand guessed(window->GetServerUserConfig());

@@ -53,12 +53,13 @@ inline void WriteFile(const fs::path& path, const std::string& text)
 }
 
 // A console pelmrs on a chosen port (0: a free one), its data root under the
-// sandbox. A free port drawn can still be taken by a test beside this one
-// before the server listens on it: the server then starts again on
-// another.
+// sandbox, with options of its own (extra) beside the ports. A free port
+// drawn can still be taken by a test beside this one before the server
+// listens on it: the server then starts again on another.
 class Server {
 public:
-    explicit Server(const std::string& name, int port = 0) : m_home(TestDirs().sandbox() / name)
+    explicit Server(const std::string& name, int port = 0, std::vector<std::string> extra = {})
+        : m_home(TestDirs().sandbox() / name), m_extra(std::move(extra))
     {
         fs::create_directories(m_home);
         for (int attempt = 0; attempt < 3; ++attempt) {
@@ -72,10 +73,10 @@ public:
     void Start()
     {
         m_process.reset();
+        std::vector<std::string> args{"-console", "-control_port", std::to_string(m_port), "-web_access_port", "0"};
+        args.insert(args.end(), m_extra.begin(), m_extra.end());
         m_process = std::make_unique<pelmr_test::ServerProcess>(
-            m_home / "out.txt",
-            std::vector<std::string>{"-console", "-control_port", std::to_string(m_port), "-web_access_port", "0"}, -1,
-            std::vector<std::string>{"PELMR_HOME=" + m_home.string()});
+            m_home / "out.txt", args, -1, std::vector<std::string>{"PELMR_HOME=" + m_home.string()});
         m_started = m_process->WaitForText("Pelimor Server Initialization Completed");
     }
 
@@ -120,6 +121,7 @@ public:
 
 private:
     fs::path m_home;
+    std::vector<std::string> m_extra;
     int m_port = 0;
     bool m_started = false;
     std::unique_ptr<pelmr_test::ServerProcess> m_process;

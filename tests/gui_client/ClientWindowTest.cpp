@@ -99,6 +99,8 @@ private slots:
     void RowsShareTheIconOfTheirStatusOrLevel();
     void CommandStatesHaveIconsOfTheirOwn();
     void HelpOpensTheDocumentationOrSaysWhyNot();
+    void HelpSaysWhyItsHandlerOpenedNothing_data();
+    void HelpSaysWhyItsHandlerOpenedNothing();
 };
 
 void ClientWindowTest::Layouts_data()
@@ -383,7 +385,7 @@ void ClientWindowTest::StatusPanels()
         values << process->GetList()->GetStatusValue(i);
     QCOMPARE(values, (QStringList{"10", "11", "12", "13", "14", "15", "16", "17", "18"}));
     QCOMPARE(system->GetLabel()->GetValueLabel()->text(), QString("---"));
-    QCOMPARE(system->GetLabel()->GetStatsLabel()->text(), QString("Loading, Please Wait ..."));
+    QCOMPARE(system->GetLabel()->GetStatsLabel()->GetText(), QString("Loading, Please Wait ..."));
     // With it.
     status.AddField("SysStatus", static_cast<SCA_ULONG>(4), 0);
     status.AddField("CpuUsage", 12.34, 0);
@@ -395,13 +397,13 @@ void ClientWindowTest::StatusPanels()
     bar->UpdateStatus(&status, nullptr);
     QCOMPARE(system->GetLabel()->GetValueLabel()->text(), QString("CPU  12.3 %"));
     QCOMPARE(system->GetLabel()->GetStatusCode(), 4u);
-    QCOMPARE(system->GetLabel()->GetStatsLabel()->text(), QString("Memory Usage: 50.0 %   Free: 1024.5 MB"));
+    QCOMPARE(system->GetLabel()->GetStatsLabel()->GetText(), QString("Memory Usage: 50.0 %   Free: 1024.5 MB"));
     QCOMPARE(rate->GetLabel()->GetValueLabel()->text(), QString("3.2 MB/Sec"));
-    QCOMPARE(rate->GetLabel()->GetStatsLabel()->text(), QString("Read: 1.0 MB/Sec   Write: 2.2 MB/Sec"));
+    QCOMPARE(rate->GetLabel()->GetStatsLabel()->GetText(), QString("Read: 1.0 MB/Sec   Write: 2.2 MB/Sec"));
     // Disconnected.
     bar->SetDisconnected();
     QCOMPARE(process->GetList()->GetStatusValue(0), QString());
-    QCOMPARE(rate->GetLabel()->GetStatsLabel()->text(), QString("Disconnected"));
+    QCOMPARE(rate->GetLabel()->GetStatsLabel()->GetText(), QString("Disconnected"));
 }
 
 // Each panel header's icon comes through the theme lookup: with a theme
@@ -459,7 +461,7 @@ void ClientWindowTest::FreeSpacePanel()
         AddMonitor(&monitors, i + 1, enabled[i], 1, reps[i], 1024, 256);
     space->UpdateMonitors(&server, &monitors);
     QCOMPARE(space->GetLabel()->GetStatusCode(), static_cast<SCA_ULONG>(code));
-    QCOMPARE(space->GetLabel()->GetStatsLabel()->text(), stats);
+    QCOMPARE(space->GetLabel()->GetStatsLabel()->GetText(), stats);
 }
 
 void ClientWindowTest::MonitorsPanelUpdatesInPlaceUntilTheListChanges()
@@ -863,6 +865,46 @@ void ClientWindowTest::HelpOpensTheDocumentationOrSaysWhyNot()
     qputenv("PATH", path);
     QVERIFY(answer.Answered());
     QCOMPARE(told, QString("Unable to open %1:\nxdg-open cannot be started (No such file or directory).").arg(readme));
+}
+
+// A handler that starts but opens nothing (xdg-open's own error statuses,
+// or a signal) is told when it ends, naming the file and why.
+void ClientWindowTest::HelpSaysWhyItsHandlerOpenedNothing_data()
+{
+    QTest::addColumn<QString>("handler");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("no program for text files") << "exit 4"
+                                               << "no program opens this kind of file.\n"
+                                                  "xdg-open ended with exit status 4";
+    QTest::newRow("the file is gone") << "exit 2"
+                                      << "the file was not found.\nxdg-open ended with exit status 2";
+    QTest::newRow("killed") << "kill -9 $$"
+                            << "xdg-open was ended by signal 9";
+}
+
+void ClientWindowTest::HelpSaysWhyItsHandlerOpenedNothing()
+{
+    QFETCH(QString, handler);
+    QFETCH(QString, why);
+    QTemporaryDir bin;
+    {
+        QFile script(QDir(bin.path()).filePath("xdg-open"));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QString("#!/bin/sh\n%1\n").arg(handler).toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toLocal8Bit() + ":" + path);
+    auto window = Window("help_failed_conf");
+    QVERIFY(window);
+    const QString readme = SPP_MainWindow::FindHelpFile("README.md");
+    QVERIFY(!readme.isEmpty());
+    gui_test::ModalAnswer answer(gui_test::ModalAnswer::Press(QMessageBox::Ok));
+    QTest::keyClick(window->GetCommandView(), Qt::Key_F1);
+    qputenv("PATH", path);
+    QTRY_VERIFY_WITH_TIMEOUT(answer.Answered(), 30000);
+    QCOMPARE(answer.Text(), QString("Unable to open %1:\n%2.").arg(readme, why));
 }
 
 PELMR_CLIENT_TEST_MAIN(ClientWindowTest)

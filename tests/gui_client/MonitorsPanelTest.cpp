@@ -227,23 +227,10 @@ void MonitorsPanelTest::ReturnOnDeleteAllKeepsTheMonitors()
         asked = box->text();
         gui_test::ModalAnswer::Return()(w);
     });
-    QTimer pick;
-    connect(&pick, &QTimer::timeout, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        for (QAction* a : menu->actions())
-            if (a->text() == "Delete All Monitors") {
-                menu->setActiveAction(a);
-                QTest::keyClick(menu, Qt::Key_Return);
-                return;
-            }
-    });
-    pick.start(20);
+    gui_test::MenuEntryPicker pick("Delete All Monitors");
     QWidget* viewport = m_body->GetList()->viewport();
     QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(10, 10), viewport->mapToGlobal(QPoint(10, 10)));
     QApplication::sendEvent(viewport, &event);
-    pick.stop();
     QCOMPARE(asked, QString("Are you sure you want to delete all monitors?"));
     QCOMPARE(ServerMonitors(proto).size(), 1);
 }

@@ -14,6 +14,7 @@
 #include "SCA_ListDlg.h"
 #include "SCA_ShellExecute.h"
 #include "SCA_SummaryReportDlg.h"
+#include "SPP_ReportFormat.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -62,7 +63,7 @@ int Shell(const std::string& command)
     return SCA_RunProgram({"/bin/sh", "-c", command});
 }
 
-// The child of this process started from /proc/self/exe, or -1.
+// The child of this process started as a detached viewer, or -1.
 pid_t DetachedChild()
 {
     for (const auto& entry : fs::directory_iterator("/proc")) {
@@ -106,6 +107,7 @@ private slots:
     void Summary_data();
     void Summary();
     void SummaryOfNothingSaysSo();
+    void MenusOfferTheTablesFormats();
     void PasswordLine_data();
     void PasswordLine();
     void ReportsOnly_data();
@@ -663,6 +665,65 @@ void ReportsDialogTest::SummaryOfNothingSaysSo()
     QCOMPARE(seen[0].text, QString("No data to save a summary report."));
 }
 
+// "Save Summary" (button and context menu) and "Export" offer the table's
+// formats in their doors' order, the export after the product's own file;
+// each summary entry asks for a file of its format.
+void ReportsDialogTest::MenusOfferTheTablesFormats()
+{
+    DialogSet set(m_server->Client());
+    SCA_DupReportsDlg* d = set.dialog.get();
+    QVERIFY(d->FillDialog());
+    auto entries = [](QMenu* menu) {
+        QStringList t;
+        for (QAction* a : menu->actions())
+            t << (a->isSeparator() ? QString("-") : QString("%1 %2").arg(a->text()).arg(a->data().toUInt()));
+        return t;
+    };
+    auto submenu = [](QMenu* menu, const QString& title) -> QMenu* {
+        for (QAction* a : menu->actions())
+            if (a->text() == title)
+                return a->menu();
+        return nullptr;
+    };
+    QStringList summary, buttonSummary, exports{"Pelimor Format ... 3", "-"};
+    for (const tagSPP_REPORT_FORMAT* f : SPP_GetReportFormats(SPP_DOOR_SUMMARY)) {
+        summary << QString("%1 0").arg(f->menuText);
+        buttonSummary << QString("To %1 0").arg(f->menuText);
+    }
+    for (const tagSPP_REPORT_FORMAT* f : SPP_GetReportFormats(SPP_DOOR_EXPORT))
+        exports << QString("%1 %2").arg(f->menuText).arg(f->code);
+    QVERIFY(d->GetButton("Save Summary") && d->GetButton("Save Summary")->menu());
+    QCOMPARE(entries(d->GetButton("Save Summary")->menu()), buttonSummary);
+    QVERIFY(d->GetButton("Export") && d->GetButton("Export")->menu());
+    QCOMPARE(entries(d->GetButton("Export")->menu()), exports);
+    std::unique_ptr<QMenu> menu(d->BuildContextMenu());
+    QVERIFY(submenu(menu.get(), "Save Summary Report To"));
+    QCOMPARE(entries(submenu(menu.get(), "Save Summary Report To")), summary);
+    QVERIFY(submenu(menu.get(), "Export Reports To"));
+    QCOMPARE(entries(submenu(menu.get(), "Export Reports To")), exports);
+
+    const QList<QAction*> picked = submenu(menu.get(), "Save Summary Report To")->actions();
+    const auto door = SPP_GetReportFormats(SPP_DOOR_SUMMARY);
+    QCOMPARE(static_cast<std::size_t>(picked.size()), door.size());
+    for (std::size_t i = 0; i < door.size(); ++i) {
+        QStringList filters;
+        QString proposed;
+        Answers answers;
+        auto seen = answers.Run([&] { picked[static_cast<int>(i)]->trigger(); },
+                                {Answers::Accept(), [&](QWidget* w) {
+                                     if (auto* fd = qobject_cast<QFileDialog*>(w)) {
+                                         filters = fd->nameFilters();
+                                         proposed = fd->selectedFiles().value(0);
+                                         fd->reject();
+                                     }
+                                 }});
+        QCOMPARE(seen.size(), size_t(2));
+        QCOMPARE(seen[1].title, QString("Enter Report File Name"));
+        QCOMPARE(filters, QStringList{door[i]->filter});
+        QVERIFY2(proposed.endsWith(QString(".") + door[i]->extension), qPrintable(proposed));
+    }
+}
+
 void ReportsDialogTest::PasswordLine_data()
 {
     QTest::addColumn<QByteArray>("written");
@@ -747,6 +808,15 @@ void ReportsDialogTest::ReportsOnly()
             result = gui.Run();
         },
         std::vector<Answers::Action>(boxes.size(), Answers::Ok()));
+    // After a failed login the next one from this address waits a second:
+    // the rows after this one start once the server takes a login again.
+    if (password == "wrong")
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                m_server->DropClient();
+                return m_server->Client() != nullptr;
+            },
+            30000));
     // Every report is a box, the platform's own included; "*" ends a text
     // that names a temporary path.
     QStringList shown;
@@ -850,6 +920,10 @@ void ReportsDialogTest::DetachedViewerGetsNoPasswordOnItsCommandLine()
     QVERIFY(QTest::qWaitFor([&] { return (child = DetachedChild()) > 0; }, 10000));
     std::string cmdline = ReadAll("/proc/" + std::to_string(child) + "/cmdline");
     std::string environ_ = ReadAll("/proc/" + std::to_string(child) + "/environ");
+    const std::string comm = ReadAll("/proc/" + std::to_string(child) + "/comm");
+    // The viewer is this program by its own name, as ps lists it.
+    QCOMPARE(comm, ReadAll("/proc/self/comm"));
+    QCOMPARE(cmdline.substr(0, cmdline.find('\0')), fs::read_symlink("/proc/self/exe").string());
     std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
     QVERIFY2(cmdline.find("-vdr " + std::to_string(RowReportId(row)) + " -conf_name detached-conf -host 127.0.0.1") !=
                  std::string::npos,
@@ -1045,7 +1119,7 @@ void ReportsDialogTest::cleanupTestCase()
     m_server.reset();
 }
 
-// The detached viewer is this program started again from /proc/self/exe: it
+// The detached viewer is this program started again by its own name: it
 // then runs the client's reports-only mode, and a probe reports its results
 // window to the test and closes it.
 static void ProbeDetachedViewer()

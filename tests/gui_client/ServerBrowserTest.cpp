@@ -246,8 +246,11 @@ private slots:
         SCA_ULONG id = SCA_NONE;
         for (auto& item : after) {
             bool known = false;
-            for (auto* b = before.GetHead(); b && !known; b = b->next)
-                known = b->element == item.element;
+            for (auto& b : before)
+                if (b.element == item.element) {
+                    known = true;
+                    break;
+                }
             if (!known)
                 id = item.element;
         }

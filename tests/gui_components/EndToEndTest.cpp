@@ -123,9 +123,9 @@ private slots:
         QVERIFY(report);
         for (SCA_ListItem<SCA_DupSet*>& item : *report->GetSetList()) {
             std::set<QString> files;
-            for (SCA_DupFileItem* f = item.element->GetFileList()->GetHead(); f; f = f->next) {
-                QString dir = QString::fromUtf8(report->GetPathHash()->GetPath(f->element->GetPathId()));
-                files.insert(QDir(root).relativeFilePath(dir + "/" + QString::fromUtf8(f->element->GetName())));
+            for (SCA_DupFileItem& f : *item.element->GetFileList()) {
+                QString dir = QString::fromUtf8(report->GetPathHash()->GetPath(f.element->GetPathId()));
+                files.insert(QDir(root).relativeFilePath(dir + "/" + QString::fromUtf8(f.element->GetName())));
             }
             sets.insert(files);
         }
@@ -161,8 +161,8 @@ private slots:
         QCOMPARE(tree->topLevelItemCount(), 1);
         SCA_DupSet* set = SCA_DupResultsDlg::SetOf(tree->topLevelItem(0));
         std::set<QString> names;
-        for (SCA_DupFileItem* f = set->GetFileList()->GetHead(); f; f = f->next)
-            names.insert(QString::fromUtf8(f->element->GetName()));
+        for (SCA_DupFileItem& f : *set->GetFileList())
+            names.insert(QString::fromUtf8(f.element->GetName()));
         QCOMPARE(names, (std::set<QString>{"c.mp3", "c.txt"}));
 
         QTest::keyClick(list, Qt::Key_Escape);

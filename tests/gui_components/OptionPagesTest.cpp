@@ -11,7 +11,9 @@
 #include "SCA_EmailOptionsDlg.h"
 #include "SCA_SearchRuleDlg.h"
 #include "SCA_SearchRules.h"
+#include "SCA_ThemeIcon.h"
 #include "SCA_ToolButton.h"
+#include "SPP_ReportFormat.h"
 
 #include <QKeyEvent>
 #include <QSpinBox>
@@ -168,6 +170,38 @@ private slots:
         if (save) {
             QVERIFY(Choose(page.GetSaveFormatCombo(), format == "SQL" ? "PDF" : "SQL"));
             QCOMPARE(page.GetSavePathEdit()->isEnabled(), !fileOn);
+        }
+    }
+
+    // The command's save and send combos offer their doors' formats by
+    // name, in order, with the row's icon; each chosen format is the one the
+    // command keeps.
+    void FormatCombosOfferTheirDoorsFormats()
+    {
+        SCA_DupCommand* music = m_fx.Command("Music");
+        SCA_DupCommandTabO page(nullptr, m_fx.Product(), m_fx.User());
+        page.FillTab(music);
+        const struct {
+            QComboBox* combo;
+            SPP_REPORT_DOOR door;
+            SCA_ULONG (SCA_DupCommand::*kept)() const;
+        } combos[] = {{page.GetSaveFormatCombo(), SPP_DOOR_COMMAND_SAVE, &SCA_DupCommand::GetSaveReportFormat},
+                      {page.GetSendFormatCombo(), SPP_DOOR_MAIL, &SCA_DupCommand::GetSendReportFormat}};
+        for (const auto& c : combos) {
+            QStringList shown, expected;
+            for (int i = 0; i < c.combo->count(); ++i)
+                shown << QString("%1 %2").arg(c.combo->itemText(i)).arg(c.combo->itemData(i).toUInt());
+            for (const tagSPP_REPORT_FORMAT* f : SPP_GetReportFormats(c.door)) {
+                expected << QString("%1 %2").arg(f->name).arg(f->code);
+                const int index = c.combo->findText(f->name);
+                QVERIFY(index >= 0);
+                QCOMPARE(c.combo->itemIcon(index).pixmap(16, 16).toImage(),
+                         SCA_ThemeIcon(f->icon).pixmap(16, 16).toImage());
+                QVERIFY(Choose(c.combo, f->name));
+                page.UpdateTab(music);
+                QCOMPARE((music->*c.kept)(), f->code);
+            }
+            QCOMPARE(shown, expected);
         }
     }
 

@@ -29,6 +29,8 @@
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QToolButton>
 
 #include <sys/stat.h>
@@ -224,8 +226,8 @@ QString PreviewText(SCA_DupActionView* list, int row, int column)
 SCA_DupSet* SetWith(SCA_DupReport* report, const char* name)
 {
     for (auto& s : *report->GetSetList())
-        for (SCA_DupFileItem* f = s.element->GetFileList()->GetHead(); f; f = f->next)
-            if (std::strcmp(f->element->GetName(), name) == 0)
+        for (SCA_DupFileItem& f : *s.element->GetFileList())
+            if (std::strcmp(f.element->GetName(), name) == 0)
                 return s.element;
     return nullptr;
 }
@@ -1085,8 +1087,8 @@ private slots:
         // The set of three: every file but the last one marked.
         SCA_DupFile* files[3];
         int n = 0;
-        for (SCA_DupFileItem* f = set->GetFileList()->GetHead(); f; f = f->next)
-            files[n++] = f->element;
+        for (SCA_DupFileItem& f : *set->GetFileList())
+            files[n++] = f.element;
         if (!withOriginal) {
             files[0]->SetSelected(1);
             files[1]->SetSelected(1);
@@ -1275,6 +1277,53 @@ private slots:
         QCOMPARE(window.GetValueField()->text().size(), 4095);
         QTest::keyClicks(window.GetValueField(), "e");
         QCOMPARE(window.GetValueField()->text().size(), 4095);
+    }
+
+    void SetWindowWholeSignature_data()
+    {
+        QTest::addColumn<uint>("type");
+        QTest::addColumn<int>("width");
+        QTest::newRow("SHA-256 as the window opens") << 0u << 0;
+        QTest::newRow("SHA-512 in a maximized window") << 7u << 1366;
+        QTest::newRow("BLAKE2b in a maximized window") << 6u << 1366;
+    }
+
+    // The signature shows whole, all its digits in view at once, and the
+    // action entries are not cut.
+    void SetWindowWholeSignature()
+    {
+        QFETCH(uint, type);
+        QFETCH(int, width);
+        QVERIFY(WriteTimedTree());
+        SCA_DupReport* report = m_fx.Search(false);
+        QVERIFY(report);
+        SCA_DupSet* set = SetWith(report, "x.dat");
+        report->SetSignatureType(type);
+        const int digits = type == 0 ? 64 : 128;
+        QString signature;
+        for (int i = 0; i < digits; ++i)
+            signature += QChar("0123456789ABCDEF"[(i * 7) % 16]);
+        set->SetSignature(signature.toUtf8().constData());
+        SCA_DupSetDlg window(nullptr, m_fx.Product(), m_fx.User(), m_fx.Gui(), report, set);
+        window.FillDialog();
+        window.show();
+        if (width)
+            window.resize(width, window.height());
+        QTRY_VERIFY_WITH_TIMEOUT(window.isVisible() && (!width || window.width() == width), kWaitMs);
+        QLineEdit* field = window.GetSignatureField();
+        QCOMPARE(field->text(), signature);
+        // The line edit draws its text inside the style's contents
+        // rectangle, 2 pixels in from each side.
+        QStyleOptionFrame option;
+        option.initFrom(field);
+        option.rect = field->rect();
+        option.lineWidth = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field);
+        const QRect contents = field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field);
+        QVERIFY2(
+            contents.width() - 4 >= field->fontMetrics().horizontalAdvance(signature),
+            qPrintable(
+                QString("%1 for %2").arg(contents.width()).arg(field->fontMetrics().horizontalAdvance(signature))));
+        QVERIFY(window.GetActionCombo()->width() >= window.GetActionCombo()->sizeHint().width());
     }
 
     // Hash signatures of the highlighted files agree with sha256sum, and

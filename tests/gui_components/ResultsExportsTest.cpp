@@ -31,6 +31,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -217,8 +219,8 @@ std::multiset<std::vector<std::string>> SetsOf(SCA_DupReport* report)
     char path[4096];
     for (auto& s : *report->GetSetList()) {
         std::vector<std::string> files;
-        for (SCA_DupFileItem* f = s.element->GetFileList()->GetHead(); f; f = f->next) {
-            report->GetPathHash()->BuildFullName(f->element->GetPathId(), f->element->GetName(), path, sizeof(path));
+        for (SCA_DupFileItem& f : *s.element->GetFileList()) {
+            report->GetPathHash()->BuildFullName(f.element->GetPathId(), f.element->GetName(), path, sizeof(path));
             files.push_back(path);
         }
         std::sort(files.begin(), files.end());
@@ -283,6 +285,52 @@ bool AnswerSave(QWidget* w, const SaveChoice& c)
     return true;
 }
 
+std::string Content(const std::string& path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Answers the message boxes as they come with the buttons given in turn (Ok
+// once they are used up, the box's escape button where it has no such
+// button) and records their texts and whether each was a
+// modal child of the expected window, so that it shows in front of it.
+class BoxAnswers : public QObject {
+public:
+    BoxAnswers(QWidget* window, QList<QMessageBox::StandardButton> answers)
+        : m_window(window), m_answers(std::move(answers))
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { Poll(); });
+        m_timer.start();
+    }
+
+    QStringList texts;
+    bool allInFront = true;
+
+private:
+    void Poll()
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || box == m_last)
+            return;
+        m_last = box;
+        texts << box->text();
+        allInFront = allInFront && box->isModal() && box->window() != m_window && box->parentWidget() &&
+                     box->parentWidget()->window() == m_window;
+        const QMessageBox::StandardButton answer = m_answers.isEmpty() ? QMessageBox::Ok : m_answers.takeFirst();
+        // A box not expected (a question where a message was due) gets its
+        // safe answer, so the test fails on its text instead of waiting.
+        QAbstractButton* button = box->button(answer) ? box->button(answer) : box->escapeButton();
+        (button ? button : box->buttons().value(0))->click();
+    }
+
+    QWidget* m_window;
+    QList<QMessageBox::StandardButton> m_answers;
+    QTimer m_timer;
+    QPointer<QMessageBox> m_last;
+};
+
 } // namespace
 
 class ResultsExportsTest : public QObject {
@@ -291,6 +339,8 @@ class ResultsExportsTest : public QObject {
 private:
     ResultsFixture m_fx;
     std::unique_ptr<QTemporaryDir> m_outDir;
+    std::unique_ptr<SCA_SearchRuleFactory> m_factory;
+    std::unique_ptr<SCA_SearchRuleSet> m_custom;
 
     std::unique_ptr<SCA_DupResultsDlg> Open(SCA_DupReport* report, SCA_SearchRuleSet* custom = nullptr)
     {
@@ -304,6 +354,22 @@ private:
 
     std::string Out(const QString& name) const { return m_outDir->filePath(name).toStdString(); }
 
+    // Custom lists for a window shown by category, each a name and the one
+    // extension it takes; kept by the fixture for the window's life. Null
+    // when one could not be added.
+    SCA_SearchRuleSet* CustomLists(std::initializer_list<std::pair<const char*, const char*>> lists)
+    {
+        m_factory = std::make_unique<SCA_SearchRuleFactory>(m_fx.User(), 1);
+        m_custom = std::make_unique<SCA_SearchRuleSet>(m_fx.User());
+        for (const auto& [name, extension] : lists) {
+            SCA_SearchRuleExt rule;
+            rule.SetExtData(extension);
+            if (!m_custom->AddRuleList(name, m_factory.get(), &rule))
+                return nullptr;
+        }
+        return m_custom.get();
+    }
+
     // Saves through the dialog as a user does; the messages shown.
     QStringList Save(SCA_DupResultsDlg& window, const SaveChoice& choice)
     {
@@ -312,6 +378,67 @@ private:
         if (!router.unexpected.isEmpty())
             qWarning("unexpected windows: %s", qPrintable(router.unexpected.join(",")));
         return router.messages;
+    }
+
+    // "Export Reports ..." from the category list's menu, as a user picks it,
+    // into the directory; the texts of the boxes answered in turn.
+    QStringList ExportReportsFromMenu(SCA_DupResultsDlg& window, const QString& dir,
+                                      QList<QMessageBox::StandardButton> answers = {})
+    {
+        BoxAnswers boxes(&window, std::move(answers));
+        QTimer dialogs;
+        dialogs.setInterval(10);
+        QObject::connect(&dialogs, &QTimer::timeout, [&] {
+            if (auto* d = qobject_cast<SCA_SaveReportBatchDlg*>(QApplication::activeModalWidget())) {
+                d->GetDirEdit()->setText(dir);
+                d->accept();
+            }
+        });
+        dialogs.start();
+        // A timer of its own picks the entry: the export runs inside its
+        // handler while the others answer the export's windows.
+        gui_test::MenuEntryPicker menus("Export Reports ...");
+        QTreeWidget* list = window.GetClsView();
+        const QPoint at = list->visualItemRect(list->currentItem()).center();
+        // A mouse's menu request reaches a list through its viewport.
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &event);
+        return boxes.texts;
+    }
+
+    // Opens the category list's menu as a mouse does and reads its "Export
+    // Categories" entries (a separator reads ""); picks the entry of that
+    // text, if any, as the menu closes.
+    QStringList CategoryExportEntries(SCA_DupResultsDlg& window, const QString& pick)
+    {
+        QStringList texts;
+        QTimer menus;
+        menus.setInterval(10);
+        QObject::connect(&menus, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            menus.stop();
+            QAction* chosen = nullptr;
+            for (QAction* a : menu->actions()) {
+                if (!a->menu() || a->text() != "Export Categories")
+                    continue;
+                for (QAction* e : a->menu()->actions()) {
+                    texts << e->text();
+                    if (!pick.isEmpty() && e->text() == pick)
+                        chosen = e;
+                }
+            }
+            menu->close();
+            if (chosen)
+                chosen->trigger();
+        });
+        menus.start();
+        QTreeWidget* list = window.GetClsView();
+        const QPoint at = list->visualItemRect(list->currentItem()).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &event);
+        return texts;
     }
 
     // Highlights the rows, the last one current.
@@ -501,9 +628,13 @@ private slots:
         auto window = Open(report);
         QVERIFY(window);
         QTRY_VERIFY_WITH_TIMEOUT(Settled(*window), kWaitMs);
-        // A path longer than the limit is refused whole.
+        // A path longer than the limit is refused whole, and the user is
+        // told.
         const std::string longPath = Out("") + std::string(4100, 'a') + ".html";
-        QCOMPARE(Save(*window, {QString::fromStdString(longPath), "HTML Format", ""}), QStringList());
+        const QStringList shown = Save(*window, {QString::fromStdString(longPath), "HTML Format", ""});
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown[0].startsWith("Cannot save report file - " + QString::fromStdString(Out(""))),
+                 qPrintable(shown[0].left(200)));
         QVERIFY(!Exists(longPath));
     }
 
@@ -758,14 +889,9 @@ private slots:
         QVERIFY(m_fx.WriteStandardTree());
         SCA_DupReport* report = m_fx.Search(false);
         QVERIFY(report);
-        SCA_SearchRuleSet custom(m_fx.User());
-        SCA_SearchRuleFactory factory(m_fx.User(), 1);
-        SCA_SearchRuleExt pictures, texts;
-        pictures.SetExtData("jpg");
-        texts.SetExtData("txt");
-        QVERIFY(custom.AddRuleList("<&>\"'=pics", &factory, &pictures));
-        QVERIFY(custom.AddRuleList("../texts", &factory, &texts));
-        auto window = Open(report, &custom);
+        SCA_SearchRuleSet* custom = CustomLists({{"<&>\"'=pics", "jpg"}, {"../texts", "txt"}});
+        QVERIFY(custom);
+        auto window = Open(report, custom);
         QVERIFY(window);
         QTRY_VERIFY_WITH_TIMEOUT(Settled(*window), kWaitMs);
         QVERIFY(gui_test::ChooseMode(*window, 113));
@@ -984,8 +1110,8 @@ private slots:
                           static_cast<unsigned long long>(set->GetFileSize()),
                           static_cast<unsigned long long>(set->GetDiskSpace()));
             expected += line;
-            for (SCA_DupFileItem* f = set->GetFileList()->GetHead(); f; f = f->next) {
-                const std::string path = m_fx.Root() + "/c/" + f->element->GetName();
+            for (SCA_DupFileItem& f : *set->GetFileList()) {
+                const std::string path = m_fx.Root() + "/c/" + f.element->GetName();
                 struct stat st;
                 QVERIFY(::stat(path.c_str(), &st) == 0);
                 struct tm tm;
@@ -993,7 +1119,7 @@ private slots:
                 char when[64];
                 std::strftime(when, sizeof(when), "%Y-%m-%d %H:%M:%S", &tm);
                 expected +=
-                    std::string(f->element == set->GetOriginalFile() ? "*" : "-") + "\t" + path + "\t" + when + "\n";
+                    std::string(f.element == set->GetOriginalFile() ? "*" : "-") + "\t" + path + "\t" + when + "\n";
             }
             expected += "\n";
         }
@@ -1042,14 +1168,9 @@ private slots:
         QCOMPARE(::utimensat(AT_FDCWD, copy.c_str(), younger, 0), 0);
         SCA_DupReport* report = m_fx.Search(false);
         QVERIFY(report);
-        SCA_SearchRuleSet custom(m_fx.User());
-        SCA_SearchRuleFactory factory(m_fx.User(), 1);
-        SCA_SearchRuleExt pictures, songs;
-        pictures.SetExtData("jpg");
-        songs.SetExtData("mp3");
-        QVERIFY(custom.AddRuleList("../x", &factory, &pictures));
-        QVERIFY(custom.AddRuleList("songs", &factory, &songs));
-        auto window = Open(report, &custom);
+        SCA_SearchRuleSet* custom = CustomLists({{"../x", "jpg"}, {"songs", "mp3"}});
+        QVERIFY(custom);
+        auto window = Open(report, custom);
         QVERIFY(window);
         QTRY_VERIFY_WITH_TIMEOUT(Settled(*window), kWaitMs);
         QVERIFY(gui_test::ChooseMode(*window, 113));
@@ -1084,6 +1205,73 @@ private slots:
         QVERIFY(!text.contains("b.jpg"));
         for (const QString& f : made)
             QVERIFY(!f.contains('/'));
+    }
+
+    // An export into a directory that holds an earlier one's files asks
+    // first: No leaves them as they were, Yes replaces them; a directory in
+    // place of one file is refused before anything is written.
+    void ExportAsksBeforeReplacing()
+    {
+        QVERIFY(m_fx.WriteStandardTree());
+        SCA_DupReport* report = m_fx.Search(false);
+        QVERIFY(report);
+        SCA_SearchRuleSet* custom = CustomLists({{"pictures", "jpg"}, {"songs", "mp3"}});
+        QVERIFY(custom);
+        auto window = Open(report, custom);
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window), kWaitMs);
+        QVERIFY(gui_test::ChooseMode(*window, 113));
+        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window) && window->GetClsView()->topLevelItemCount() == 3, kWaitMs);
+        QTreeWidget* cats = window->GetClsView();
+        const QString dir = QString::fromStdString(Out("batch"));
+        QVERIFY(QDir().mkpath(dir));
+        const QString family = QString::fromUtf8(SPP_GetFamilyNameEx(m_fx.Product()->GetProductType()));
+        const std::string pictureFile = (dir + "/" + family + " Report pictures.html").toStdString();
+        const std::string songFile = (dir + "/" + family + " Report songs.html").toStdString();
+        auto highlight = [&] {
+            Highlight(cats, {gui_test::CategoryRow(*window, "pictures"), gui_test::CategoryRow(*window, "songs")});
+        };
+
+        highlight();
+        QCOMPARE(ExportReportsFromMenu(*window, dir), QStringList());
+        QVERIFY(Content(songFile).find("Duplicate Files Report - songs") != std::string::npos);
+        QVERIFY(Content(pictureFile).find("Duplicate Files Report - pictures") != std::string::npos);
+
+        {
+            std::ofstream(songFile) << "earlier songs";
+        }
+        {
+            std::ofstream(pictureFile) << "earlier pictures";
+        }
+        highlight();
+        const QStringList asked = ExportReportsFromMenu(*window, dir, {QMessageBox::No});
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked[0].startsWith("2 files of this export already exist:\n\n"), qPrintable(asked[0]));
+        QVERIFY(asked[0].contains(QString::fromStdString(songFile)));
+        QVERIFY(asked[0].contains(QString::fromStdString(pictureFile)));
+        QVERIFY(asked[0].endsWith("\n\nDo you want to replace them?"));
+        QCOMPARE(Content(songFile), std::string("earlier songs"));
+        QCOMPARE(Content(pictureFile), std::string("earlier pictures"));
+        QVERIFY(!window->IsFilterActive());
+
+        highlight();
+        QCOMPARE(ExportReportsFromMenu(*window, dir, {QMessageBox::Yes}), QStringList{asked[0]});
+        QVERIFY(Content(songFile).find("Duplicate Files Report - songs") != std::string::npos);
+        QVERIFY(Content(pictureFile).find("Duplicate Files Report - pictures") != std::string::npos);
+
+        QVERIFY(QFile::remove(QString::fromStdString(pictureFile)));
+        QVERIFY(QDir().mkpath(QString::fromStdString(pictureFile)));
+        {
+            std::ofstream(songFile) << "earlier songs";
+        }
+        highlight();
+        QCOMPARE(ExportReportsFromMenu(*window, dir),
+                 QStringList{QString("\"%1\" is a directory and is not replaced.\nChoose another directory for the "
+                                     "reports.")
+                                 .arg(QString::fromStdString(pictureFile))});
+        QCOMPARE(Content(songFile), std::string("earlier songs"));
+        QVERIFY(!window->IsFilterActive());
+        QCOMPARE(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 2);
     }
 
     // The report saved into the database once; a second save of the same
@@ -1327,6 +1515,93 @@ private slots:
         QCOMPARE(dialog.GetReportOptions()->compression != 0, compressible);
     }
 
+    // The save dialog offers the table's formats in its door's order (the
+    // database only where the caller offers it), and browses each file
+    // format with the row's caption and filter.
+    void SaveDialogOffersTheTablesFormats()
+    {
+        for (int offerDatabase : {0, 1}) {
+            SCA_DupSaveReportDlg dialog(nullptr, m_fx.Product(), m_fx.User(), offerDatabase);
+            QComboBox* combo = dialog.GetFormatCombo();
+            QStringList shown, expected;
+            for (int i = 0; i < combo->count(); ++i)
+                shown << QString("%1 %2").arg(combo->itemText(i)).arg(combo->itemData(i).toULongLong());
+            for (const tagSPP_REPORT_FORMAT* f : SPP_GetReportFormats(SPP_DOOR_SAVE_DIALOG))
+                if (f->file || offerDatabase)
+                    expected << QString("%1 %2").arg(f->formatText).arg(f->code);
+            QCOMPARE(shown, expected);
+        }
+        SCA_DupSaveReportDlg dialog(nullptr, m_fx.Product(), m_fx.User(), 1);
+        QVERIFY(dialog.InitDialog(nullptr));
+        dialog.show();
+        for (const tagSPP_REPORT_FORMAT* f : SPP_GetReportFormats(SPP_DOOR_SAVE_DIALOG)) {
+            if (!f->file)
+                continue;
+            QVERIFY(gui_test::Choose(dialog.GetFormatCombo(), f->formatText));
+            QVERIFY(dialog.GetFileName()->text().endsWith(QString(".") + f->extension));
+            QString caption;
+            QStringList filters;
+            Router router([&](QWidget* w) {
+                auto* chooser = qobject_cast<QFileDialog*>(w);
+                if (!chooser)
+                    return false;
+                caption = chooser->windowTitle();
+                filters = chooser->nameFilters();
+                chooser->reject();
+                return true;
+            });
+            gui_test::Click(dialog.GetBrowseButton());
+            QCOMPARE(router.unexpected, QStringList());
+            QCOMPARE(caption, QString(f->saveCaption));
+            QCOMPARE(filters, QStringList{f->filter});
+        }
+    }
+
+    // "Export Categories" offers the table's formats in its door's order,
+    // before the database and the clipboard; each entry asks for a file of
+    // its format.
+    void CategoryMenuOffersTheTablesFormats()
+    {
+        QVERIFY(m_fx.WriteStandardTree());
+        SCA_DupReport* report = m_fx.Search(false);
+        QVERIFY(report);
+        SCA_SearchRuleSet* custom = CustomLists({{"pictures", "jpg"}});
+        QVERIFY(custom);
+        auto window = Open(report, custom);
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window), kWaitMs);
+        QVERIFY(gui_test::ChooseMode(*window, 113));
+        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window) && gui_test::CategoryRow(*window, "pictures"), kWaitMs);
+        window->GetClsView()->setCurrentItem(gui_test::CategoryRow(*window, "pictures"));
+
+        QStringList expected;
+        for (const tagSPP_REPORT_FORMAT* f : SPP_GetReportFormats(SPP_DOOR_CATEGORIES))
+            expected << f->exportText;
+        expected << ""
+                 << "To SQL Database ..."
+                 << "Copy To Clipboard";
+        QCOMPARE(CategoryExportEntries(*window, QString()), expected);
+
+        for (const tagSPP_REPORT_FORMAT* f : SPP_GetReportFormats(SPP_DOOR_CATEGORIES)) {
+            QStringList filters;
+            QString proposed;
+            Router router([&](QWidget* w) {
+                auto* chooser = qobject_cast<QFileDialog*>(w);
+                if (!chooser)
+                    return false;
+                filters = chooser->nameFilters();
+                proposed = chooser->selectedFiles().value(0);
+                chooser->reject();
+                return true;
+            });
+            CategoryExportEntries(*window, f->exportText);
+            QTRY_VERIFY_WITH_TIMEOUT(!filters.isEmpty(), kWaitMs);
+            QCOMPARE(router.unexpected, QStringList());
+            QCOMPARE(filters, QStringList{f->filter});
+            QVERIFY2(proposed.endsWith(QString(".") + f->extension), qPrintable(proposed));
+        }
+    }
+
     // Empty name: Save warns and the dialog stays; the panel's values
     // survive hiding; an emptied title keeps the last one.
     void SaveDialogPanelAndEmptyName()
@@ -1414,6 +1689,101 @@ private slots:
         QVERIFY2(text.contains("a.txt"), qPrintable(text.left(200)));
         QCOMPARE(settings.GetLastSaveFormat(), 0);
         QCOMPARE(m_fx.User()->GetLastSaveFormat(), -1);
+    }
+
+    void SaveRefusesWhatItMayNotReplace_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("directory");
+        QTest::addColumn<QString>("message");
+        const QString isDirectory = "\"%1\" is a directory.\nEnter the name of a file to save the report to.";
+        QTest::newRow("a directory") << "reports" << true << isDirectory;
+        QTest::newRow("a directory with a report's name") << "old.html" << true << isDirectory;
+        QTest::newRow("a file of another kind")
+            << "notes.doc" << false
+            << "The file \"%1\" is not a report of this format and is not replaced.\nEnter another file name.";
+    }
+
+    // A typed name that holds a directory or a file a report may not
+    // replace: the dialog says so, asks nothing and stays open; nothing on
+    // disk changes.
+    void SaveRefusesWhatItMayNotReplace()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, directory);
+        QFETCH(QString, message);
+        QVERIFY(m_fx.WriteStandardTree());
+        SCA_DupReport* report = m_fx.Search(false);
+        QVERIFY(report);
+        auto window = Open(report);
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window), kWaitMs);
+        const std::string path = Out(name);
+        if (directory)
+            QVERIFY(QDir().mkpath(QString::fromStdString(path)));
+        else
+            std::ofstream(path) << "kept";
+        QPointer<SCA_DupSaveReportDlg> dialogSeen;
+        bool stayedOpen = false;
+        // Two timers: a timer does not fire again while its own handler
+        // waits in the box the other one answers.
+        BoxAnswers boxes(window.get(), {});
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* d = qobject_cast<SCA_DupSaveReportDlg*>(QApplication::activeModalWidget());
+            if (!d || dialogSeen == d)
+                return;
+            dialogSeen = d;
+            gui_test::Choose(d->GetFormatCombo(), "HTML Format");
+            gui_test::Type(d->GetFileName(), QString::fromStdString(path));
+            gui_test::Click(d->GetSaveButton());
+            stayedOpen = d->isVisible() && d->result() == 0;
+            QTest::keyClick(d, Qt::Key_Escape);
+        });
+        poll.start();
+        gui_test::Click(window->GetButton("Save"));
+        poll.stop();
+        QVERIFY(dialogSeen.isNull() || !dialogSeen->isVisible());
+        QCOMPARE(boxes.texts, QStringList{message.arg(QString::fromStdString(path))});
+        QVERIFY(stayedOpen);
+        const QFileInfo after(QString::fromStdString(path));
+        QCOMPARE(after.isDir(), directory);
+        if (!directory)
+            QCOMPARE(Content(path), std::string("kept"));
+        QCOMPARE(
+            QDir(QString::fromStdString(Out(""))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{name});
+    }
+
+    // A save that fails while the window is maximized is told in a box in
+    // front of the window, with the path and what is wrong with its
+    // directory; nothing is written.
+    void FailedSaveShownInFront()
+    {
+        QVERIFY(m_fx.WriteStandardTree());
+        SCA_DupReport* report = m_fx.Search(false);
+        QVERIFY(report);
+        auto window = Open(report);
+        QVERIFY(window);
+        window->showMaximized();
+        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window), kWaitMs);
+        const std::string path = Out("missing/r.html");
+        BoxAnswers boxes(window.get(), {});
+        QTimer dialogs;
+        dialogs.setInterval(10);
+        QObject::connect(&dialogs, &QTimer::timeout, [&] {
+            AnswerSave(QApplication::activeModalWidget(), {QString::fromStdString(path), "HTML Format", ""});
+        });
+        dialogs.start();
+        gui_test::Click(window->GetButton("Save"));
+        dialogs.stop();
+        QCOMPARE(boxes.texts,
+                 QStringList{QString("Cannot save report file - %1\n\n%2: No such file or directory")
+                                 .arg(QString::fromStdString(path), QString::fromStdString(Out("missing")))});
+        QVERIFY(boxes.allInFront);
+        QVERIFY(window->isMaximized());
+        QVERIFY(!Exists(Out("missing")));
     }
 
     // A typed name of a file that exists: the user is asked; No keeps the

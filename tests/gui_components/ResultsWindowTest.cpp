@@ -16,9 +16,13 @@
 #include "SCA_DupBarDelegate.h"
 #include "SCA_DupReportInfoDlg.h"
 #include "SCA_FieldDlg.h"
+#include "SCA_FindDialog.h"
+#include "SCA_SearchRules.h"
+#include "SCA_SearchRulesSetDlg.h"
 #include "SCA_StatusLabel.h"
 #include "SPP_MainWindow.h"
 
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -45,8 +49,8 @@ std::set<SCA_DupSet*> MatchingSets(SCA_DupReport* report, SCA_SearchRuleList* ru
     std::set<SCA_DupSet*> out;
     SCA_FileTask task;
     for (auto& s : *report->GetSetList())
-        for (SCA_DupFileItem* f = s.element->GetFileList()->GetHead(); f; f = f->next) {
-            SCA_BuildDupFileTask(&task, report->GetPathHash(), report->GetUserList(), f->element, 1);
+        for (SCA_DupFileItem& f : *s.element->GetFileList()) {
+            SCA_BuildDupFileTask(&task, report->GetPathHash(), report->GetUserList(), f.element, 1);
             if (rules->Evaluate(&task, nullptr, 0, nullptr)) {
                 out.insert(s.element);
                 break;
@@ -196,6 +200,152 @@ private slots:
         QCOMPARE(window->size(), QSize(722, 506));
         QCOMPARE(window->GetDupView()->columnWidth(1), 282);
         QCOMPARE(window->GetClsView()->columnWidth(1), 384);
+    }
+
+    // The action column widens with the window as the original file's does
+    // (a maximized window shows a destination whole) and is back to its
+    // width when the window is, with no column pushed out of view.
+    void ActionColumnWidensWithTheWindow()
+    {
+        // More sets than the tree shows at once: its vertical scroll bar
+        // takes its share of the width.
+        std::vector<ResultsFixture::File> more;
+        for (int i = 0; i < 40; ++i) {
+            const std::string content(500 + i, static_cast<char>('a' + i % 26));
+            more.push_back({"more/" + std::to_string(i) + ".dat", content, 1, 1});
+            more.push_back({"more/copy/" + std::to_string(i) + ".dat", content, 1, 1});
+        }
+        QVERIFY(m_fx.Write(more));
+        SCA_DupReport* report = m_fx.Search(false);
+        QVERIFY(report);
+        SCA_DupSet* moved = report->GetSetList()->GetHead()->element;
+        moved->SetActionType(3);
+        moved->SetActionValue("/mnt/data/duplicates/2024/holiday/pictures");
+        auto window = Open(report);
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window), kWaitMs);
+        QTreeWidget* tree = window->GetDupView();
+        QTreeWidgetItem* row = nullptr;
+        for (int i = 0; i < tree->topLevelItemCount() && !row; ++i)
+            if (SCA_DupResultsDlg::SetOf(tree->topLevelItem(i)) == moved)
+                row = tree->topLevelItem(i);
+        QVERIFY(row);
+        const QString action = row->text(3);
+        QVERIFY2(action.startsWith("Move To: /mnt/data/duplicates/2024/holiday/pictures"), qPrintable(action));
+        const int actionText = tree->fontMetrics().horizontalAdvance(action) + 12;
+        QVERIFY(tree->columnWidth(3) < actionText);
+
+        // The size a maximized window has on a 1366 x 768 screen.
+        window->resize(1366, 740);
+        QTRY_COMPARE_WITH_TIMEOUT(window->width(), 1366, kWaitMs);
+        QVERIFY2(tree->columnWidth(3) >= actionText, qPrintable(QString::number(tree->columnWidth(3))));
+        QVERIFY(tree->columnWidth(1) > 282 + 200);
+        QVERIFY(tree->header()->length() <= tree->viewport()->width());
+
+        window->resize(722, 506);
+        QTRY_COMPARE_WITH_TIMEOUT(window->width(), 722, kWaitMs);
+        // The tree lays out its header and scroll bars once the events of
+        // the resize are handled.
+        QCoreApplication::processEvents();
+        QCOMPARE(tree->columnWidth(1), 282);
+        QCOMPARE(tree->columnWidth(3), 96);
+        QVERIFY2(tree->header()->length() <= tree->viewport()->width(),
+                 qPrintable(QString("%1 > %2").arg(tree->header()->length()).arg(tree->viewport()->width())));
+    }
+
+    void AddRuleMenu_data()
+    {
+        QTest::addColumn<bool>("customFilters");
+        QTest::newRow("custom filters") << true;
+        QTest::newRow("file search") << false;
+    }
+
+    // "Add Rule" in each rule editor the window opens offers every rule type
+    // that means something here, each once; nested rules come last.
+    void AddRuleMenu()
+    {
+        QFETCH(bool, customFilters);
+        SCA_DupReport* report = m_fx.Search(false);
+        QVERIFY(report);
+        SCA_SearchRuleSet custom(m_fx.User());
+        SCA_SearchRuleFactory factory(m_fx.User(), 1);
+        SCA_SearchRuleExt songs;
+        songs.SetExtData("mp3");
+        QVERIFY(custom.AddRuleList("songs", &factory, &songs));
+        auto window = Open(report, &custom);
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window), kWaitMs);
+
+        QStringList entries;
+        QString editor;
+        QElapsedTimer opened;
+        // The editor's menu and the editor itself are answered by one timer;
+        // the click that opens the menu waits in a handler of its own.
+        QTimer editors;
+        editors.setInterval(10);
+        QObject::connect(&editors, &QTimer::timeout, [&] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                // Only the menu "Add Rule" opened, once.
+                if (editor.isEmpty() || !entries.isEmpty())
+                    return;
+                for (QAction* a : menu->actions())
+                    entries << (a->isSeparator() ? QString("-") : a->text());
+                menu->close();
+                return;
+            }
+            QWidget* modal = QApplication::activeModalWidget();
+            SCA_SearchRules* rules = nullptr;
+            if (auto* d = qobject_cast<SCA_SearchRulesSetDlg*>(modal))
+                rules = d->GetRulesWidget();
+            else if (auto* d = qobject_cast<SCA_FindDialog*>(modal))
+                rules = d->GetRulesWidget();
+            if (!rules)
+                return;
+            // Closed once its menu was read, or when none came: the test
+            // then fails instead of waiting.
+            if (!entries.isEmpty() || (!editor.isEmpty() && opened.elapsed() > kWaitMs)) {
+                QTest::keyClick(modal, Qt::Key_Escape);
+                return;
+            }
+            if (!editor.isEmpty())
+                return;
+            editor = modal->metaObject()->className();
+            opened.start();
+            for (QToolButton* button : rules->findChildren<QToolButton*>())
+                if (button->text() == "Add Rule")
+                    QTimer::singleShot(0, button, [button] { gui_test::Click(button); });
+        });
+        editors.start();
+        if (customFilters) {
+            QVERIFY(ChooseMode(*window, 113));
+            QTRY_VERIFY_WITH_TIMEOUT(Settled(*window) && window->GetClsView()->topLevelItemCount() == 2, kWaitMs);
+            // The category list's menu, picked in a handler of its own: the
+            // editor opens inside it.
+            gui_test::MenuEntryPicker menus("Edit Custom Filters ...");
+            QTreeWidget* list = window->GetClsView();
+            const QPoint at = list->visualItemRect(list->topLevelItem(0)).center();
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(list->viewport(), &event);
+        } else {
+            gui_test::Click(window->GetButton("Search"));
+        }
+        editors.stop();
+        QCOMPARE(editor, QString(customFilters ? "SCA_SearchRulesSetDlg" : "SCA_FindDialog"));
+        const QStringList offered = {"File Name",         "File Path",
+                                     "Full File Name",    "Directory Name",
+                                     "Extensions",        "File Size",
+                                     "Last Access Time",  "Creation Time",
+                                     "Modification Time", "File Attributes",
+                                     "Binary Pattern",    "Text String",
+                                     "File Category",     "Last Access Date",
+                                     "Creation Date",     "Modification Date",
+                                     "Tag Value",         "User Name",
+                                     "Directory",         "Top Directory",
+                                     "File Name Length",  "Last Access Hour",
+                                     "Creation Hour",     "Modification Hour",
+                                     "Group Name",        "-",
+                                     "Nested Rules"};
+        QCOMPARE(entries, offered);
     }
 
     // One duplicate file reads "File", any other count "Files".

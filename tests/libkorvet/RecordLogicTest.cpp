@@ -10,11 +10,14 @@
 #include "SCA_SpaceMonList.h"
 #include "SPP_Config.h"
 #include "SPP_Product.h"
+#include "SPP_ReportFormat.h"
 #include "TestCaseName.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -136,6 +139,92 @@ TEST(ReportFormats, ReportFileNames)
     EXPECT_FALSE(SPP_BuildReportFileNameEx(SPP_PRODUCT_SERVER, 4, "", out, sizeof(out), &manage));
     char tiny[8];
     EXPECT_FALSE(SPP_BuildReportFileNameEx(SPP_PRODUCT_SERVER, 0, "/tmp/long-name", tiny, sizeof(tiny), &manage));
+}
+
+// The report format table holds together: one row per code and extension,
+// every door lists formats of the table once each, and each row a door
+// offers carries the text that door shows (its column below).
+struct DoorText {
+    SPP_REPORT_DOOR door;
+    const char* name;
+    const char* tagSPP_REPORT_FORMAT::*text;
+};
+
+const DoorText kDoorTexts[] = {
+    {SPP_DOOR_SAVE_DIALOG, "save dialog", &tagSPP_REPORT_FORMAT::formatText},
+    {SPP_DOOR_CATEGORIES, "categories", &tagSPP_REPORT_FORMAT::exportText},
+    {SPP_DOOR_BATCH_SAVE, "batch save", &tagSPP_REPORT_FORMAT::name},
+    {SPP_DOOR_SUMMARY, "summary", &tagSPP_REPORT_FORMAT::menuText},
+    {SPP_DOOR_EXPORT, "export", &tagSPP_REPORT_FORMAT::menuText},
+    {SPP_DOOR_COMMAND_SAVE, "command save", &tagSPP_REPORT_FORMAT::name},
+    {SPP_DOOR_MAIL, "mail", &tagSPP_REPORT_FORMAT::name},
+    {SPP_DOOR_WEB_SAVE, "web save", &tagSPP_REPORT_FORMAT::webText},
+    {SPP_DOOR_WEB_COMMAND, "web command", &tagSPP_REPORT_FORMAT::webCommandText},
+    {SPP_DOOR_PELIMOR, "pelimor", &tagSPP_REPORT_FORMAT::reportOption},
+    {SPP_DOOR_PELIMOR_BATCH, "pelimor batch", &tagSPP_REPORT_FORMAT::batchOption},
+};
+
+TEST(ReportFormatTable, CodesExtensionsAndTextsAreOneFormatEach)
+{
+    std::set<SCA_ULONG> codes;
+    std::set<std::string> extensions, names, filters;
+    for (const tagSPP_REPORT_FORMAT& f : SPP_GetReportFormats()) {
+        EXPECT_TRUE(codes.insert(f.code).second) << f.code;
+        ASSERT_TRUE(f.name && f.extension && f.icon) << f.code;
+        EXPECT_TRUE(extensions.insert(f.extension).second) << f.extension;
+        EXPECT_TRUE(names.insert(f.name).second) << f.name;
+        // A file format is picked in a file dialog; the database is not.
+        EXPECT_EQ(f.filter != nullptr, f.file != 0) << f.name;
+        if (f.filter) {
+            EXPECT_TRUE(filters.insert(f.filter).second) << f.filter;
+            EXPECT_NE(std::string(f.filter).find(std::string("(*.") + f.extension + ")"), std::string::npos)
+                << f.filter;
+        }
+        EXPECT_EQ(SPP_FindReportFormat(f.code), &f) << f.name;
+        // Only a file is zipped; the product's helpers read the same row.
+        EXPECT_TRUE(f.file || !f.compressible) << f.name;
+        EXPECT_EQ(SPP_IsReportCompressible(f.code), f.compressible) << f.name;
+        EXPECT_STREQ(SPP_GetReportFileExt(f.code), f.file ? f.extension : nullptr) << f.name;
+    }
+    EXPECT_EQ(SPP_FindReportFormat(7), nullptr);
+    EXPECT_EQ(SPP_FindReportFormat(SCA_NONE), nullptr);
+}
+
+TEST(ReportFormatTable, EveryDoorOffersTableFormatsOnceWithTheTextItShows)
+{
+    ASSERT_EQ(std::size(kDoorTexts), static_cast<std::size_t>(SPP_REPORT_DOOR_COUNT));
+    for (const DoorText& d : kDoorTexts) {
+        SCOPED_TRACE(d.name);
+        const auto offered = SPP_GetReportFormats(d.door);
+        EXPECT_FALSE(offered.empty());
+        std::set<SCA_ULONG> seen;
+        for (const tagSPP_REPORT_FORMAT* f : offered) {
+            ASSERT_NE(f, nullptr);
+            EXPECT_EQ(SPP_FindReportFormat(f->code), f);
+            EXPECT_TRUE(seen.insert(f->code).second) << f->name;
+            EXPECT_NE(f->*d.text, nullptr) << f->name;
+        }
+        // A door answers for exactly the formats it lists.
+        for (const tagSPP_REPORT_FORMAT& f : SPP_GetReportFormats())
+            EXPECT_EQ(SPP_FindReportFormat(d.door, f.code) != nullptr, seen.count(f.code) == 1) << f.name;
+        EXPECT_EQ(SPP_FindReportFormat(d.door, 7), nullptr);
+    }
+}
+
+TEST(ReportFormatTable, DoorsThatWriteFilesOfferOnlyFileFormats)
+{
+    // A file dialog, a generated file name or a batch's download has no
+    // place for the database.
+    for (SPP_REPORT_DOOR door : {SPP_DOOR_CATEGORIES, SPP_DOOR_BATCH_SAVE, SPP_DOOR_SUMMARY, SPP_DOOR_EXPORT,
+                                 SPP_DOOR_MAIL, SPP_DOOR_PELIMOR_BATCH})
+        for (const tagSPP_REPORT_FORMAT* f : SPP_GetReportFormats(door))
+            EXPECT_TRUE(f->file) << door << " " << f->name;
+    // The save dialog's file dialog: a caption for every file format.
+    for (const tagSPP_REPORT_FORMAT* f : SPP_GetReportFormats(SPP_DOOR_SAVE_DIALOG))
+        EXPECT_EQ(f->saveCaption != nullptr, f->file != 0) << f->name;
+    // pelimor's summaries: every file format but the product's own has one.
+    for (const tagSPP_REPORT_FORMAT* f : SPP_GetReportFormats(SPP_DOOR_PELIMOR))
+        EXPECT_EQ(f->summaryOption != nullptr, f->file && f->code != SPP_REPORT_BKR) << f->name;
 }
 
 // --- Server feature records.

@@ -14,13 +14,20 @@
 #include "SCA_SaveReportBatchDlg.h"
 #include "SCA_SlidesSelectDlg.h"
 #include "SCA_StatusLabel.h"
+#include "SCA_ThemeIcon.h"
+#include "SPP_ReportFormat.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QTextLayout>
 #include <QTreeWidget>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -174,6 +181,49 @@ private slots:
         QCOMPARE(QString::fromUtf8(options.GetSubject()), QString::fromUtf8("Résumé"));
     }
 
+    // The mail options and the batch save dialog offer their doors'
+    // formats by name, in order, each with the row's code and icon; the
+    // mail options only those the message supports.
+    void FormatCombosOfferTheirDoorsFormats()
+    {
+        auto shown = [](QComboBox* combo) {
+            QStringList items;
+            for (int i = 0; i < combo->count(); ++i)
+                items << QString("%1 %2").arg(combo->itemText(i)).arg(combo->itemData(i).toUInt());
+            return items;
+        };
+        auto expected = [](SPP_REPORT_DOOR door, const std::function<bool(SCA_ULONG)>& offered) {
+            QStringList items;
+            for (const tagSPP_REPORT_FORMAT* f : SPP_GetReportFormats(door))
+                if (offered(f->code))
+                    items << QString("%1 %2").arg(f->name).arg(f->code);
+            return items;
+        };
+        auto sameIcons = [](QComboBox* combo) {
+            for (int i = 0; i < combo->count(); ++i) {
+                const tagSPP_REPORT_FORMAT* f = SPP_FindReportFormat(combo->itemData(i).toUInt());
+                if (!f ||
+                    combo->itemIcon(i).pixmap(16, 16).toImage() != SCA_ThemeIcon(f->icon).pixmap(16, 16).toImage())
+                    return false;
+            }
+            return true;
+        };
+        SCA_SaveReportBatchDlg batch(nullptr, nullptr, nullptr, "Export Reports", 1);
+        QCOMPARE(shown(batch.GetFormatCombo()), expected(SPP_DOOR_BATCH_SAVE, [](SCA_ULONG) { return true; }));
+        QVERIFY(sameIcons(batch.GetFormatCombo()));
+
+        SCA_EmailOptions every(0, 0xFFFFFFFFu, 0);
+        SCA_EmailOptionsDlg all(nullptr, "Send Report Options", &every);
+        QCOMPARE(shown(all.GetFormatCombo()), expected(SPP_DOOR_MAIL, [](SCA_ULONG) { return true; }));
+        QVERIFY(sameIcons(all.GetFormatCombo()));
+        // Excel and XML only.
+        SCA_EmailOptions two(0, (1u << SPP_REPORT_XLS) | (1u << SPP_REPORT_XML), 0);
+        SCA_EmailOptionsDlg some(nullptr, "Send Report Options", &two);
+        QCOMPARE(shown(some.GetFormatCombo()), expected(SPP_DOOR_MAIL, [](SCA_ULONG code) {
+                     return code == SPP_REPORT_XLS || code == SPP_REPORT_XML;
+                 }));
+    }
+
     void HashDialogOffersTheSixSignatureTypes()
     {
         SCA_HashDlg dialog(nullptr);
@@ -240,6 +290,54 @@ private slots:
         QCOMPARE(label.GetMaxValueFontSize(), 12.5);
         SCA_DataLabelEx stats(nullptr, "Disk", 0, 3, SCA_NONE);
         QVERIFY(stats.GetStatsLabel()->isVisibleTo(&stats));
+    }
+
+    // A statistics line in a narrow side-bar tile wraps between its figures,
+    // never inside one: at every width, each number is on the line of its
+    // unit, and a unit such as "MB/Sec" stays whole.
+    void StatisticsLineNeverBreaksAFigure_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::newRow("transfer rate") << "Read: 54.6 MB/Sec   Write: 122.3 MB/Sec";
+        QTest::newRow("activity") << "Read: 30.5 %   Write: 11.5 %";
+        QTest::newRow("operations") << "Read: 1204 IOPS   Write: 87 IOPS";
+        QTest::newRow("memory") << "Memory Usage: 61.2 %   Free: 3120.4 MB";
+        QTest::newRow("free space") << "Total: 2.74 TB - Free: 10.0 %";
+    }
+
+    void StatisticsLineNeverBreaksAFigure()
+    {
+        QFETCH(QString, line);
+        SCA_DataLabelStats stats(nullptr);
+        stats.SetStatsString("%s", line.toUtf8().constData());
+        QCOMPARE(stats.GetText(), line);
+        static const QRegularExpression figure("[0-9.]+ [^ ]+");
+        QStringList figures;
+        for (const QRegularExpressionMatch& m : figure.globalMatch(line))
+            figures << m.captured(0);
+        QVERIFY(!figures.isEmpty());
+        for (int width = 40; width <= 320; width += 4) {
+            // Laid out as the label lays out its text: wrapped at its width.
+            QTextLayout layout(stats.text(), stats.font());
+            QTextOption option;
+            option.setWrapMode(QTextOption::WordWrap);
+            layout.setTextOption(option);
+            QStringList lines;
+            layout.beginLayout();
+            for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
+                l.setLineWidth(width);
+                lines << stats.text()
+                             .mid(l.textStart(), l.textLength())
+                             .replace(QChar(0x00A0), ' ')
+                             .remove(QChar(0x2060));
+            }
+            layout.endLayout();
+            for (const QString& f : figures) {
+                const bool whole =
+                    std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.contains(f); });
+                QVERIFY2(whole, qPrintable(QString("%1 px: %2").arg(width).arg(lines.join(" | "))));
+            }
+        }
     }
 };
 

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFont>
 #include <QHeaderView>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QStyle>
@@ -116,6 +117,36 @@ private:
     QWidget* m_ignore = nullptr;
     QString m_text;
     QString m_title;
+};
+
+// Picks the entry of that text in the next popup menu as a user does with
+// the keys (the entry made active, then Return), from a timer of its own, so
+// that the click opening the menu may wait in its handler meanwhile. A menu
+// without the entry is closed: a test fails, it never hangs.
+class MenuEntryPicker {
+public:
+    explicit MenuEntryPicker(QString entry) : m_entry(std::move(entry))
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            m_timer.stop();
+            for (QAction* a : menu->actions())
+                if (a->text() == m_entry) {
+                    menu->setActiveAction(a);
+                    QTest::keyClick(menu, Qt::Key_Return);
+                    return;
+                }
+            menu->close();
+        });
+        m_timer.start();
+    }
+
+private:
+    QString m_entry;
+    QTimer m_timer;
 };
 
 // Widgets drawn without a display unless the caller chose a platform.

@@ -10,18 +10,23 @@
 #include "SCA_ProcessDlg.h"
 #include "SCA_ProgressDlgEx.h"
 #include "SCA_ProgressObjEx.h"
+#include "SCA_StatusLabel.h"
 #include "SCA_ToolButton.h"
 #include "SCA_ViewClassifier.h"
 
 #include <QDir>
 #include <QProcess>
 #include <QProgressBar>
+#include <QSet>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -126,6 +131,53 @@ private slots:
         gui_test::ModalAnswer answer([](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });
         QCOMPARE(dialog.exec(), 1);
         QCOMPARE(progress.GetProcessStatus(), SCA_STATUS_COMPLETED);
+    }
+
+    // The worker's thread rewrites its text as fast as it can all the while;
+    // the dialog shows each text it polls whole (a poll that reads the
+    // buffer the worker refills shows a text made of two, and the thread run
+    // reports it).
+    void ProgressDialogShowsTheWorkersChangingTextWhole()
+    {
+        const std::vector<std::string> texts = {std::string(240, 'a'), "Please Wait, Exporting Report 2 of 9 ...",
+                                                std::string(120, 'c')};
+        QStringList whole;
+        for (const std::string& text : texts)
+            whole << QString::fromStdString(text);
+        SCA_ProgressObjEx progress;
+        progress.SetProcessStatus(SCA_STATUS_RUNNING);
+        progress.SetStatusString(texts[0].c_str());
+        std::atomic<bool> stop{false};
+        std::thread writer([&] {
+            for (std::size_t i = 1; !stop.load(); ++i)
+                progress.SetStatusString(texts[i % texts.size()].c_str());
+            progress.SetProcessStatus(SCA_STATUS_COMPLETED);
+        });
+        SCA_ProgressDlgEx dialog(nullptr, &progress, 1, 1);
+        QVERIFY(dialog.StartProcess());
+        // The dialog's own refreshes, watched until it has shown each text
+        // and refreshed a good few times.
+        QStringList shown;
+        QSet<QString> distinct;
+        QElapsedTimer clock;
+        clock.start();
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, [&] {
+            QString text = dialog.GetStatusLabel()->GetStatusText();
+            if (shown.isEmpty() || shown.back() != text)
+                shown << text;
+            if (whole.contains(text))
+                distinct.insert(text);
+            // A dialog that stopped following ends the test, which then fails.
+            if ((distinct.size() == whole.size() && dialog.GetPollCount() >= 10) || clock.elapsed() > 60000)
+                stop = true;
+        });
+        watch.start(5);
+        QCOMPARE(dialog.exec(), 1);
+        writer.join();
+        for (const QString& text : shown)
+            QVERIFY2(text == "Operation In Progress, Please Wait ..." || whole.contains(text), qPrintable(text));
+        QCOMPARE(distinct.size(), whole.size());
     }
 
     void ProgressDialogRefusesANullWorker()

@@ -112,9 +112,9 @@ protected:
     {
         std::map<std::string, std::pair<SCA_ULONG, SCA_UINT64>> out;
         for (auto& s : *r->GetSetList())
-            for (auto* f = s.element->GetFileList()->GetHead(); f; f = f->next) {
+            for (auto& f : *s.element->GetFileList()) {
                 std::string path =
-                    std::string(r->GetPathHash()->GetPath(f->element->GetPathId())) + "/" + f->element->GetName();
+                    std::string(r->GetPathHash()->GetPath(f.element->GetPathId())) + "/" + f.element->GetName();
                 struct stat st;
                 if (lstat(path.c_str(), &st) != 0)
                     continue;

@@ -32,6 +32,7 @@ public:
         RegisterCommand("Login", &NetTestServer::Login);
         RegisterCommand("Sleep", &NetTestServer::Sleep);
         RegisterCommand("Fail", &NetTestServer::Fail);
+        RegisterCommand("Block", &NetTestServer::Block);
         SetStatus(1);
         if (start)
             StartAccepting();
@@ -74,11 +75,20 @@ public:
         return 1;
     }
     // Logs in with the right to the largest requests unless the request
-    // says "LargeRequests" = 0.
+    // says "LargeRequests" = 0, as the account the request names in
+    // "Account" (none by default), one who may manage users when it says
+    // "Privileged" = 1; a login the server's caps refuse fails.
     int Login(SCA_NetServerAgent* agent, SCA_NetMessage* request, SCA_NetMessage* reply)
     {
-        SCA_ULONG large = 1;
+        SCA_ULONG large = 1, privileged = 0;
+        std::string account, why;
         request->GetData()->GetField("LargeRequests", &large);
+        request->GetData()->GetField("Account", &account);
+        request->GetData()->GetField("Privileged", &privileged);
+        if (!AdmitLogin(agent, account.c_str(), privileged ? 1 : 0, &why)) {
+            Note("Refused " + account + ": " + why);
+            return 0;
+        }
         agent->SetLargeRequests(large ? 1 : 0);
         agent->SetAuthenticated(1);
         reply->Init("OK");
@@ -94,6 +104,15 @@ public:
         Note("Slept");
         reply->Init("OK");
         reply->GetData()->AddField("Slept", ms);
+        return 1;
+    }
+    // Holds its request until the test sets `release` (at most a minute).
+    int Block(SCA_NetServerAgent*, SCA_NetMessage*, SCA_NetMessage* reply)
+    {
+        handlerEntered = true;
+        for (int i = 0; i < 12000 && !release.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        reply->Init("OK");
         return 1;
     }
     int Fail(SCA_NetServerAgent*, SCA_NetMessage*, SCA_NetMessage* reply)
@@ -129,6 +148,7 @@ public:
     std::atomic<int> loginModeAsked{0};
     std::atomic<bool> handlerEntered{false};
     std::atomic<bool> handlerLeft{false};
+    std::atomic<bool> release{false};
     std::string filesRoot; // set before clients connect
 
 private:

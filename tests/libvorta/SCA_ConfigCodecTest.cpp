@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <malloc.h>
 #include <random>
 #include <string>
 
@@ -130,6 +131,7 @@ TEST_P(ConfigCodecRefuses, HostileBytes)
     SCA_ConfigObj back;
     EXPECT_FALSE(SCA_DecodeConfigObj(GetParam().bytes.data(), GetParam().bytes.size(), &back, 64));
     EXPECT_EQ(back.GetFieldCount(), 0u);
+    EXPECT_EQ(SCA_DecodedConfigBytes(GetParam().bytes.data(), GetParam().bytes.size(), 64), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConfigCodecRefuses,
@@ -169,7 +171,10 @@ TEST(ConfigCodec, RandomBytesNeverDecodeIntoGarbage)
         for (char& c : bytes)
             c = static_cast<char>(rng());
         SCA_ConfigObj back;
-        if (SCA_DecodeConfigObj(bytes.data(), bytes.size(), &back, 64)) {
+        bool decoded = SCA_DecodeConfigObj(bytes.data(), bytes.size(), &back, 64);
+        // The count before a decode refuses exactly what the decode refuses.
+        EXPECT_EQ(SCA_DecodedConfigBytes(bytes.data(), bytes.size(), 64) != 0, decoded);
+        if (decoded) {
             // Whatever decodes must encode back to the very same bytes.
             EXPECT_EQ(Encode(&back), bytes);
         }
@@ -303,6 +308,70 @@ TEST(NetMessageCodec, DenseTreeIsRefusedBeyondItsEntryAllowance)
         EXPECT_EQ(back.Decode(fits.data(), fits.size(), limits) != 0, n <= allowed) << n;
     }
 }
+
+#ifndef PELMR_SANITIZED
+// What a decoded tree takes on the heap: the C library's count of the bytes
+// it hands out, mapped blocks included.
+std::size_t HeapInUse()
+{
+    struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+struct HeldCase {
+    const char* name;
+    std::string tree;
+};
+
+void PrintTo(const HeldCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DecodedBytes : public testing::TestWithParam<HeldCase> {};
+
+// The count a server charges before it builds a request's tree is what the
+// tree then takes, never less: the densest entries take nine times their
+// bytes, a large value about its own size.
+TEST_P(DecodedBytes, CountWhatTheBuiltTreeTakes)
+{
+    const std::string& bytes = GetParam().tree;
+    std::size_t counted = SCA_DecodedConfigBytes(bytes.data(), bytes.size(), 64);
+    ASSERT_GT(counted, 0u);
+    auto back = std::make_unique<SCA_ConfigObj>("Data");
+    std::size_t before = HeapInUse();
+    ASSERT_TRUE(SCA_DecodeConfigObj(bytes.data(), bytes.size(), back.get(), 64));
+    std::size_t taken = HeapInUse() - before;
+    // A few blocks of slack: whatever else the process allocates meanwhile.
+    EXPECT_GE(counted + 4096, taken) << bytes.size() << " bytes on the wire";
+    EXPECT_LE(counted, taken + taken / 8 + 4096) << bytes.size() << " bytes on the wire";
+}
+
+std::string NamedValues(std::size_t count, std::size_t nameLength, std::size_t valueLength)
+{
+    std::string out = U32(static_cast<SCA_ULONG>(count));
+    for (std::size_t i = 0; i < count; ++i)
+        out += '\1' + U32(static_cast<SCA_ULONG>(nameLength)) + std::string(nameLength, 'n') +
+               U32(static_cast<SCA_ULONG>(valueLength)) + std::string(valueLength, 'v');
+    return out;
+}
+
+std::string Objects(std::size_t count, std::size_t fieldsEach)
+{
+    std::string out = U32(static_cast<SCA_ULONG>(count));
+    for (std::size_t i = 0; i < count; ++i)
+        out += '\2' + U32(4) + "Item" + NamedValues(fieldsEach, 8, 12);
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Trees, DecodedBytes,
+                         testing::Values(HeldCase{"DensestBareFields", pelmr_test::DenseTreeBytes(200000)},
+                                         HeldCase{"OneLargeValue", NamedValues(1, 4, 8u << 20)},
+                                         HeldCase{"NamesAndValuesOnTheHeap", NamedValues(20000, 40, 100)},
+                                         HeldCase{"ShortValuesInline", NamedValues(50000, 6, 20)},
+                                         HeldCase{"ObjectsOfFields", Objects(5000, 12)}),
+                         [](const testing::TestParamInfo<HeldCase>& info) { return std::string(info.param.name); });
+#endif
 
 TEST(Digest, SignatureIsUpperCaseHexOfSha256)
 {

@@ -799,6 +799,47 @@ TEST_F(ConfigObjFiles, EveryDamagedLoadKeepsItsOwnCopy)
     EXPECT_FALSE(fs::exists(path));
 }
 
+// Copies kept at every replacement of a file stay bounded: the newest ten,
+// numbered in the order they were made; names the program does not make
+// are left alone.
+TEST_F(ConfigObjFiles, KeptCopiesAreTheNewestTenInTheirOrder)
+{
+    std::string path = SavedTree();
+    WriteFile("cfg.bkx.bad.007", "not a copy of ours");
+    WriteFile("cfg.bkx.bad.notes", "not a copy of ours");
+    fs::create_directories(Path("cfg.bkx.bad.3")); // takes its number, never removed
+    // Without copies there, the first is "<file>.bad", the next ".bad.1".
+    std::string first, second;
+    WriteFile("other.bkx", "first");
+    ASSERT_EQ(SCA_ConfigObj::KeepAside(Path("other.bkx").c_str(), 0, &first), 1);
+    ASSERT_EQ(SCA_ConfigObj::KeepAside(Path("other.bkx").c_str(), 0, &second), 1);
+    EXPECT_EQ(first, Path("other.bkx.bad").string());
+    EXPECT_EQ(second, Path("other.bkx.bad.1").string());
+    std::vector<std::string> names;
+    for (int i = 0; i < 14; ++i) {
+        WriteFile("cfg.bkx", "state " + std::to_string(i));
+        std::string aside;
+        ASSERT_EQ(SCA_ConfigObj::KeepAside(path.c_str(), 0, &aside), 1) << i;
+        EXPECT_EQ(ReadFile(aside), "state " + std::to_string(i));
+        names.push_back(aside);
+    }
+    // Numbered after the highest there, the directory's 3.
+    for (int i = 0; i < 14; ++i)
+        EXPECT_EQ(names[i], path + ".bad." + std::to_string(4 + i));
+    for (int i = 0; i < 14; ++i)
+        EXPECT_EQ(fs::exists(names[i]), i >= 4) << names[i];
+    EXPECT_TRUE(fs::is_directory(Path("cfg.bkx.bad.3")));
+    EXPECT_EQ(ReadFile(Path("cfg.bkx.bad.007").string()), "not a copy of ours");
+    EXPECT_EQ(ReadFile(Path("cfg.bkx.bad.notes").string()), "not a copy of ours");
+    // Moved aside, the file itself goes; the numbers go on.
+    std::string aside;
+    ASSERT_EQ(SCA_ConfigObj::KeepAside(path.c_str(), 1, &aside), 1);
+    EXPECT_EQ(aside, path + ".bad.18");
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_FALSE(fs::exists(names[4]));
+    EXPECT_TRUE(fs::exists(names[5]));
+}
+
 struct CorruptCase {
     const char* name;
     std::function<std::string(const std::string&)> damage;

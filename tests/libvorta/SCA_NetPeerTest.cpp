@@ -37,4 +37,32 @@ const AddressCase kCases[] = {
 INSTANTIATE_TEST_SUITE_P(Addresses, LoopbackAddressTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<AddressCase>& info) { return info.param.name; });
 
+struct GroupCase {
+    const char* name;
+    const char* address;
+    const char* group;
+};
+
+class AddressGroupTest : public ::testing::TestWithParam<GroupCase> {};
+
+// One IPv6 host may use every address of its /64, so all of them count as one
+// peer; IPv4 addresses count one by one, whichever way they are written.
+TEST_P(AddressGroupTest, PeersAreCountedByAddressOrSlash64)
+{
+    EXPECT_EQ(SCA_AddressGroupOfText(GetParam().address), GetParam().group);
+}
+
+const GroupCase kGroups[] = {
+    {"V4", "127.0.0.2", "127.0.0.2"},
+    {"V4MappedIsItsV4", "::ffff:127.0.0.3", "127.0.0.3"},
+    {"V6HostPartDropped", "2001:db8:0:1:aaaa:bbbb:cccc:dddd", "2001:db8:0:1::/64"},
+    {"V6OtherHostOfTheSameSlash64", "2001:db8:0:1::7", "2001:db8:0:1::/64"},
+    {"V6NeighbouringSlash64", "2001:db8:0:2::7", "2001:db8:0:2::/64"},
+    {"V6Loopback", "::1", "::/64"},
+    {"NotAnAddress", "host.example", "host.example"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Addresses, AddressGroupTest, ::testing::ValuesIn(kGroups),
+                         [](const ::testing::TestParamInfo<GroupCase>& info) { return info.param.name; });
+
 } // namespace

@@ -1,7 +1,10 @@
+#include "HostileTrees.h"
 #include "NetTestServer.h"
+#include "SCA_ConfigObj.h"
 #include "SCA_NetIdentity.h"
 #include "SCA_NetPeer.h"
 #include "SCA_System.h"
+#include "SourceRelay.h"
 #include "TestPrivileges.h"
 #include "TestSandbox.h"
 
@@ -65,6 +68,18 @@ bool ClosedWithin(int fd, int ms)
         }
     }
     return false;
+}
+
+// Polls cond until it holds, at most 20 s; whether it did.
+bool WaitUntil(const std::function<bool()>& cond)
+{
+    SCA_UINT64 end = SCA_NetNowMs() + 20000;
+    while (!cond()) {
+        if (SCA_NetNowMs() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
 }
 
 // The peak resident memory of this process, in bytes.
@@ -307,6 +322,53 @@ TEST_F(NetTransport, ALateReplyIsNotTakenForTheNextCall)
     EXPECT_EQ(call, "second");
 }
 
+// An interrupt ends the wait on a server that does not answer yet, at once
+// and with the connection closed; the next connect starts clean. An
+// interrupt taken back before any wait met it leaves the connection as it
+// was.
+TEST_F(NetTransport, AnInterruptEndsTheWaitOnASilentServer)
+{
+    SCA_ULONG error = 0;
+    NetTestServer server(0, &error);
+    SCA_NetTransport t;
+    ASSERT_TRUE(t.Connect("127.0.0.1", server.GetPort(), 5000, &error)) << error;
+    SCA_NetMessage slow, reply;
+    slow.Init("Sleep");
+    slow.GetData()->AddField("Ms", SCA_ULONG(2000));
+    ASSERT_TRUE(t.SendMessage(0, &slow, &error));
+    ASSERT_TRUE(WaitUntil([&] { return server.handlerEntered.load(); }));
+    t.Interrupt();
+    EXPECT_FALSE(t.WaitForMessage(60000, &reply, &error));
+    EXPECT_EQ(error, SCA_NET_ERR_STOPPED);
+    EXPECT_FALSE(t.IsConnected());
+
+    ASSERT_TRUE(t.Connect("127.0.0.1", server.GetPort(), 5000, &error)) << error;
+    EXPECT_TRUE(pelmr_test::CallNamed(&t, "Echo", &reply, &error)) << error;
+    t.Interrupt();
+    t.ClearInterrupt();
+    EXPECT_TRUE(pelmr_test::CallNamed(&t, "Echo", &reply, &error)) << error;
+    EXPECT_TRUE(t.IsConnected());
+}
+
+// A connection the server closed for its silence is known as closed before
+// the next exchange fails on it.
+TEST_F(NetTransport, AConnectionTheServerClosedIsSeenBeforeItsNextCall)
+{
+    SCA_NetLimits limits;
+    limits.idleTimeoutMs = 1000;
+    SCA_SetNetLimits(limits);
+    SCA_ULONG error = 0;
+    NetTestServer server(0, &error);
+    SCA_NetTransport t;
+    ASSERT_TRUE(t.Connect("127.0.0.1", server.GetPort(), 5000, &error)) << error;
+    SCA_NetMessage reply;
+    ASSERT_TRUE(pelmr_test::CallNamed(&t, "Login", &reply));
+    EXPECT_FALSE(t.IsClosedByPeer());
+    EXPECT_TRUE(WaitUntil([&] { return t.IsClosedByPeer() != 0; }));
+    EXPECT_TRUE(t.IsConnected());
+    EXPECT_FALSE(pelmr_test::CallNamed(&t, "Echo", &reply, &error));
+}
+
 TEST_F(NetTransport, CallsBeforeConnectFail)
 {
     SCA_NetTransport t;
@@ -326,6 +388,7 @@ TEST_F(NetTransport, ConnectionsOverTheCapAreToldBusy)
     SCA_NetLimits limits;
     limits.maxConnections = 3;
     limits.reservedConnections = 0;
+    limits.keptConnections = 0;
     SCA_SetNetLimits(limits);
     SCA_ULONG error = 0;
     NetTestServer server(0, &error);
@@ -346,37 +409,192 @@ TEST_F(NetTransport, ConnectionsOverTheCapAreToldBusy)
     EXPECT_TRUE(WaitFor([&] { return extra.Connect("127.0.0.1", server.GetPort(), 5000, &error) == 1; }));
 }
 
-// Connections that have not logged in never take the slots kept for those
-// that have: once they fill their share, the next one closes the oldest of
-// them, and a login gives its slot back to them.
-TEST_F(NetTransport, SlotsKeptForLoggedInConnections)
+// A client past its greeting is never closed for a newcomer: a newcomer that
+// finds every place held by greeted connections is told the server is busy,
+// and one that finds a socket still in its handshake closes that one.
+// Logged-in connections never give way; a login gives its place before login
+// back at once.
+TEST_F(NetTransport, AGreetedConnectionIsNeverClosedForANewcomer)
 {
     SCA_NetLimits limits;
     limits.maxConnections = 4;
     limits.reservedConnections = 2;
+    limits.keptConnections = 0;
     SCA_SetNetLimits(limits);
     SCA_ULONG error = 0;
     NetTestServer server(0, &error);
-    SCA_NetTransport first, second, third, fourth, fifth;
+    SCA_NetTransport first, second, third, fourth;
     SCA_NetMessage reply;
     ASSERT_TRUE(first.Connect("127.0.0.1", server.GetPort(), 5000, &error)) << error;
     ASSERT_TRUE(second.Connect("127.0.0.1", server.GetPort(), 5000, &error)) << error;
-    ASSERT_TRUE(third.Connect("127.0.0.1", server.GetPort(), 5000, &error)) << error;
-    EXPECT_FALSE(pelmr_test::CallNamed(&first, "Echo", &reply)) << "the oldest was not closed";
-    ASSERT_TRUE(WaitFor([&] { return server.GetAgentCount() == 2; }));
-    // The server sees the login once it has answered: the next connection
-    // finds the slot free at once.
+    EXPECT_FALSE(third.Connect("127.0.0.1", server.GetPort(), 5000, &error));
+    EXPECT_EQ(error, SCA_NET_ERR_BUSY);
+    EXPECT_TRUE(pelmr_test::CallNamed(&first, "Echo", &reply)) << "a greeted connection was closed";
     ASSERT_TRUE(pelmr_test::CallNamed(&second, "Login", &reply));
+    // The place second left is taken by a socket that never begins TLS; the
+    // next client closes it, not first.
+    int silent = RawConnect(server.GetPort());
+    ASSERT_GE(silent, 0);
     ASSERT_TRUE(fourth.Connect("127.0.0.1", server.GetPort(), 5000, &error)) << error;
-    EXPECT_TRUE(pelmr_test::CallNamed(&third, "Echo", &reply));
-    // The next closes the oldest not logged in, never the logged-in one,
-    // and leaves the kept slot free.
-    ASSERT_TRUE(fifth.Connect("127.0.0.1", server.GetPort(), 5000, &error)) << error;
-    EXPECT_FALSE(pelmr_test::CallNamed(&third, "Echo", &reply));
+    EXPECT_TRUE(ClosedWithin(silent, 20000));
+    close(silent);
+    EXPECT_TRUE(pelmr_test::CallNamed(&first, "Echo", &reply));
     EXPECT_TRUE(pelmr_test::CallNamed(&second, "Echo", &reply));
     EXPECT_TRUE(pelmr_test::CallNamed(&fourth, "Echo", &reply));
-    EXPECT_TRUE(pelmr_test::CallNamed(&fifth, "Echo", &reply));
-    EXPECT_TRUE(WaitFor([&] { return server.GetAgentCount() == 3; }));
+}
+
+// A client of the test server from a source address of its own, through a
+// relay that lives as long as it.
+struct SourcedClient {
+    SourcedClient(const std::string& source, SCA_USHORT port)
+        : relay(std::make_unique<pelmr_test::SourceRelay>(source, port))
+    {
+    }
+    bool Connect(SCA_ULONG* error)
+    {
+        return relay->Port() > 0 && t.Connect("127.0.0.1", static_cast<SCA_USHORT>(relay->Port()), 5000, error);
+    }
+    std::unique_ptr<pelmr_test::SourceRelay> relay;
+    SCA_NetTransport t;
+};
+
+// Of the places before login, the kept ones go to address groups not seen
+// in a flood, one each while they hold no other: a group whose connection
+// logged in before, and, up to a part of them, one never seen. A group that
+// holds places of the general share, or whose connection lately ended
+// without logging in, is told the server is busy.
+TEST_F(NetTransport, KeptPlacesOpenOnlyToGroupsNotSeenInAFlood)
+{
+    SCA_NetLimits limits;
+    limits.maxConnections = 6;
+    limits.reservedConnections = 0;
+    limits.keptConnections = 2;
+    limits.unknownKeptConnections = 1;
+    SCA_SetNetLimits(limits);
+    SCA_ULONG error = 0;
+    NetTestServer server(0, &error);
+    SCA_NetMessage reply;
+    {
+        SourcedClient before("127.0.0.3", server.GetPort());
+        ASSERT_TRUE(before.Connect(&error)) << error;
+        ASSERT_TRUE(pelmr_test::CallNamed(&before.t, "Login", &reply));
+        SourcedClient stray("127.0.0.6", server.GetPort());
+        ASSERT_TRUE(stray.Connect(&error)) << error;
+    }
+    ASSERT_TRUE(WaitFor([&] { return server.GetAgentCount() == 0; }));
+
+    std::vector<std::unique_ptr<SourcedClient>> flood;
+    for (int i = 0; i < 4; ++i) {
+        flood.push_back(std::make_unique<SourcedClient>("127.0.0.2", server.GetPort()));
+        ASSERT_TRUE(flood.back()->Connect(&error)) << i << ": " << error;
+    }
+    auto busy = [&](const char* source) {
+        SourcedClient c(source, server.GetPort());
+        return !c.Connect(&error) && error == SCA_NET_ERR_BUSY;
+    };
+    EXPECT_TRUE(busy("127.0.0.2")) << "the flood took a kept place";
+    EXPECT_TRUE(busy("127.0.0.6")) << "a group seen in the flood took a kept place";
+    SourcedClient fresh("127.0.0.4", server.GetPort());
+    ASSERT_TRUE(fresh.Connect(&error)) << error;
+    EXPECT_TRUE(busy("127.0.0.5")) << "groups never seen took more than their part";
+    SourcedClient known("127.0.0.3", server.GetPort());
+    ASSERT_TRUE(known.Connect(&error)) << error;
+    EXPECT_TRUE(busy("127.0.0.3")) << "a group took a second kept place";
+    EXPECT_TRUE(pelmr_test::CallNamed(&fresh.t, "Login", &reply));
+    EXPECT_TRUE(pelmr_test::CallNamed(&known.t, "Echo", &reply));
+}
+
+// A group opens new connections at a bounded rate: past its burst, a new one
+// is closed at once, before any handshake; a connection that logs in gives
+// its share back, and other groups are not held by it.
+TEST_F(NetTransport, AGroupOverItsRateIsClosedAtOnce)
+{
+    SCA_NetLimits limits;
+    limits.peerConnectBurst = 3;
+    limits.peerConnectsPerSecond = 0;
+    SCA_SetNetLimits(limits);
+    pelmr_test::LockedCatcher catcher;
+    SCA_ULONG error = 0;
+    NetTestServer server(0, &error);
+    SCA_NetMessage reply;
+    SCA_NetTransport loggedIn, a, b, c, over;
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(loggedIn.Connect("127.0.0.1", server.GetPort(), 5000, &error)) << i << ": " << error;
+        ASSERT_TRUE(pelmr_test::CallNamed(&loggedIn, "Login", &reply));
+        loggedIn.Close();
+    }
+    for (SCA_NetTransport* t : {&a, &b, &c})
+        ASSERT_TRUE(t->Connect("127.0.0.1", server.GetPort(), 5000, &error)) << error;
+    EXPECT_FALSE(over.Connect("127.0.0.1", server.GetPort(), 5000, &error));
+    EXPECT_NE(error, SCA_NET_ERR_BUSY) << "it was given a handshake";
+    EXPECT_TRUE(WaitFor([&] { return catcher.HasText("refused: too many new connections from 127.0.0.1"); }));
+    SourcedClient other("127.0.0.2", server.GetPort());
+    EXPECT_TRUE(other.Connect(&error)) << error;
+}
+
+// A login through the test server's handler, as account; 1 when taken.
+bool LoginAs(SCA_NetTransport* t, const char* account, SCA_ULONG privileged)
+{
+    SCA_NetMessage request, reply;
+    request.Init("Login");
+    request.GetData()->AddField("Account", account);
+    request.GetData()->AddField("Privileged", privileged);
+    SCA_ULONG error = 0;
+    return pelmr_test::Call(t, &request, &reply, &error) && std::strcmp(reply.GetCommandName(), "OK") == 0;
+}
+
+// Logins are capped per account and, for users who may not manage users,
+// per address group; the privileged are held only to their account's cap.
+TEST_F(NetTransport, LoginsAreCappedPerAccountAndAddressGroup)
+{
+    SCA_NetLimits limits;
+    limits.maxUserConnections = 2;
+    limits.maxPeerUserConnections = 3;
+    SCA_SetNetLimits(limits);
+    SCA_ULONG error = 0;
+    NetTestServer server(0, &error);
+    std::vector<std::unique_ptr<SCA_NetTransport>> held;
+    auto fresh = [&](const char* account, SCA_ULONG privileged) {
+        held.push_back(std::make_unique<SCA_NetTransport>());
+        return held.back()->Connect("127.0.0.1", server.GetPort(), 5000, &error) &&
+               LoginAs(held.back().get(), account, privileged);
+    };
+    EXPECT_TRUE(fresh("alice", 0));
+    EXPECT_TRUE(fresh("alice", 0));
+    EXPECT_FALSE(fresh("alice", 0)) << "a third connection of one account";
+    EXPECT_TRUE(fresh("bob", 0));
+    EXPECT_FALSE(fresh("carol", 0)) << "a fourth user's connection from one address";
+    EXPECT_TRUE(fresh("root", 1)) << "the privileged were held to the address's cap";
+    EXPECT_TRUE(fresh("root", 1));
+    EXPECT_FALSE(fresh("root", 1)) << "a third connection of one privileged account";
+    SourcedClient elsewhere("127.0.0.2", server.GetPort());
+    ASSERT_TRUE(elsewhere.Connect(&error)) << error;
+    EXPECT_TRUE(LoginAs(&elsewhere.t, "carol", 0));
+    // A refused login leaves its connection as it was: once alice has one
+    // connection less, it logs in there.
+    held[0]->Close();
+    EXPECT_TRUE(WaitFor([&] { return LoginAs(held[2].get(), "alice", 0); }));
+}
+
+// Users who may not manage users never take the kept places: with the others
+// all held, such a login is refused, a privileged one taken.
+TEST_F(NetTransport, KeptPlacesStayFreeOfUsersWhoMayNotManageUsers)
+{
+    SCA_NetLimits limits;
+    limits.maxConnections = 4;
+    limits.reservedConnections = 0;
+    limits.keptConnections = 1;
+    SCA_SetNetLimits(limits);
+    SCA_ULONG error = 0;
+    NetTestServer server(0, &error);
+    SCA_NetTransport users[3], last;
+    for (SCA_NetTransport& t : users) {
+        ASSERT_TRUE(t.Connect("127.0.0.1", server.GetPort(), 5000, &error)) << error;
+        ASSERT_TRUE(LoginAs(&t, "", 0));
+    }
+    ASSERT_TRUE(last.Connect("127.0.0.1", server.GetPort(), 5000, &error)) << error;
+    EXPECT_FALSE(LoginAs(&last, "", 0)) << "a user took the kept place";
+    EXPECT_TRUE(LoginAs(&last, "", 1));
 }
 
 // The same address holds only a few of the slots of connections that have
@@ -613,20 +831,23 @@ std::string BlobTree(std::size_t bytes)
     return t;
 }
 
-// Large requests of all connections share one budget: while one is still
-// arriving, another that would pass the budget is refused at its header and
-// its connection closed; the first is answered, and its bytes are free to
-// the next once it was.
+// The requests of all connections share one budget: a large frame's bytes
+// are charged from its header, the tree it decodes into before it is built.
+// While one request is still arriving, another whose tree would pass the
+// budget is refused once its bytes are in, and one whose bytes alone would
+// pass it at its header; both close their connection. The first is
+// answered, and its share is free to the next once it was.
 TEST_F(NetTransport, LargeRequestsShareOneBudget)
 {
     SCA_NetLimits limits;
-    limits.requestBudgetBytes = 40u << 20;
+    limits.requestBudgetBytes = 64u << 20;
     SCA_SetNetLimits(limits);
+    pelmr_test::LockedCatcher catcher;
     SCA_ULONG error = 0;
     NetTestServer server(0, &error);
-    SCA_NetTransport first, second, third;
+    SCA_NetTransport first, second, third, fourth;
     SCA_NetMessage reply;
-    for (SCA_NetTransport* t : {&first, &second, &third}) {
+    for (SCA_NetTransport* t : {&first, &second, &third, &fourth}) {
         ASSERT_TRUE(t->Connect("127.0.0.1", server.GetPort(), 5000, &error)) << error;
         ASSERT_TRUE(pelmr_test::CallNamed(t, "Login", &reply));
     }
@@ -635,13 +856,71 @@ TEST_F(NetTransport, LargeRequestsShareOneBudget)
     // All but the last byte: far more than the socket buffers hold, so the
     // server has read the header and holds the request's share.
     ASSERT_TRUE(first.GetLink()->WriteRaw(frame.data(), frame.size() - 1, 10000, &error)) << error;
-    // Closed at the header: the write itself may fail already.
+    // 30 + 30 MiB of bytes fit, the second tree's 30 more do not.
     second.GetLink()->WriteRaw(frame.data(), frame.size(), 10000, &error);
     EXPECT_FALSE(second.WaitForMessage(20000, &reply, &error));
+    EXPECT_TRUE(WaitFor([&] { return catcher.HasText("once decoded, past the 67108864 bytes"); }, 20000));
+    // 30 + 40 MiB of bytes do not: closed at the header (the write itself
+    // may fail already).
+    const std::string larger = FirstCallHeader((40u << 20) + 64) + std::string(1u << 20, 'x');
+    third.GetLink()->WriteRaw(larger.data(), larger.size(), 10000, &error);
+    EXPECT_FALSE(third.WaitForMessage(20000, &reply, &error));
+    EXPECT_TRUE(WaitFor([&] { return catcher.HasText("frame over the 67108864 bytes"); }, 20000));
     ASSERT_TRUE(first.GetLink()->WriteRaw(frame.data() + frame.size() - 1, 1, 10000, &error)) << error;
     EXPECT_TRUE(first.WaitForMessage(20000, &reply, &error)) << error;
-    ASSERT_TRUE(third.GetLink()->WriteRaw(frame.data(), frame.size(), 10000, &error)) << error;
-    EXPECT_TRUE(third.WaitForMessage(20000, &reply, &error)) << error;
+    ASSERT_TRUE(fourth.GetLink()->WriteRaw(frame.data(), frame.size(), 10000, &error)) << error;
+    EXPECT_TRUE(fourth.WaitForMessage(20000, &reply, &error)) << error;
+}
+
+// A request of the densest entries of about `treeBytes` once decoded.
+std::string DenseRequest(const char* name, std::size_t treeBytes)
+{
+    std::string p;
+    SCA_NetPutText(&p, name);
+    SCA_NetPutU32(&p, 0);
+    SCA_NetPutU32(&p, 0);
+    return p + pelmr_test::DenseTreeBytes(treeBytes / SCA_ConfigObj::EntryHeapBytes(0, 11, 0, 0));
+}
+
+// A request whose frame is small but whose tree holds much is charged what
+// the tree holds, until it has been answered; one whose tree is small is
+// served whatever the others hold.
+TEST_F(NetTransport, TheBudgetCountsWhatATreeHoldsAndLeavesSmallRequestsFree)
+{
+    SCA_NetLimits limits;
+    limits.requestBudgetBytes = 12u << 20;
+    limits.freeRequestBytes = 4u << 20;
+    SCA_SetNetLimits(limits);
+    pelmr_test::LockedCatcher catcher;
+    SCA_ULONG error = 0;
+    NetTestServer server(0, &error);
+    SCA_NetTransport holder, small, dense, later;
+    SCA_NetMessage reply;
+    for (SCA_NetTransport* t : {&holder, &small, &dense, &later}) {
+        ASSERT_TRUE(t->Connect("127.0.0.1", server.GetPort(), 5000, &error)) << error;
+        ASSERT_TRUE(pelmr_test::CallNamed(t, "Login", &reply));
+    }
+    // A tree of 9 MiB held by a handler that waits.
+    const std::string held = DenseRequest("Block", 9u << 20);
+    ASSERT_TRUE(holder.GetLink()->WriteFrame(SCA_NET_MESSAGE, 1, held.data(), held.size(), 10000, &error));
+    ASSERT_TRUE(WaitFor([&] { return server.handlerEntered.load(); }, 20000));
+    // 3.5 MiB of tree: more than the budget has left, within what is never
+    // charged.
+    const std::string smallRequest = DenseRequest("Echo", (7u << 20) / 2);
+    ASSERT_TRUE(
+        small.GetLink()->WriteFrame(SCA_NET_MESSAGE, 1, smallRequest.data(), smallRequest.size(), 10000, &error));
+    EXPECT_TRUE(small.WaitForMessage(20000, &reply, &error)) << error;
+    // 5 MiB of tree from a frame of about half a MiB: charged, and past the
+    // budget while the first is held.
+    const std::string denseRequest = DenseRequest("Echo", 5u << 20);
+    dense.GetLink()->WriteFrame(SCA_NET_MESSAGE, 1, denseRequest.data(), denseRequest.size(), 10000, &error);
+    EXPECT_FALSE(dense.WaitForMessage(20000, &reply, &error));
+    EXPECT_TRUE(WaitFor([&] { return catcher.HasText("once decoded, past the 12582912 bytes"); }, 20000));
+    server.release = true;
+    EXPECT_TRUE(holder.WaitForMessage(20000, &reply, &error)) << error;
+    ASSERT_TRUE(
+        later.GetLink()->WriteFrame(SCA_NET_MESSAGE, 1, denseRequest.data(), denseRequest.size(), 10000, &error));
+    EXPECT_TRUE(later.WaitForMessage(20000, &reply, &error)) << error;
 }
 
 // A logged-in connection without the right to the largest requests is held

@@ -144,6 +144,42 @@ TEST_F(SmtpClientTest, LoginWithTheAccountOverStartTls)
     EXPECT_NE(Envelope(1).find("auth mailer"), std::string::npos) << Envelope(1);
 }
 
+// The modes that name TLS with the secure flag off (its default): the login
+// goes over TLS or not at all. The sink notes every login it is offered.
+struct TlsLoginCase {
+    const char* name;
+    std::vector<std::string> sinkArgs;
+    SCA_ULONG mode;
+    bool connects;
+    friend void PrintTo(const TlsLoginCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SmtpTlsLogin : public SmtpClientTest, public testing::WithParamInterface<TlsLoginCase> {};
+
+TEST_P(SmtpTlsLogin, ModeNamingTlsLogsInOnlyOverTlsWhateverTheSecureFlag)
+{
+    const TlsLoginCase& c = GetParam();
+    fs::path logins = Path("logins.txt");
+    std::vector<std::string> args = c.sinkArgs;
+    args.insert(args.end(), {"--auth", "mailer:Tls-Only-Secret", "--auth-log", logins.string()});
+    Sink sink(SinkArgs(args));
+    ASSERT_NE(sink.Port(), 0u);
+    setenv("PELMR_SMTP_CA_FILE", (Certs() + "/ca.pem").c_str(), 1);
+    SCA_SmtpClient client;
+    client.SetTimeouts(5000, 5000);
+    EXPECT_EQ(client.Connect("127.0.0.1", sink.Port(), "mailer", "Tls-Only-Secret", 1, 0, c.mode), c.connects ? 1 : 0)
+        << client.GetErrorText();
+    client.Disconnect();
+    EXPECT_EQ(ReadAll(logins), c.connects ? "tls 1 mailer Tls-Only-Secret\n" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(SecureFlagOff, SmtpTlsLogin,
+                         testing::Values(TlsLoginCase{"TlsModeRefusesAServerWithoutStartTls", {}, 1, false},
+                                         TlsLoginCase{"SslModeRefusesAPlainServer", {}, 2, false},
+                                         TlsLoginCase{"TlsModeLogsInAfterStartTls", {"--tls", "starttls"}, 1, true},
+                                         TlsLoginCase{"SslModeLogsInOverTls", {"--tls", "implicit"}, 2, true}),
+                         [](const auto& info) { return pelmr_test::CaseName(info.param.name); });
+
 TEST_F(SmtpClientTest, WrongPasswordFailsTheConnectAndIsNeverInTheErrorText)
 {
     Sink sink(SinkArgs({"--auth", "mailer:right"}));

@@ -1,10 +1,13 @@
 // Fixture of the agent tests: the real task manager and controller, the
 // agent factory behind a real control server on a free port of 127.0.0.1,
-// and the real client that connects to it over TLS.
+// and the real client that connects to it over TLS. The login waits run on a
+// clock the test moves (PassLoginWaits), so a test may fail a login and then
+// log in at once.
 #pragma once
 
 #include "../libpelcore/PelimorFixture.h"
 #include "SCA_Digest.h"
+#include "SCA_LoginThrottle.h"
 #include "SCA_NetLimits.h"
 #include "SCA_NetTransport.h"
 #include "SCA_PelimorFact.h"
@@ -13,6 +16,8 @@
 #include "SCA_PelimorServer.h"
 #include "TaskManagerFixture.h"
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -29,8 +34,10 @@ protected:
         User()->SetEnableOsLogon(0);
         User()->SetServerUserName("pelmrs-account");
         User()->SetServerPassword("AcctSecret-789");
+        SCA_ServerParts parts = m_ctrl->GetParts();
+        parts.loginThrottle = &m_loginThrottle;
         m_factory = std::make_unique<SCA_PelimorFact>(m_ctrl->GetConfig(), User(), m_ctrl->GetParams(),
-                                                      m_ctrl->GetDebugLog(), m_ctrl->GetParts());
+                                                      m_ctrl->GetDebugLog(), parts);
         SCA_ULONG error = 0;
         m_server = std::make_unique<SCA_PelimorServer>(m_factory.get(), 0, &error);
         ASSERT_EQ(m_server->GetStatus(), 1u) << error;
@@ -52,6 +59,9 @@ protected:
         EXPECT_EQ(User()->GetUserList()->AddUser(name, password, permissions, &user), 1);
         return user ? user->GetUserId() : SCA_NONE;
     }
+
+    // Every wait after a failed login is over: the failures are forgotten.
+    void PassLoginWaits() { m_loginNow.store(m_loginNow.load() + SCA_LOGIN_FORGET); }
 
     void SetLoginMode(SCA_ULONG mode)
     {
@@ -116,6 +126,10 @@ protected:
         return static_cast<long>(status);
     }
 
+    // Read by the connections' threads.
+    std::atomic<std::chrono::steady_clock::time_point> m_loginNow{std::chrono::steady_clock::time_point{} +
+                                                                  std::chrono::hours(1)};
+    SCA_LoginThrottle m_loginThrottle{[this] { return m_loginNow.load(); }};
     std::unique_ptr<SCA_PelimorFact> m_factory;
     std::unique_ptr<SCA_PelimorServer> m_server;
 };

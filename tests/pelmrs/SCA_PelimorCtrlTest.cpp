@@ -2,6 +2,7 @@
 // run loop's requests (restart, stop) and the debug log's ring.
 #include "SCA_BatchCommandList.h"
 #include "SCA_DebugLog.h"
+#include "SCA_NetLimits.h"
 #include "SCA_PelimorCtrl.h"
 #include "ServerProcess.h"
 #include "TestCaseName.h"
@@ -245,6 +246,46 @@ TEST_F(ControllerRunTest, ControlPortOptionThatIsNoPortFailsTheStart)
     EXPECT_EQ(m_ctrl.Run(), 0);
     EXPECT_EQ(m_ctrl.GetNetServer(), nullptr);
 }
+
+// "-idle_timeout" sets how long a logged-in connection may stay silent, in
+// seconds; a value that is no such number fails the start.
+struct IdleCase {
+    const char* name;
+    const char* value;
+    SCA_ULONG idleMs; // 0: the start fails
+};
+
+class IdleTimeoutOptionTest : public ControllerRunTest, public testing::WithParamInterface<IdleCase> {
+protected:
+    void TearDown() override
+    {
+        ControllerRunTest::TearDown();
+        SCA_ResetNetLimits();
+    }
+};
+
+TEST_P(IdleTimeoutOptionTest, SetsTheIdleLimitOrFailsTheStart)
+{
+    const IdleCase& c = GetParam();
+    if (c.idleMs == 0) {
+        ASSERT_TRUE(Configure(&m_ctrl, {"-console", "-control_port", "0", "-idle_timeout", c.value}));
+        EXPECT_EQ(m_ctrl.Run(), 0);
+        EXPECT_EQ(m_reports.Count(std::string("invalid idle time-out -idle_timeout ") + c.value), 1);
+        EXPECT_EQ(m_ctrl.GetNetServer(), nullptr);
+        return;
+    }
+    StartRun({"-idle_timeout", c.value});
+    EXPECT_EQ(SCA_GetNetLimits().idleTimeoutMs, c.idleMs);
+    m_ctrl.RequestStop();
+    EXPECT_EQ(FinishRun(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, IdleTimeoutOptionTest,
+                         testing::Values(IdleCase{"three seconds", "3", 3000},
+                                         IdleCase{"a whole day", "86400", 86400000}, IdleCase{"zero", "0", 0},
+                                         IdleCase{"over a day", "86401", 0}, IdleCase{"a word", "soon", 0},
+                                         IdleCase{"a fraction", "2.5", 0}),
+                         [](const testing::TestParamInfo<IdleCase>& info) { return CaseName(info.param.name); });
 
 // Batch commands are kept in the data root between runs: the next start
 // reads them back, and a damaged file is kept aside instead of being

@@ -12,6 +12,8 @@ takes is written to OUT/msg-N/:
 --tls none|starttls|implicit   what the server offers
 --require-starttls             refuse mail before STARTTLS
 --auth USER:PASS               require a login with that account
+--auth-log FILE                with --auth: append "tls 0|1 <login> <password>"
+                               for every login tried, right or wrong
 --silent                       accept connections and never answer
 --make-certs DIR               make a test authority (DIR/ca.pem) and a server
                                certificate for 127.0.0.1 signed by it, then exit
@@ -94,6 +96,7 @@ async def main():
     p.add_argument("--certs")
     p.add_argument("--require-starttls", action="store_true")
     p.add_argument("--auth")
+    p.add_argument("--auth-log")
     p.add_argument("--silent", action="store_true")
     p.add_argument("--make-certs")
     a = p.parse_args()
@@ -115,6 +118,10 @@ async def main():
             user, password = a.auth.split(":", 1)
 
             def authenticator(server, session, envelope, mechanism, auth_data):
+                if a.auth_log and isinstance(auth_data, LoginPassword):
+                    tls = 1 if session.ssl or server.transport.get_extra_info("ssl_object") is not None else 0
+                    with open(a.auth_log, "a") as f:
+                        f.write(f"tls {tls} {auth_data.login.decode()} {auth_data.password.decode()}\n")
                 ok = (isinstance(auth_data, LoginPassword) and auth_data.login.decode() == user
                       and auth_data.password.decode() == password)
                 return AuthResult(success=ok, auth_data=auth_data.login.decode() if ok else None)

@@ -32,8 +32,9 @@ try {
     await shot('root');
     expect(await page.locator('#commands_status').getAttribute('sid') === 'NA', 'root page has a session');
     expect(await page.locator('a[href^="start_command"]').count() === 0, 'root page shows tools');
-    const hostile = page.locator('#commands_table td', { hasText: '<img src=x' });
-    expect(await hostile.count() === 1, 'the hostile name is not shown as text');
+    // Without a session no command is named, not even as text.
+    expect(await page.locator('#commands_table').count() === 0, 'root page lists the commands');
+    expect(!(await page.locator('body').innerText()).includes('<img src=x'), 'root page names a command');
 
     step('login');
     await page.locator('input[value="Login"]').click();
@@ -50,6 +51,8 @@ try {
     expect(!(await page.content()).includes(sid.value), 'the session id is in the page');
     expect(!(await page.evaluate(() => document.cookie)).includes('sid='), 'the cookie is readable by scripts');
     await shot('status');
+    const hostile = page.locator('#commands_table td', { hasText: '<img src=x' });
+    expect(await hostile.count() === 1, 'the hostile name is not shown as text');
     // Counts and sizes line up on the right, their headings with them; the
     // names stay on the left.
     const align = (selector) => page.evaluate((s) => getComputedStyle(document.querySelector(s)).textAlign, selector);

@@ -75,6 +75,26 @@ export async function openBrowser(shots, contextOptions = {}) {
     return { browser, context, page, problems, visited, shot };
 }
 
+// Records what a user would count as a page that went wrong: every console
+// error, every answer of 400 or more, every request that failed other than
+// one cut short by leaving its page. The run decides what is a failure.
+export function watchRefusals(page) {
+    const seen = { errors: [], refused: [], failed: [] };
+    page.on('console', (message) => {
+        if (message.type() === 'error')
+            seen.errors.push(`${page.url()}: ${message.text()}`);
+    });
+    page.on('response', (response) => {
+        if (response.status() >= 400)
+            seen.refused.push(`${response.status()} ${response.request().method()} ${response.url()}`);
+    });
+    page.on('requestfailed', (request) => {
+        if (request.failure()?.errorText !== 'net::ERR_ABORTED')
+            seen.failed.push(`${request.url()} ${request.failure()?.errorText}`);
+    });
+    return seen;
+}
+
 // Notes a failed step: the error as a problem, where the browser was and the
 // pages it went through.
 export function noteFailure(problems, page, visited, error) {

@@ -73,6 +73,14 @@ const checkPage = async (label) => {
     const wide = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
     if (wide > 1)
         problems.push(`${label}: the page is ${wide} px wider than the window`);
+    // A cell of pictures alone that is too narrow for them shows the cut
+    // as an ellipsis: a stray dot after the icon.
+    const cut = await page.evaluate(() => [...document.querySelectorAll('td')]
+        .filter((td) => td.querySelector('img') && !td.innerText.trim() && td.scrollWidth > td.clientWidth
+                        && getComputedStyle(td).textOverflow === 'ellipsis')
+        .map((td) => `${td.closest('table')?.className || '?'} column ${td.cellIndex + 1}`));
+    if (cut.length)
+        problems.push(`${label}: icon cells cut (a stray dot after the icon): ${[...new Set(cut)].join(', ')}`);
 };
 const visit = async (rest) => {
     const answer = await page.goto(at(rest));
@@ -153,9 +161,24 @@ try {
     expect(folder.field >= 400 && folder.field >= folder.cell - 40,
            `the report folder field is ${folder.field} px in a ${folder.cell} px column`);
 
-    step('the rule form with every rule type and every picker');
     await page.goto(at('status'));
     const cid = await page.locator('#commands_table tr[cid]').first().getAttribute('cid');
+    step('the action list looks as the rule list does');
+    const looks = {};
+    for (const [list, url] of [['rules', `edit_command_rules?cid=${cid}`], ['actions', `edit_command_actions?cid=${cid}`]]) {
+        await page.goto(at(url));
+        expect(await page.locator(`table#${list}_table, table.${list}`).count() === 1, `no list of ${list}`);
+        looks[list] = await page.locator(`table#${list}_table, table.${list}`).evaluate((table) => {
+            const s = (e) => getComputedStyle(e);
+            const th = table.querySelector('th');
+            const td = table.querySelector('tr:nth-child(2) td:nth-child(2)');
+            return [s(table).backgroundColor, s(table).width, s(th).backgroundColor, s(th).color,
+                    s(td).borderBottomStyle, s(td).textOverflow].join(' ');
+        });
+    }
+    expect(looks.rules === looks.actions, `the action list looks "${looks.actions}", the rule list "${looks.rules}"`);
+
+    step('the rule form with every rule type and every picker');
     for (const rules of [`edit_command_rules?cid=${cid}`]) {
         await page.goto(at(rules));
         await Promise.all([page.waitForURL(/add_command_rule\?/), page.locator('input[value="Add Rule"]').click()]);
@@ -191,6 +214,16 @@ try {
             }
         }
     }
+
+    step('the job form: the time of day stands beside "At:"');
+    await page.goto(at('add_job'));
+    await page.selectOption('#job_units', '3');
+    const label = await page.locator('#job_time_label').boundingBox();
+    const time = await page.locator('#job_time').boundingBox();
+    expect(label && time && Math.abs(label.y + label.height / 2 - (time.y + time.height / 2)) < 6
+           && time.x > label.x && time.x - (label.x + label.width) < 20,
+           `"At:" at ${JSON.stringify(label)}, its field at ${JSON.stringify(time)}`);
+    await shot('add_job_daily');
 
     step('the ad-hoc search form: centred, its path field wide');
     await page.goto(at('duplicates'));

@@ -1,8 +1,9 @@
 // Drives the system's chromium (headless) through the report pages of a
 // running server: the report list, a results view, a category filter,
 // "Delete Duplicates" chosen for the filtered sets and carried out, the task
-// page Completed, and the view listing the sets left; then every page of a
-// report whose names are hostile markup. Fails on any dialog, page error or
+// page Completed, and the view listing the sets left; the report saved as a
+// file with its link centred; then every page of a report whose names are
+// hostile markup. Fails on any dialog, page error or
 // Content-Security-Policy violation.
 // Started by tests/pelmrs/web/PelmrsWebReportsTest.cpp with the server's address,
 // the report to work on, the category to filter by and the hostile report.
@@ -65,6 +66,18 @@ try {
     expect(left === all - filtered, `${left} sets left of ${all}, ${filtered} removed`);
     expect(!(await caption()).endsWith(' - Filter Active'), 'the filter outlived the removal');
     await shot('left');
+
+    step('the report saved as a file: its download link stands under the caption, centred');
+    await go(`save_report?rid=${opt.rid}&rm=0`);
+    await Promise.all([page.waitForURL(/\/wtask\?wt=/), page.locator('input[type=submit][value="Save"]').click()]);
+    const download = page.locator('#status_string a');
+    await download.waitFor({ timeout: 120000 });
+    const linkBox = await download.boundingBox();
+    const captionBox = await page.locator('div.caption').boundingBox();
+    const middle = (box) => box.x + box.width / 2;
+    expect(Math.abs(middle(linkBox) - middle(captionBox)) < 10,
+           `the link stands at ${JSON.stringify(linkBox)} under the caption at ${JSON.stringify(captionBox)}`);
+    await shot('report_saved');
 
     step('every page of the hostile report shows its names as text');
     const pages = ['view_reports', `view_report?rid=${opt.hostile}&rm=0`, `report_details?rid=${opt.hostile}&rm=0`,

@@ -56,16 +56,27 @@
             window[name]();
     }
 
+    var ended = false;
+
     // Helpers the refresh scripts share.
     window.pelimor = {
         // Fetches an XML feed of this server; calls done(document element)
-        // or done(null) when it gave no usable answer.
+        // or done(null) when it gave no usable answer. A feed refused to the
+        // page (401, 403: its session has ended, here or in another tab)
+        // ends the page instead: done is not called, so the refresh stops,
+        // and the page says so.
         getFeed: function (url, done) {
+            if (ended)
+                return;
             var request = new XMLHttpRequest();
             request.open('GET', url, true);
             request.onreadystatechange = function () {
                 if (request.readyState !== 4)
                     return;
+                if (request.status === 401 || request.status === 403) {
+                    window.pelimor.sessionEnded();
+                    return;
+                }
                 var root = null;
                 if (request.status === 200 && request.responseXML && request.responseXML.documentElement &&
                     request.responseXML.documentElement.nodeName !== 'parsererror')
@@ -73,6 +84,35 @@
                 done(root);
             };
             request.send(null);
+        },
+        // Puts the page's content away (what it showed was for the session)
+        // and says that the session has ended, with the way to log in.
+        sessionEnded: function () {
+            if (ended)
+                return;
+            ended = true;
+            var menu = document.querySelector('#header .header_menu');
+            if (menu)
+                menu.textContent = '';
+            var content = document.getElementById('content');
+            if (!content)
+                return;
+            content.textContent = '';
+            var box = document.createElement('div');
+            box.className = 'error_message';
+            box.id = 'session_ended';
+            box.style.marginTop = '100px';
+            var text = document.createElement('p');
+            text.textContent = 'Your session has ended.';
+            box.appendChild(text);
+            var toolbar = document.createElement('div');
+            toolbar.className = 'toolbar way_back';
+            var login = document.createElement('a');
+            login.href = '/login';
+            login.textContent = 'Login';
+            toolbar.appendChild(login);
+            content.appendChild(box);
+            content.appendChild(toolbar);
         },
         setText: function (node, text) {
             if (node && node.textContent !== text)

@@ -11,6 +11,10 @@ void SCA_BatchTask::SetHostName(const char* text)
 {
     sca_set_record_text(m_hostName, text);
 }
+void SCA_BatchTask::SetErrorText(const char* text)
+{
+    sca_set_record_text(m_errorText, text);
+}
 
 int SCA_BatchTask::AddShare(const char* shareName)
 {

@@ -37,6 +37,10 @@ public:
     void SetShareCount(SCA_ULONG v) { m_shareCount = v; }
     // Appends a share of that name and counts it.
     int AddShare(const char* shareName);
+    // Why the task failed before its search ran ("network share is not
+    // mounted - //host/share"); empty otherwise.
+    const char* GetErrorText() const { return m_errorText; }
+    void SetErrorText(const char* text);
 
     // 1 when the process status is 0, 1, 17, 22 or 24.
     int IsCompleted() const;
@@ -59,6 +63,7 @@ public:
         b.U32("HostId", m_hostId);
         b.Text("HostName", m_hostName);
         b.U32("ShareCount", m_shareCount);
+        b.Text("ErrorText", m_errorText);
     }
 
 private:
@@ -74,4 +79,5 @@ private:
     char m_hostName[SCA_NAME_SIZE] = {};
     SCA_List<SCA_ULONG> m_shares;
     SCA_ULONG m_shareCount = 0;
+    char m_errorText[SCA_NAME_SIZE] = {};
 };

@@ -69,29 +69,14 @@ SCA_ULONG SPP_GetMaxProcThreads(SCA_ULONG productType)
 
 const char* SPP_GetReportFileExt(SCA_ULONG format)
 {
-    switch (format) {
-    case SPP_REPORT_HTML: return "html";
-    case SPP_REPORT_TEXT: return "txt";
-    case SPP_REPORT_CSV: return "csv";
-    case SPP_REPORT_BKR: return "bkr";
-    case SPP_REPORT_XML: return "xml";
-    case SPP_REPORT_PDF: return "pdf";
-    case SPP_REPORT_XLS: return "xlsx";
-    case SPP_REPORT_JSON: return "json";
-    default: return nullptr;
-    }
+    const tagSPP_REPORT_FORMAT* row = SPP_FindReportFormat(format);
+    return row && row->file ? row->extension : nullptr;
 }
 
 int SPP_IsReportCompressible(SCA_ULONG format)
 {
-    switch (format) {
-    case SPP_REPORT_HTML:
-    case SPP_REPORT_TEXT:
-    case SPP_REPORT_CSV:
-    case SPP_REPORT_XML:
-    case SPP_REPORT_JSON: return 1;
-    default: return 0;
-    }
+    const tagSPP_REPORT_FORMAT* row = SPP_FindReportFormat(format);
+    return row && row->compressible ? 1 : 0;
 }
 
 int SPP_MayReplaceReportFile(SCA_ULONG format, int compressed, const char* path, const char** reason)

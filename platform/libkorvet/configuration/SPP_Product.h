@@ -15,6 +15,7 @@
 #pragma once
 
 #include "SCA_Types.h"
+#include "SPP_ReportFormat.h"
 
 constexpr SCA_ULONG SPP_PRODUCT_DESKTOP = 133;
 constexpr SCA_ULONG SPP_PRODUCT_SERVER = 136;
@@ -29,17 +30,6 @@ constexpr SCA_USHORT SPP_DEFAULT_WEB_PORT = 9611;
 // account warns at every start.
 constexpr const char SPP_BUILTIN_USER_NAME[] = "admin";
 constexpr const char SPP_BUILTIN_PASSWORD[] = "vetro";
-
-// Report format codes.
-constexpr SCA_ULONG SPP_REPORT_HTML = 0;
-constexpr SCA_ULONG SPP_REPORT_TEXT = 1;
-constexpr SCA_ULONG SPP_REPORT_CSV = 2;
-constexpr SCA_ULONG SPP_REPORT_BKR = 3;
-constexpr SCA_ULONG SPP_REPORT_SQL = 4;
-constexpr SCA_ULONG SPP_REPORT_XML = 5;
-constexpr SCA_ULONG SPP_REPORT_PDF = 6;
-constexpr SCA_ULONG SPP_REPORT_XLS = 9;
-constexpr SCA_ULONG SPP_REPORT_JSON = 14;
 
 // 1 for 133, 136 and 141.
 int SPP_IsKnownProduct(SCA_ULONG productType);
@@ -64,11 +54,12 @@ SCA_ULONG SPP_GetMaxProcThreads(SCA_ULONG productType);
 // on the server, so a client offers this range whatever its own processors.
 constexpr SCA_ULONG SPP_SERVER_MAX_PROC_THREADS = 32;
 
-// File extension of a report format ("html", "txt", "csv", "bkr", "xml",
-// "pdf", "xlsx", "json"); nullptr for codes that are no file format.
+// File extension of a report format that writes a file (the table's, see
+// SPP_ReportFormat.h); nullptr for the database and for codes that are no
+// report format.
 const char* SPP_GetReportFileExt(SCA_ULONG format);
-// 1 for the formats that can be written into a ZIP archive (HTML, text,
-// CSV, XML, JSON).
+// 1 for the formats that can be written into a ZIP archive (the table's
+// compressible column: HTML, text, CSV, XML, JSON).
 int SPP_IsReportCompressible(SCA_ULONG format);
 // Whether a save of the format may put its file at path: 1 when nothing is
 // there, or a regular file whose name ends in the format's extension (any

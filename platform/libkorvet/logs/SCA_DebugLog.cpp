@@ -1,7 +1,7 @@
 #include "SCA_DebugLog.h"
 
-#include "SCA_CmdTool.h"
 #include "SCA_ConfigObj.h"
+#include "SCA_Escape.h"
 #include "SCA_File.h"
 #include "SCA_TempDir.h"
 
@@ -201,9 +201,9 @@ int SCA_DebugLog::Show()
         const tagSCA_ERROR_DESCR* d = item.element;
         if (!d)
             continue;
-        std::printf("%-10s %-8s %-7s %s\n", SCA_CmdTool::ConsoleText(d->date).c_str(),
-                    SCA_CmdTool::ConsoleText(d->time).c_str(), LevelName(d->level),
-                    SCA_CmdTool::ConsoleText(d->text ? d->text : "").c_str());
+        // Escaped as the console tools escape text: a message cannot move the cursor.
+        std::printf("%-10s %-8s %-7s %s\n", SCA_ShownText(d->date).c_str(), SCA_ShownText(d->time).c_str(),
+                    LevelName(d->level), SCA_ShownText(d->text ? d->text : "").c_str());
     }
     std::printf("\nMessages: %u, Errors: %u\n", static_cast<unsigned>(m_messageCount),
                 static_cast<unsigned>(m_errorCount));

@@ -281,9 +281,9 @@ void SCA_SpaceMonCtrl::StopWorkers()
     for (auto& item : m_outputWorkers)
         if (item.element->GetStopEvent())
             item.element->GetStopEvent()->Set();
-    for (auto* it = m_inputWorkers.GetHead(); it; it = it->next)
+    for (SCA_ULONG n = 0; n < m_inputWorkers.Count(); ++n)
         m_inputQueue.Put(nullptr);
-    for (auto* it = m_outputWorkers.GetHead(); it; it = it->next)
+    for (SCA_ULONG n = 0; n < m_outputWorkers.Count(); ++n)
         m_outputTaskQueue.Put(nullptr);
     for (auto& item : m_inputWorkers)
         delete item.element;

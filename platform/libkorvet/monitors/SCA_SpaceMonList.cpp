@@ -120,7 +120,7 @@ int SCA_SpaceMonList::Serialize(SCA_ConfigObj* obj, int addRuntimeData)
             return m->Serialize(c, addRuntimeData);
         }))
         return 0;
-    return addRuntimeData ? obj->AddField("MonitorsStatus", m_monitorsStatus) : 1;
+    return addRuntimeData ? obj->AddField("MonitorsStatus", m_monitorsStatus.load()) : 1;
 }
 
 int SCA_SpaceMonList::Deserialize(SCA_ConfigObj* obj, int)

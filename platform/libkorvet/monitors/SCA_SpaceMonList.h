@@ -13,6 +13,7 @@
 #include "SCA_SpaceMon.h"
 #include "SCA_Sync.h"
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 
@@ -21,7 +22,7 @@ public:
     SCA_SpaceMonList();
     ~SCA_SpaceMonList() override;
 
-    SCA_ULONG GetMonitorsStatus() const { return m_monitorsStatus; }
+    SCA_ULONG GetMonitorsStatus() const { return m_monitorsStatus.load(); }
     void SetMonitorsStatus(SCA_ULONG v) { m_monitorsStatus = v; }
     // Counts a change and calls the change handler.
     void UpdateMonitorsStatus();
@@ -58,7 +59,8 @@ public:
     int Deserialize(SCA_ConfigObj* obj, int addRuntimeData = 0);
 
 private:
-    SCA_ULONG m_monitorsStatus = 0;
+    // Atomic: the server's status answer reads it without the list's lock.
+    std::atomic<SCA_ULONG> m_monitorsStatus{0};
     SCA_Event m_ready;
     SCA_Mutex m_mutex;
     std::mutex m_handlerLock;

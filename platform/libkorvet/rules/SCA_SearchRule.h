@@ -133,6 +133,9 @@ public:
     // error, when given, receives 0 or the errno of a failed read.
     virtual int Evaluate(SCA_FileTask* task, SCA_Event* stopEvent, int reserved, SCA_ULONG* error) = 0;
     virtual SCA_ULONG GetFileInfoFlags() const { return 0; }
+    // 1 when the operator applies to the rule's type: IsValid refuses the
+    // others, and the rule forms offer only these.
+    virtual int IsOperatorAllowed(SCA_ULONG op) const { return op < SCA_RULE_OP_COUNT; }
     // 1 when the rule is complete, else 0 and a message for the user.
     virtual int IsValid(char* message, SCA_ULONG size);
     // One line for users, e.g. "File Size Greater Than 10 MB".

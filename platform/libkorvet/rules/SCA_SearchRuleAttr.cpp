@@ -37,11 +37,16 @@ int SCA_SearchRuleAttr::Evaluate(SCA_FileTask* task, SCA_Event*, int, SCA_ULONG*
     }
 }
 
+int SCA_SearchRuleAttr::IsOperatorAllowed(SCA_ULONG op) const
+{
+    return op == SCA_RULE_OP_EQ || op == SCA_RULE_OP_NE || op == SCA_RULE_OP_CS || op == SCA_RULE_OP_NC;
+}
+
 int SCA_SearchRuleAttr::IsValid(char* message, SCA_ULONG size)
 {
     SCA_SearchRule::IsValid(message, size);
     SCA_ULONG op = GetOperator();
-    if (op != SCA_RULE_OP_EQ && op != SCA_RULE_OP_NE && op != SCA_RULE_OP_CS && op != SCA_RULE_OP_NC) {
+    if (!IsOperatorAllowed(op)) {
         if (message && size)
             std::snprintf(message, size, "The operator '%s' cannot be used with %s.", GetOpDescriptor(op),
                           GetTypeCaption());
@@ -59,8 +64,20 @@ int SCA_SearchRuleAttr::BuildDescription(char* buffer, SCA_ULONG size)
 {
     if (!buffer || !size)
         return 0;
-    int n = std::snprintf(buffer, size, "%s %s", GetTypeCaption(), GetOpDescriptor(GetOperator()));
-    const char* sep = " ";
+    char names[256];
+    BuildAttributeNames(names, sizeof(names));
+    std::snprintf(buffer, size, "%s %s%s%s", GetTypeCaption(), GetOpDescriptor(GetOperator()), names[0] ? " " : "",
+                  names);
+    return 1;
+}
+
+int SCA_SearchRuleAttr::BuildAttributeNames(char* buffer, SCA_ULONG size) const
+{
+    if (!buffer || !size)
+        return 0;
+    buffer[0] = 0;
+    int n = 0;
+    const char* sep = "";
     for (const AttrName& a : kNames) {
         if (!(m_attributes & a.bit) || n < 0 || static_cast<SCA_ULONG>(n) >= size)
             continue;

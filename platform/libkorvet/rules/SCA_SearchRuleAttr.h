@@ -15,8 +15,12 @@ public:
 
     int Evaluate(SCA_FileTask* task, SCA_Event* stopEvent, int reserved, SCA_ULONG* error) override;
     SCA_ULONG GetFileInfoFlags() const override { return SCA_RULE_INFO_ATTRIBUTES; }
+    int IsOperatorAllowed(SCA_ULONG op) const override;
     int IsValid(char* message, SCA_ULONG size) override;
     int BuildDescription(char* buffer, SCA_ULONG size) override;
+    // The names of the mask's attributes joined by ", " ("" for none); 0
+    // when the buffer is unusable.
+    int BuildAttributeNames(char* buffer, SCA_ULONG size) const;
     int ExchangeValues(SCA_SearchRuleIo& io) override;
 
 private:

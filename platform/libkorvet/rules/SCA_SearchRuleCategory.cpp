@@ -66,10 +66,15 @@ int SCA_SearchRuleCategory::Evaluate(SCA_FileTask* task, SCA_Event*, int, SCA_UL
     return 0;
 }
 
+int SCA_SearchRuleCategory::IsOperatorAllowed(SCA_ULONG op) const
+{
+    return op == SCA_RULE_OP_EQ || op == SCA_RULE_OP_NE;
+}
+
 int SCA_SearchRuleCategory::IsValid(char* message, SCA_ULONG size)
 {
     SCA_SearchRule::IsValid(message, size);
-    if (GetOperator() != SCA_RULE_OP_EQ && GetOperator() != SCA_RULE_OP_NE) {
+    if (!IsOperatorAllowed(GetOperator())) {
         if (message && size)
             std::snprintf(message, size, "The operator '%s' cannot be used with %s.", GetOpDescriptor(GetOperator()),
                           GetTypeCaption());

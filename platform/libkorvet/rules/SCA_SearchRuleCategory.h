@@ -31,6 +31,7 @@ public:
     static void SetCategoryMatcher(SCA_CategoryMatchFunc func, void* context);
 
     int Evaluate(SCA_FileTask* task, SCA_Event* stopEvent, int reserved, SCA_ULONG* error) override;
+    int IsOperatorAllowed(SCA_ULONG op) const override;
     int IsValid(char* message, SCA_ULONG size) override;
     int BuildDescription(char* buffer, SCA_ULONG size) override;
     int ExchangeValues(SCA_SearchRuleIo& io) override;

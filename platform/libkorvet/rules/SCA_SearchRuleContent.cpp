@@ -99,11 +99,16 @@ int SCA_SearchRuleContent::Evaluate(SCA_FileTask* task, SCA_Event* stopEvent, in
     return (r == 1) != (negate != 0) ? 1 : 0;
 }
 
+int SCA_SearchRuleContent::IsOperatorAllowed(SCA_ULONG op) const
+{
+    return op == SCA_RULE_OP_EQ || op == SCA_RULE_OP_NE || (op >= SCA_RULE_OP_BW && op <= SCA_RULE_OP_NS);
+}
+
 int SCA_SearchRuleContent::IsValid(char* message, SCA_ULONG size)
 {
     SCA_SearchRule::IsValid(message, size);
     SCA_ULONG op = GetOperator();
-    if (!(op == SCA_RULE_OP_EQ || op == SCA_RULE_OP_NE || (op >= SCA_RULE_OP_BW && op <= SCA_RULE_OP_NS))) {
+    if (!IsOperatorAllowed(op)) {
         if (message && size)
             std::snprintf(message, size, "The operator '%s' cannot be used with %s.", GetOpDescriptor(op),
                           GetTypeCaption());

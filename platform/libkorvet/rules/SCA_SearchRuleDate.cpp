@@ -109,13 +109,18 @@ int SCA_SearchRuleDate::Evaluate(SCA_FileTask* task, SCA_Event*, int, SCA_ULONG*
     return sca_rule::MatchTimeWindow(GetRuleType(), GetOperator(), task, m_from, m_to, m_negate);
 }
 
+int SCA_SearchRuleDate::IsOperatorAllowed(SCA_ULONG op) const
+{
+    return (op <= SCA_RULE_OP_FUTURE || op == SCA_RULE_OP_EMPTY || op == SCA_RULE_OP_NOTEMPTY) &&
+           !(op >= SCA_RULE_OP_BW && op <= SCA_RULE_OP_NS);
+}
+
 int SCA_SearchRuleDate::IsValid(char* message, SCA_ULONG size)
 {
     SCA_SearchRule::IsValid(message, size);
     SCA_ULONG op = GetOperator();
     SCA_UINT64 s, e;
-    if (!(op <= SCA_RULE_OP_FUTURE || op == SCA_RULE_OP_EMPTY || op == SCA_RULE_OP_NOTEMPTY) ||
-        (op >= SCA_RULE_OP_BW && op <= SCA_RULE_OP_NS)) {
+    if (!IsOperatorAllowed(op)) {
         if (message && size)
             std::snprintf(message, size, "The operator '%s' cannot be used with %s.", GetOpDescriptor(op),
                           GetTypeCaption());

@@ -22,6 +22,7 @@ public:
     int Init(SPP_Config* config, SPP_ConfigUser* user, SCA_ConfigObj* params) override;
     int Evaluate(SCA_FileTask* task, SCA_Event* stopEvent, int reserved, SCA_ULONG* error) override;
     SCA_ULONG GetFileInfoFlags() const override { return SCA_RULE_INFO_TIMES; }
+    int IsOperatorAllowed(SCA_ULONG op) const override;
     int IsValid(char* message, SCA_ULONG size) override;
     int BuildDescription(char* buffer, SCA_ULONG size) override;
     int ExchangeValues(SCA_SearchRuleIo& io) override;

@@ -73,11 +73,16 @@ int SCA_SearchRuleExt::Evaluate(SCA_FileTask* task, SCA_Event*, int, SCA_ULONG* 
     }
 }
 
+int SCA_SearchRuleExt::IsOperatorAllowed(SCA_ULONG op) const
+{
+    return op == SCA_RULE_OP_EQ || op == SCA_RULE_OP_NE || op == SCA_RULE_OP_EMPTY || op == SCA_RULE_OP_NOTEMPTY;
+}
+
 int SCA_SearchRuleExt::IsValid(char* message, SCA_ULONG size)
 {
     SCA_SearchRule::IsValid(message, size);
     SCA_ULONG op = GetOperator();
-    if (op != SCA_RULE_OP_EQ && op != SCA_RULE_OP_NE && op != SCA_RULE_OP_EMPTY && op != SCA_RULE_OP_NOTEMPTY) {
+    if (!IsOperatorAllowed(op)) {
         if (message && size)
             std::snprintf(message, size, "The operator '%s' cannot be used with %s.", GetOpDescriptor(op),
                           GetTypeCaption());

@@ -18,6 +18,7 @@ public:
     const char* GetExt(SCA_ULONG index) const { return index < m_extCount ? m_ext[index] : ""; }
 
     int Evaluate(SCA_FileTask* task, SCA_Event* stopEvent, int reserved, SCA_ULONG* error) override;
+    int IsOperatorAllowed(SCA_ULONG op) const override;
     int IsValid(char* message, SCA_ULONG size) override;
     int BuildDescription(char* buffer, SCA_ULONG size) override;
     int ExchangeValues(SCA_SearchRuleIo& io) override;

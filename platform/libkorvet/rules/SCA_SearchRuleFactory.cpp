@@ -104,6 +104,14 @@ int SCA_SearchRuleFactory::IsRuleTypeKnown(SCA_ULONG type)
     return FindRecord(type) ? 1 : 0;
 }
 
+int SCA_SearchRuleFactory::IsOfferedRuleType(SCA_ULONG type)
+{
+    return IsRuleTypeKnown(type) && type != SCA_RULE_SHORT_NAME && type != SCA_RULE_OPTION_VALUE &&
+                   type != SCA_RULE_USER_DOMAIN && type != SCA_RULE_GROUP_DOMAIN
+               ? 1
+               : 0;
+}
+
 int SCA_SearchRuleFactory::CreateRule(SCA_ULONG type, SCA_SearchRule** out)
 {
     const tagSCA_SEARCH_RULE_FACTORY* r = FindRecord(type);

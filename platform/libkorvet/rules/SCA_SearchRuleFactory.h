@@ -36,6 +36,11 @@ public:
     // "Rule Value" for a type the catalogue does not know.
     static const char* GetRuleTypeCaption(SCA_ULONG type);
     static int IsRuleTypeKnown(SCA_ULONG type);
+    // 1 for the types an editor offers for new rules: every known type but
+    // the Windows-only short name (5) and the values without a meaning here
+    // (33 to 35), whose rules match no file. A rule of one is still shown
+    // and kept.
+    static int IsOfferedRuleType(SCA_ULONG type);
 
 private:
     SPP_ConfigUser* m_user;

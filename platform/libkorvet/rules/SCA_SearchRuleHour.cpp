@@ -64,12 +64,17 @@ int SCA_SearchRuleHour::Evaluate(SCA_FileTask* task, SCA_Event*, int, SCA_ULONG*
                : 0;
 }
 
+int SCA_SearchRuleHour::IsOperatorAllowed(SCA_ULONG op) const
+{
+    return op <= SCA_RULE_OP_NE || op == SCA_RULE_OP_EMPTY || op == SCA_RULE_OP_NOTEMPTY;
+}
+
 int SCA_SearchRuleHour::IsValid(char* message, SCA_ULONG size)
 {
     SCA_SearchRule::IsValid(message, size);
     SCA_ULONG op = GetOperator();
     long s = 0;
-    if (!(op <= SCA_RULE_OP_NE || op == SCA_RULE_OP_EMPTY || op == SCA_RULE_OP_NOTEMPTY)) {
+    if (!IsOperatorAllowed(op)) {
         if (message && size)
             std::snprintf(message, size, "The operator '%s' cannot be used with %s.", GetOpDescriptor(op),
                           GetTypeCaption());

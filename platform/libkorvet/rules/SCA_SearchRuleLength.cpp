@@ -39,10 +39,15 @@ int SCA_SearchRuleLength::Evaluate(SCA_FileTask* task, SCA_Event*, int, SCA_ULON
     return sca_rule::CompareNumber(GetOperator(), len, m_value1, m_value2) > 0 ? 1 : 0;
 }
 
+int SCA_SearchRuleLength::IsOperatorAllowed(SCA_ULONG op) const
+{
+    return op <= SCA_RULE_OP_NE;
+}
+
 int SCA_SearchRuleLength::IsValid(char* message, SCA_ULONG size)
 {
     SCA_SearchRule::IsValid(message, size);
-    if (GetOperator() > SCA_RULE_OP_NE) {
+    if (!IsOperatorAllowed(GetOperator())) {
         if (message && size)
             std::snprintf(message, size, "The operator '%s' cannot be used with %s.", GetOpDescriptor(GetOperator()),
                           GetTypeCaption());

@@ -15,6 +15,7 @@ public:
     void SetValue2(SCA_ULONG v) { m_value2 = v; }
 
     int Evaluate(SCA_FileTask* task, SCA_Event* stopEvent, int reserved, SCA_ULONG* error) override;
+    int IsOperatorAllowed(SCA_ULONG op) const override;
     int IsValid(char* message, SCA_ULONG size) override;
     int BuildDescription(char* buffer, SCA_ULONG size) override;
     int ExchangeValues(SCA_SearchRuleIo& io) override;

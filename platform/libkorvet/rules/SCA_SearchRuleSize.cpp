@@ -43,11 +43,16 @@ int SCA_SearchRuleSize::Evaluate(SCA_FileTask* task, SCA_Event*, int, SCA_ULONG*
     return r > 0 ? 1 : 0;
 }
 
+int SCA_SearchRuleSize::IsOperatorAllowed(SCA_ULONG op) const
+{
+    return op <= SCA_RULE_OP_NE || op == SCA_RULE_OP_EMPTY || op == SCA_RULE_OP_NOTEMPTY;
+}
+
 int SCA_SearchRuleSize::IsValid(char* message, SCA_ULONG size)
 {
     SCA_SearchRule::IsValid(message, size);
     SCA_ULONG op = GetOperator();
-    if (!(op <= SCA_RULE_OP_NE || op == SCA_RULE_OP_EMPTY || op == SCA_RULE_OP_NOTEMPTY)) {
+    if (!IsOperatorAllowed(op)) {
         if (message && size)
             std::snprintf(message, size, "The operator '%s' cannot be used with %s.", GetOpDescriptor(op),
                           GetTypeCaption());

@@ -19,6 +19,7 @@ public:
     static SCA_UINT64 GetUnitBytes(SCA_ULONG units);
 
     int Evaluate(SCA_FileTask* task, SCA_Event* stopEvent, int reserved, SCA_ULONG* error) override;
+    int IsOperatorAllowed(SCA_ULONG op) const override;
     int IsValid(char* message, SCA_ULONG size) override;
     int BuildDescription(char* buffer, SCA_ULONG size) override;
     int ExchangeValues(SCA_SearchRuleIo& io) override;

@@ -195,11 +195,16 @@ int SCA_SearchRuleText::Evaluate(SCA_FileTask* task, SCA_Event*, int, SCA_ULONG*
     return MatchText(subject) ? 1 : 0;
 }
 
+int SCA_SearchRuleText::IsOperatorAllowed(SCA_ULONG op) const
+{
+    return IsTextOperator(op);
+}
+
 int SCA_SearchRuleText::IsValid(char* message, SCA_ULONG size)
 {
     SCA_SearchRule::IsValid(message, size);
     SCA_ULONG op = GetOperator();
-    if (!IsTextOperator(op)) {
+    if (!IsOperatorAllowed(op)) {
         if (message && size)
             std::snprintf(message, size, "The operator '%s' cannot be used with %s.", GetOpDescriptor(op),
                           GetTypeCaption());

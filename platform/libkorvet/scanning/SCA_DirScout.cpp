@@ -54,10 +54,10 @@ int SCA_DirScout::Explore(SCA_List<SCA_ULONG>* inputs, SPP_ConfigUser* user, SCA
     if (m_thread.joinable())
         m_thread.join();
     m_inputDirs.Clear();
-    for (SCA_ListItem<SCA_ULONG>* it = inputs ? inputs->GetHead() : nullptr; it; it = it->next) {
-        if (it->name && !m_inputDirs.AddItemToTail(it->element, it->name))
-            return 0;
-    }
+    if (inputs)
+        for (SCA_ListItem<SCA_ULONG>& item : *inputs)
+            if (item.name && !m_inputDirs.AddItemToTail(item.element, item.name))
+                return 0;
     SetTotalDirectories(0);
     SetTotalFiles(0);
     SetTotalSpace(0);

@@ -83,7 +83,7 @@ int SCA_FileProcessor::StopAll()
     m_stopEvent.Set();
     // An empty entry per worker wakes those waiting for work at once; the
     // entries left over are taken out again below.
-    for (SCA_ListItem<SCA_FileProcWorker*>* it = m_workers.GetHead(); it; it = it->next)
+    for (SCA_ULONG n = 0; n < m_workers.Count(); ++n)
         m_inputQueue->Put(nullptr);
     SCA_ULONG tasks = 0;
     for (SCA_ListItem<SCA_FileProcWorker*>& item : m_workers) {

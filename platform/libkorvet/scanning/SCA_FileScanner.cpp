@@ -265,10 +265,11 @@ int SCA_FileScanner::ClearWorkingData()
     StopAll();
     if (!m_ownWorkers.empty()) {
         std::vector<SCA_FileScannerW*> others;
-        for (SCA_ListItem<SCA_FileScannerW*>* it = m_scannerList.GetHead(); it; it = it->next)
-            if (std::none_of(m_ownWorkers.begin(), m_ownWorkers.end(),
-                             [it](const std::unique_ptr<SCA_FileScannerW>& own) { return own.get() == it->element; }))
-                others.push_back(it->element);
+        for (SCA_ListItem<SCA_FileScannerW*>& item : m_scannerList)
+            if (std::none_of(
+                    m_ownWorkers.begin(), m_ownWorkers.end(),
+                    [&item](const std::unique_ptr<SCA_FileScannerW>& own) { return own.get() == item.element; }))
+                others.push_back(item.element);
         m_scannerList.Clear();
         for (SCA_FileScannerW* worker : others)
             m_scannerList.AddItemToTail(worker);

@@ -845,6 +845,158 @@ struct RingFile {
     long long got[2] = {-1, -1};
 };
 
+// The batch: at most kRingFiles files, and while directories are held, at
+// most as many directories as are held, so that opening the directory of a
+// later file never closes that of an earlier one. Fills files and gives
+// their count.
+SCA_ULONG ChooseRingBatch(SCA_FileTask** tasks, const int* steps, SCA_ULONG count, unsigned char* buf, RingFile* files)
+{
+    ThreadState& ts = State();
+    SCA_ULONG n = 0;
+    int dirFds[kHeldDirs];
+    std::size_t dirCount = 0;
+    for (; n < count && n < kRingFiles; ++n) {
+        const char* path = tasks[n]->GetFullName();
+        RingFile& f = files[n];
+        f.task = tasks[n];
+        f.step = steps[n];
+        f.name = path;
+        f.slot = buf + n * kRingSlot;
+        if (ts.dirHolds == 0)
+            continue;
+        if (dirCount == kHeldDirs && WouldOpenDirectory(path))
+            break;
+        HeldDirectory(path, &f.dirFd, &f.name);
+        if (f.dirFd != AT_FDCWD && std::find(dirFds, dirFds + dirCount, f.dirFd) == dirFds + dirCount)
+            dirFds[dirCount++] = f.dirFd;
+    }
+    return n;
+}
+
+// Opens the files through the ring, then reads the status of every open
+// one on its descriptor: a regular file of the task's size is CHECKED, any
+// other goes AGAIN. false when the submission failed.
+bool OpenRingFiles(SCA_IoRing* ring, RingFile* files, SCA_ULONG n)
+{
+    const int openFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOATIME;
+    for (SCA_ULONG i = 0; i < n; ++i) {
+        io_uring_sqe* sqe = ring->Next(i);
+        sqe->opcode = IORING_OP_OPENAT;
+        sqe->fd = files[i].dirFd;
+        sqe->addr = reinterpret_cast<std::uintptr_t>(files[i].name);
+        sqe->open_flags = static_cast<__u32>(openFlags);
+    }
+    if (ring->Submit(static_cast<unsigned>(n)) != 0)
+        return false;
+    io_uring_cqe cqe;
+    for (SCA_ULONG k = 0; k < n && ring->Reap(&cqe); ++k) {
+        RingFile& f = files[cqe.user_data];
+        if (cqe.res >= 0) {
+            f.fd = cqe.res;
+        } else {
+            f.state = RingFile::AGAIN;
+        }
+    }
+    for (SCA_ULONG i = 0; i < n; ++i) {
+        RingFile& f = files[i];
+        if (f.fd < 0)
+            continue;
+        const bool regular = fstat(f.fd, &f.st) == 0 && S_ISREG(f.st.st_mode);
+        f.state =
+            regular && static_cast<SCA_UINT64>(f.st.st_size) == f.task->GetSize() ? RingFile::CHECKED : RingFile::AGAIN;
+    }
+    return true;
+}
+
+// Queues the reads of a CHECKED file (it turns READ), led by a no-read-ahead
+// advice when the file is not cached; a CRC whose ranges do not fit the
+// file's slot turns PLAIN, a signature step AGAIN. Gives the requests queued.
+unsigned QueueRingReads(SCA_IoRing* ring, RingFile& f, SCA_ULONG i, SCA_UINT64 l)
+{
+    ThreadState& ts = State();
+    const SCA_UINT64 size = static_cast<SCA_UINT64>(f.st.st_size);
+    // Whole (with one byte more, which shows growth), or for a CRC the first
+    // "l" bytes and the last "l" bytes with one more.
+    if (f.step != SCA_FileSig::STEP_CRC || size <= 2 * l || size < kOneReadSize) {
+        f.reads = 1;
+        f.want[0] = static_cast<std::size_t>(size) + 1;
+    } else {
+        f.reads = 2;
+        f.want[0] = static_cast<std::size_t>(l);
+        f.offset[1] = size - l;
+        f.want[1] = static_cast<std::size_t>(l) + 1;
+    }
+    if (f.want[0] + f.want[1] > kRingSlot) {
+        // A CRC reads on from the open descriptor; a signature step starts
+        // again on the plain path.
+        f.state = f.step == SCA_FileSig::STEP_CRC ? RingFile::PLAIN : RingFile::AGAIN;
+        return 0;
+    }
+    unsigned asked = 0;
+    bool cached = true;
+    if (ts.cachedRun > 0) {
+        --ts.cachedRun;
+    } else {
+        cached = CacheState(f.fd, 0, size) == Cached::All;
+        if (cached)
+            ts.cachedRun = kCacheCheckEvery - 1;
+    }
+    if (!cached) {
+        // As the plain reader: no read-ahead (an advice the kernel refuses
+        // only leaves it on).
+        io_uring_sqe* sqe = ring->Next(i * 4 + 2);
+        sqe->opcode = IORING_OP_FADVISE;
+        sqe->fd = f.fd;
+        sqe->fadvise_advice = POSIX_FADV_RANDOM;
+        sqe->flags = IOSQE_IO_HARDLINK;
+        ++asked;
+    }
+    f.state = RingFile::READ;
+    for (int r = 0; r < f.reads; ++r) {
+        io_uring_sqe* sqe = ring->Next(i * 4 + static_cast<unsigned>(r));
+        sqe->opcode = IORING_OP_READ;
+        sqe->fd = f.fd;
+        sqe->addr = reinterpret_cast<std::uintptr_t>(f.slot + (r ? f.want[0] : 0));
+        sqe->len = static_cast<__u32>(f.want[r]);
+        sqe->off = f.offset[r];
+        // A hard link keeps the close after the reads even when one fails
+        // or comes back short.
+        sqe->flags = IOSQE_IO_HARDLINK;
+        ++asked;
+    }
+    return asked;
+}
+
+// The result of a file the ring read: its CRC of what came, and for a
+// signature step its digest. false when a read came back other than asked
+// or the digest failed: the file is done again on the plain path.
+bool RingFileResult(RingFile& f, SCA_UINT64 l, EVP_MD_CTX* ctx, const EVP_MD* md, SCA_ULONG digestLength,
+                    SCA_FileSigResult* r, SCA_ULONG* error)
+{
+    const SCA_UINT64 size = static_cast<SCA_UINT64>(f.st.st_size);
+    std::uint32_t crc = 0;
+    if (f.reads == 1 && f.got[0] == static_cast<long long>(size)) {
+        if (size <= 2 * l) {
+            crc = SCA_Crc32(crc, f.slot, static_cast<std::size_t>(size));
+        } else {
+            crc = SCA_Crc32(crc, f.slot, static_cast<std::size_t>(l));
+            crc = SCA_Crc32(crc, f.slot + (size - l), static_cast<std::size_t>(l));
+        }
+    } else if (f.reads == 2 && f.got[0] == static_cast<long long>(l) && f.got[1] == static_cast<long long>(l)) {
+        crc = SCA_Crc32(crc, f.slot, static_cast<std::size_t>(l));
+        crc = SCA_Crc32(crc, f.slot + f.want[0], static_cast<std::size_t>(l));
+    } else {
+        return false;
+    }
+    CrcDone(f.st, crc, r, error);
+    if (f.step == SCA_FileSig::STEP_CRC)
+        return true;
+    unsigned int sigLen = 0;
+    return EVP_DigestInit_ex2(ctx, md, nullptr) == 1 &&
+           EVP_DigestUpdate(ctx, f.slot, static_cast<std::size_t>(size)) == 1 &&
+           EVP_DigestFinal_ex(ctx, r->signature, &sigLen) == 1 && sigLen == digestLength;
+}
+
 } // namespace
 
 void SCA_FileSig::SetRingAllowed(bool allowed)
@@ -928,63 +1080,14 @@ SCA_ULONG SCA_FileSig::RingBatch(SCA_ULONG signatureType, SCA_FileTask** tasks, 
     if (!ring || !buf || !ts.ctx || !md || count == 0)
         return 0;
     RingFile files[kRingFiles];
-    const int openFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOATIME;
+    const SCA_ULONG n = ChooseRingBatch(tasks, steps, count, buf, files);
 
-    // The batch: at most kRingFiles files, and while directories are held,
-    // at most as many directories as are held, so that opening the
-    // directory of a later file never closes that of an earlier one.
-    SCA_ULONG n = 0;
-    int dirFds[kHeldDirs];
-    std::size_t dirCount = 0;
-    for (; n < count && n < kRingFiles; ++n) {
-        const char* path = tasks[n]->GetFullName();
-        RingFile& f = files[n];
-        f.task = tasks[n];
-        f.step = steps[n];
-        f.name = path;
-        f.slot = buf + n * kRingSlot;
-        if (ts.dirHolds == 0)
-            continue;
-        if (dirCount == kHeldDirs && WouldOpenDirectory(path))
-            break;
-        HeldDirectory(path, &f.dirFd, &f.name);
-        if (f.dirFd != AT_FDCWD && std::find(dirFds, dirFds + dirCount, f.dirFd) == dirFds + dirCount)
-            dirFds[dirCount++] = f.dirFd;
-    }
-
-    // The opens.
-    for (SCA_ULONG i = 0; i < n; ++i) {
-        io_uring_sqe* sqe = ring->Next(i);
-        sqe->opcode = IORING_OP_OPENAT;
-        sqe->fd = files[i].dirFd;
-        sqe->addr = reinterpret_cast<std::uintptr_t>(files[i].name);
-        sqe->open_flags = static_cast<__u32>(openFlags);
-    }
     // A submission that fails leaves the ring in an unknown state: it goes,
     // and the thread keeps to the plain path from then on.
     auto dropRing = [&ts] { ts.ring.reset(); };
-    if (ring->Submit(static_cast<unsigned>(n)) != 0) {
+    if (!OpenRingFiles(ring, files, n)) {
         dropRing();
         return 0;
-    }
-    io_uring_cqe cqe;
-    for (SCA_ULONG k = 0; k < n && ring->Reap(&cqe); ++k) {
-        RingFile& f = files[cqe.user_data];
-        if (cqe.res >= 0) {
-            f.fd = cqe.res;
-        } else {
-            f.state = RingFile::AGAIN;
-        }
-    }
-
-    // The status of every open file, on its descriptor.
-    for (SCA_ULONG i = 0; i < n; ++i) {
-        RingFile& f = files[i];
-        if (f.fd < 0)
-            continue;
-        const bool regular = fstat(f.fd, &f.st) == 0 && S_ISREG(f.st.st_mode);
-        f.state =
-            regular && static_cast<SCA_UINT64>(f.st.st_size) == f.task->GetSize() ? RingFile::CHECKED : RingFile::AGAIN;
     }
 
     // The reads, each file's chain ending with its close; the closes of the
@@ -995,57 +1098,8 @@ SCA_ULONG SCA_FileSig::RingBatch(SCA_ULONG signatureType, SCA_FileTask** tasks, 
         RingFile& f = files[i];
         if (f.fd < 0)
             continue;
-        if (f.state == RingFile::CHECKED) {
-            const SCA_UINT64 size = static_cast<SCA_UINT64>(f.st.st_size);
-            // Whole (with one byte more, which shows growth), or for a CRC
-            // the first "l" bytes and the last "l" bytes with one more.
-            if (f.step != STEP_CRC || size <= 2 * l || size < kOneReadSize) {
-                f.reads = 1;
-                f.want[0] = static_cast<std::size_t>(size) + 1;
-            } else {
-                f.reads = 2;
-                f.want[0] = static_cast<std::size_t>(l);
-                f.offset[1] = size - l;
-                f.want[1] = static_cast<std::size_t>(l) + 1;
-            }
-            if (f.want[0] + f.want[1] > kRingSlot) {
-                // A CRC reads on from the open descriptor; a signature step
-                // starts again on the plain path.
-                f.state = f.step == STEP_CRC ? RingFile::PLAIN : RingFile::AGAIN;
-            } else {
-                bool cached = true;
-                if (ts.cachedRun > 0) {
-                    --ts.cachedRun;
-                } else {
-                    cached = CacheState(f.fd, 0, size) == Cached::All;
-                    if (cached)
-                        ts.cachedRun = kCacheCheckEvery - 1;
-                }
-                if (!cached) {
-                    // As the plain reader: no read-ahead (an advice the
-                    // kernel refuses only leaves it on).
-                    io_uring_sqe* sqe = ring->Next(i * 4 + 2);
-                    sqe->opcode = IORING_OP_FADVISE;
-                    sqe->fd = f.fd;
-                    sqe->fadvise_advice = POSIX_FADV_RANDOM;
-                    sqe->flags = IOSQE_IO_HARDLINK;
-                    ++asked;
-                }
-                f.state = RingFile::READ;
-                for (int r = 0; r < f.reads; ++r) {
-                    io_uring_sqe* sqe = ring->Next(i * 4 + static_cast<unsigned>(r));
-                    sqe->opcode = IORING_OP_READ;
-                    sqe->fd = f.fd;
-                    sqe->addr = reinterpret_cast<std::uintptr_t>(f.slot + (r ? f.want[0] : 0));
-                    sqe->len = static_cast<__u32>(f.want[r]);
-                    sqe->off = f.offset[r];
-                    // A hard link keeps the close after the reads even when
-                    // one fails or comes back short.
-                    sqe->flags = IOSQE_IO_HARDLINK;
-                    ++asked;
-                }
-            }
-        }
+        if (f.state == RingFile::CHECKED)
+            asked += QueueRingReads(ring, f, i, l);
         if (f.state == RingFile::PLAIN)
             continue;
         io_uring_sqe* sqe = ring->Next(i * 4 + 3);
@@ -1061,6 +1115,7 @@ SCA_ULONG SCA_FileSig::RingBatch(SCA_ULONG signatureType, SCA_FileTask** tasks, 
         dropRing();
         return 0;
     }
+    io_uring_cqe cqe;
     for (unsigned k = 0; k < asked && ring->Reap(&cqe); ++k) {
         RingFile& f = files[cqe.user_data / 4];
         const unsigned r = static_cast<unsigned>(cqe.user_data % 4);
@@ -1072,33 +1127,14 @@ SCA_ULONG SCA_FileSig::RingBatch(SCA_ULONG signatureType, SCA_FileTask** tasks, 
         RingFile& f = files[i];
         if (f.state != RingFile::READ)
             continue;
-        const SCA_UINT64 size = static_cast<SCA_UINT64>(f.st.st_size);
-        std::uint32_t crc = 0;
-        if (f.reads == 1 && f.got[0] == static_cast<long long>(size)) {
-            if (size <= 2 * l) {
-                crc = SCA_Crc32(crc, f.slot, static_cast<std::size_t>(size));
-            } else {
-                crc = SCA_Crc32(crc, f.slot, static_cast<std::size_t>(l));
-                crc = SCA_Crc32(crc, f.slot + (size - l), static_cast<std::size_t>(l));
-            }
-        } else if (f.reads == 2 && f.got[0] == static_cast<long long>(l) && f.got[1] == static_cast<long long>(l)) {
-            crc = SCA_Crc32(crc, f.slot, static_cast<std::size_t>(l));
-            crc = SCA_Crc32(crc, f.slot + f.want[0], static_cast<std::size_t>(l));
-        } else {
+        SCA_FileSigResult r;
+        if (!RingFileResult(f, l, ts.ctx, md, digest->length, &r, &errors[i])) {
             f.state = RingFile::AGAIN;
             continue;
         }
-        SCA_FileSigResult r;
-        CrcDone(f.st, crc, &r, &errors[i]);
         if (f.step != STEP_CRC) {
-            unsigned int sigLen = 0;
-            if (EVP_DigestInit_ex2(ts.ctx, md, nullptr) != 1 ||
-                EVP_DigestUpdate(ts.ctx, f.slot, static_cast<std::size_t>(size)) != 1 ||
-                EVP_DigestFinal_ex(ts.ctx, r.signature, &sigLen) != 1 || sigLen != digest->length) {
-                f.state = RingFile::AGAIN;
-                continue;
-            }
-            f.task->SetSignature(r.signature, sigLen);
+            const SCA_UINT64 size = static_cast<SCA_UINT64>(f.st.st_size);
+            f.task->SetSignature(r.signature, digest->length);
             if (m_progress)
                 m_progress(size, size, size, m_progressData);
         }

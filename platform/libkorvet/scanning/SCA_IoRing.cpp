@@ -1,7 +1,52 @@
 #include "SCA_IoRing.h"
 
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SANITIZE_THREAD__)
+#define SCA_RING_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define SCA_RING_TSAN 1
+#endif
+#endif
+#ifdef SCA_RING_TSAN
+#include <sanitizer/tsan_interface.h>
+#endif
+
+namespace {
+
+// liburing maps and unmaps a ring's memory with system calls of its own,
+// out of the thread sanitizer's sight, so a ring mapped where another
+// thread's ring was looks to it like memory the two threads share. The
+// kernel orders the unmapping of a page before any later mapping of it:
+// each page of a ring that goes is released, and each page of a ring that
+// comes is acquired, which tells the sanitizer that order.
+void MarkRingPages([[maybe_unused]] const io_uring& ring, [[maybe_unused]] bool going)
+{
+#ifdef SCA_RING_TSAN
+    const std::uintptr_t page = 4096;
+    auto mark = [&](const void* start, std::size_t size) {
+        if (!start || !size)
+            return;
+        std::uintptr_t at = reinterpret_cast<std::uintptr_t>(start) & ~(page - 1);
+        const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(start) + size;
+        for (; at < end; at += page) {
+            if (going)
+                __tsan_release(reinterpret_cast<void*>(at));
+            else
+                __tsan_acquire(reinterpret_cast<void*>(at));
+        }
+    };
+    mark(ring.sq.ring_ptr, ring.sq.ring_sz);
+    mark(ring.cq.ring_ptr, ring.cq.ring_sz);
+    mark(ring.sq.sqes, sizeof(io_uring_sqe) * ring.sq.ring_entries);
+#endif
+}
+
+} // namespace
 
 SCA_IoRing::~SCA_IoRing()
 {
@@ -10,8 +55,10 @@ SCA_IoRing::~SCA_IoRing()
 
 void SCA_IoRing::Close()
 {
-    if (m_open)
+    if (m_open) {
+        MarkRingPages(m_ring, true);
         io_uring_queue_exit(&m_ring);
+    }
     m_open = false;
 }
 
@@ -31,6 +78,7 @@ int SCA_IoRing::Open(unsigned entries)
     }
     if (r < 0)
         return -r;
+    MarkRingPages(m_ring, false);
     m_open = true;
     return 0;
 }

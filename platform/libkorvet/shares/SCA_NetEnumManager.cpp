@@ -72,8 +72,11 @@ int SCA_NetEnumManager::AddServer(SCA_NetEnumServer* server)
     if (!server)
         return 0;
     bool listed = false;
-    for (auto* it = m_servers.GetHead(); it && !listed; it = it->next)
-        listed = SameHost(server->GetHostName(), it->name);
+    for (auto& item : m_servers)
+        if (SameHost(server->GetHostName(), item.name)) {
+            listed = true;
+            break;
+        }
     if (listed || m_servers.Count() >= MAX_SERVERS || !m_servers.AddItemToTail(server, server->GetHostName())) {
         server->Destroy();
         return 0;

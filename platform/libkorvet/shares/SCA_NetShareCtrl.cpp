@@ -59,6 +59,41 @@ bool HasLineBreak(const char* s)
     return s && (std::strchr(s, '\n') || std::strchr(s, '\r'));
 }
 
+// What the mount program wrote, read back: enough for its error lines.
+constexpr std::size_t kMountOutputMax = 4096;
+// The longest reason handed on from it.
+constexpr std::size_t kReasonMax = 200;
+
+// The line in which the mount program says why it failed ("mount
+// error(13): Permission denied", "mount error: cifs filesystem not supported
+// by the system"), printable characters only; empty when it said nothing of
+// the kind. *number is the system's error number it names, else 0.
+std::string MountErrorLine(const std::string& output, int* number)
+{
+    *number = 0;
+    std::size_t start = 0;
+    while (start < output.size()) {
+        std::size_t end = output.find('\n', start);
+        if (end == std::string::npos)
+            end = output.size();
+        std::string line = output.substr(start, end - start);
+        start = end + 1;
+        if (line.rfind("mount error", 0) != 0)
+            continue;
+        std::string shown;
+        for (char c : line)
+            if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f && shown.size() < kReasonMax)
+                shown += c;
+        int n = 0;
+        if (std::sscanf(shown.c_str(), "mount error(%d)", &n) == 1 && n > 0 && n < 0x10000)
+            *number = n;
+        else if (shown.find("filesystem not supported") != std::string::npos)
+            *number = ENODEV;
+        return shown;
+    }
+    return std::string();
+}
+
 } // namespace
 
 SCA_NetShareSettings* SCA_GetNetShareSettings()
@@ -158,7 +193,8 @@ int SCA_ConnectNetworkDrive(const char* localName, const char* remoteName, const
     } else {
         options += ",guest";
     }
-    int rc = SCA_RunProgram({g_settings.mountProgram, name, mountPoint, "-o", options});
+    std::string said;
+    int rc = SCA_RunProgramOutput({g_settings.mountProgram, name, mountPoint, "-o", options}, &said, kMountOutputMax);
     int runError = errno;
     if (!credFile.empty()) {
         ::unlink(credFile.c_str());
@@ -166,8 +202,14 @@ int SCA_ConnectNetworkDrive(const char* localName, const char* remoteName, const
     }
     if (rc < 0)
         return fail(ENOEXEC, "Cannot run " + g_settings.mountProgram + " (" + std::strerror(runError) + ")");
-    if (rc != 0)
-        return fail(EIO, "Cannot mount " + name + " (exit " + std::to_string(rc) + ")");
+    if (rc != 0) {
+        int number = 0;
+        std::string reason = MountErrorLine(said, &number);
+        std::string text = "Cannot mount " + name + " (exit " + std::to_string(rc) + ")";
+        if (!reason.empty())
+            text += ": " + reason;
+        return fail(number ? SCA_SHARE_MOUNT_ERROR + static_cast<SCA_ULONG>(number) : EIO, text);
+    }
     return 1;
 }
 
@@ -178,8 +220,16 @@ std::string SCA_GetShareErrorText(SCA_ULONG error)
     case ENOEXEC: return "cannot run " + g_settings.mountProgram;
     case EIO: return g_settings.mountProgram + " could not mount the share";
     case EINVAL: return "invalid share name, mount point, user name or password";
-    default: return std::strerror(static_cast<int>(error));
+    default: break;
     }
+    if (error > SCA_SHARE_MOUNT_ERROR && error < 2 * SCA_SHARE_MOUNT_ERROR) {
+        const int number = static_cast<int>(error - SCA_SHARE_MOUNT_ERROR);
+        // mount.cifs's own words for a kernel without the file system.
+        const std::string cause =
+            number == ENODEV ? std::string("cifs filesystem not supported by the system") : std::strerror(number);
+        return g_settings.mountProgram + " could not mount the share: " + cause;
+    }
+    return std::strerror(static_cast<int>(error));
 }
 
 int SCA_DisconnectNetworkDrive(const char* resourceName, int force, SCA_ULONG* error)

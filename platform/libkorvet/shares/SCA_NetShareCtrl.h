@@ -35,16 +35,25 @@ SCA_NetShareSettings* SCA_GetNetShareSettings();
 // form //host/share[/...] or whose host or share begins with '-'.
 int SCA_NormalizeShareName(const char* name, std::string* normalized);
 
+// Error codes of a mount the mount program refused for a reason it named
+// with the system's error number n ("mount error(13): Permission denied", a
+// wrong password; "mount error: cifs filesystem not supported by the
+// system", ENODEV): SCA_SHARE_MOUNT_ERROR + n.
+constexpr SCA_ULONG SCA_SHARE_MOUNT_ERROR = 0x10000;
+
 // Connects a share: 1 when it is mounted (already, or mounted now), else 0
-// with an errno value in *error (EPERM: not mounted and not root; ENOEXEC:
-// the mount program cannot be run; EIO: it ran and did not mount) and the
-// reason in *why when given. localName: where to mount it (a directory);
+// with an error code in *error (EPERM: not mounted and not root; ENOEXEC:
+// the mount program cannot be run; EIO: it ran and did not mount, for a
+// reason it did not name; SCA_SHARE_MOUNT_ERROR + n: it gave that reason)
+// and the reason in *why when given: the mount program's own words when it
+// said why. localName: where to mount it (a directory);
 // null or "": under the mount root, where a directory made for a mount that
 // failed is removed again. userName and password may be null.
 int SCA_ConnectNetworkDrive(const char* localName, const char* remoteName, const char* userName, const char* password,
                             SCA_ULONG* error, std::string* why = nullptr);
 // The reason behind an error code of SCA_ConnectNetworkDrive, as a client
-// that only got the code tells it to the user.
+// that only got the code tells it to the user ("mount.cifs could not mount
+// the share: Permission denied").
 std::string SCA_GetShareErrorText(SCA_ULONG error);
 // Unmounts a share (by its name or mount point); only as root. 1 or 0 with
 // an errno value.

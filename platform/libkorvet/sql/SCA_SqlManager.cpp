@@ -17,12 +17,16 @@ const char* const kReportsTable = "rp_reports";
 const char* const kStateTable = "rp_state";
 const char* const kReportSuffixes[] = {"_sets", "_files", "_dirs", "_users"};
 
-// The last column is the search's end status from the report state (NULL
-// for a report whose state lacks it), so the catalogue needs no column of
-// its own and databases written before it was read need no change.
+// The last columns come from the report state (NULL for a report whose
+// state lacks the field): the search's end status, its duplicate sets and
+// the directories it scanned. The catalogue needs no columns of its own
+// for them, and databases written before they were read need no change.
+#define SCA_SQL_STATE_FIELD(name)                                                                                      \
+    "(SELECT fvalue FROM rp_state WHERE rp_state.rid = rp_reports.id AND rp_state.fname = '" name "')"
 const char* const kReportColumns =
-    "id, rtype, rstatus, rdate, rtime, rstamp, hostname, username, title, label, isig, idesc, dupfiles, dupspace, "
-    "(SELECT fvalue FROM rp_state WHERE rp_state.rid = rp_reports.id AND rp_state.fname = 'ProcessStatus')";
+    "id, rtype, rstatus, rdate, rtime, rstamp, hostname, username, title, label, isig, idesc, dupfiles, dupspace, " SCA_SQL_STATE_FIELD(
+        "ProcessStatus") ", " SCA_SQL_STATE_FIELD("DupSets") ", " SCA_SQL_STATE_FIELD("TotalDirs");
+#undef SCA_SQL_STATE_FIELD
 
 // Runs statement work and frees the statement on every way out.
 class ScopedStatement {
@@ -434,7 +438,7 @@ int SCA_SqlManager::ReadReportInfo(SCA_ULONG s, SCA_SqlReportInfo* info)
     SCA_ULONG id = 0, type = 0, status = 0, dupFiles = 0;
     SCA_UINT64 dupSpace = 0;
     tagSCA_SQL_TIMESTAMP stamp = {};
-    std::string date, time, host, user, title, label, isig, idesc, processStatus;
+    std::string date, time, host, user, title, label, isig, idesc, processStatus, dupSets, totalDirs;
     SCA_ULONG c = 1;
     BindResultColumn(s, c++, &id);
     BindResultColumn(s, c++, &type);
@@ -451,6 +455,8 @@ int SCA_SqlManager::ReadReportInfo(SCA_ULONG s, SCA_SqlReportInfo* info)
     BindResultColumn(s, c++, &dupFiles);
     BindResultColumn(s, c++, &dupSpace);
     BindResultColumn(s, c++, &processStatus);
+    BindResultColumn(s, c++, &dupSets);
+    BindResultColumn(s, c++, &totalDirs);
     int r = GetNextRowData(s);
     UnbindResultColumns(s);
     if (r != 1)
@@ -474,6 +480,8 @@ int SCA_SqlManager::ReadReportInfo(SCA_ULONG s, SCA_SqlReportInfo* info)
     info->SetTotalFiles(dupFiles);
     info->SetTotalSpace(dupSpace);
     info->SetProcessStatus(static_cast<SCA_ULONG>(std::strtoul(processStatus.c_str(), nullptr, 10)));
+    info->SetDupSets(static_cast<SCA_ULONG>(std::strtoul(dupSets.c_str(), nullptr, 10)));
+    info->SetTotalDirs(static_cast<SCA_ULONG>(std::strtoul(totalDirs.c_str(), nullptr, 10)));
     return 1;
 }
 

@@ -39,6 +39,10 @@ public:
     // How the search that made the report ended, from its stored state; 0
     // when the state holds none (a report stored before it was kept).
     SCA_RECORD_VALUE(SCA_ULONG, ProcessStatus, m_processStatus)
+    // The report's duplicate sets and scanned directories, from its stored
+    // state; 0 when the state holds none.
+    SCA_RECORD_VALUE(SCA_ULONG, DupSets, m_dupSets)
+    SCA_RECORD_VALUE(SCA_ULONG, TotalDirs, m_totalDirs)
 
     // Display name of the report type.
     const char* GetTypeDescription() const { return GetTypeDescription(m_reportType); }
@@ -89,4 +93,6 @@ private:
     SCA_ULONG m_totalFiles = 0;
     SCA_UINT64 m_totalSpace = 0;
     SCA_ULONG m_processStatus = 0;
+    SCA_ULONG m_dupSets = 0;
+    SCA_ULONG m_totalDirs = 0;
 };

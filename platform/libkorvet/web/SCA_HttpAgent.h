@@ -6,10 +6,13 @@
 #include "SCA_Object.h"
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 class SCA_HttpAgent : public SCA_Object {
 public:
+    using TimePoint = std::chrono::steady_clock::time_point;
+
     SCA_HttpAgent() { m_status = 1; }
     SCA_HttpAgent(const SCA_HttpAgent&) = delete;
     SCA_HttpAgent& operator=(const SCA_HttpAgent&) = delete;
@@ -23,6 +26,10 @@ public:
     // The peer's address in text form.
     const char* GetPeerAddress() const { return m_peer.c_str(); }
     void SetPeerAddress(const char* text) { m_peer = text ? text : ""; }
+    // The group the peer is counted in (its IPv4 address, the /64 of an
+    // IPv6 one).
+    const std::string& GetPeerGroup() const { return m_group; }
+    void SetPeerGroup(std::string group) { m_group = std::move(group); }
     // The core's connection object (opaque here).
     void* GetConnection() const { return m_connection; }
     void SetConnection(void* c) { m_connection = c; }
@@ -31,22 +38,47 @@ public:
     void SetSocket(int fd) { m_socket = fd; }
 
     // Where the connection is: waiting for a request's head (between
-    // requests too), receiving its body, or served (the request arrived
-    // whole; its handler runs or its answer is being sent). Only a served
-    // connection is protected from making room for others.
-    enum class Phase { Head, Body, Served };
+    // requests too), receiving its body, served (the request arrived whole
+    // and its handler runs) or answering (the answer is being sent). A
+    // served connection is protected from making room for others; an
+    // answering one only while its peer takes the answer.
+    enum class Phase { Head, Body, Served, Answer };
     Phase GetPhase() const { return m_phase; }
-    bool IsServed() const { return m_phase == Phase::Served; }
-    // Enters the phase now; deadline: the time by which it must end
-    // (Head and Body), or none.
-    void SetPhase(Phase phase, std::chrono::steady_clock::time_point deadline = {})
+    // Enters the phase now; deadline: the time by which it must end, or
+    // none (Served).
+    void SetPhase(Phase phase, TimePoint deadline = {})
     {
         m_phase = phase;
         m_phaseStart = std::chrono::steady_clock::now();
         m_deadline = deadline;
     }
-    std::chrono::steady_clock::time_point GetPhaseStart() const { return m_phaseStart; }
-    std::chrono::steady_clock::time_point GetDeadline() const { return m_deadline; }
+    TimePoint GetPhaseStart() const { return m_phaseStart; }
+    TimePoint GetDeadline() const { return m_deadline; }
+    void SetDeadline(TimePoint deadline) { m_deadline = deadline; }
+
+    // Whether the peer is known to have sent a byte (a TLS hello or a
+    // request); once it has, it is not asked again.
+    bool HasSpoken() const { return m_spoken; }
+    void SetSpoken() { m_spoken = true; }
+
+    // The answer's progress: the bytes of the connection the peer had taken
+    // when last asked, and when it last took any (or had nothing left to
+    // take).
+    std::uint64_t GetTaken() const { return m_taken; }
+    TimePoint GetLastProgress() const { return m_lastProgress; }
+    void SetProgress(std::uint64_t taken, TimePoint at)
+    {
+        m_taken = taken;
+        m_lastProgress = at;
+    }
+    // The time by which the peer must have taken the answer being sent;
+    // each byte it takes moves it on (see SCA_HttpServer).
+    TimePoint GetAnswerDeadline() const { return m_answerDeadline; }
+    void SetAnswerDeadline(TimePoint deadline) { m_answerDeadline = deadline; }
+    // Whether an answer was started on this connection before.
+    bool HasAnswered() const { return m_answered; }
+    void SetAnswered() { m_answered = true; }
+
     // Set once the server has shut the connection to make room or for
     // falling behind; it no longer counts as one of the open places.
     bool IsEvicted() const { return m_evicted; }
@@ -55,10 +87,16 @@ public:
 private:
     SCA_ULONG m_id = 0;
     std::string m_peer;
+    std::string m_group;
     void* m_connection = nullptr;
     int m_socket = -1;
     Phase m_phase = Phase::Head;
     bool m_evicted = false;
-    std::chrono::steady_clock::time_point m_phaseStart = std::chrono::steady_clock::now();
-    std::chrono::steady_clock::time_point m_deadline{};
+    bool m_spoken = false;
+    bool m_answered = false;
+    std::uint64_t m_taken = 0;
+    TimePoint m_phaseStart = std::chrono::steady_clock::now();
+    TimePoint m_deadline{};
+    TimePoint m_lastProgress{};
+    TimePoint m_answerDeadline{};
 };

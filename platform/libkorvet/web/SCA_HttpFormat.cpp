@@ -51,6 +51,146 @@ void AppendOne(std::string& out, const std::string& directive, T value)
     out.append(big.data(), static_cast<std::size_t>(n));
 }
 
+// One conversion of a format: its printf directive as written (with a '*'
+// width or precision replaced by the number taken), its length letters and
+// its conversion letter (0 at the end of the format).
+struct Directive {
+    std::string text = "%";
+    std::string length;
+    int width = -1;
+    int precision = -1;
+    char conv = 0;
+};
+
+// Reads the conversion after a '%' from p, taking '*' widths and precisions
+// from the arguments; gives the position after it.
+const char* ReadDirective(const char* p, va_list* ap, Directive* d)
+{
+    while (*p && std::strchr("-+ #0", *p))
+        d->text += *p++;
+    if (*p == '*') {
+        d->width = va_arg(*ap, int);
+        d->text += std::to_string(d->width);
+        ++p;
+    } else {
+        while (*p >= '0' && *p <= '9') {
+            d->width = (d->width < 0 ? 0 : d->width) * 10 + (*p - '0');
+            if (d->width > 1000000)
+                d->width = 1000000;
+            d->text += *p++;
+        }
+    }
+    if (*p == '.') {
+        d->text += *p++;
+        if (*p == '*') {
+            d->precision = va_arg(*ap, int);
+            d->text += std::to_string(d->precision < 0 ? 0 : d->precision);
+            ++p;
+        } else {
+            d->precision = 0;
+            while (*p >= '0' && *p <= '9') {
+                d->precision = d->precision * 10 + (*p - '0');
+                d->text += *p++;
+                if (d->precision > 1000000)
+                    d->precision = 1000000;
+            }
+        }
+    }
+    while (*p && std::strchr("hlLqjzt", *p))
+        d->length += *p++;
+    d->conv = *p ? *p++ : 0;
+    d->text += d->length;
+    d->text += d->conv;
+    return p;
+}
+
+// A "%s" conversion: the text cut to the precision on a character boundary,
+// escaped, padded to the width. 0 for a null text or a length letter.
+int AppendText(std::string& out, SCA_HttpEscape escape, const Directive& d, va_list* ap)
+{
+    if (!d.length.empty())
+        return 0;
+    const char* value = va_arg(*ap, const char*);
+    if (!value)
+        return 0;
+    std::size_t n = d.precision >= 0 ? CutOnBoundary(value, static_cast<std::size_t>(d.precision)) : std::strlen(value);
+    std::string escaped;
+    AppendEscaped(escaped, escape, std::string_view(value, n));
+    bool left = d.text.find('-') != std::string::npos;
+    // Padding counts the value's bytes before escaping, as printf would.
+    std::size_t pad = d.width > 0 && static_cast<std::size_t>(d.width) > n ? d.width - n : 0;
+    if (d.width < 0)
+        left = true;
+    if (!left)
+        out.append(pad, ' ');
+    out += escaped;
+    if (left)
+        out.append(pad, ' ');
+    return 1;
+}
+
+// Appends one conversion, taking its argument; 0 for a conversion or length
+// that is refused (%n, %p and anything unknown among them).
+int AppendConversion(std::string& out, SCA_HttpEscape escape, const Directive& d, va_list* ap)
+{
+    const std::string& length = d.length;
+    const std::string& directive = d.text;
+    switch (d.conv) {
+    case 'd':
+    case 'i':
+        if (length.empty() || length == "h" || length == "hh")
+            AppendOne(out, directive, va_arg(*ap, int));
+        else if (length == "l")
+            AppendOne(out, directive, va_arg(*ap, long));
+        else if (length == "ll" || length == "q" || length == "j")
+            AppendOne(out, directive, va_arg(*ap, long long));
+        else if (length == "z" || length == "t")
+            AppendOne(out, directive, va_arg(*ap, std::ptrdiff_t));
+        else
+            return 0;
+        return 1;
+    case 'u':
+    case 'x':
+    case 'X':
+    case 'o':
+        if (length.empty() || length == "h" || length == "hh")
+            AppendOne(out, directive, va_arg(*ap, unsigned));
+        else if (length == "l")
+            AppendOne(out, directive, va_arg(*ap, unsigned long));
+        else if (length == "ll" || length == "q" || length == "j")
+            AppendOne(out, directive, va_arg(*ap, unsigned long long));
+        else if (length == "z" || length == "t")
+            AppendOne(out, directive, va_arg(*ap, std::size_t));
+        else
+            return 0;
+        return 1;
+    case 'f':
+    case 'F':
+    case 'e':
+    case 'E':
+    case 'g':
+    case 'G':
+    case 'a':
+    case 'A':
+        if (length == "L")
+            AppendOne(out, directive, va_arg(*ap, long double));
+        else if (length.empty() || length == "l")
+            AppendOne(out, directive, va_arg(*ap, double));
+        else
+            return 0;
+        return 1;
+    case 'c': {
+        if (!length.empty())
+            return 0;
+        char c = static_cast<char>(va_arg(*ap, int));
+        AppendEscaped(out, escape, std::string_view(&c, 1));
+        return 1;
+    }
+    case 's': return AppendText(out, escape, d, ap);
+    default: return 0;
+    }
+}
+
 } // namespace
 
 int SCA_HttpFormatV(std::string& result, SCA_HttpEscape escape, const char* format, va_list args)
@@ -75,129 +215,9 @@ int SCA_HttpFormatV(std::string& result, SCA_HttpEscape escape, const char* form
             ++p;
             continue;
         }
-        std::string directive = "%";
-        while (*p && std::strchr("-+ #0", *p))
-            directive += *p++;
-        int width = -1;
-        if (*p == '*') {
-            width = va_arg(ap, int);
-            directive += std::to_string(width);
-            ++p;
-        } else {
-            while (*p >= '0' && *p <= '9') {
-                width = (width < 0 ? 0 : width) * 10 + (*p - '0');
-                if (width > 1000000)
-                    width = 1000000;
-                directive += *p++;
-            }
-        }
-        int precision = -1;
-        if (*p == '.') {
-            directive += *p++;
-            if (*p == '*') {
-                precision = va_arg(ap, int);
-                directive += std::to_string(precision < 0 ? 0 : precision);
-                ++p;
-            } else {
-                precision = 0;
-                while (*p >= '0' && *p <= '9') {
-                    precision = precision * 10 + (*p - '0');
-                    directive += *p++;
-                    if (precision > 1000000)
-                        precision = 1000000;
-                }
-            }
-        }
-        std::string length;
-        while (*p && std::strchr("hlLqjzt", *p))
-            length += *p++;
-        char conv = *p ? *p++ : 0;
-        directive += length;
-        directive += conv;
-        switch (conv) {
-        case 'd':
-        case 'i':
-            if (length.empty() || length == "h" || length == "hh")
-                AppendOne(out, directive, va_arg(ap, int));
-            else if (length == "l")
-                AppendOne(out, directive, va_arg(ap, long));
-            else if (length == "ll" || length == "q" || length == "j")
-                AppendOne(out, directive, va_arg(ap, long long));
-            else if (length == "z" || length == "t")
-                AppendOne(out, directive, va_arg(ap, std::ptrdiff_t));
-            else
-                ok = 0;
-            break;
-        case 'u':
-        case 'x':
-        case 'X':
-        case 'o':
-            if (length.empty() || length == "h" || length == "hh")
-                AppendOne(out, directive, va_arg(ap, unsigned));
-            else if (length == "l")
-                AppendOne(out, directive, va_arg(ap, unsigned long));
-            else if (length == "ll" || length == "q" || length == "j")
-                AppendOne(out, directive, va_arg(ap, unsigned long long));
-            else if (length == "z" || length == "t")
-                AppendOne(out, directive, va_arg(ap, std::size_t));
-            else
-                ok = 0;
-            break;
-        case 'f':
-        case 'F':
-        case 'e':
-        case 'E':
-        case 'g':
-        case 'G':
-        case 'a':
-        case 'A':
-            if (length == "L")
-                AppendOne(out, directive, va_arg(ap, long double));
-            else if (length.empty() || length == "l")
-                AppendOne(out, directive, va_arg(ap, double));
-            else
-                ok = 0;
-            break;
-        case 'c': {
-            if (!length.empty()) {
-                ok = 0;
-                break;
-            }
-            char c = static_cast<char>(va_arg(ap, int));
-            AppendEscaped(out, escape, std::string_view(&c, 1));
-            break;
-        }
-        case 's': {
-            if (!length.empty()) {
-                ok = 0;
-                break;
-            }
-            const char* value = va_arg(ap, const char*);
-            if (!value) {
-                ok = 0;
-                break;
-            }
-            std::size_t n =
-                precision >= 0 ? CutOnBoundary(value, static_cast<std::size_t>(precision)) : std::strlen(value);
-            std::string escaped;
-            AppendEscaped(escaped, escape, std::string_view(value, n));
-            bool left = directive.find('-') != std::string::npos;
-            // Padding counts the value's bytes before escaping, as printf would.
-            std::size_t pad = width > 0 && static_cast<std::size_t>(width) > n ? width - n : 0;
-            if (width < 0)
-                left = true;
-            if (!left)
-                out.append(pad, ' ');
-            out += escaped;
-            if (left)
-                out.append(pad, ' ');
-            break;
-        }
-        default:
-            // %n, %p and anything unknown.
-            ok = 0;
-            break;
-        }
+        Directive d;
+        p = ReadDirective(p, &ap, &d);
+        ok = AppendConversion(out, escape, d, &ap);
     }
     va_end(ap);
     if (!ok)

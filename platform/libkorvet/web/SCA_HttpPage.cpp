@@ -39,6 +39,7 @@ SCA_HttpPage& SCA_HttpPage::operator=(const SCA_HttpPage& other)
     m_text = other.m_text;
     m_redirect = other.m_redirect;
     m_stream = other.m_stream;
+    m_filter = other.m_filter;
     return *this;
 }
 
@@ -142,6 +143,12 @@ std::string SCA_HttpPage::BuildDocumentHead()
         doc += m_bodyTags;
     }
     doc += ">\n";
-    doc += m_text;
+    if (m_filter) {
+        std::string text = m_text;
+        m_filter(&text);
+        doc += text;
+    } else {
+        doc += m_text;
+    }
     return doc;
 }

@@ -101,6 +101,11 @@ public:
     std::string BuildDocumentHead();
     static const char* GetDocumentTail() { return "\n</body></html>\n"; }
 
+    // A rewrite of the program's own text that every part of the page goes
+    // through as it is sent (the text up to BuildDocumentHead, each streamed
+    // part); it sees and returns markup the page built. Copied with the page.
+    void SetTextFilter(std::function<void(std::string*)> filter) { m_filter = std::move(filter); }
+
     // The streamed form (see above).
     void SetStream(std::function<int(SCA_HttpPage*)> more) { m_stream = std::move(more); }
     int IsStream() const { return m_stream ? 1 : 0; }
@@ -109,7 +114,10 @@ public:
     int NextStreamPart()
     {
         m_text.clear();
-        return m_stream ? m_stream(this) : 0;
+        int more = m_stream ? m_stream(this) : 0;
+        if (m_filter)
+            m_filter(&m_text);
+        return more;
     }
 
 private:
@@ -122,4 +130,5 @@ private:
     std::string m_text;
     std::string m_redirect;
     std::function<int(SCA_HttpPage*)> m_stream;
+    std::function<void(std::string*)> m_filter;
 };

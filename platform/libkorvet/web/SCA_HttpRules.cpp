@@ -174,14 +174,6 @@ const char* PlainLabel(const std::string& key)
     return "Category";
 }
 
-// Whether the rule form offers the type: 5 (a Windows-only short name) and
-// 33 to 35 (values without a meaning here) are not.
-bool IsOfferedRuleType(SCA_ULONG type)
-{
-    return type != SCA_RULE_SHORT_NAME && type != SCA_RULE_OPTION_VALUE && type != SCA_RULE_USER_DOMAIN &&
-           type != SCA_RULE_GROUP_DOMAIN;
-}
-
 // The names of a type's units in the order of their numbers, or null for a
 // type without units.
 const std::vector<const char*>* UnitNames(SCA_ULONG type)
@@ -410,17 +402,24 @@ int SCA_HttpRules::ShowRule(SCA_HttpPage* page, SCA_SearchRule* rule, SCA_Search
         SCA_ULONG t = item.element->RuleType;
         // Types that mean nothing on this system are not offered (they
         // would repeat "File Name" and "Rule Value"); a rule of one keeps it.
-        if (t != type && !IsOfferedRuleType(t))
+        if (t != type && !SCA_SearchRuleFactory::IsOfferedRuleType(t))
             continue;
         page->AddString("<option value='" SCA_FMT_UL "'%s>%s</option>", t, t == type ? " selected" : "",
                         item.element->RuleName);
     }
     page->AddString("</select></td></tr>");
-    page->AddString("<tr><td>Operator:</td><td><select id='rule_operator' name='rule_operator' class='rule_select'>");
-    for (SCA_ULONG o = 0; o < SCA_RULE_OP_COUNT; ++o)
-        page->AddString("<option value='" SCA_FMT_UL "'%s>%s</option>", o, o == op ? " selected" : "",
-                        SCA_SearchRule::GetOpDescriptor(o));
-    page->AddString("</select></td></tr>");
+    // A list compares nothing: its rules do.
+    if (type != SCA_RULE_NESTED) {
+        // The operators of the type; a rule stored with another keeps it
+        // shown, so the form holds what the rule holds.
+        page->AddString(
+            "<tr><td>Operator:</td><td><select id='rule_operator' name='rule_operator' class='rule_select'>");
+        for (SCA_ULONG o = 0; o < SCA_RULE_OP_COUNT; ++o)
+            if (o == op || rule->IsOperatorAllowed(o))
+                page->AddString("<option value='" SCA_FMT_UL "'%s>%s</option>", o, o == op ? " selected" : "",
+                                SCA_SearchRule::GetOpDescriptor(o));
+        page->AddString("</select></td></tr>");
+    }
     if (type == SCA_RULE_NESTED) {
         page->AddString(
             "<tr><td>%s:</td><td><input type='button' value='Select' data-submit-mode='SELECT-NESTED-RULES'>"
@@ -456,13 +455,25 @@ int SCA_HttpRules::ShowRule(SCA_HttpPage* page, SCA_SearchRule* rule, SCA_Search
             page->AddString("</select></td></tr>");
             continue;
         }
-        page->AddString(picked ? "<tr class='rule_value' data-row='%s' style='%s'><td>%s:</td><td><input type='text' "
-                                 "id='rv_%s' name='rv_%s' maxlength=" SCA_FMT_UL " style='%s' value='%s' readonly "
-                                 "class='picked'>"
-                               : "<tr class='rule_value' data-row='%s' style='%s'><td>%s:</td><td><input type='text' "
-                                 "id='rv_%s' name='rv_%s' maxlength=" SCA_FMT_UL " style='%s' value='%s'>",
-                        rowName, style, label, v.key.c_str(), v.key.c_str(), v.maxBytes, GetValueEntryStyle(type),
-                        v.text.c_str());
+        if (type == SCA_RULE_ATTRIBUTES && v.key == "Attributes") {
+            // Shown by their names; the form posts the mask.
+            char names[256] = {};
+            static_cast<SCA_SearchRuleAttr*>(rule)->BuildAttributeNames(names, sizeof(names));
+            page->AddString("<tr class='rule_value' data-row='%s' style='%s'><td>%s:</td><td><input type='hidden' "
+                            "name='rv_%s' value='%s'><input type='text' id='rv_%s' style='%s' value='%s' readonly "
+                            "class='picked'>",
+                            rowName, style, label, v.key.c_str(), v.text.c_str(), v.key.c_str(),
+                            GetValueEntryStyle(type), names);
+        } else {
+            page->AddString(picked ? "<tr class='rule_value' data-row='%s' style='%s'><td>%s:</td><td><input "
+                                     "type='text' id='rv_%s' name='rv_%s' maxlength=" SCA_FMT_UL
+                                     " style='%s' value='%s' readonly class='picked'>"
+                                   : "<tr class='rule_value' data-row='%s' style='%s'><td>%s:</td><td><input "
+                                     "type='text' id='rv_%s' name='rv_%s' maxlength=" SCA_FMT_UL
+                                     " style='%s' value='%s'>",
+                            rowName, style, label, v.key.c_str(), v.key.c_str(), v.maxBytes, GetValueEntryStyle(type),
+                            v.text.c_str());
+        }
         if (type == SCA_RULE_ATTRIBUTES && v.key == "Attributes")
             page->AddString("<input type='button' value='Select' style='%s' data-submit-mode='SELECT-ATTRIBUTES'>",
                             GetSelectValueStyle(type));

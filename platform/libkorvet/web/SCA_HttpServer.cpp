@@ -1,6 +1,7 @@
 #include "SCA_HttpServer.h"
 
 #include "SCA_HttpDecode.h"
+#include "SCA_NetPeer.h"
 #include "SCA_Report.h"
 #include "SCA_SharedLibrary.h"
 #include "SPP_Config.h"
@@ -9,7 +10,10 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/sockios.h>
+#include <linux/tcp.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -17,6 +21,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -88,6 +93,8 @@ constexpr SCA_ULONG kWaitSliceMs = 50;
 // A form's buffer grows as its bytes come; a declared length reserves no
 // more than this up front.
 constexpr std::size_t kBodyReserveMax = 64u << 10;
+// At most this many address groups have their rate of new connections kept.
+constexpr std::size_t kRateGroups = 4096;
 
 // TLS 1.2 and 1.3; under TLS 1.2 only AEAD suites (no CBC, no SHA-1 MAC).
 constexpr char kTlsPriorities[] = "NORMAL:-VERS-ALL:+VERS-TLS1.3:+VERS-TLS1.2:-CIPHER-ALL:+CHACHA20-POLY1305:"
@@ -118,6 +125,55 @@ std::string PeerText(const sockaddr* a)
             inet_ntop(AF_INET6, v6, text, sizeof(text));
     }
     return text;
+}
+
+// What the kernel tells of a connection's traffic (TCP_INFO, SIOCOUTQ).
+struct Traffic {
+    std::uint64_t received = 0; // bytes the peer has sent
+    std::uint64_t taken = 0; // bytes of ours the peer has acknowledged
+    std::uint64_t window = 1; // the peer's receive window; 1 where the kernel does not tell it
+    int waiting = 0; // bytes written and not yet taken
+};
+
+bool ReadTraffic(int fd, Traffic* t)
+{
+    struct tcp_info info {};
+    socklen_t len = sizeof(info);
+    if (fd < 0 || getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &len) != 0)
+        return false;
+    if (len < offsetof(struct tcp_info, tcpi_bytes_received) + sizeof(info.tcpi_bytes_received))
+        return false;
+    t->received = info.tcpi_bytes_received;
+    t->taken = info.tcpi_bytes_acked;
+    if (len >= offsetof(struct tcp_info, tcpi_snd_wnd) + sizeof(info.tcpi_snd_wnd))
+        t->window = info.tcpi_snd_wnd;
+    if (ioctl(fd, SIOCOUTQ, &t->waiting) != 0)
+        t->waiting = 0;
+    return true;
+}
+
+// Moves the agent's answer deadline on by what its peer has taken since
+// last asked: one second per minRate bytes, never more than inHandSeconds
+// ahead of now; while the peer has taken everything written, that far.
+void NoteAnswerProgress(SCA_HttpAgent* agent, const Traffic& traffic, std::chrono::steady_clock::time_point now,
+                        SCA_ULONG inHandSeconds, SCA_ULONG minRate)
+{
+    const auto inHand = std::chrono::seconds(inHandSeconds);
+    if (traffic.waiting == 0) {
+        // Everything written has been taken: what keeps the answer now is
+        // the server's own work.
+        agent->SetProgress(traffic.taken, now);
+        agent->SetAnswerDeadline(now + inHand);
+        return;
+    }
+    if (traffic.taken <= agent->GetTaken())
+        return;
+    double credit = double(traffic.taken - agent->GetTaken()) / double(minRate);
+    credit = std::min(credit, double(inHandSeconds));
+    auto moved = agent->GetAnswerDeadline() +
+                 std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(credit));
+    agent->SetAnswerDeadline(std::min(moved, now + inHand));
+    agent->SetProgress(traffic.taken, now);
 }
 
 std::string ConnectionPeer(MHD_Connection* connection)
@@ -298,9 +354,11 @@ void OnCompleted(void* cls, MHD_Connection* connection, void** reqCls, MHD_Reque
 void OnConnection(void* cls, MHD_Connection* connection, void**, MHD_ConnectionNotificationCode code)
 {
     auto* server = static_cast<SCA_HttpServer*>(cls);
-    if (code == MHD_CONNECTION_NOTIFY_STARTED)
-        server->OnConnectionOpen(connection, ConnectionPeer(connection).c_str());
-    else
+    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+        const MHD_ConnectionInfo* info = Mhd().getConnectionInfo(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+        const sockaddr* address = info ? info->client_addr : nullptr;
+        server->OnConnectionOpen(connection, PeerText(address).c_str(), SCA_AddressGroup(address));
+    } else
         server->OnConnectionClose(connection);
 }
 
@@ -424,6 +482,8 @@ SCA_HttpServer::~SCA_HttpServer()
 void SCA_HttpServer::OnLibraryMessage(const char* text)
 {
     if (IsClientConnectionNote(text)) {
+        if (!m_connectionNotes)
+            return;
         // What the client did, not a fault here: the library's "Error: "
         // is dropped, and the lines are counted by their text.
         const char* note = text;
@@ -449,15 +509,37 @@ void SCA_HttpServer::WatchLoop()
             const auto now = std::chrono::steady_clock::now();
             std::lock_guard<std::mutex> lk(m_agentLock);
             for (const auto& a : m_agents) {
-                if (a->IsServed() || a->IsEvicted() || a->GetSocket() < 0)
+                if (a->IsEvicted() || a->GetSocket() < 0)
                     continue;
-                if (now < a->GetDeadline())
+                const char* kind = nullptr;
+                switch (a->GetPhase()) {
+                case SCA_HttpAgent::Phase::Served: break;
+                case SCA_HttpAgent::Phase::Answer:
+                    NoteAnswerProgressLocked(a.get(), now);
+                    if (now >= a->GetAnswerDeadline())
+                        kind = "SCA_HttpServer: closed a connection whose peer did not take its answer in time";
+                    break;
+                case SCA_HttpAgent::Phase::Body:
+                    if (now >= a->GetDeadline())
+                        kind = "SCA_HttpServer: closed a connection whose request body came too slowly";
+                    break;
+                case SCA_HttpAgent::Phase::Head:
+                    if (now >= a->GetDeadline())
+                        kind = "SCA_HttpServer: closed a connection whose request head did not come in time";
+                    break;
+                }
+                if (!kind)
                     continue;
-                const bool body = a->GetPhase() == SCA_HttpAgent::Phase::Body;
-                const char* kind = body ? "SCA_HttpServer: closed a connection whose request body came too slowly"
-                                        : "SCA_HttpServer: closed a connection whose request head did not come in time";
                 m_repeated.Report(SCA_LEVEL_DEBUG, kind, std::string(kind) + " (from " + a->GetPeerAddress() + ")");
                 ShutLocked(a.get());
+            }
+            // A group whose bucket has filled again is as good as unknown.
+            for (auto it = m_groupRates.begin(); it != m_groupRates.end();) {
+                double refill = std::chrono::duration<double>(now - it->second.at).count() * SCA_HTTP_NEW_PER_SECOND;
+                if (it->second.tokens + refill >= SCA_HTTP_MAX_PER_PEER)
+                    it = m_groupRates.erase(it);
+                else
+                    ++it;
             }
         }
         m_repeated.Flush();
@@ -596,6 +678,7 @@ int SCA_HttpServer::StopAll()
     std::lock_guard<std::mutex> lk(m_agentLock);
     m_agents.clear();
     m_evicted = 0;
+    m_groupRates.clear();
     return 1;
 }
 
@@ -621,25 +704,61 @@ SCA_ULONG SCA_HttpServer::WaitForEvent(SCA_VirtualEvent* event, SCA_ULONG timeou
     return 0;
 }
 
-void SCA_HttpServer::OnConnectionOpen(void* connection, const char* peer)
+void SCA_HttpServer::OnConnectionOpen(void* connection, const char* peer, const std::string& group)
 {
     auto agent = std::make_unique<SCA_HttpAgent>();
     agent->SetConnection(connection);
     agent->SetPeerAddress(peer);
-    agent->SetPhase(SCA_HttpAgent::Phase::Head, std::chrono::steady_clock::now() + std::chrono::seconds(m_idleSeconds));
+    agent->SetPeerGroup(group);
+    const auto now = std::chrono::steady_clock::now();
+    agent->SetPhase(SCA_HttpAgent::Phase::Head, now + std::chrono::seconds(m_idleSeconds));
     const MHD_ConnectionInfo* info =
         Mhd().getConnectionInfo(static_cast<MHD_Connection*>(connection), MHD_CONNECTION_INFO_CONNECTION_FD);
     agent->SetSocket(info ? info->connect_fd : -1);
     std::lock_guard<std::mutex> lk(m_agentLock);
     agent->SetId(m_nextAgentId++);
+    std::size_t fromGroup = 0;
+    for (const auto& a : m_agents)
+        if (!a->IsEvicted() && a->GetPeerGroup() == group)
+            ++fromGroup;
+    const bool withinRate = TakeConnectionTokenLocked(group, now);
     SCA_HttpAgent* added = agent.get();
     m_agents.push_back(std::move(agent));
-    if (m_agents.size() - m_evicted <= SCA_HTTP_MAX_CONNECTIONS)
+    const std::size_t open = m_agents.size() - m_evicted;
+    const char* refused = nullptr;
+    if (fromGroup >= SCA_HTTP_MAX_PER_PEER)
+        refused = "SCA_HttpServer: closed a new connection, its address group holds all the places it may";
+    else if (!withinRate && open > SCA_HTTP_MAX_CONNECTIONS / 2)
+        refused = "SCA_HttpServer: closed a new connection, its address group opens connections too fast";
+    if (refused) {
+        m_repeated.Report(SCA_LEVEL_DEBUG, refused, std::string(refused) + " (" + group + ")");
+        ShutLocked(added);
         return;
-    if (EvictSlowestLocked(added))
+    }
+    if (open <= SCA_HTTP_MAX_CONNECTIONS)
+        return;
+    if (EvictSlowestLocked(added, now))
         return;
     // Every other place is protected: the newcomer waits for none.
     ShutLocked(added);
+}
+
+bool SCA_HttpServer::TakeConnectionTokenLocked(const std::string& group, TimePoint now)
+{
+    auto it = m_groupRates.find(group);
+    if (it == m_groupRates.end()) {
+        if (m_groupRates.size() < kRateGroups)
+            m_groupRates.emplace(group, GroupRate{double(SCA_HTTP_MAX_PER_PEER) - 1, now});
+        return true;
+    }
+    GroupRate& rate = it->second;
+    double refill = std::chrono::duration<double>(now - rate.at).count() * SCA_HTTP_NEW_PER_SECOND;
+    rate.tokens = std::min<double>(SCA_HTTP_MAX_PER_PEER, rate.tokens + refill);
+    rate.at = now;
+    if (rate.tokens < 1)
+        return false;
+    rate.tokens -= 1;
+    return true;
 }
 
 SCA_HttpAgent* SCA_HttpServer::FindAgentLocked(void* connection)
@@ -663,17 +782,50 @@ void SCA_HttpServer::ShutLocked(SCA_HttpAgent* agent)
     ++m_evicted;
 }
 
-bool SCA_HttpServer::EvictSlowestLocked(const SCA_HttpAgent* keep)
+bool SCA_HttpServer::EvictSlowestLocked(const SCA_HttpAgent* keep, TimePoint now)
 {
-    // The unprotected connection whose wait (for a head, or for the rest of
-    // a body) began earliest: a request that has been arriving longest is
-    // the slowest, and a fresh client's head is never the first to go.
+    // First the oldest connection that has sent nothing at all: a flood of
+    // silent connections then only replaces itself, never a client whose
+    // TLS handshake or request is under way. The agents are in the order
+    // they were opened, and a connection that has not spoken still waits
+    // for its first head.
     SCA_HttpAgent* slowest = nullptr;
     for (const auto& a : m_agents) {
-        if (a.get() == keep || a->IsServed() || a->IsEvicted() || a->GetSocket() < 0)
+        if (a.get() == keep || a->IsEvicted() || a->GetSocket() < 0 || a->HasSpoken() ||
+            a->GetPhase() != SCA_HttpAgent::Phase::Head)
             continue;
-        if (!slowest || a->GetPhaseStart() < slowest->GetPhaseStart())
+        Traffic traffic;
+        if (ReadTraffic(a->GetSocket(), &traffic) && traffic.received == 0) {
             slowest = a.get();
+            break;
+        }
+        a->SetSpoken();
+    }
+    // Else the unprotected connection whose wait (for a head, for the rest
+    // of a body, for its peer to take an answer) began earliest: a request
+    // that has been arriving longest is the slowest, and a fresh client's
+    // head is never the first to go.
+    if (!slowest) {
+        TimePoint earliest{};
+        for (const auto& a : m_agents) {
+            if (a.get() == keep || a->IsEvicted() || a->GetSocket() < 0)
+                continue;
+            TimePoint since{};
+            switch (a->GetPhase()) {
+            case SCA_HttpAgent::Phase::Served: continue;
+            case SCA_HttpAgent::Phase::Answer:
+                if (!IsAnswerStalledLocked(a.get(), now))
+                    continue;
+                since = a->GetLastProgress();
+                break;
+            case SCA_HttpAgent::Phase::Head:
+            case SCA_HttpAgent::Phase::Body: since = a->GetPhaseStart(); break;
+            }
+            if (!slowest || since < earliest) {
+                slowest = a.get();
+                earliest = since;
+            }
+        }
     }
     if (!slowest)
         return false;
@@ -682,6 +834,43 @@ bool SCA_HttpServer::EvictSlowestLocked(const SCA_HttpAgent* keep)
                                     " places taken, closed the slowest connection";
     m_repeated.Report(SCA_LEVEL_DEBUG, kind.c_str(), kind + " (from " + slowest->GetPeerAddress() + ")");
     return true;
+}
+
+void SCA_HttpServer::StartAnswer(void* connection)
+{
+    std::lock_guard<std::mutex> lk(m_agentLock);
+    SCA_HttpAgent* a = FindAgentLocked(connection);
+    if (!a || a->IsEvicted())
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    Traffic traffic;
+    const bool known = ReadTraffic(a->GetSocket(), &traffic);
+    // An answer that starts while the one before it is still untaken keeps
+    // that one's deadline: asking again buys a peer no time.
+    if (!(a->HasAnswered() && known && traffic.waiting > 0)) {
+        a->SetAnswerDeadline(now + std::chrono::seconds(m_answerSeconds));
+        a->SetProgress(traffic.taken, now);
+    }
+    a->SetAnswered();
+    a->SetPhase(SCA_HttpAgent::Phase::Answer);
+}
+
+void SCA_HttpServer::NoteAnswerProgressLocked(SCA_HttpAgent* agent, TimePoint now)
+{
+    Traffic traffic;
+    if (ReadTraffic(agent->GetSocket(), &traffic))
+        NoteAnswerProgress(agent, traffic, now, m_answerSeconds, m_answerMinRate);
+}
+
+bool SCA_HttpServer::IsAnswerStalledLocked(SCA_HttpAgent* agent, TimePoint now)
+{
+    Traffic traffic;
+    if (!ReadTraffic(agent->GetSocket(), &traffic))
+        return false;
+    NoteAnswerProgress(agent, traffic, now, m_answerSeconds, m_answerMinRate);
+    if (traffic.waiting == 0)
+        return false;
+    return traffic.window == 0 || now - agent->GetLastProgress() >= std::chrono::seconds(SCA_HTTP_STALL_SECONDS);
 }
 
 void SCA_HttpServer::OnConnectionClose(void* connection)
@@ -798,7 +987,8 @@ int SCA_HttpServer::OnRequest(void* conn, const char* method, const char* upload
         return 1;
     }
     {
-        // The request has arrived whole: from here its place is protected.
+        // The request has arrived whole: from here its place is protected
+        // while its handler runs.
         std::lock_guard<std::mutex> lk(m_agentLock);
         if (SCA_HttpAgent* a = FindAgentLocked(connection)) {
             if (a->IsEvicted())
@@ -806,7 +996,9 @@ int SCA_HttpServer::OnRequest(void* conn, const char* method, const char* upload
             a->SetPhase(SCA_HttpAgent::Phase::Served);
         }
     }
-    return Respond(connection, state);
+    int queued = Respond(connection, state);
+    StartAnswer(connection);
+    return queued;
 }
 
 int SCA_HttpServer::Respond(void* conn, RequestState* state)

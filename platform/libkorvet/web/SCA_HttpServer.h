@@ -27,14 +27,30 @@
 //     minimum rate). A connection that falls behind is closed: a byte now
 //     and then does not keep it, unlike the library's idle limit, which
 //     restarts with every byte;
-//   - SCA_HTTP_MAX_CONNECTIONS connections, SCA_HTTP_MAX_PER_PEER per peer
-//     address (further ones from that peer are closed at once). A
-//     connection is protected only while its request has arrived whole and
-//     its handler runs or its answer is sent. When every place is taken a
-//     new connection closes the unprotected one whose wait has lasted
-//     longest: the slowest unfinished request, or the connection idle
-//     longest, so neither idle nor slowly sending clients can lock others
-//     out; only when every place is protected is the new one closed;
+//   - an answer: its peer must take it at SCA_HTTP_ANSWER_MIN_RATE bytes a
+//     second, with SCA_HTTP_ANSWER_SECONDS in hand at most (each byte taken
+//     moves the deadline on by 1/rate s, never further than that far ahead;
+//     while everything written has been taken, the deadline stays that far
+//     ahead). A peer that falls behind is closed; an answer that starts
+//     while the one before it is still untaken (pipelined requests) keeps
+//     the earlier deadline, so asking again buys no time;
+//   - SCA_HTTP_MAX_CONNECTIONS connections, SCA_HTTP_MAX_PER_PEER per
+//     address group (an IPv4 address, the /64 of an IPv6 one; further ones
+//     from that group are closed at once). A group may open
+//     SCA_HTTP_NEW_PER_SECOND connections a second (SCA_HTTP_MAX_PER_PEER
+//     at once); while half the places or more are taken, a connection over
+//     that rate is closed at once.
+//     A connection is protected only while its request has arrived whole
+//     and its handler runs, or its answer is sent and its peer takes it: an
+//     answer waiting on a peer that has shut its receive window or taken
+//     nothing for SCA_HTTP_STALL_SECONDS is not protected. When every place
+//     is taken a new connection closes, first, the oldest connection that
+//     has sent nothing at all (not even a TLS hello), else the unprotected
+//     one whose wait has lasted longest: the slowest unfinished request, the
+//     connection idle longest or the answer stalled longest. So neither
+//     floods of silent connections nor idle, slowly sending or slowly
+//     reading clients can lock others out; only when every place is
+//     protected is the new one closed;
 //   - methods other than GET, HEAD and POST: 405.
 // Connections are kept alive between requests (HTTP/1.1); an answer to a
 // request the core refuses (400, 405, 413, 414, 431) or given while the
@@ -53,7 +69,9 @@
 // Log lines caused from outside (the library's notes on one client's
 // connection, such as a TLS handshake the client ended its own way) go
 // through GetRepeatedReport at the debug level: counted, not written one by
-// one. A derived server sends its own such lines (failed logins) there too.
+// one; and only while the connection notes are on (SetConnectionNotes, a
+// server's debug logging), since every browser makes them. A derived server
+// sends its own such lines (failed logins) there too.
 #pragma once
 
 #include "SCA_ConfigObj.h"
@@ -66,11 +84,13 @@
 #include "SCA_ThreadObj.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -85,6 +105,10 @@ constexpr SCA_ULONG SCA_HTTP_MAX_PER_PEER = 16;
 constexpr SCA_ULONG SCA_HTTP_IDLE_SECONDS = 30;
 constexpr SCA_ULONG SCA_HTTP_BODY_SECONDS = 20;
 constexpr SCA_ULONG SCA_HTTP_BODY_MIN_RATE = 64u << 10;
+constexpr SCA_ULONG SCA_HTTP_ANSWER_SECONDS = 20;
+constexpr SCA_ULONG SCA_HTTP_ANSWER_MIN_RATE = 16u << 10;
+constexpr SCA_ULONG SCA_HTTP_STALL_SECONDS = 2;
+constexpr SCA_ULONG SCA_HTTP_NEW_PER_SECOND = 8;
 
 // Reply kinds.
 constexpr SCA_ULONG SCA_HTTP_REPLY_PAGE = 0;
@@ -158,10 +182,22 @@ public:
         m_bodySeconds = bodySeconds;
         m_bodyMinRate = minRate ? minRate : 1;
     }
+    // The answer's time: answerSeconds in hand, moved on by one second per
+    // minRate bytes the peer takes (SCA_HTTP_ANSWER_SECONDS,
+    // SCA_HTTP_ANSWER_MIN_RATE unless set); call before StartProcess.
+    void SetAnswerLimits(SCA_ULONG answerSeconds, SCA_ULONG minRate)
+    {
+        m_answerSeconds = answerSeconds;
+        m_answerMinRate = minRate ? minRate : 1;
+    }
     // Where large bodies are written as they arrive (a private directory;
     // the files have no name there). The system's temporary directory
     // unless set; call before StartProcess.
     void SetUploadDirectory(const std::string& dir) { m_uploadDir = dir; }
+
+    // Whether the library's notes on one client's connection are logged
+    // (on unless set); any time.
+    void SetConnectionNotes(int on) { m_connectionNotes = on ? 1 : 0; }
 
     // The identity for HTTPS (PEM texts); call before StartProcess. Without
     // it the server speaks plain HTTP.
@@ -236,7 +272,8 @@ public:
     // The core's entry points, called by the library's callbacks on the
     // connections' threads.
     struct RequestState;
-    void OnConnectionOpen(void* connection, const char* peer);
+    // peer: the address as text; group: the group it is counted in.
+    void OnConnectionOpen(void* connection, const char* peer, const std::string& group);
     void OnConnectionClose(void* connection);
     // A request's answer is sent or the request ended: the connection
     // waits for the next head.
@@ -250,13 +287,28 @@ public:
                   RequestState* state);
 
 private:
+    using TimePoint = std::chrono::steady_clock::time_point;
+
     int Respond(void* connection, RequestState* state);
+    // The answer of the connection's request is queued: from here its peer
+    // must take it in time.
+    void StartAnswer(void* connection);
+    // Reads how much of the answer the agent's peer has taken and moves its
+    // deadline on by it. Called with m_agentLock held.
+    void NoteAnswerProgressLocked(SCA_HttpAgent* agent, TimePoint now);
+    // Whether the agent's answer waits on a peer that does not take it
+    // (its receive window shut, or nothing taken for SCA_HTTP_STALL_SECONDS).
+    // Called with m_agentLock held.
+    bool IsAnswerStalledLocked(SCA_HttpAgent* agent, TimePoint now);
+    // Takes one of the group's new connections a second; false when the
+    // group has none left. Called with m_agentLock held.
+    bool TakeConnectionTokenLocked(const std::string& group, TimePoint now);
     // The agent of a connection, or null. Called with m_agentLock held.
     SCA_HttpAgent* FindAgentLocked(void* connection);
     // Shuts the unprotected connection, but keep, that has waited longest;
     // false when every other connection is protected. Called with
     // m_agentLock held.
-    bool EvictSlowestLocked(const SCA_HttpAgent* keep);
+    bool EvictSlowestLocked(const SCA_HttpAgent* keep, TimePoint now);
     // Shuts the agent's connection (the library then closes it). Called
     // with m_agentLock held.
     void ShutLocked(SCA_HttpAgent* agent);
@@ -275,15 +327,28 @@ private:
     SCA_ULONG m_idleSeconds = SCA_HTTP_IDLE_SECONDS;
     SCA_ULONG m_bodySeconds = SCA_HTTP_BODY_SECONDS;
     SCA_ULONG m_bodyMinRate = SCA_HTTP_BODY_MIN_RATE;
+    SCA_ULONG m_answerSeconds = SCA_HTTP_ANSWER_SECONDS;
+    SCA_ULONG m_answerMinRate = SCA_HTTP_ANSWER_MIN_RATE;
     std::string m_uploadDir;
     SCA_RepeatedReport m_repeated;
     std::atomic<int> m_stopping{0};
+    std::atomic<int> m_connectionNotes{1};
     std::thread m_watch;
     std::mutex m_watchLock;
     std::condition_variable m_watchWake;
     bool m_watchStop = false;
-    std::mutex m_agentLock; // guards m_agents, m_evicted and m_nextAgentId
+    std::mutex m_agentLock; // guards m_agents, m_evicted, m_nextAgentId and m_groupRates
+    // In the order the connections were opened.
     std::vector<std::unique_ptr<SCA_HttpAgent>> m_agents;
+    // The new connections each address group may still open now (a bucket
+    // refilled at SCA_HTTP_NEW_PER_SECOND, holding SCA_HTTP_MAX_PER_PEER);
+    // a group is dropped once its bucket is full again, and at most
+    // kRateGroups are kept (a group beyond them opens unmetered).
+    struct GroupRate {
+        double tokens = 0;
+        TimePoint at{};
+    };
+    std::unordered_map<std::string, GroupRate> m_groupRates;
     SCA_ULONG m_evicted = 0; // agents shut to make room, not yet closed
     SCA_ULONG m_nextAgentId = 1;
 };

@@ -145,17 +145,24 @@ QString GlyphStem(const QString& stem)
 // rather than ship a placeholder.
 bool g_noGlyph = false;
 
-void Glyph(QPainter& p, double s, const QString& named)
+// A disc filling the image, in the colour, with a darker rim.
+void Circle(QPainter& p, double s, QColor fill)
 {
-    const QString stem = GlyphStem(named);
-    QColor c = Tint(stem);
-    QPen line(c, s / 8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    auto circle = [&](QColor fill) {
-        p.setBrush(fill);
-        p.setPen(QPen(fill.darker(130), s / 16));
-        p.drawEllipse(QRectF(0.08 * s, 0.08 * s, 0.84 * s, 0.84 * s));
-    };
-    QPen white(Qt::white, s / 8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setBrush(fill);
+    p.setPen(QPen(fill.darker(130), s / 16));
+    p.drawEllipse(QRectF(0.08 * s, 0.08 * s, 0.84 * s, 0.84 * s));
+}
+
+// The pen of the white marks drawn on a disc.
+QPen WhitePen(double s)
+{
+    return QPen(Qt::white, s / 8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
+// The glyphs drawn for one name alone. Each glyph group below draws the
+// first glyph of its own whose words the stem has; true when it drew one.
+bool OwnGlyph(QPainter& p, double s, const QString& stem, QColor c)
+{
     if (Has(stem, "advanced")) {
         // Sliders: settings finer than the gear of the plain options.
         p.setPen(QPen(QColor("#607080"), s / 12, Qt::SolidLine, Qt::RoundCap));
@@ -169,7 +176,7 @@ void Glyph(QPainter& p, double s, const QString& named)
         for (int i = 0; i < 3; ++i)
             p.drawRoundedRect(QRectF((knobs[i] - 0.08) * s, (0.22 + i * 0.28 - 0.1) * s, 0.16 * s, 0.2 * s), s / 24,
                               s / 24);
-        return;
+        return true;
     }
     if (Has(stem, "pelmr") || Has(stem, "pelimor")) {
         // The product: two copies of a page under a lens.
@@ -183,7 +190,7 @@ void Glyph(QPainter& p, double s, const QString& named)
         p.setPen(QPen(QColor("#1d4d85"), s / 9, Qt::SolidLine, Qt::RoundCap));
         p.drawEllipse(QRectF(0.42 * s, 0.42 * s, 0.36 * s, 0.36 * s));
         p.drawLine(QPointF(0.74 * s, 0.74 * s), QPointF(0.94 * s, 0.94 * s));
-        return;
+        return true;
     }
     if (Has(stem, "nimbtk")) {
         // The product's own report file: a page with its blue band.
@@ -191,7 +198,7 @@ void Glyph(QPainter& p, double s, const QString& named)
         p.setPen(Qt::NoPen);
         p.setBrush(QColor("#2d6db5"));
         p.drawRect(QRectF(0.2 * s, 0.06 * s, 0.3 * s, 0.22 * s));
-        return;
+        return true;
     }
     if (Has(stem, "exclude")) {
         // A folder the search leaves out: a red bar across a no-entry sign.
@@ -203,7 +210,7 @@ void Glyph(QPainter& p, double s, const QString& named)
         p.setPen(QPen(Qt::white, s / 10, Qt::SolidLine, Qt::FlatCap));
         p.drawLine(QPointF(r.left() + r.width() * 0.22, r.center().y()),
                    QPointF(r.right() - r.width() * 0.22, r.center().y()));
-        return;
+        return true;
     }
     if (Has(stem, "more")) {
         // Two chevrons pointing down: the dialog opens further.
@@ -212,7 +219,7 @@ void Glyph(QPainter& p, double s, const QString& named)
         for (double y : {0.2, 0.5})
             p.drawPolyline(QPolygonF() << QPointF(0.22 * s, y * s) << QPointF(0.5 * s, (y + 0.26) * s)
                                        << QPointF(0.78 * s, y * s));
-        return;
+        return true;
     }
     if (Has(stem, "bin")) {
         // A waste bin.
@@ -224,7 +231,7 @@ void Glyph(QPainter& p, double s, const QString& named)
         p.drawPolygon(body);
         p.drawLine(QPointF(0.12 * s, 0.2 * s), QPointF(0.88 * s, 0.2 * s));
         p.drawLine(QPointF(0.4 * s, 0.1 * s), QPointF(0.6 * s, 0.1 * s));
-        return;
+        return true;
     }
     if (Has(stem, "attr")) {
         // A tag with its hole.
@@ -236,7 +243,7 @@ void Glyph(QPainter& p, double s, const QString& named)
         p.drawPolygon(tag);
         p.setBrush(Qt::white);
         p.drawEllipse(QPointF(0.3 * s, 0.3 * s), s / 12, s / 12);
-        return;
+        return true;
     }
     if (Has(stem, "sound")) {
         // A note.
@@ -248,7 +255,7 @@ void Glyph(QPainter& p, double s, const QString& named)
         flag << QPointF(0.46 * s, 0.12 * s) << QPointF(0.82 * s, 0.26 * s) << QPointF(0.82 * s, 0.42 * s)
              << QPointF(0.46 * s, 0.3 * s);
         p.drawPolygon(flag);
-        return;
+        return true;
     }
     if (Has(stem, "left") || Has(stem, "right")) {
         // Previous and next: the up/down arrow turned on its side.
@@ -261,14 +268,21 @@ void Glyph(QPainter& p, double s, const QString& named)
         p.setBrush(QColor("#2d6db5"));
         p.setPen(Qt::NoPen);
         p.drawPolygon(a);
-        return;
+        return true;
     }
+    return false;
+}
+
+// Folders, files and the places that hold them.
+bool StorageGlyph(QPainter& p, double s, const QString& stem, QColor c)
+{
     if (Has(stem, "folder") || Has(stem, "dir") || Has(stem, "ydir")) {
         Folder(p, s, Has(stem, "ydir") ? QColor("#d0a020") : QColor("#d8a838"));
         Badge(p, s, stem);
-    } else if (Has(stem, "file") || Has(stem, "dupfile") || Has(stem, "text") || Has(stem, "extension") ||
-               Has(stem, "name") || Has(stem, "reports") || Has(stem, "profile") || Has(stem, "profiles") ||
-               Has(stem, "files")) {
+        return true;
+    }
+    if (Has(stem, "file") || Has(stem, "dupfile") || Has(stem, "text") || Has(stem, "extension") || Has(stem, "name") ||
+        Has(stem, "reports") || Has(stem, "profile") || Has(stem, "profiles") || Has(stem, "files")) {
         QColor pc = c;
         if (Has(stem, "csv") || Has(stem, "excel"))
             pc = QColor("#2f8a3c");
@@ -283,35 +297,52 @@ void Glyph(QPainter& p, double s, const QString& named)
                 p.drawLine(QPointF(0.48 * s, y * s), QPointF(0.56 * s, y * s));
         }
         Badge(p, s, stem);
-    } else if (Has(stem, "gzip")) {
+        return true;
+    }
+    if (Has(stem, "gzip")) {
         Page(p, s, QColor("#806020"));
         p.setPen(QPen(QColor("#806020"), s / 12));
         for (double y = 0.15; y < 0.9; y += 0.14)
             p.drawLine(QPointF(0.48 * s, y * s), QPointF(0.56 * s, y * s));
         Badge(p, s, stem);
-    } else if (Has(stem, "disk") || Has(stem, "drive") || Has(stem, "cdrom")) {
+        return true;
+    }
+    if (Has(stem, "disk") || Has(stem, "drive") || Has(stem, "cdrom")) {
         Disk(p, s, Has(stem, "network") ? QColor("#2b8a7e") : QColor("#607080"));
         if (Has(stem, "activity") || Has(stem, "transfer") || Has(stem, "iops") || Has(stem, "space")) {
             p.setPen(QPen(c, s / 10));
             p.drawLine(QPointF(0.2 * s, 0.2 * s), QPointF(0.8 * s, 0.2 * s));
         }
-    } else if (Has(stem, "database")) {
+        return true;
+    }
+    if (Has(stem, "database")) {
         p.setBrush(c.lighter(140));
         p.setPen(QPen(c.darker(130), s / 16));
         p.drawRect(QRectF(0.2 * s, 0.2 * s, 0.6 * s, 0.65 * s));
         p.drawEllipse(QRectF(0.2 * s, 0.1 * s, 0.6 * s, 0.2 * s));
-    } else if (Has(stem, "ready") || Has(stem, "ok") || Has(stem, "select")) {
-        circle(QColor("#2f9a3c"));
-        p.setPen(white);
+        return true;
+    }
+    return false;
+}
+
+// States and the controls that change them.
+bool StatusGlyph(QPainter& p, double s, const QString& stem, QColor c)
+{
+    if (Has(stem, "ready") || Has(stem, "ok") || Has(stem, "select")) {
+        Circle(p, s, QColor("#2f9a3c"));
+        p.setPen(WhitePen(s));
         p.drawPolyline(QPolygonF() << QPointF(0.28 * s, 0.52 * s) << QPointF(0.44 * s, 0.68 * s)
                                    << QPointF(0.72 * s, 0.34 * s));
-    } else if (Has(stem, "error") || Has(stem, "errors") || Has(stem, "close") || Has(stem, "delete") ||
-               Has(stem, "clear")) {
-        circle(c);
-        p.setPen(white);
+        return true;
+    }
+    if (Has(stem, "error") || Has(stem, "errors") || Has(stem, "close") || Has(stem, "delete") || Has(stem, "clear")) {
+        Circle(p, s, c);
+        p.setPen(WhitePen(s));
         p.drawLine(QPointF(0.33 * s, 0.33 * s), QPointF(0.67 * s, 0.67 * s));
         p.drawLine(QPointF(0.33 * s, 0.67 * s), QPointF(0.67 * s, 0.33 * s));
-    } else if (Has(stem, "warning")) {
+        return true;
+    }
+    if (Has(stem, "warning")) {
         QPolygonF tri;
         tri << QPointF(0.5 * s, 0.06 * s) << QPointF(0.96 * s, 0.9 * s) << QPointF(0.04 * s, 0.9 * s);
         p.setBrush(QColor("#f0c030"));
@@ -320,14 +351,18 @@ void Glyph(QPainter& p, double s, const QString& named)
         p.setPen(QPen(Qt::black, s / 9, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(QPointF(0.5 * s, 0.36 * s), QPointF(0.5 * s, 0.6 * s));
         p.drawPoint(QPointF(0.5 * s, 0.76 * s));
-    } else if (Has(stem, "idle") || Has(stem, "bullet")) {
+        return true;
+    }
+    if (Has(stem, "idle") || Has(stem, "bullet")) {
         p.setBrush(c);
         p.setPen(Qt::NoPen);
         double d = Has(stem, "bullet") ? 0.3 : 0.6;
         p.drawEllipse(QPointF(0.5 * s, 0.5 * s), d * s / 2, d * s / 2);
-    } else if (Has(stem, "ask") || Has(stem, "help")) {
-        circle(QColor("#2d6db5"));
-        p.setPen(white);
+        return true;
+    }
+    if (Has(stem, "ask") || Has(stem, "help")) {
+        Circle(p, s, QColor("#2d6db5"));
+        p.setPen(WhitePen(s));
         QPainterPath q;
         q.moveTo(0.36 * s, 0.38 * s);
         q.cubicTo(0.36 * s, 0.18 * s, 0.66 * s, 0.18 * s, 0.64 * s, 0.38 * s);
@@ -335,33 +370,45 @@ void Glyph(QPainter& p, double s, const QString& named)
         p.setBrush(Qt::NoBrush);
         p.drawPath(q);
         p.drawPoint(QPointF(0.5 * s, 0.76 * s));
-    } else if (Has(stem, "info") || Has(stem, "details") || Has(stem, "messages") || Has(stem, "console")) {
-        circle(QColor("#2d6db5"));
-        p.setPen(white);
+        return true;
+    }
+    if (Has(stem, "info") || Has(stem, "details") || Has(stem, "messages") || Has(stem, "console")) {
+        Circle(p, s, QColor("#2d6db5"));
+        p.setPen(WhitePen(s));
         p.drawLine(QPointF(0.5 * s, 0.44 * s), QPointF(0.5 * s, 0.74 * s));
         p.drawPoint(QPointF(0.5 * s, 0.28 * s));
-    } else if (Has(stem, "play") || Has(stem, "start")) {
+        return true;
+    }
+    if (Has(stem, "play") || Has(stem, "start")) {
         QPolygonF tri;
         tri << QPointF(0.22 * s, 0.1 * s) << QPointF(0.9 * s, 0.5 * s) << QPointF(0.22 * s, 0.9 * s);
         p.setBrush(c);
         p.setPen(QPen(c.darker(130), s / 16, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.drawPolygon(tri);
-    } else if (Has(stem, "pause") || Has(stem, "paused")) {
+        return true;
+    }
+    if (Has(stem, "pause") || Has(stem, "paused")) {
         p.setBrush(QColor("#2d6db5"));
         p.setPen(Qt::NoPen);
         p.drawRect(QRectF(0.2 * s, 0.12 * s, 0.22 * s, 0.76 * s));
         p.drawRect(QRectF(0.58 * s, 0.12 * s, 0.22 * s, 0.76 * s));
-    } else if (Has(stem, "stop")) {
+        return true;
+    }
+    if (Has(stem, "stop")) {
         p.setBrush(c);
         p.setPen(QPen(c.darker(130), s / 16));
         p.drawRoundedRect(QRectF(0.14 * s, 0.14 * s, 0.72 * s, 0.72 * s), s / 10, s / 10);
-    } else if (Has(stem, "plus") || Has(stem, "add") || Has(stem, "minus")) {
-        circle(c);
-        p.setPen(white);
+        return true;
+    }
+    if (Has(stem, "plus") || Has(stem, "add") || Has(stem, "minus")) {
+        Circle(p, s, c);
+        p.setPen(WhitePen(s));
         p.drawLine(QPointF(0.28 * s, 0.5 * s), QPointF(0.72 * s, 0.5 * s));
         if (!Has(stem, "minus"))
             p.drawLine(QPointF(0.5 * s, 0.28 * s), QPointF(0.5 * s, 0.72 * s));
-    } else if (Has(stem, "up") || Has(stem, "down")) {
+        return true;
+    }
+    if (Has(stem, "up") || Has(stem, "down")) {
         bool up = Has(stem, "up");
         QPolygonF a;
         double t = up ? 0.1 : 0.9, b = up ? 0.9 : 0.1, m = up ? 0.5 : 0.5;
@@ -370,7 +417,16 @@ void Glyph(QPainter& p, double s, const QString& named)
         p.setBrush(Has(stem, "menu") ? QColor("#405060") : c);
         p.setPen(Qt::NoPen);
         p.drawPolygon(a);
-    } else if (Has(stem, "chart") || Has(stem, "slides") || Has(stem, "performance")) {
+        return true;
+    }
+    return false;
+}
+
+// Tools, views and the other things a window offers.
+// The tools of a task: charts, options, search, print, save, links.
+bool TaskToolGlyph(QPainter& p, double s, const QString& stem, QColor c)
+{
+    if (Has(stem, "chart") || Has(stem, "slides") || Has(stem, "performance")) {
         p.setBrush(QColor("#2d6db5"));
         p.setPen(QPen(Qt::white, s / 16));
         QRectF r(0.06 * s, 0.06 * s, 0.88 * s, 0.88 * s);
@@ -379,14 +435,18 @@ void Glyph(QPainter& p, double s, const QString& named)
         p.drawPie(r, 290 * 16, 100 * 16);
         p.setBrush(QColor("#2f9a3c"));
         p.drawPie(r, 30 * 16, 60 * 16);
-    } else if (Has(stem, "bar") || Has(stem, "top") || Has(stem, "size") || Has(stem, "layouts")) {
+        return true;
+    }
+    if (Has(stem, "bar") || Has(stem, "top") || Has(stem, "size") || Has(stem, "layouts")) {
         p.setPen(Qt::NoPen);
         const double h[] = {0.5, 0.8, 0.35, 0.65};
         for (int i = 0; i < 4; ++i) {
             p.setBrush(i % 2 ? QColor("#2d6db5") : QColor("#3a8fb7"));
             p.drawRect(QRectF((0.08 + i * 0.22) * s, (0.92 - h[i]) * s, 0.18 * s, h[i] * s));
         }
-    } else if (Has(stem, "options") || Has(stem, "system") || Has(stem, "plugin")) {
+        return true;
+    }
+    if (Has(stem, "options") || Has(stem, "system") || Has(stem, "plugin")) {
         p.setPen(QPen(c, s / 6, Qt::SolidLine, Qt::FlatCap));
         for (int i = 0; i < 8; ++i) {
             p.save();
@@ -400,12 +460,16 @@ void Glyph(QPainter& p, double s, const QString& named)
         p.drawEllipse(QPointF(0.5 * s, 0.5 * s), 0.3 * s, 0.3 * s);
         p.setBrush(Qt::white);
         p.drawEllipse(QPointF(0.5 * s, 0.5 * s), 0.12 * s, 0.12 * s);
-    } else if (Has(stem, "search") || Has(stem, "filter")) {
+        return true;
+    }
+    if (Has(stem, "search") || Has(stem, "filter")) {
         p.setPen(QPen(QColor("#405060"), s / 7, Qt::SolidLine, Qt::RoundCap));
         p.setBrush(QColor("#d8ecff"));
         p.drawEllipse(QRectF(0.1 * s, 0.1 * s, 0.52 * s, 0.52 * s));
         p.drawLine(QPointF(0.58 * s, 0.58 * s), QPointF(0.88 * s, 0.88 * s));
-    } else if (Has(stem, "print")) {
+        return true;
+    }
+    if (Has(stem, "print")) {
         // A printer: a sheet going in at the top, the body, the sheet out.
         p.setBrush(Qt::white);
         p.setPen(QPen(QColor("#607080"), s / 16));
@@ -419,48 +483,70 @@ void Glyph(QPainter& p, double s, const QString& named)
         p.setPen(QPen(QColor("#3a8fb7"), s / 20));
         p.drawLine(QPointF(0.32 * s, 0.72 * s), QPointF(0.68 * s, 0.72 * s));
         p.drawLine(QPointF(0.32 * s, 0.82 * s), QPointF(0.6 * s, 0.82 * s));
-    } else if (Has(stem, "save")) {
+        return true;
+    }
+    if (Has(stem, "save")) {
         p.setBrush(QColor("#2d6db5"));
         p.setPen(QPen(QColor("#1d4d85"), s / 16));
         p.drawRoundedRect(QRectF(0.1 * s, 0.1 * s, 0.8 * s, 0.8 * s), s / 14, s / 14);
         p.setBrush(Qt::white);
         p.drawRect(QRectF(0.25 * s, 0.12 * s, 0.5 * s, 0.3 * s));
-    } else if (Has(stem, "link") || Has(stem, "connect") || Has(stem, "sync") || Has(stem, "web") ||
-               Has(stem, "ports")) {
+        return true;
+    }
+    if (Has(stem, "link") || Has(stem, "connect") || Has(stem, "sync") || Has(stem, "web") || Has(stem, "ports")) {
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(c, s / 9));
         p.drawEllipse(QRectF(0.08 * s, 0.3 * s, 0.5 * s, 0.4 * s));
         p.drawEllipse(QRectF(0.42 * s, 0.3 * s, 0.5 * s, 0.4 * s));
-    } else if (Has(stem, "lock") || Has(stem, "login")) {
+        return true;
+    }
+    return false;
+}
+
+// The tools named for what they act on: locks, users, mail, times, copies,
+// home, servers, processes and actions.
+bool SubjectToolGlyph(QPainter& p, double s, const QString& stem, QColor c)
+{
+    if (Has(stem, "lock") || Has(stem, "login")) {
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(QColor("#607080"), s / 9));
         p.drawArc(QRectF(0.28 * s, 0.1 * s, 0.44 * s, 0.5 * s), 0, 180 * 16);
         p.setBrush(QColor("#e0a020"));
         p.setPen(QPen(QColor("#a07010"), s / 16));
         p.drawRect(QRectF(0.18 * s, 0.42 * s, 0.64 * s, 0.48 * s));
-    } else if (Has(stem, "user")) {
+        return true;
+    }
+    if (Has(stem, "user")) {
         p.setBrush(c);
         p.setPen(Qt::NoPen);
         p.drawEllipse(QPointF(0.5 * s, 0.3 * s), 0.2 * s, 0.2 * s);
         p.drawChord(QRectF(0.12 * s, 0.55 * s, 0.76 * s, 0.8 * s), 0, 180 * 16);
-    } else if (Has(stem, "email")) {
+        return true;
+    }
+    if (Has(stem, "email")) {
         p.setBrush(Qt::white);
         p.setPen(QPen(c, s / 12));
         p.drawRect(QRectF(0.08 * s, 0.22 * s, 0.84 * s, 0.56 * s));
         p.drawPolyline(QPolygonF() << QPointF(0.08 * s, 0.22 * s) << QPointF(0.5 * s, 0.55 * s)
                                    << QPointF(0.92 * s, 0.22 * s));
-    } else if (Has(stem, "time") || Has(stem, "date") || Has(stem, "history") || Has(stem, "year") ||
-               Has(stem, "periodic") || Has(stem, "pjobs") || Has(stem, "pending")) {
-        circle(Qt::white);
+        return true;
+    }
+    if (Has(stem, "time") || Has(stem, "date") || Has(stem, "history") || Has(stem, "year") || Has(stem, "periodic") ||
+        Has(stem, "pjobs") || Has(stem, "pending")) {
+        Circle(p, s, Qt::white);
         p.setPen(QPen(c, s / 10, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(QPointF(0.5 * s, 0.5 * s), QPointF(0.5 * s, 0.22 * s));
         p.drawLine(QPointF(0.5 * s, 0.5 * s), QPointF(0.72 * s, 0.6 * s));
-    } else if (Has(stem, "copy") || Has(stem, "display") || Has(stem, "image")) {
+        return true;
+    }
+    if (Has(stem, "copy") || Has(stem, "display") || Has(stem, "image")) {
         p.setBrush(c.lighter(170));
         p.setPen(QPen(c, s / 14));
         p.drawRect(QRectF(0.08 * s, 0.08 * s, 0.56 * s, 0.56 * s));
         p.drawRect(QRectF(0.36 * s, 0.36 * s, 0.56 * s, 0.56 * s));
-    } else if (Has(stem, "home")) {
+        return true;
+    }
+    if (Has(stem, "home")) {
         QPolygonF h;
         h << QPointF(0.5 * s, 0.1 * s) << QPointF(0.92 * s, 0.5 * s) << QPointF(0.8 * s, 0.5 * s)
           << QPointF(0.8 * s, 0.9 * s) << QPointF(0.2 * s, 0.9 * s) << QPointF(0.2 * s, 0.5 * s)
@@ -468,15 +554,19 @@ void Glyph(QPainter& p, double s, const QString& named)
         p.setBrush(c);
         p.setPen(Qt::NoPen);
         p.drawPolygon(h);
-    } else if (Has(stem, "server")) {
+        return true;
+    }
+    if (Has(stem, "server")) {
         p.setBrush(QColor("#607080"));
         p.setPen(QPen(QColor("#405060"), s / 16));
         p.drawRect(QRectF(0.24 * s, 0.06 * s, 0.52 * s, 0.88 * s));
         p.setPen(QPen(QColor("#40c040"), s / 10));
         p.drawLine(QPointF(0.34 * s, 0.2 * s), QPointF(0.66 * s, 0.2 * s));
-    } else if (Has(stem, "process") || Has(stem, "action") || Has(stem, "actions")) {
-        circle(QColor("#2d6db5"));
-        p.setPen(white);
+        return true;
+    }
+    if (Has(stem, "process") || Has(stem, "action") || Has(stem, "actions")) {
+        Circle(p, s, QColor("#2d6db5"));
+        p.setPen(WhitePen(s));
         p.setBrush(Qt::NoBrush);
         if (Has(stem, "process")) {
             // Two turning arrows: work under way.
@@ -492,9 +582,27 @@ void Glyph(QPainter& p, double s, const QString& named)
             p.drawPolyline(QPolygonF() << QPointF(0.52 * s, 0.32 * s) << QPointF(0.7 * s, 0.5 * s)
                                        << QPointF(0.52 * s, 0.68 * s));
         }
-    } else {
-        g_noGlyph = true;
+        return true;
     }
+    return false;
+}
+
+// Tried in this order, the task's tools before those named for a subject.
+bool ToolGlyph(QPainter& p, double s, const QString& stem, QColor c)
+{
+    return TaskToolGlyph(p, s, stem, c) || SubjectToolGlyph(p, s, stem, c);
+}
+
+void Glyph(QPainter& p, double s, const QString& named)
+{
+    const QString stem = GlyphStem(named);
+    const QColor c = Tint(stem);
+    // The groups in this order: a word some groups share draws the glyph of
+    // the first group that has it.
+    if (OwnGlyph(p, s, stem, c) || StorageGlyph(p, s, stem, c) || StatusGlyph(p, s, stem, c) ||
+        ToolGlyph(p, s, stem, c))
+        return;
+    g_noGlyph = true;
 }
 
 } // namespace

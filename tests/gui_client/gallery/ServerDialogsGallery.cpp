@@ -123,11 +123,14 @@ void SaveServerDialogs(QWidget* parent, const std::function<void(QWidget*, const
             task->SetParentCommandName(ts[i].command);
             task->SetShareCount(ts[i].shares);
             task->SetProcessStatus(ts[i].status);
+            if (ts[i].status == SCA_STATUS_FAILED)
+                task->SetErrorText("network share is not mounted - //oldbox/photos");
             tasks.AddItemToTail(task, i);
         }
+        // As the user left it; a failure's reason widens it.
+        dlg.resize(560, 300);
         dlg.ShowStatus(11, 5, 2, 1);
         dlg.ShowTasks(&tasks);
-        dlg.resize(560, 300);
         save(&dlg, "SCA_BatchProcessDlg");
     }
     SCA_List<SCA_ULONG> commands;

@@ -6,6 +6,7 @@
 #include "SCA_ClientAboutDlg.h"
 #include "SCA_ClientConnectDlg.h"
 #include "SCA_ClientLogView.h"
+#include "SCA_ClientRulesWriteBack.h"
 #include "SCA_ConfigObj.h"
 #include "SCA_ConnectNetworkDriveDlg.h"
 #include "SCA_DebugLog.h"
@@ -26,10 +27,12 @@
 #include "SCA_NetShareListDlg.h"
 #include "SCA_NetworkServerDlg.h"
 #include "SCA_PelimorCln.h"
+#include "SCA_PelimorInterface.h"
 #include "SCA_ProcessLog.h"
 #include "SCA_ProcessLogDlg.h"
 #include "SCA_Prompt.h"
 #include "SCA_Report.h"
+#include "SCA_SearchRuleSet.h"
 #include "SCA_SideBar.h"
 #include "SCA_SqlManager.h"
 #include "SCA_SqlReportsDlg.h"
@@ -38,6 +41,7 @@
 #include "SCA_UpdateDlg.h"
 #include "SPP_CfgFields.h"
 #include "SPP_OptionsDlg.h"
+#include "SPP_UserDlg.h"
 
 #include "../AnalysisFixture.h"
 #include "SCA_ChartOptionsDlg.h"
@@ -53,6 +57,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -101,6 +106,35 @@ void SaveModal(const QString& name, const std::function<void()>& open)
         }
     });
     open();
+}
+
+// Saves the modal window that open() makes appear later (a window told by
+// another thread's news), then closes it; waits for it on events, not for
+// a set time.
+void SaveLaterModal(const QString& name, const std::function<void()>& open)
+{
+    bool saved = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (saved || !modal)
+            return;
+        saved = true;
+        Save(modal, name);
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+    });
+    poll.start();
+    open();
+    QElapsedTimer clock;
+    clock.start();
+    while (!saved && clock.elapsed() < 60000)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (!saved) {
+        std::fprintf(stderr, "pelmrc_gallery: no window for %s\n", qPrintable(name));
+        ++g_failures;
+    }
 }
 
 void AddCommand(SCA_ConfigObj* list, SCA_ULONG id, const char* name, SCA_ULONG status, SCA_ULONG dupFiles)
@@ -236,6 +270,12 @@ void SaveAnalysisWindows(QWidget* parent)
     history.show();
     history.FillDialog();
     Save(&history, "SCA_DupHistoryDlg");
+    // The next chart, reached with the Down key: the picture follows.
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(history.GetChartsList(), &down);
+    Save(&history, "SCA_DupHistoryDlg_key_down");
+    QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+    QApplication::sendEvent(history.GetChartsList(), &up);
     history.GetModeBox()->setCurrentIndex(1);
     Save(&history, "SCA_DupHistoryDlg_files");
     history.UnselectAllHosts();
@@ -353,6 +393,11 @@ int main(int argc, char** argv)
             else
                 view->UpdateStatus(&server);
             Save(view, QString("SCA_MultiView_kind%1").arg(shown));
+            // The transfer rate in a side bar narrower than its line.
+            if (shown == 6) {
+                view->resize(150, 210);
+                Save(view, "SCA_MultiView_kind6_narrow");
+            }
             view->hide();
         }
         // The side bar after a lost connection.
@@ -551,6 +596,31 @@ int main(int argc, char** argv)
             browser.GetLocation()->setText(tree.path());
             Save(&browser, "SCA_DupServerDlg");
             browser.hide();
+            // Its disk list: mount points, a network share and a full disk.
+            SCA_DupServerDlg disks(&window, nullptr, window.GetServerConfig(), window.GetServerUserConfig());
+            const struct {
+                const char* path;
+                const char* label;
+                const char* type;
+                SCA_ULONG code;
+                SCA_UINT64 total, free;
+            } volumes[] = {{"/", "root", "ext4", SCA_VOLUME_FIXED, 256ull << 30, 91ull << 30},
+                           {"/srv/archive/2024", "archive", "xfs", SCA_VOLUME_FIXED, 2048ull << 30, 40ull << 30},
+                           {"/mnt/fileserver_public", "", "cifs", SCA_VOLUME_NETWORK, 500ull << 30, 9ull << 30},
+                           {"/media/cdrom", "", "iso9660", SCA_VOLUME_OPTICAL, 0, 0}};
+            for (const auto& v : volumes) {
+                auto* volume = new SCA_DiskVolume;
+                volume->SetPath(v.path);
+                volume->SetLabel(v.label);
+                volume->SetDescription(v.type);
+                volume->SetType(v.code);
+                volume->SetTotalDiskSpace(v.total);
+                volume->SetFreeDiskSpace(v.free);
+                disks.GetVolumes()->AddDiskVolume(volume);
+            }
+            disks.ShowVolumes();
+            Save(&disks, "SCA_DupServerDlg_disks");
+            disks.hide();
         }
         {
             // The server's options, one picture per page, secrets as the
@@ -566,13 +636,27 @@ int main(int argc, char** argv)
             serverUser->SetOdbcPassword(SPP_SECRET_PLACEHOLDER_TEXT);
             serverUser->SetServerUserName("admin");
             serverUser->SetServerPassword(SPP_SECRET_PLACEHOLDER_TEXT);
+            // Users as one who may manage them sees them.
+            serverUser->GetUserList()->AddUser("admin", SPP_SECRET_PLACEHOLDER_TEXT, 0x3FFF, nullptr);
+            serverUser->GetUserList()->AddUser("reports", SPP_SECRET_PLACEHOLDER_TEXT, 1 | 2 | 4, nullptr);
+            serverUser->GetUserList()->AddUser("operator", SPP_SECRET_PLACEHOLDER_TEXT, 1 | 128 | 256 | 1024, nullptr);
             SPP_OptionsDlg options(&window, window.GetServerConfig(), serverUser, nullptr, 0xFFF, 0);
+            SPP_UserControl unchanged;
+            unchanged.list = [](SCA_SppUserList*, std::string*) { return 1; };
+            unchanged.add = [](const char*, const char*, SCA_ULONG, std::string*) { return 1; };
+            unchanged.set = [](const char*, SCA_SppUser*, std::string*) { return 1; };
+            unchanged.remove = [](const char*, std::string*) { return 1; };
+            options.SetUserControl(unchanged);
             options.FillDialog();
             for (int page = 0; page < options.GetPageCount(); ++page) {
                 options.SetCurrentPage(page);
                 Save(&options, "SPP_OptionsDlg_" + options.GetPageTitle(page).replace(' ', '_'));
             }
             options.hide();
+            SPP_UserDlg addUser(&window, nullptr, 1, {});
+            Save(&addUser, "SPP_UserDlg_add");
+            SPP_UserDlg editUser(&window, "operator", 1 | 128 | 256 | 1024, {});
+            Save(&editUser, "SPP_UserDlg_edit");
         }
         {
             // The reports database: an SQLite file with three stored reports.
@@ -629,6 +713,36 @@ int main(int argc, char** argv)
             qputenv("PATH", noHandler.path().toLocal8Bit());
             SaveModal("QMessageBox_help_not_opened", [&] { window.OnlineHelp(); });
             qputenv("PATH", path);
+        }
+        // Help whose handler starts but opens nothing (no program for text
+        // files): told when the handler has ended.
+        {
+            QTemporaryDir failingHandler;
+            QFile opener(QDir(failingHandler.path()).filePath("xdg-open"));
+            opener.open(QIODevice::WriteOnly);
+            opener.write("#!/bin/sh\nexit 4\n");
+            opener.close();
+            opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            const QByteArray path = qgetenv("PATH");
+            qputenv("PATH", failingHandler.path().toLocal8Bit() + ":" + path);
+            SaveLaterModal("QMessageBox_help_handler_failed", [&] { window.OnlineHelp(); });
+            qputenv("PATH", path);
+        }
+        // Custom filters the server could not be reached to save.
+        {
+            SCA_SearchRuleSet rules(nullptr);
+            SCA_ClientRulesWriteBack writeBack(&rules);
+            SCA_SearchRuleList added(nullptr);
+            rules.AddRuleList("Custom Filter 1", &added);
+            SCA_PelimorInterface unreachable;
+            SCA_ClientRulesWriteBack::Login login;
+            login.host = "127.0.0.1";
+            login.port = 1;
+            login.user = "admin";
+            SaveModal("QMessageBox_custom_filters_not_saved", [&] {
+                writeBack.Send(
+                    &window, &unreachable, [](const std::function<int()>& call) { return call(); }, login);
+            });
         }
     }
     return g_failures ? 1 : 0;

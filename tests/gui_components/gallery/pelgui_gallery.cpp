@@ -45,6 +45,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -198,6 +199,31 @@ void SaveResultsWindow(gui_test::DupDialogFixture& fixture)
         Save(&window, "SCA_DupResultsDlg_Wide");
         window.show();
         window.resize(722, 506);
+        // Actions of every kind on the first sets, in a window as wide as a
+        // maximized one on a 1366 x 768 screen: the action column widens
+        // with the window.
+        {
+            const SCA_ULONG kinds[] = {1, 3, 5, 6, 2, 4};
+            SCA_ULONG k = 0;
+            for (auto* s = report.GetSetList()->GetHead(); s && k < 12; s = s->next, ++k) {
+                s->element->SelectNewestDuplicates();
+                s->element->SetActionType(kinds[k % 6]);
+                if (kinds[k % 6] == 3 || kinds[k % 6] == 5)
+                    s->element->SetActionValue("/mnt/data/duplicates/2024");
+            }
+            window.ClsClearFilters();
+            RunUntil([&] { return !window.IsDisplayRunning(); });
+            window.resize(1366, 740);
+            QApplication::processEvents();
+            Save(&window, "SCA_DupResultsDlg_Maximized");
+            window.show();
+            window.resize(722, 506);
+            // The tree hides the scroll bar the wide window needed once it
+            // has laid itself out again.
+            RunUntil([&] { return !window.GetDupView()->horizontalScrollBar()->isVisible(); });
+            Save(&window, "SCA_DupResultsDlg_Actions");
+            window.show();
+        }
         for (const char* button : {"Select", "Actions"})
             if (QToolButton* b = window.GetButton(button))
                 Save(b->menu(), QString("SCA_DupResultsDlg_Menu%1").arg(button).toUtf8().constData());
@@ -275,9 +301,11 @@ void SaveActionWindows(gui_test::DupDialogFixture& fixture)
     }
     {
         SCA_DupSet* set = nullptr;
-        for (auto* s = report.GetSetList()->GetHead(); s && !set; s = s->next)
-            if (s->element->GetFileCount() == 4 && s->element->GetActionType() == 3)
-                set = s->element;
+        for (auto& item : *report.GetSetList())
+            if (item.element->GetFileCount() == 4 && item.element->GetActionType() == 3) {
+                set = item.element;
+                break;
+            }
         if (!set)
             set = report.GetSetList()->GetHead()->next->next->element;
         if (SCA_DupFileItem* last = set->GetFileList()->GetTail())
@@ -293,6 +321,20 @@ void SaveActionWindows(gui_test::DupDialogFixture& fixture)
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(40, 30), list->mapToGlobal(QPoint(40, 30)));
         SaveContextMenu([&] { window.ctxEvent(&event); }, "SCA_DupSetDlg_MenuFile");
         window.hide();
+    }
+    {
+        // A signature of the longest kind (SHA-512, 128 digits) shown whole.
+        report.SetSignatureType(7);
+        SCA_DupSet* set = report.GetSetList()->GetHead()->element;
+        set->SetSignature("CF83E1357EEFB8BDF1542850D66D8007D620E4050B5715DC83F4A921D36CE9CE"
+                          "47D0D13C5D85F2B0FF8318D2877EEC2F63B931BD47417A81A538327AF927DA3E");
+        SCA_DupSetDlg window(nullptr, fixture.Product(), fixture.User(), fixture.Gui(), &report, set);
+        window.FillDialog();
+        // As wide as a maximized window on a 1366 x 768 screen, which the
+        // window takes at once where the screen is that wide.
+        window.resize(1366, 400);
+        Save(&window, "SCA_DupSetDlg_LongSignature");
+        report.SetSignatureType(0);
     }
     {
         report.SetHostName("elsewhere");
@@ -333,6 +375,40 @@ void SaveResultsExports(gui_test::DupDialogFixture& fixture)
         SCA_DupResultsDlg window(nullptr, nullptr, fixture.Product(), fixture.User(), fixture.Gui(), nullptr, &report);
         if (QToolButton* b = window.GetButton("Charts"))
             Save(b->menu(), "SCA_DupResultsDlg_MenuCharts");
+    }
+    {
+        // The save refused for a name that is a directory, then a save that
+        // fails: each box as the window shows it.
+        QTemporaryDir dir;
+        const QString taken = dir.filePath("reports");
+        QDir().mkpath(taken);
+        SCA_DupResultsDlg window(nullptr, nullptr, fixture.Product(), fixture.User(), fixture.Gui(), nullptr, &report);
+        window.show();
+        QStringList names = {taken, dir.filePath("missing/report.html")};
+        QStringList boxes = {"SCA_DupSaveReportDlg_Directory", "SCA_DupResultsDlg_SaveFailed"};
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                if (!boxes.isEmpty() && !box->grab().save(QDir(g_out).filePath(boxes.takeFirst() + ".png"), "PNG"))
+                    ++g_failures;
+                box->button(QMessageBox::Ok)->click();
+            } else if (auto* d = qobject_cast<SCA_DupSaveReportDlg*>(modal)) {
+                if (names.isEmpty()) {
+                    d->reject();
+                    return;
+                }
+                d->GetFormatCombo()->setCurrentIndex(d->GetFormatCombo()->findText("HTML Format"));
+                d->GetFileName()->setText(names.takeFirst());
+                QTimer::singleShot(0, d, [d] { d->GetSaveButton()->click(); });
+            }
+        });
+        answer.start(20);
+        window.SaveReport();
+        if (!boxes.isEmpty()) {
+            std::fprintf(stderr, "pelgui_gallery: no save boxes\n");
+            ++g_failures;
+        }
     }
     auto chart = [&](SCA_ULONG mode, bool bars, const char* name) {
         SCA_DupClassifier classifier(fixture.Product(), fixture.User(), fixture.Gui(), nullptr);

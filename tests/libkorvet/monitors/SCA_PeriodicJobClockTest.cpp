@@ -104,112 +104,50 @@ TEST_P(PeriodicJobClock, NextStartsKeepTheirTime)
 // 2026-10-25 03:00 CEST becomes 02:00 CET (01:00 UTC).
 // America/New_York: 2026-03-08 02:00 EST becomes 03:00 EDT (07:00 UTC);
 // 2026-11-01 02:00 EDT becomes 01:00 EST (06:00 UTC).
-const ClockCase kCases[] = {
-    {"daily 02:00 across the autumn change",
-     "Europe/Berlin",
-     SCA_JOB_UNITS_DAYS,
-     1,
-     1,
-     "02:00",
-     {{"2026-10-23 10:00", "2026-10-24 00:00"}, // 02:00 CEST
-      {"", "2026-10-25 00:00"}, // 02:00 CEST, the first of the two
-      {"", "2026-10-26 01:00"}, // 02:00 CET
+// Laid out by hand: a case per schedule, each start beside its comment.
+// clang-format off
+const ClockCase kClockCases[] = {
+    {"daily 02:00 across the autumn change", "Europe/Berlin", SCA_JOB_UNITS_DAYS, 1, 1, "02:00",
+     {{"2026-10-23 10:00", "2026-10-24 00:00"},    // 02:00 CEST
+      {"", "2026-10-25 00:00"},                    // 02:00 CEST, the first of the two
+      {"", "2026-10-26 01:00"},                    // 02:00 CET
       {"", "2026-10-27 01:00"}}},
-    {"daily 04:00 across the autumn change",
-     "Europe/Berlin",
-     SCA_JOB_UNITS_DAYS,
-     1,
-     1,
-     "04:00",
+    {"daily 04:00 across the autumn change", "Europe/Berlin", SCA_JOB_UNITS_DAYS, 1, 1, "04:00",
      {{"2026-10-23 10:00", "2026-10-24 02:00"}, {"", "2026-10-25 03:00"}, {"", "2026-10-26 03:00"}}},
-    {"daily 02:00 across the spring change",
-     "Europe/Berlin",
-     SCA_JOB_UNITS_DAYS,
-     1,
-     1,
-     "02:00",
-     {{"2026-03-27 11:00", "2026-03-28 01:00"}, // 02:00 CET
-      {"", "2026-03-29 01:00"}, // skipped: 03:00 CEST, the end of the gap
-      {"", "2026-03-30 00:00"}, // 02:00 CEST
+    {"daily 02:00 across the spring change", "Europe/Berlin", SCA_JOB_UNITS_DAYS, 1, 1, "02:00",
+     {{"2026-03-27 11:00", "2026-03-28 01:00"},    // 02:00 CET
+      {"", "2026-03-29 01:00"},                    // skipped: 03:00 CEST, the end of the gap
+      {"", "2026-03-30 00:00"},                    // 02:00 CEST
       {"", "2026-03-31 00:00"}}},
-    {"02:30 on the spring day runs once after the gap",
-     "Europe/Berlin",
-     SCA_JOB_UNITS_DAYS,
-     1,
-     1,
-     "02:30",
-     {{"2026-03-28 11:00", "2026-03-29 01:00"}, // 03:00 CEST, not 03:30
+    {"02:30 on the spring day runs once after the gap", "Europe/Berlin", SCA_JOB_UNITS_DAYS, 1, 1, "02:30",
+     {{"2026-03-28 11:00", "2026-03-29 01:00"},    // 03:00 CEST, not 03:30
       {"", "2026-03-30 00:30"}}},
-    {"02:30 on the autumn day runs once",
-     "Europe/Berlin",
-     SCA_JOB_UNITS_DAYS,
-     1,
-     1,
-     "02:30",
-     {{"2026-10-24 10:00", "2026-10-25 00:30"}, // 02:30 CEST
-      {"", "2026-10-26 01:30"}, // not 02:30 CET the same night
+    {"02:30 on the autumn day runs once", "Europe/Berlin", SCA_JOB_UNITS_DAYS, 1, 1, "02:30",
+     {{"2026-10-24 10:00", "2026-10-25 00:30"},    // 02:30 CEST
+      {"", "2026-10-26 01:30"},                    // not 02:30 CET the same night
       {"", "2026-10-27 01:30"}}},
-    {"a run late in the repeated hour still waits a day",
-     "Europe/Berlin",
-     SCA_JOB_UNITS_DAYS,
-     1,
-     1,
-     "02:30",
+    {"a run late in the repeated hour still waits a day", "Europe/Berlin", SCA_JOB_UNITS_DAYS, 1, 1, "02:30",
      {{"2026-10-24 10:00", "2026-10-25 00:30"}, {"2026-10-25 01:15", "2026-10-26 01:30"}}},
-    {"daily after a long stop keeps its wall-clock time",
-     "Europe/Berlin",
-     SCA_JOB_UNITS_DAYS,
-     1,
-     1,
-     "02:00",
+    {"daily after a long stop keeps its wall-clock time", "Europe/Berlin", SCA_JOB_UNITS_DAYS, 1, 1, "02:00",
      {{"2026-03-19 11:00", "2026-03-20 01:00"}, {"2026-04-02 10:00", "2026-04-03 00:00"}}},
-    {"every two days across the autumn change",
-     "America/New_York",
-     SCA_JOB_UNITS_DAYS,
-     2,
-     1,
-     "06:00",
+    {"every two days across the autumn change", "America/New_York", SCA_JOB_UNITS_DAYS, 2, 1, "06:00",
      {{"2026-10-30 16:00", "2026-10-31 10:00"}, {"", "2026-11-02 11:00"}, {"", "2026-11-04 11:00"}}},
-    {"daily 02:30 on the New York spring day",
-     "America/New_York",
-     SCA_JOB_UNITS_DAYS,
-     1,
-     1,
-     "02:30",
+    {"daily 02:30 on the New York spring day", "America/New_York", SCA_JOB_UNITS_DAYS, 1, 1, "02:30",
      {{"2026-03-07 17:00", "2026-03-08 07:00"}, {"", "2026-03-09 06:30"}}},
-    {"weekly Sunday 09:00 across the autumn change",
-     "America/New_York",
-     SCA_JOB_UNITS_WEEKS,
-     1,
-     1,
-     "09:00",
-     {{"2026-10-22 16:00", "2026-10-25 13:00"}, // 09:00 EDT
-      {"", "2026-11-01 14:00"}, // 09:00 EST
+    {"weekly Sunday 09:00 across the autumn change", "America/New_York", SCA_JOB_UNITS_WEEKS, 1, 1, "09:00",
+     {{"2026-10-22 16:00", "2026-10-25 13:00"},    // 09:00 EDT
+      {"", "2026-11-01 14:00"},                    // 09:00 EST
       {"", "2026-11-08 14:00"}}},
-    {"weekly Sunday 02:30 across the spring change",
-     "Europe/Berlin",
-     SCA_JOB_UNITS_WEEKS,
-     1,
-     1,
-     "02:30",
+    {"weekly Sunday 02:30 across the spring change", "Europe/Berlin", SCA_JOB_UNITS_WEEKS, 1, 1, "02:30",
      {{"2026-03-25 11:00", "2026-03-29 01:00"}, {"", "2026-04-05 00:30"}}},
-    {"hours stay lengths of time",
-     "Europe/Berlin",
-     SCA_JOB_UNITS_HOURS,
-     1,
-     1,
-     "",
+    {"hours stay lengths of time", "Europe/Berlin", SCA_JOB_UNITS_HOURS, 1, 1, "",
      {{"2026-10-25 00:30", "2026-10-25 01:30"}, {"", "2026-10-25 02:30"}, {"2026-10-25 04:10", "2026-10-25 04:30"}}},
-    {"minutes stay lengths of time",
-     "Europe/Berlin",
-     SCA_JOB_UNITS_MINUTES,
-     30,
-     1,
-     "",
+    {"minutes stay lengths of time", "Europe/Berlin", SCA_JOB_UNITS_MINUTES, 30, 1, "",
      {{"2026-03-29 00:45", "2026-03-29 01:15"}, {"", "2026-03-29 01:45"}}},
 };
+// clang-format on
 
-INSTANTIATE_TEST_SUITE_P(Zones, PeriodicJobClock, testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Zones, PeriodicJobClock, testing::ValuesIn(kClockCases),
                          [](const testing::TestParamInfo<ClockCase>& info) {
                              return pelmr_test::CaseName(info.param.name);
                          });

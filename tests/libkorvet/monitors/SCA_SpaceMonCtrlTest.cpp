@@ -223,7 +223,9 @@ TEST_F(SpaceMonCtrlTest, ReadsARealDirectoryAndRunsTheActionOncePerTrigger)
     EXPECT_EQ(m->GetRepStatus(), 4u);
     EXPECT_EQ(holds->IsTriggered(), 1);
     EXPECT_EQ(never->GetTriggerCount(), 0u);
-    EXPECT_TRUE(m_list.GetReady()->IsSet());
+    // The monitoring thread marks the list ready once it has taken the
+    // reading in, which may come after the action has already run.
+    EXPECT_EQ(m_list.GetReady()->Wait(20000), SCA_WAIT_OK);
     // Further readings (every second) keep the condition: no second run.
     SCA_UINT64 readings = ctrl.GetReadingCount();
     ASSERT_TRUE(WaitFor([&] { return ctrl.GetReadingCount() >= readings + 2; }));

@@ -179,7 +179,7 @@ std::function<void(SCA_SearchRule*)> None()
     return [](SCA_SearchRule*) {};
 }
 
-const RuleCase kCases[] = {
+const RuleCase kRuleCases[] = {
     // Text values (file name "Holiday.JPG"), case ignored.
     {"name EQ match", 1, 0, Val("holiday.jpg"), 1},
     {"name EQ miss", 1, 0, Val("holiday.png"), 0},
@@ -337,7 +337,7 @@ TEST_P(RuleTableTest, EvaluatesTheStandardFile)
     EXPECT_EQ(error, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Operators, RuleTableTest, testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Operators, RuleTableTest, testing::ValuesIn(kRuleCases));
 
 // The calendar operators need times relative to now.
 TEST(RuleCalendarTest, CurrentPeriodsAndFuture)

@@ -43,9 +43,11 @@ protected:
     }
 
     // A mount.cifs that writes its arguments, one a line, and a copy of the
-    // credentials file with its mode, then exits with code.
-    void FakeMount(int code)
+    // credentials file with its mode, says said on its standard error, then
+    // exits with code.
+    void FakeMount(int code, const std::string& said = "")
     {
+        WriteFile("said.txt", said);
         fs::path bin = Path("bin");
         fs::create_directories(bin);
         std::string log = Path("argv.log").string();
@@ -60,6 +62,9 @@ protected:
                              "if [ -n \"$cred\" ]; then stat -c '%a' \"$cred\" > '" +
                              Path("cred.mode").string() + "'; cat \"$cred\" > '" + Path("cred.copy").string() +
                              "'; fi\n"
+                             "cat '" +
+                             Path("said.txt").string() +
+                             "' >&2\n"
                              "exit " +
                              std::to_string(code) + "\n";
         WriteFile("bin/mount.cifs", script);
@@ -162,6 +167,55 @@ TEST_F(NetShareTest, RootMountFailureGivesStatusZeroAndRefusesUnsafeNames)
     EXPECT_EQ(SCA_ConnectNetworkDrive(nullptr, "//nas/p", "alice\npassword=x", "y", &err), 0);
     EXPECT_FALSE(fs::exists(Path("argv.log")));
 }
+
+struct MountErrorCase {
+    const char* name;
+    const char* said; // what the mount program writes
+    SCA_ULONG error; // the code of the failure
+    const char* why; // in the reason for the log
+    const char* told; // what a client tells the user
+};
+
+void PrintTo(const MountErrorCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class NetShareMountErrorTest : public NetShareTest, public testing::WithParamInterface<MountErrorCase> {};
+
+// A mount that fails for a reason mount.cifs names passes that reason on:
+// its line into the log, its system error number in the code a client
+// turns into words.
+TEST_P(NetShareMountErrorTest, FailedMountGivesTheProgramsReason)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "mounting is only tried as root";
+    const MountErrorCase& c = GetParam();
+    FakeMount(32, c.said);
+    SCA_ULONG err = 0;
+    std::string why;
+    EXPECT_EQ(SCA_ConnectNetworkDrive(nullptr, "//nas/photos", "alice", "wrong", &err, &why), 0);
+    EXPECT_EQ(err, c.error);
+    EXPECT_NE(why.find(c.why), std::string::npos) << why;
+    EXPECT_EQ(SCA_GetShareErrorText(err), c.told);
+    EXPECT_FALSE(fs::exists(Path("mounts/nas_photos")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, NetShareMountErrorTest,
+    testing::Values(
+        MountErrorCase{"WrongPassword", "mount error(13): Permission denied\nRefer to the mount.cifs(8) manual page\n",
+                       SCA_SHARE_MOUNT_ERROR + EACCES, "(exit 32): mount error(13): Permission denied",
+                       "mount.cifs could not mount the share: Permission denied"},
+        MountErrorCase{"NoCifsInTheKernel", "mount error: cifs filesystem not supported by the system\n",
+                       SCA_SHARE_MOUNT_ERROR + ENODEV,
+                       "(exit 32): mount error: cifs filesystem not supported by the system",
+                       "mount.cifs could not mount the share: cifs filesystem not supported by the system"},
+        MountErrorCase{"ControlCharactersDropped", "mount error(5): \x1b[31mI/O error\x1b[0m\n",
+                       SCA_SHARE_MOUNT_ERROR + EIO, "mount error(5): [31mI/O error[0m",
+                       "mount.cifs could not mount the share: Input/output error"},
+        MountErrorCase{"NoReasonGiven", "something else\n", EIO, "(exit 32)", "mount.cifs could not mount the share"}),
+    [](const testing::TestParamInfo<MountErrorCase>& info) { return std::string(info.param.name); });
 
 TEST_F(NetShareTest, ConnectorMarksAutomaticSharesInTheBackground)
 {

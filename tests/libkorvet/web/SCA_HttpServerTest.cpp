@@ -4,6 +4,7 @@
 // wait; and the escaping page builder and the request decoders it stands on.
 #include "HttpClient.h"
 #include "RunTool.h"
+#include "SourceAddress.h"
 #include "TestCaseName.h"
 #include "TestSandbox.h"
 
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <netinet/tcp.h>
 #include <openssl/ssl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -561,6 +563,74 @@ TEST_F(HttpServerTest, BodyThatFallsBehindItsRateIsClosed)
     EXPECT_EQ(HttpExchange(slow.GetPort(), "GET", "/page").status, 200);
 }
 
+struct AnswerCase {
+    std::string name;
+    std::string target; // asked for
+    int times; // pipelined on one connection
+    friend void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class AnswerDeadlineTest : public HttpServerTest, public testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(AnswerDeadlineTest, PeerThatFallsBehindItsAnswerIsClosed)
+{
+    const AnswerCase& c = GetParam();
+    // Far more than the kernels on both ends hold for one connection.
+    fs::path big = Path("big.bin");
+    {
+        std::ofstream out(big, std::ios::binary);
+        std::string block(1 << 20, 'b');
+        for (int i = 0; i < 16; ++i)
+            out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    }
+    EchoServer slow;
+    slow.filePath = big.string();
+    // 2 s in hand, 20,000 bytes a second; the library's idle limit far
+    // beyond.
+    slow.SetAnswerLimits(2, 20000);
+    slow.SetIdleSeconds(600);
+    SCA_ULONG error = 0;
+    ASSERT_EQ(slow.StartProcess(0, &error), 1) << error;
+    // A reader that keeps up gets the whole file.
+    EXPECT_EQ(HttpExchange(slow.GetPort(), "GET", "/file").body.size(), 16u << 20);
+    // One that takes 1,000 bytes every 100 ms (small buffers, so the
+    // server's writes wait on it) keeps the library's idle limit from ever
+    // ending the connection and takes each small answer well within the
+    // time in hand, but half the rate.
+    int fd = ConnectFrom("127.0.0.2", slow.GetPort(), [](int s) {
+        int bytes = 4096, segment = 536;
+        setsockopt(s, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof(bytes));
+        setsockopt(s, IPPROTO_TCP, TCP_MAXSEG, &segment, sizeof(segment));
+    });
+    ASSERT_GE(fd, 0);
+    std::string asks;
+    for (int i = 0; i < c.times; ++i)
+        asks += "GET " + c.target + " HTTP/1.1\r\nHost: x\r\n\r\n";
+    ASSERT_TRUE(HttpSendAll(fd, asks));
+    std::atomic<bool> stop{false};
+    std::thread reader([&] {
+        char buf[1000];
+        while (!stop.load() && recv(fd, buf, sizeof(buf), MSG_DONTWAIT) != 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    });
+    // The server lets it go: its record of the connection is gone.
+    bool closed = false;
+    for (int i = 0; i < 600 && !closed; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        closed = slow.GetAgentCount() == 0;
+    }
+    stop = true;
+    reader.join();
+    close(fd);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(HttpExchange(slow.GetPort(), "GET", "/page").status, 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AnswerDeadlineTest,
+                         testing::Values(AnswerCase{"one large file", "/file", 1},
+                                         AnswerCase{"small pages asked again and again", "/page", 2000}),
+                         [](const testing::TestParamInfo<AnswerCase>& info) { return CaseName(info.param.name); });
+
 TEST_F(HttpServerTest, AgentsCountOpenConnectionsAndPeersAreCapped)
 {
     std::vector<int> open;
@@ -761,6 +831,30 @@ TEST_F(HttpServerTest, NewConnectionIsClosedWhenEveryPlaceIsBusy)
         EXPECT_EQ(HttpReadOneAnswer(fd).status, 200);
         close(fd);
     }
+}
+
+TEST_F(HttpServerTest, GroupOverItsRateOfNewConnectionsIsClosedWhileHalfThePlacesAreTaken)
+{
+    // Half the places held by two other peers.
+    std::vector<int> held;
+    for (std::size_t i = 0; i < SCA_HTTP_MAX_CONNECTIONS / 2; ++i)
+        held.push_back(HttpConnect(m_port, FillPeer(i)));
+    ASSERT_TRUE(WaitForAgents(SCA_HTTP_MAX_CONNECTIONS / 2));
+    // One peer opens 64 connections, four at a time, each closed again: far
+    // over its rate unless this took six seconds.
+    for (int round = 0; round < 16; ++round) {
+        std::vector<int> burst;
+        for (int i = 0; i < 4; ++i)
+            burst.push_back(HttpConnect(m_port, "127.0.0.8"));
+        for (int fd : burst)
+            close(fd);
+        ASSERT_TRUE(WaitForAgents(SCA_HTTP_MAX_CONNECTIONS / 2));
+    }
+    // Its next one is closed without an answer; another peer's is served.
+    EXPECT_EQ(HttpExchange(m_port, "GET", "/page", "", "", "127.0.0.8").status, 0);
+    EXPECT_EQ(HttpExchange(m_port, "GET", "/page", "", "", "127.0.0.7").status, 200);
+    for (int fd : held)
+        close(fd);
 }
 
 // A TLS client connection with its handshake done.

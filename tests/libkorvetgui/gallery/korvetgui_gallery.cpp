@@ -53,9 +53,11 @@
 #include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -281,6 +283,18 @@ int main(int argc, char** argv)
         SCA_SearchRules widget(nullptr, nullptr, nullptr, nullptr, &rules, "Process Files Matching Criteria", 1);
         widget.resize(520, 300);
         Save(&widget, "SCA_SearchRules");
+        // The types "Add Rule" offers, each once; drawn whole at its own
+        // size, which is taller than the offscreen screen.
+        for (QToolButton* button : widget.findChildren<QToolButton*>())
+            if (button->text() == "Add Rule" && button->menu()) {
+                QMenu* menu = button->menu();
+                menu->ensurePolished();
+                menu->resize(menu->sizeHint());
+                QPixmap picture(menu->size());
+                menu->render(&picture);
+                if (!picture.save(QDir(g_out).filePath("SCA_SearchRules_MenuAdd.png"), "PNG"))
+                    ++g_failures;
+            }
     }
     {
         SCA_SearchRuleSize size;

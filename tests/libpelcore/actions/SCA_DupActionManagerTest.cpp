@@ -78,9 +78,9 @@ protected:
     std::vector<std::string> Selected(SCA_DupSet* set)
     {
         std::vector<std::string> out;
-        for (SCA_DupFileItem* it = set->GetFileList()->GetHead(); it; it = it->next)
-            if (it->element->GetSelected())
-                out.push_back(FullName(it->element));
+        for (SCA_DupFileItem& item : *set->GetFileList())
+            if (item.element->GetSelected())
+                out.push_back(FullName(item.element));
         return out;
     }
 

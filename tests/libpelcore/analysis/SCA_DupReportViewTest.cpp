@@ -382,6 +382,47 @@ TEST_F(DupReportViewTest, HistoryChartsFollowOneKeyAndKeepTheirIds)
     EXPECT_EQ(values.GetHead()->element, 3145728u);
 }
 
+// A stopped or failed search covers part of its input: history leaves it out
+// as the hosts and users analyses do, so it is neither the chart's last value
+// nor in its average, and a key with one complete report makes no chart.
+TEST_F(DupReportViewTest, HistoryTakesOnlyCompleteReports)
+{
+    TestReport first{"h", "s", "l", 10, 800 * 1024};
+    first.date = "2025/04/01";
+    Save(first);
+    TestReport second = first;
+    second.date = "2025/04/02";
+    second.dupSpace = 782 * 1024;
+    Save(second);
+    for (SCA_ULONG status : {SCA_STATUS_CANCELED, SCA_STATUS_ABORTED}) {
+        TestReport partial = first;
+        partial.date = "2025/04/03";
+        partial.dupFiles = 3;
+        partial.dupSpace = 325 * 1024;
+        partial.processStatus = status;
+        Save(partial);
+    }
+    Save({"lone", "s", "l", 1, 1});
+    TestReport stopped{"lone", "s", "l", 1, 1};
+    stopped.processStatus = SCA_STATUS_CANCELED;
+    Save(stopped);
+
+    SCA_DupReportView* view = Analyse(SCA_DUP_ANALYSIS_HISTORY);
+    ASSERT_EQ(view->GetHistoryCharts()->Count(), 1u);
+    SCA_DupHistoryChart* chart = view->GetHistoryCharts()->GetHead()->element;
+    EXPECT_STREQ(chart->GetHostName(), "h");
+    EXPECT_EQ(chart->GetReports()->Count(), 2u);
+    SCA_List<double> points;
+    double low = 0, high = 0, average = 0;
+    char title[SCA_NAME_SIZE];
+    ASSERT_EQ(view->BuildChartDataHistory(chart->GetChartId(), 0, &points, &low, &high, &average, title, sizeof(title)),
+              1);
+    ASSERT_EQ(points.Count(), 2u);
+    EXPECT_STREQ(points.GetTail()->name, "2025/04/02 05:06:07");
+    EXPECT_DOUBLE_EQ(points.GetTail()->element, 782.0 / 1024);
+    EXPECT_DOUBLE_EQ(average, (800.0 + 782.0) / 2 / 1024);
+}
+
 TEST_F(DupReportViewTest, HistoryFallsBackToTheFirstSelectedChart)
 {
     for (const char* host : {"h0", "h0", "h1", "h1"})

@@ -1,8 +1,10 @@
+#include "DamagedBackups.h"
 #include "DupConfigFixture.h"
 
 #include "SCA_SearchRuleFactory.h"
 #include "SCA_SearchRuleText.h"
 #include "SCA_SecretBox.h"
+#include "SCA_UserConfigFile.h"
 #include "TestCaseName.h"
 
 #include <gtest/gtest.h>
@@ -238,6 +240,69 @@ INSTANTIATE_TEST_SUITE_P(
         SavedCommandsCase{"OtherFileVersion", false, SPP_PRODUCT_VERSION, 8, kAllThree, true},
         SavedCommandsCase{"DamagedCommandOfAnotherVersion", true, "17.0.1", 8, kWithoutTwo, true}),
     [](const testing::TestParamInfo<SavedCommandsCase>& info) { return std::string(info.param.name); });
+
+// --- The check of a backup before it replaces the whole configuration.
+
+class DupConfigBackupCheckTest : public DupConfigUserTest {
+protected:
+    // A backup of a configuration holding every list, as a backup file
+    // holds it (secrets as placeholders), read back from its file.
+    void MakeBackup(SCA_ConfigObj* backup)
+    {
+        FillEverything(m_user.get());
+        for (auto& item : *m_user->GetSpaceMonitors())
+            item.element->SetPath(Root().c_str());
+        SCA_SppUser* user = nullptr;
+        ASSERT_TRUE(m_user->GetUserList()->AddUser("carol", "carol-Secret-1", 0, &user));
+        SCA_ConfigObj tree("UserConfig");
+        ASSERT_TRUE(m_user->Serialize(&tree, SPP_SECRET_PLACEHOLDER));
+        SCA_ULONG error = 0;
+        ASSERT_TRUE(
+            tree.Save(Path("backup.bkx").c_str(), SCA_DUP_CONFIG_FILE_TYPE, SCA_DUP_CONFIG_FILE_VERSION, &error, 0600));
+        SCA_ULONG type = 0;
+        ASSERT_TRUE(SCA_ReadUserConfigFile(Path("backup.bkx").c_str(), backup, &type));
+    }
+};
+
+TEST_F(DupConfigBackupCheckTest, SoundBackupAndWholeConfigurationPass)
+{
+    SCA_ConfigObj backup("UserConfig");
+    ASSERT_NO_FATAL_FAILURE(MakeBackup(&backup));
+    std::string reason;
+    EXPECT_TRUE(SCA_DupConfigUser::CheckBackup(m_product.get(), &backup, SCA_DUP_CONFIG_FILE_VERSION, &reason))
+        << reason;
+    // What a client sends to replace a server's configuration: every list
+    // named, the empty ones too, and the secrets in clear.
+    SCA_DupConfigUser empty(m_product.get(), nullptr);
+    for (SCA_DupConfigUser* u : {m_user.get(), &empty}) {
+        SCA_ConfigObj whole("UserConfig");
+        ASSERT_TRUE(u->SerializeWhole(&whole, SPP_SECRET_CLEAR));
+        EXPECT_TRUE(SCA_DupConfigUser::CheckBackup(m_product.get(), &whole, SCA_DUP_CONFIG_FILE_VERSION, &reason))
+            << reason;
+    }
+}
+
+class DupConfigDamagedBackupTest : public DupConfigBackupCheckTest,
+                                   public testing::WithParamInterface<pelmr_test::BackupDamage> {};
+
+TEST_P(DupConfigDamagedBackupTest, IsRefusedWithTheListAndEntryNamed)
+{
+    const pelmr_test::BackupDamage& damage = GetParam();
+    SCA_ConfigObj backup("UserConfig");
+    ASSERT_NO_FATAL_FAILURE(MakeBackup(&backup));
+    ASSERT_TRUE(pelmr_test::WriteDamagedBackup(&backup, damage, Path("damaged.bkx").string()));
+    SCA_ConfigObj damaged("UserConfig");
+    SCA_ULONG type = 0, version = 0;
+    ASSERT_TRUE(SCA_ReadUserConfigFile(Path("damaged.bkx").c_str(), &damaged, &type, &version));
+    std::string reason;
+    EXPECT_FALSE(SCA_DupConfigUser::CheckBackup(m_product.get(), &damaged, version, &reason));
+    EXPECT_NE(reason.find(damage.reason), std::string::npos) << reason;
+}
+
+INSTANTIATE_TEST_SUITE_P(Damages, DupConfigDamagedBackupTest, testing::ValuesIn(pelmr_test::BackupDamages()),
+                         [](const testing::TestParamInfo<pelmr_test::BackupDamage>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(DupConfigUserTest, FileOfAnotherTypeIsNotOverwritten)
 {

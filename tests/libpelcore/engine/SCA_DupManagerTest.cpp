@@ -72,9 +72,9 @@ std::vector<std::vector<std::string>> ReportPaths(SCA_DupReport* report)
     std::vector<std::vector<std::string>> sets;
     for (SCA_ListItem<SCA_DupSet*>& item : *report->GetSetList()) {
         std::vector<std::string> paths;
-        for (SCA_DupFileItem* f = item.element->GetFileList()->GetHead(); f; f = f->next) {
-            const char* dir = report->GetPathHash()->GetPath(f->element->GetPathId());
-            paths.push_back(std::string(dir ? dir : "?") + "/" + (f->element->GetName() ? f->element->GetName() : ""));
+        for (SCA_DupFileItem& f : *item.element->GetFileList()) {
+            const char* dir = report->GetPathHash()->GetPath(f.element->GetPathId());
+            paths.push_back(std::string(dir ? dir : "?") + "/" + (f.element->GetName() ? f.element->GetName() : ""));
         }
         sets.push_back(paths);
     }
@@ -465,12 +465,12 @@ TEST_F(DupManagerTest, ManySetsReadAsBuiltOneByOne)
     long highestPath = -1;
     int misplaced = 0;
     int wrongStamps = 0;
-    for (SCA_ListItem<SCA_DupSet*>* it = report->GetSetList()->GetHead(); it; it = it->next, ++expectedId) {
-        SCA_DupSet* set = it->element;
-        for (SCA_DupFileItem* f = set->GetFileList()->GetHead(); f; f = f->next) {
-            fs::path file = fs::path(report->GetPathHash()->GetPath(f->element->GetPathId())) / f->element->GetName();
+    for (SCA_ListItem<SCA_DupSet*>& entry : *report->GetSetList()) {
+        SCA_DupSet* set = entry.element;
+        for (SCA_DupFileItem& f : *set->GetFileList()) {
+            fs::path file = fs::path(report->GetPathHash()->GetPath(f.element->GetPathId())) / f.element->GetName();
             struct stat st {};
-            const SCA_DupFileStamp* stamp = set->GetFileStamp(f->id);
+            const SCA_DupFileStamp* stamp = set->GetFileStamp(f.id);
             if (lstat(file.c_str(), &st) != 0 || !stamp || stamp->inode != static_cast<SCA_UINT64>(st.st_ino) ||
                 stamp->device != static_cast<SCA_UINT64>(st.st_dev) ||
                 set->GetFileSize() != static_cast<SCA_UINT64>(st.st_size))
@@ -492,6 +492,7 @@ TEST_F(DupManagerTest, ManySetsReadAsBuiltOneByOne)
         bool three = set->GetFileCount() == 3;
         EXPECT_EQ(name.substr(name.size() - 2), three ? "-2" : "-0") << name;
         EXPECT_FALSE(original->GetSelected());
+        ++expectedId;
     }
     EXPECT_EQ(misplaced, 0);
     EXPECT_EQ(wrongStamps, 0);
@@ -836,19 +837,19 @@ TEST_F(DupManagerTest, ReportFilesCarryWhatTheSearchReadOfThem)
     for (SCA_ListItem<SCA_DupSet*>& it : *report->GetSetList()) {
         SCA_DupSet* set = it.element;
         EXPECT_EQ(set->GetFileCount(), 3u);
-        for (SCA_DupFileItem* f = set->GetFileList()->GetHead(); f; f = f->next) {
-            const char* name = f->element->GetName();
+        for (SCA_DupFileItem& f : *set->GetFileList()) {
+            const char* name = f.element->GetName();
             ASSERT_TRUE(name);
             auto found = files.find(name);
             ASSERT_NE(found, files.end()) << name;
             struct stat st {};
             ASSERT_EQ(lstat(found->second.c_str(), &st), 0);
             EXPECT_EQ(set->GetFileSize(), static_cast<SCA_UINT64>(st.st_size)) << name;
-            EXPECT_EQ(f->element->GetFileSize(), static_cast<SCA_UINT64>(st.st_size)) << name;
-            EXPECT_EQ(fs::path(report->GetPathHash()->GetPath(f->element->GetPathId())), found->second.parent_path())
+            EXPECT_EQ(f.element->GetFileSize(), static_cast<SCA_UINT64>(st.st_size)) << name;
+            EXPECT_EQ(fs::path(report->GetPathHash()->GetPath(f.element->GetPathId())), found->second.parent_path())
                 << name;
-            timeOrder[f->element->GetModificationDate()] = st.st_mtim.tv_sec;
-            const SCA_DupFileStamp* stamp = set->GetFileStamp(f->id);
+            timeOrder[f.element->GetModificationDate()] = st.st_mtim.tv_sec;
+            const SCA_DupFileStamp* stamp = set->GetFileStamp(f.id);
             ASSERT_TRUE(stamp) << name;
             EXPECT_EQ(stamp->device, static_cast<SCA_UINT64>(st.st_dev)) << name;
             EXPECT_EQ(stamp->inode, static_cast<SCA_UINT64>(st.st_ino)) << name;
@@ -944,6 +945,18 @@ TEST_F(DupManagerTest, InitChecksInputsAndSettings)
     EXPECT_EQ(engine.Init(&command), 0);
     EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, "Directory does not exist - " + missing));
     EXPECT_EQ(engine.GetProcessLog()->GetErrorCount(), 1u);
+
+    // A share this machine has not mounted is named as such.
+    SCA_DupManager shareEngine(m_product.get(), m_user.get(), nullptr);
+    SCA_DupCommand shareInput(m_user.get());
+    shareInput.SetName("share");
+    shareInput.AddInput(SCA_DUP_INPUT_DIR, "//no-such-host.invalid/public");
+    EXPECT_EQ(shareEngine.Init(&shareInput), 0);
+    EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, "Network share is not mounted - //no-such-host.invalid/public"));
+    SCA_ListItem<SCA_ProcessOp*>* logged = shareEngine.GetProcessLog()->GetOperationList()->GetHead();
+    ASSERT_TRUE(logged && logged->element);
+    EXPECT_STREQ(logged->element->GetName(), "//no-such-host.invalid/public");
+    EXPECT_STREQ(logged->element->GetDescription(), "Network Share Is Not Mounted");
 
     // A missing single-file input is not checked.
     SCA_DupCommand fileInput(m_user.get());

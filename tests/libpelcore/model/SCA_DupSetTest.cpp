@@ -1,5 +1,5 @@
-// Duplicate sets and files: ids, sorting, the selection operations and the
-// action texts.
+// Duplicate sets and files: ids, sorting, the file list's walk, the selection
+// operations and the action texts.
 #include "SCA_DupSet.h"
 #include "SPP_PathHash.h"
 #include "TestCaseName.h"
@@ -38,8 +38,8 @@ struct SetFixture {
     std::vector<SCA_ULONG> Order()
     {
         std::vector<SCA_ULONG> ids;
-        for (SCA_DupFileItem* it = set.GetFileList()->GetHead(); it; it = it->next)
-            ids.push_back(it->id);
+        for (SCA_DupFileItem& item : *set.GetFileList())
+            ids.push_back(item.id);
         return ids;
     }
     std::vector<int> Selected()
@@ -112,6 +112,55 @@ TEST(SCA_DupSet, SortKeepsIdsAndOrdersByModificationTime)
     SCA_DupFile* f = nullptr;
     ASSERT_EQ(s.set.AddFile(SCA_NONE, &f), 1);
     EXPECT_EQ(s.Order().back(), f->GetFileId());
+}
+
+// "name:id" of every item, head to tail, through a range loop.
+std::string WalkFiles(const SCA_DupFileList& list)
+{
+    std::string out;
+    for (SCA_DupFileItem& item : list) {
+        if (!out.empty())
+            out += ' ';
+        out += std::string(item.element->GetName()) + ':' + std::to_string(item.id);
+    }
+    return out;
+}
+
+// Files of a set appended under given and handed-out ids, then unlinked at
+// the head, in the middle and at the tail: each walk sees what is linked, in
+// order, and a change made through the loop reaches the file record.
+TEST(SCA_DupFileList, RangeLoopFollowsTheLinkedItems)
+{
+    SCA_DupFile files[5];
+    const char* names[] = {"a", "b", "c", "d", "e"};
+    SCA_DupFileList list;
+    EXPECT_EQ(WalkFiles(list), "");
+    for (int i = 0; i < 5; ++i)
+        files[i].SetName(names[i]);
+    ASSERT_EQ(list.AddItemToTail(&files[0], SCA_ULONG(7)), 1);
+    SCA_ULONG id = SCA_NONE;
+    for (int i = 1; i < 5; ++i)
+        ASSERT_EQ(list.AddItemToTail(&files[i], &id), 1);
+    EXPECT_EQ(id, 3u);
+    EXPECT_EQ(WalkFiles(list), "a:7 b:0 c:1 d:2 e:3");
+
+    for (SCA_DupFileItem& item : list)
+        item.element->SetSelected(item.id % 2);
+    EXPECT_EQ(files[0].GetSelected(), 1);
+    EXPECT_EQ(files[1].GetSelected(), 0);
+    EXPECT_EQ(files[2].GetSelected(), 1);
+
+    ASSERT_EQ(list.RemoveListItem(files[2].GetListItem()), 1);
+    EXPECT_EQ(WalkFiles(list), "a:7 b:0 d:2 e:3");
+    ASSERT_EQ(list.RemoveListItem(files[0].GetListItem()), 1);
+    ASSERT_EQ(list.RemoveListItem(files[4].GetListItem()), 1);
+    EXPECT_EQ(WalkFiles(list), "b:0 d:2");
+    // The tail moved back: an append lands after the new last item.
+    ASSERT_EQ(list.AddItemToTail(&files[4], SCA_ULONG(9)), 1);
+    EXPECT_EQ(WalkFiles(list), "b:0 d:2 e:9");
+
+    list.Clear();
+    EXPECT_EQ(WalkFiles(list), "");
 }
 
 TEST(SCA_DupSet, SingleFileSet)

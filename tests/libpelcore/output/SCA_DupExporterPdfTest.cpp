@@ -103,12 +103,16 @@ TEST_F(DupExporterPdfTest, NamesOfEveryScript)
                 {"/data/\xCE\xB5\xCE\xBB", "\xCE\xB1\xCE\xB2\xCE\xB3.txt", when, when, when},
                 {"/data/\xD0\xB4\xD0\xB0", "\xD0\xBF\xD1\x80\xD0\xB8.txt", when, when, when},
                 {"/data/bad", "x\xFFy.txt", when, when, when},
-                {"/data/bad", "tab\there.txt", when, when, when}});
+                {"/data/bad", "tab\there.txt", when, when, when},
+                {"/data/bad", "rtl\xE2\x80\xAEtxt.exe", when, when, when}});
+    m_report.SetReportTitle("title \xE2\x80\x8F mark");
     const std::string text = PdfText(Export());
-    // A byte that is not UTF-8 and a tab are shown escaped.
+    // A byte that is not UTF-8, a tab and a direction mark are shown
+    // escaped: a mark would have the name drawn in another order.
     for (const char* word : {"r\xC3\xA9sum\xC3\xA9.txt", "\xCE\xB1\xCE\xB2\xCE\xB3.txt", "\xD0\xBF\xD1\x80\xD0\xB8.txt",
-                             "x\\xffy.txt", "tab\\there.txt"})
+                             "x\\xffy.txt", "tab\\there.txt", "rtl\\u202etxt.exe", "title \\u200f mark"})
         EXPECT_TRUE(Has(text, word)) << word;
+    EXPECT_FALSE(Has(text, "\xE2\x80\xAE"));
 }
 
 TEST_F(DupExporterPdfTest, ThousandSetsMakeManyPagesWithRepeatedHeaders)

@@ -240,8 +240,10 @@ TEST_F(SummaryExportTest, TheFilterListsTheFilteredSetsAgainstTheLargestFiltered
 {
     AddSets(12);
     SCA_ULONG n = 0;
-    for (auto* it = m_report.GetSetList()->GetHead(); it; it = it->next, ++n)
-        it->element->SetFiltered(n % 2 == 1 && n < 10); // sets 1, 3, 5, 7, 9
+    for (auto& item : *m_report.GetSetList()) {
+        item.element->SetFiltered(n % 2 == 1 && n < 10); // sets 1, 3, 5, 7, 9
+        ++n;
+    }
     m_reporter.SetFilterActive(1);
     m_reporter.SetFilteredSets(5);
     m_reporter.SetMaxFilteredSpace(2018); // twice set 9's 1009 bytes

@@ -215,8 +215,10 @@ TEST_F(DupExporterXlsTest, FilterKeepsOrdinaryFormatsBeforeSkippedSets)
 {
     AddSets(4);
     int i = 0;
-    for (auto* it = m_report.GetSetList()->GetHead(); it; it = it->next, ++i)
-        it->element->SetFiltered(i == 0 || i == 2);
+    for (auto& item : *m_report.GetSetList()) {
+        item.element->SetFiltered(i == 0 || i == 2);
+        ++i;
+    }
     m_reporter.SetFilterActive(1);
     m_reporter.SetFilteredSets(2);
     Workbook book(Export());

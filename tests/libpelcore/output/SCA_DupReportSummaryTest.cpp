@@ -22,7 +22,7 @@ using pelmr_summary::SummaryRun;
 
 namespace {
 
-const char kPy[] = "/usr/bin/python3";
+const char kPython[] = "/usr/bin/python3";
 
 struct SavedReport {
     std::string host;
@@ -93,7 +93,7 @@ protected:
     std::string Py(const char* script, const std::string& file, int* code = nullptr)
     {
         std::string out;
-        int rc = RunTool({kPy, "-c", script, file}, &out);
+        int rc = RunTool({kPython, "-c", script, file}, &out);
         if (code)
             *code = rc;
         return out;
@@ -107,7 +107,7 @@ protected:
 
 // --- Every format: hosts largest first, three report sections. --------------
 
-struct FormatCase {
+struct SummaryRow {
     const char* name;
     SCA_ULONG format;
     const char* file;
@@ -116,7 +116,7 @@ struct FormatCase {
     const char* script;
 };
 
-class ManyFormatTest : public ManyReportsTest, public testing::WithParamInterface<FormatCase> {};
+class ManyFormatTest : public ManyReportsTest, public testing::WithParamInterface<SummaryRow> {};
 
 TEST_P(ManyFormatTest, HostsByDuplicateSpaceAndEveryReport)
 {
@@ -132,32 +132,32 @@ TEST_P(ManyFormatTest, HostsByDuplicateSpaceAndEveryReport)
 INSTANTIATE_TEST_SUITE_P(
     Formats, ManyFormatTest,
     testing::Values(
-        FormatCase{"Html", 0, "m.html",
+        SummaryRow{"Html", 0, "m.html",
                    "import sys,html5lib\n"
                    "d=html5lib.HTMLParser(strict=True,namespaceHTMLElements=False).parse(open(sys.argv[1],'rb'))\n"
                    "t=[x for x in d.iter('table') if x.get('class')=='hosts'][0]\n"
                    "hosts=[r.find('td').text for r in t.iter('tr') if r.find('td') is not None]\n"
                    "n=len([x for x in d.iter('table') if x.get('class')=='summary'])-1\n"
                    "print(','.join(hosts), n)"},
-        FormatCase{"Text", 1, "m.txt",
+        SummaryRow{"Text", 1, "m.txt",
                    "import sys\nl=open(sys.argv[1],encoding='utf-8').read().splitlines()\n"
                    "i=l.index('Servers and NAS Storage Devices')\n"
                    "print(','.join(x.split()[0] for x in l[i+5:i+7]), sum(1 for x in l if x.startswith('Nightly - ') or"
                    " x.startswith('Weekly - ')))"},
-        FormatCase{
+        SummaryRow{
             "Csv", 2, "m.csv",
             "import sys,csv\nr=list(csv.reader(open(sys.argv[1],encoding='utf-8',newline=''),skipinitialspace=True))\n"
             "i=r.index(['Servers and NAS Storage Devices'])\n"
             "print(','.join(x[0] for x in r[i+4:i+6]), sum(1 for x in r if x and x[0] in ('Nightly - Big One',"
             "'Nightly - Small One','Weekly - Big Two')))"},
-        FormatCase{"Xml", 5, "m.xml",
+        SummaryRow{"Xml", 5, "m.xml",
                    "import sys,subprocess,xml.etree.ElementTree as E\n"
                    "subprocess.run(['xmllint','--noout',sys.argv[1]],check=True)\nr=E.parse(sys.argv[1]).getroot()\n"
                    "print(','.join(s.text for s in r.find('servers')), len(r.findall('summary'))-1)"},
-        FormatCase{"Json", 14, "m.json",
+        SummaryRow{"Json", 14, "m.json",
                    "import sys,json\nd=json.load(open(sys.argv[1],encoding='utf-8'))\n"
                    "print(','.join(s['host_name'] for s in d['servers']), len(d['reports']))"},
-        FormatCase{
+        SummaryRow{
             "Pdf", 6, "m.pdf",
             "import sys,subprocess\n"
             "t=subprocess.run(['pdftotext','-layout',sys.argv[1],'-'],check=True,capture_output=True,text=True).stdout\n"
@@ -165,11 +165,11 @@ INSTANTIATE_TEST_SUITE_P(
             "rows=[x.split()[0] for x in l[i+1:i+8] if x.strip().startswith(('big','small'))]\n"
             "print(','.join(rows), sum(t.count(s) for s in ('Nightly - Small One','Nightly - Big One',"
             "'Weekly - Big Two')))"},
-        FormatCase{"Excel", 9, "m.xlsx",
+        SummaryRow{"Excel", 9, "m.xlsx",
                    "import sys,openpyxl\nwb=openpyxl.load_workbook(sys.argv[1])\nws=wb['Summary']\n"
                    "col=[c.value for c in ws['B']]\ni=col.index('Servers and NAS Storage Devices')\n"
                    "print(','.join(col[i+3:i+5]), len(wb.sheetnames)-1)"}),
-    [](const testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<SummaryRow>& info) { return std::string(info.param.name); });
 
 // --- Folding small categories. -------------------------------------------------
 

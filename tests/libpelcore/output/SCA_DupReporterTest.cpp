@@ -364,8 +364,10 @@ TEST_F(ReporterTest, FilterSkipsUnmatchedSetsAndNumbersTheWrittenOnes)
 {
     AddManySets(*m_report, 5);
     int i = 0;
-    for (auto* it = m_report->GetSetList()->GetHead(); it; it = it->next, ++i)
-        it->element->SetFiltered(i == 1 || i == 3);
+    for (auto& item : *m_report->GetSetList()) {
+        item.element->SetFiltered(i == 1 || i == 3);
+        ++i;
+    }
     std::string csv = ExportList(SPP_REPORT_CSV, 1, nullptr, [](SCA_DupReporter* r) {
         r->SetFilterActive(1);
         r->SetFilteredSets(2);

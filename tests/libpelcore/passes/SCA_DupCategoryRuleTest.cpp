@@ -276,8 +276,10 @@ TEST_P(CategoryRoundTrip, RuleMatchesTheFilesOfItsCategory)
     SCA_NameHashTable<tagSCA_CLS_CATEGORY*>* hash = classifier.GetCatHash();
     for (SCA_ULONG b = 0; b < SCA_NameHashTable<tagSCA_CLS_CATEGORY*>::BUCKETS; ++b) {
         SCA_List<tagSCA_CLS_CATEGORY*>* bucket = hash->GetBucket(b);
-        for (auto* it = bucket ? bucket->GetHead() : nullptr; it; it = it->next) {
-            const tagSCA_CLS_CATEGORY* cat = it->element;
+        if (!bucket)
+            continue;
+        for (auto& item : *bucket) {
+            const tagSCA_CLS_CATEGORY* cat = item.element;
             SCA_SearchRuleList filter;
             filter.SetRuleLogic(0);
             ASSERT_EQ(SCA_DupBuildCategoryRule(mode, cat->name, &filter, &factory, nullptr, nullptr), 1) << cat->name;
@@ -285,9 +287,8 @@ TEST_P(CategoryRoundTrip, RuleMatchesTheFilesOfItsCategory)
             ASSERT_EQ(filter.Init(nullptr, nullptr, nullptr), 1);
             SCA_ULONG matched = 0;
             for (auto& s : *report.GetSetList())
-                for (auto* f = s.element->GetFileList()->GetHead(); f; f = f->next) {
-                    ASSERT_EQ(SCA_BuildDupFileTask(&task, report.GetPathHash(), report.GetUserList(), f->element, 1),
-                              1);
+                for (auto& f : *s.element->GetFileList()) {
+                    ASSERT_EQ(SCA_BuildDupFileTask(&task, report.GetPathHash(), report.GetUserList(), f.element, 1), 1);
                     matched += filter.Evaluate(&task, nullptr, 0, nullptr) ? 1 : 0;
                 }
             EXPECT_EQ(matched, cat->fileCount) << cat->name;

@@ -45,8 +45,10 @@ Categories CategoriesOf(SCA_NameHashTable<tagSCA_CLS_CATEGORY*>* hash)
     Categories out;
     for (SCA_ULONG b = 0; b < SCA_NameHashTable<tagSCA_CLS_CATEGORY*>::BUCKETS; ++b) {
         SCA_List<tagSCA_CLS_CATEGORY*>* bucket = hash->GetBucket(b);
-        for (auto* it = bucket ? bucket->GetHead() : nullptr; it; it = it->next) {
-            const tagSCA_CLS_CATEGORY* cat = it->element;
+        if (!bucket)
+            continue;
+        for (auto& item : *bucket) {
+            const tagSCA_CLS_CATEGORY* cat = item.element;
             out[cat->name] = {cat->fileCount, cat->diskSpace, cat->samplePath ? cat->samplePath : ""};
         }
     }
@@ -69,8 +71,8 @@ public:
             size->size = s.element->GetFileSize();
             auto sig = std::make_unique<tagSCA_DUP_SIGNATURE>();
             sig->sizeGroup = size.get();
-            for (SCA_DupFileItem* f = s.element->GetFileList()->GetHead(); f; f = f->next) {
-                SCA_DupFile* file = f->element;
+            for (SCA_DupFileItem& f : *s.element->GetFileList()) {
+                SCA_DupFile* file = f.element;
                 files.push_back({sig.get(),
                                  {file->GetUserId(), file->GetPathId(), 1, file->GetAttributes(), file->GetName(),
                                   file->GetCreationDate(), file->GetModificationDate(), file->GetAccessDate()}});

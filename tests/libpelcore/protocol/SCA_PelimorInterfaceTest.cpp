@@ -428,10 +428,11 @@ TEST_F(PelimorWrappers, CommandInfoListInOrderSkippingIncompleteChildren)
     ASSERT_EQ(client->GetCommandInfoList(&got), 1);
     ASSERT_EQ(got.Count(), 3u);
     SCA_ULONG i = 0;
-    for (auto* it = got.GetHead(); it; it = it->next, ++i) {
-        EXPECT_EQ(it->element, i + 10);
-        EXPECT_STREQ(it->name, names[i]);
-        EXPECT_EQ(it->id, SCA_NONE);
+    for (auto& item : got) {
+        EXPECT_EQ(item.element, i + 10);
+        EXPECT_STREQ(item.name, names[i]);
+        EXPECT_EQ(item.id, SCA_NONE);
+        ++i;
     }
     got.AddItemToTail(SCA_ULONG(5), "stale");
     FailNext("GetCommandInfoList");

@@ -63,6 +63,7 @@ protected:
         SCA_CalcAbsTimeEx(2025, 3, 4, 5, minute, 7, &abs);
         r.SetAbsTime(abs);
         AddTestSet(r, 10, {{"/d/" + std::string(host), "a"}, {"/d", "b"}});
+        r.SetTotalDirs(5);
     }
 
     SCA_ULONG Store(const char* host, SCA_ULONG minute)
@@ -152,6 +153,10 @@ TEST_P(DupReportStoreSqlTest, DatabaseListMatchesTheTextsASearchWrites)
     EXPECT_STREQ(info.GetDate(), "2025/03/04");
     EXPECT_STREQ(info.GetTime(), "05:01:07");
     EXPECT_EQ(info.GetDupFiles(), 2u);
+    // The list shows a database report's sets and directories as it shows a
+    // file report's.
+    EXPECT_EQ(info.GetDupSets(), 1u);
+    EXPECT_EQ(info.GetTotalDirs(), 5u);
 
     SCA_ConfigObj values("Values");
     ASSERT_EQ(m_manager->FillFilterValues(1, SCA_DUP_COLUMN_HOST, &values, 1), 1);

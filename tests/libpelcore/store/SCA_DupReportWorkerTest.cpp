@@ -376,9 +376,9 @@ TEST_P(DupReportWorkerUsers, PoolAndDirectWalkGiveTheOwnersOfLstat)
     EXPECT_EQ(Owners(report.get()), ExpectedOwners(report.get()));
     // Every resolved file names its owner's record.
     for (auto& s : *report->GetSetList())
-        for (auto* f = s.element->GetFileList()->GetHead(); f; f = f->next)
+        for (auto& f : *s.element->GetFileList())
             if (s.element->GetFileSize() != 5) {
-                EXPECT_NE(report->GetUserList()->GetUserName(f->element->GetUserId()), nullptr);
+                EXPECT_NE(report->GetUserList()->GetUserName(f.element->GetUserId()), nullptr);
             }
 }
 

@@ -97,8 +97,8 @@ TEST_P(ReporterSqlTest, SavedReportLoadsBackWithItsSets)
     ASSERT_EQ(loaded.GetDupSetCount(), 3u);
     std::vector<std::string> names;
     for (auto& s : *loaded.GetSetList())
-        for (auto* f = s.element->GetFileList()->GetHead(); f; f = f->next)
-            names.push_back(f->element->GetName());
+        for (auto& f : *s.element->GetFileList())
+            names.push_back(f.element->GetName());
     EXPECT_NE(std::find(names.begin(), names.end(), "it's \"odd\"\nname"), names.end());
     EXPECT_EQ(names.size(), 6u);
     EXPECT_STREQ(loaded.GetHostName(), "host-a");

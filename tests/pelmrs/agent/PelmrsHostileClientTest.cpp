@@ -1,7 +1,9 @@
-// The real pelmrs program against hostile clients on the loopback: sockets
-// that never finish their handshake must not lock a real user out, and no
-// request may make the server hold far more memory than its own bytes.
-// Memory is the server process's own, read from /proc.
+// The real pelmrs program against hostile clients on the loopback, from
+// many source addresses (127.0.0.x, one IPv6 /64 where the machine allows):
+// floods of new connections and the logins of one user must not lock a real
+// user out, and no request, nor many at once, may make the server hold more
+// memory than its bounds. Memory is the server process's own, read from
+// /proc.
 #include "HostileTrees.h"
 #include "SCA_DupReport.h"
 #include "SCA_NetErrors.h"
@@ -12,6 +14,7 @@
 #include "SCA_PelimorInterface.h"
 #include "SPP_Product.h"
 #include "ServerProcess.h"
+#include "SourceRelay.h"
 #include "TestSandbox.h"
 
 #include <openssl/ssl.h>
@@ -22,6 +25,7 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -44,35 +48,53 @@ long StatusBytes(pid_t pid, const char* field)
     return -1;
 }
 
+// Waits until count() reaches target, at most limit.
+bool WaitForCount(const std::function<long()>& count, long target,
+                  std::chrono::seconds limit = std::chrono::seconds(120))
+{
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (count() < target && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return count() >= target;
+}
+
 // The peak resident size starts again from the present one.
 void ResetPeak(pid_t pid)
 {
     std::ofstream("/proc/" + std::to_string(pid) + "/clear_refs") << "5";
 }
 
-// Connections from several loopback addresses standing in for hosts, each
-// address holding `perAddress` of them: each connection finishes its TLS
-// handshake, greets the server and then stays silent, and one the server
-// closes is opened again at once, as long as the flood lives.
-class PreLoginFlood {
+// New connections without end from many source addresses (loopback IPv4
+// addresses standing in for hosts, or addresses of one IPv6 /64): each
+// thread cycles through its share of the sources and keeps up to `held`
+// connections open; one the server closes is replaced at once. A connection
+// either stays silent from its TCP connect on, or finishes its TLS handshake,
+// greets the server and then stays silent.
+class ConnectionFlood {
 public:
-    PreLoginFlood(int port, const std::vector<std::string>& from, int perAddress)
-        : m_port(port), m_perAddress(perAddress)
+    struct Shape {
+        std::vector<std::string> sources;
+        int threads;
+        int held;
+        bool greet;
+    };
+
+    ConnectionFlood(int port, Shape shape) : m_port(port), m_shape(std::move(shape))
     {
         m_ctx = SSL_CTX_new(TLS_client_method());
         SSL_CTX_set_verify(m_ctx, SSL_VERIFY_NONE, nullptr);
-        for (const std::string& address : from)
-            m_threads.emplace_back([this, address] { Run(address); });
+        for (int t = 0; t < m_shape.threads; ++t)
+            m_threads.emplace_back([this, t] { Run(t); });
     }
-    ~PreLoginFlood()
+    ~ConnectionFlood()
     {
         m_stop = true;
         for (std::thread& t : m_threads)
             t.join();
         SSL_CTX_free(m_ctx);
     }
-    // Connections the flood has greeted the server on so far.
-    int Greeted() const { return m_greeted.load(); }
+    // TCP connections the server took so far.
+    long Attempts() const { return m_attempts.load(); }
 
 private:
     struct Held {
@@ -82,42 +104,43 @@ private:
 
     Held Open(const std::string& from)
     {
-        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        inet_pton(AF_INET, from.c_str(), &a.sin_addr);
+        int fd = ConnectFrom(from, m_port);
+        if (fd < 0)
+            return {-1, nullptr};
+        ++m_attempts;
+        if (!m_shape.greet)
+            return {fd, nullptr};
         timeval tv{2, 0};
         setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
         setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof(tv));
-        SSL* ssl = nullptr;
-        if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0) {
-            a.sin_port = htons(static_cast<uint16_t>(m_port));
-            inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
-            if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0) {
-                ssl = SSL_new(m_ctx);
-                SSL_set_fd(ssl, fd);
-                unsigned char hello[SCA_NET_HEADER_SIZE + 16] = {};
-                SCA_NetPutFrameHeader(hello, SCA_NET_HELLO, 0, 16);
-                hello[SCA_NET_HEADER_SIZE] = 1;
-                hello[SCA_NET_HEADER_SIZE + 8] = 1;
-                if (SSL_connect(ssl) == 1 && SSL_write(ssl, hello, sizeof(hello)) == static_cast<int>(sizeof(hello))) {
-                    ++m_greeted;
-                    return {fd, ssl};
-                }
-                SSL_free(ssl);
-                ssl = nullptr;
-            }
-        }
+        SSL* ssl = SSL_new(m_ctx);
+        SSL_set_fd(ssl, fd);
+        unsigned char hello[SCA_NET_HEADER_SIZE + 16] = {};
+        SCA_NetPutFrameHeader(hello, SCA_NET_HELLO, 0, 16);
+        hello[SCA_NET_HEADER_SIZE] = 1;
+        hello[SCA_NET_HEADER_SIZE + 8] = 1;
+        if (SSL_connect(ssl) == 1 && SSL_write(ssl, hello, sizeof(hello)) == static_cast<int>(sizeof(hello)))
+            return {fd, ssl};
+        SSL_free(ssl);
         close(fd);
         return {-1, nullptr};
     }
 
-    void Run(const std::string& from)
+    static void Drop(const Held& h)
+    {
+        if (h.ssl)
+            SSL_free(h.ssl);
+        close(h.fd);
+    }
+
+    void Run(int thread)
     {
         std::vector<Held> held;
+        std::size_t next = static_cast<std::size_t>(thread);
         while (!m_stop) {
-            while (static_cast<int>(held.size()) < m_perAddress && !m_stop) {
-                Held h = Open(from);
+            while (static_cast<int>(held.size()) < m_shape.held && !m_stop) {
+                Held h = Open(m_shape.sources[next]);
+                next = (next + static_cast<std::size_t>(m_shape.threads)) % m_shape.sources.size();
                 if (h.fd < 0)
                     break;
                 held.push_back(h);
@@ -125,35 +148,33 @@ private:
             std::vector<pollfd> p;
             for (const Held& h : held)
                 p.push_back({h.fd, POLLIN, 0});
-            if (poll(p.data(), p.size(), 20) <= 0) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (poll(p.data(), p.size(), 20) <= 0)
                 continue;
-            }
             for (std::size_t i = p.size(); i-- > 0;) {
                 if (!(p[i].revents & (POLLIN | POLLHUP | POLLERR)))
                     continue;
-                // The welcome (and session tickets) are read and dropped; an
-                // end of the connection frees its place for a new one.
+                // What the server sends (a welcome, session tickets) is read
+                // and dropped; an end frees the slot for a new connection.
                 char buf[4096];
-                int n = SSL_read(held[i].ssl, buf, sizeof(buf));
-                if (n <= 0 && SSL_get_error(held[i].ssl, n) != SSL_ERROR_WANT_READ) {
-                    SSL_free(held[i].ssl);
-                    close(held[i].fd);
+                int n = held[i].ssl ? SSL_read(held[i].ssl, buf, sizeof(buf))
+                                    : static_cast<int>(recv(held[i].fd, buf, sizeof(buf), MSG_DONTWAIT));
+                bool open = held[i].ssl ? n > 0 || SSL_get_error(held[i].ssl, n) == SSL_ERROR_WANT_READ
+                                        : n > 0 || (n < 0 && errno == EAGAIN);
+                if (!open) {
+                    Drop(held[i]);
                     held.erase(held.begin() + static_cast<long>(i));
                 }
             }
         }
-        for (const Held& h : held) {
-            SSL_free(h.ssl);
-            close(h.fd);
-        }
+        for (const Held& h : held)
+            Drop(h);
     }
 
     int m_port;
-    int m_perAddress;
+    Shape m_shape;
     SSL_CTX* m_ctx = nullptr;
     std::atomic<bool> m_stop{false};
-    std::atomic<int> m_greeted{0};
+    std::atomic<long> m_attempts{0};
     std::vector<std::thread> m_threads;
 };
 
@@ -161,6 +182,8 @@ class PelmrsHostileClientTest : public Sandbox {
 protected:
     void SetUp() override
     {
+        // The floods write to sockets the server may have closed.
+        std::signal(SIGPIPE, SIG_IGN);
         Sandbox::SetUp();
         m_server = std::make_unique<ServerProcess>(Path("out.txt"),
                                                    std::vector<std::string>{"-console", "-control_port", "0"});
@@ -184,11 +207,33 @@ protected:
     std::unique_ptr<SCA_PelimorInterface> LogIn(const char* user = SPP_BUILTIN_USER_NAME,
                                                 const char* password = SPP_BUILTIN_PASSWORD)
     {
+        auto client = Connect(m_port);
+        SCA_ULONG status = 0, userId = 0, permissions = 0;
+        if (client && !(client->Login(user, password, &status, &userId, &permissions) && status == 1))
+            client.reset();
+        return client;
+    }
+
+    // The same from another source address, through a relay that lives as
+    // long as the test.
+    std::unique_ptr<SCA_PelimorInterface> LogInFrom(const std::string& source, const char* user, const char* password)
+    {
+        m_relays.push_back(std::make_unique<SourceRelay>(source, m_port));
+        auto client = Connect(m_relays.back()->Port());
+        SCA_ULONG status = 0, userId = 0, permissions = 0;
+        if (client && !(client->Login(user, password, &status, &userId, &permissions) && status == 1))
+            client.reset();
+        return client;
+    }
+
+    // A client connected (TLS and greeting done), not logged in; null when
+    // it could not connect.
+    std::unique_ptr<SCA_PelimorInterface> Connect(int port)
+    {
         setenv("PELMR_HOME", m_clientHome.c_str(), 1);
         auto client = std::make_unique<SCA_PelimorInterface>();
-        SCA_ULONG error = 0, status = 0, userId = 0, permissions = 0;
-        bool ok = client->Connect("127.0.0.1", static_cast<SCA_USHORT>(m_port), 30000, &error) &&
-                  client->Login(user, password, &status, &userId, &permissions) && status == 1;
+        SCA_ULONG error = 0;
+        bool ok = client->Connect("127.0.0.1", static_cast<SCA_USHORT>(port), 30000, &error);
         setenv("PELMR_HOME", Home().c_str(), 1);
         if (!ok)
             client.reset();
@@ -246,6 +291,7 @@ protected:
     int m_port = 0;
     fs::path m_clientHome;
     std::vector<int> m_sockets;
+    std::vector<std::unique_ptr<SourceRelay>> m_relays;
 };
 
 // 500 sockets from one address that never finish (or never start) their TLS
@@ -254,7 +300,7 @@ TEST_F(PelmrsHostileClientTest, SilentSocketsOfOneAddressLeaveRoomForALogin)
 {
     ASSERT_NO_FATAL_FAILURE(OpenSilentSockets("127.0.0.2", 500));
     // Once a connection was turned away, the attack holds every slot it can.
-    ASSERT_TRUE(m_server->WaitForText("refused: too many connections")) << m_server->Output();
+    ASSERT_TRUE(m_server->WaitForText("refused: too many new connections from 127.0.0.2")) << m_server->Output();
     auto client = LogIn();
     ASSERT_TRUE(client) << m_server->Output();
     SCA_ULONG count = 0;
@@ -307,30 +353,122 @@ TEST_F(PelmrsHostileClientTest, DenseRequestCostsAtMostAFewTimesItsSize)
     EXPECT_TRUE(LogIn()) << "the server lives on";
 }
 
-// Six addresses each keep eight greeted, silent connections, all the places
-// of connections not logged in, and open a new one whenever one is closed.
-// A client that logs in at once still gets in: each newcomer pushes out the
-// oldest connection not logged in, so the flood pushes out only itself.
-TEST_F(PelmrsHostileClientTest, AFloodFromManyAddressesLeavesRoomForALogin)
+struct FloodCase {
+    const char* name;
+    ConnectionFlood::Shape shape;
+    bool needsV6;
+};
+
+// Sources n .. n + count - 1 of 127.0.0.x, or of the test /64.
+std::vector<std::string> V4Sources(unsigned first, unsigned count)
 {
-    std::vector<std::string> from;
-    for (int i = 2; i <= 7; ++i)
-        from.push_back("127.0.0." + std::to_string(i));
-    PreLoginFlood flood(m_port, from, 8);
-    // Every place is taken once all 48 were greeted; the clients come well
-    // before the login time-out frees any of them.
-    for (int i = 0; i < 600 && flood.Greeted() < 48; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_GE(flood.Greeted(), 48) << m_server->Output();
-    int served = 0;
-    for (int attempt = 0; attempt < 10 && served < 3; ++attempt) {
-        auto client = LogIn();
-        SCA_ULONG count = 0;
-        if (client && client->GetCommandCount(&count))
-            ++served;
+    std::vector<std::string> out;
+    for (unsigned i = 0; i < count; ++i)
+        out.push_back("127.0." + std::to_string((first + i) / 256) + "." + std::to_string((first + i) % 256));
+    return out;
+}
+
+std::vector<std::string> V6Sources(unsigned count)
+{
+    std::vector<std::string> out;
+    for (unsigned i = 1; i <= count; ++i)
+        out.push_back(TestV6Address(i));
+    return out;
+}
+
+void PrintTo(const FloodCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PelmrsFlood : public PelmrsHostileClientTest, public testing::WithParamInterface<FloodCase> {};
+
+// A flood of new connections, each new one taking the place of another while
+// it can: a client whose address logged in before greets while it rages and
+// logs in only after the flood has opened more connections than there are
+// places, and still logs in. Its place is never taken by a socket that has
+// not greeted, the flood's groups are held to their rate and their few
+// places, and the places kept for groups not seen in the flood stay open to
+// the client.
+TEST_P(PelmrsFlood, AClientThatGreetedLogsInWhateverTheFloodOpens)
+{
+    if (GetParam().needsV6) {
+        std::string reason = TestV6Unavailable();
+        if (!reason.empty())
+            GTEST_SKIP() << reason;
     }
-    EXPECT_EQ(served, 3) << m_server->Output();
-    EXPECT_TRUE(m_server->WaitForText("its place taken by a new connection")) << m_server->Output();
+    ASSERT_TRUE(LogIn()) << m_server->Output();
+    ConnectionFlood flood(m_port, GetParam().shape);
+    // Long enough for every source to have been turned away or closed once.
+    ASSERT_TRUE(WaitForCount([&] { return flood.Attempts(); }, 400)) << flood.Attempts() << m_server->Output();
+    // A handshake may lose its place to the flood before it greets; the
+    // client tries again, as a client does, at the pace its address may.
+    std::unique_ptr<SCA_PelimorInterface> client;
+    for (int i = 0; i < 10 && !client; ++i) {
+        client = Connect(m_port);
+        if (!client)
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    }
+    ASSERT_TRUE(client) << "never got a place" << m_server->Output();
+    // Past the 48 places before login three times over; the login itself
+    // must come within its 20 s.
+    long greetedAt = flood.Attempts();
+    bool churned = WaitForCount([&] { return flood.Attempts(); }, greetedAt + 150, std::chrono::seconds(15));
+    SCA_ULONG status = 0, userId = 0, permissions = 0, count = 0;
+    EXPECT_TRUE(client->Login(SPP_BUILTIN_USER_NAME, SPP_BUILTIN_PASSWORD, &status, &userId, &permissions))
+        << (churned ? "" : "(the flood opened fewer connections than asked meanwhile)") << m_server->Output();
+    EXPECT_EQ(status, 1u);
+    EXPECT_TRUE(client->GetCommandCount(&count));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Floods, PelmrsFlood,
+    testing::Values(FloodCase{"RotatingAddressesThatNeverGreet", {V4Sources(2, 200), 4, 40, false}, false},
+                    FloodCase{"SevenAddressesThatGreet", {V4Sources(2, 7), 7, 9, true}, false},
+                    FloodCase{"OneIPv6PrefixThatGreets", {V6Sources(200), 4, 20, true}, true}),
+    [](const testing::TestParamInfo<FloodCase>& i) { return std::string(i.param.name); });
+
+// One listed user without rights logs in again and again: it holds the
+// connections of one account, the users of one address hold those of an
+// address group, and the server's account still logs in each time, from
+// elsewhere as from the same address.
+TEST_F(PelmrsHostileClientTest, OneUserCannotHoldEveryPlace)
+{
+    auto admin = LogIn();
+    ASSERT_TRUE(admin);
+    SCA_ULONG id = 0;
+    for (const char* user : {"holder", "second", "third"})
+        ASSERT_TRUE(admin->AddUser(user, "Holder-Pw-1", 0, &id));
+    admin.reset();
+    std::vector<std::unique_ptr<SCA_PelimorInterface>> held;
+    auto logIns = [&](const char* user, int tries) {
+        int in = 0;
+        for (int i = 0; i < tries; ++i) {
+            auto c = LogIn(user, "Holder-Pw-1");
+            if (c) {
+                ++in;
+                held.push_back(std::move(c));
+            }
+        }
+        return in;
+    };
+    EXPECT_EQ(logIns("holder", 10), 8) << m_server->Output();
+    EXPECT_TRUE(m_server->WaitForText("login of holder@")) << m_server->Output();
+    EXPECT_EQ(logIns("second", 8), 8) << m_server->Output();
+    EXPECT_EQ(logIns("third", 2), 0) << "a third user of one address" << m_server->Output();
+    for (SCA_PelimorInterface* c : {held.front().get(), held.back().get()}) {
+        SCA_ULONG count = 0;
+        EXPECT_TRUE(c->GetCommandCount(&count));
+    }
+    int served = 0;
+    for (int i = 0; i < 5; ++i) {
+        SCA_ULONG count = 0;
+        auto same = LogIn();
+        auto other = LogInFrom("127.0.0.9", SPP_BUILTIN_USER_NAME, SPP_BUILTIN_PASSWORD);
+        served += same && same->GetCommandCount(&count) ? 1 : 0;
+        served += other && other->GetCommandCount(&count) ? 1 : 0;
+    }
+    EXPECT_EQ(served, 10) << m_server->Output();
 }
 
 // A user without the right to add reports may not send a request of the
@@ -385,6 +523,66 @@ TEST_F(PelmrsHostileClientTest, LargeRequestsFollowTheRightToAddReports)
 #else
     (void)kept;
 #endif
+}
+
+// A user without rights sends the largest requests it may, of the densest
+// entries (each tree some nine times its bytes), on every connection it
+// gets, all at once: the server never holds more for them than its budget
+// for the requests in flight, whatever it would take to decode them all.
+TEST_F(PelmrsHostileClientTest, LargeRequestsOfAUserWithoutRightsStayWithinTheBudget)
+{
+    auto admin = LogIn();
+    ASSERT_TRUE(admin);
+    SCA_ULONG id = 0;
+    ASSERT_TRUE(admin->AddUser("nobody", "Nobody-Pw-1", 0, &id));
+    admin.reset();
+    std::vector<std::unique_ptr<SCA_PelimorInterface>> users;
+    for (int i = 0; i < 32; ++i)
+        if (auto c = LogIn("nobody", "Nobody-Pw-1"))
+            users.push_back(std::move(c));
+    ASSERT_GE(users.size(), 4u) << m_server->Output();
+    const SCA_NetLimits limits;
+    std::string wire;
+    SCA_NetMessage message;
+    message.Init("GetCommandCount");
+    ASSERT_TRUE(message.Encode(&wire));
+    wire.resize(wire.size() - 4); // the empty tree's entry count
+    wire += DenseTreeBytes((limits.userFrameBytes - 4096) / 16);
+    std::string frame(SCA_NET_HEADER_SIZE, '\0');
+    SCA_NetPutFrameHeader(reinterpret_cast<unsigned char*>(frame.data()), SCA_NET_MESSAGE, 1, wire.size());
+    frame += wire;
+    long before = Resident();
+    ResetPeak(m_server->Pid());
+    // Every request but its last byte first, so that all of them are whole
+    // at the same moment.
+    for (auto& u : users) {
+        SCA_ULONG code = 0;
+        ASSERT_TRUE(u->GetNetTransport()->GetLink()->WriteRaw(frame.data(), frame.size() - 1, 30000, &code)) << code;
+    }
+    std::atomic<int> answered{0};
+    std::vector<std::thread> last;
+    for (auto& u : users)
+        last.emplace_back([&, link = u->GetNetTransport()->GetLink()] {
+            SCA_ULONG code = 0;
+            SCA_NetFrame reply;
+            if (link->WriteRaw(frame.data() + frame.size() - 1, 1, 30000, &code) &&
+                link->ReadFrame(&reply, 120000, 60000, kMiB, &code))
+                ++answered;
+        });
+    for (std::thread& t : last)
+        t.join();
+    long peak = StatusBytes(m_server->Pid(), "VmHWM") - before;
+#ifndef PELMR_SANITIZED
+    // The sanitizers' own memory grows with what the server allocates: only
+    // the plain build can tell.
+    EXPECT_LT(peak, static_cast<long>(limits.requestBudgetBytes) + 32 * kMiB)
+        << users.size() << " requests of " << wire.size() << " bytes, " << answered.load() << " answered";
+#else
+    (void)peak;
+#endif
+    EXPECT_GE(answered.load(), 1);
+    EXPECT_TRUE(m_server->WaitForText("once decoded, past the")) << m_server->Output();
+    EXPECT_TRUE(LogIn()) << "the server lives on";
 }
 
 // A file that is no report, uploaded to a name handed out, is refused when

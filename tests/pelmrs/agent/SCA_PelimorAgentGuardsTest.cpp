@@ -1,7 +1,7 @@
 // What a logged-in or not yet logged-in client may not do, through the real
 // server on 127.0.0.1: a field sent twice refuses the whole request, the user
-// configuration changes only what the caller's rights cover, failed logins
-// slow their connection, names from outside are reported escaped, and
+// configuration changes only what the caller's rights cover, a failed login
+// makes the next try wait, names from outside are reported escaped, and
 // uploads are bounded and free their name when they are no report.
 #include "AgentFixture.h"
 #include "SCA_Escape.h"
@@ -358,27 +358,30 @@ TEST_F(AgentGuards, UserListThroughConfigNeedsTheUsersRight)
 
 // --- Failed logins.
 
-TEST_F(AgentGuards, FailedLoginsSlowTheirConnectionMoreEachTime)
+TEST_F(AgentGuards, AFailedLoginMakesTheNextTryWaitOnEveryConnection)
 {
     auto client = Connect();
     ReportCatcher catcher;
     EXPECT_EQ(Login(client.get(), kAccount, "wrong-Guess-1").status, 0u);
-    auto before = std::chrono::steady_clock::now();
-    EXPECT_EQ(Login(client.get(), kAccount, "wrong-Guess-2").status, 0u);
-    // A lower bound only: the second answer waited at least its delay.
-    EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(400));
-    EXPECT_TRUE(catcher.HasText("failed login 1 on the connection from 127.0.0.1"));
-    EXPECT_TRUE(catcher.HasText("the answer waits 200 ms"));
-    EXPECT_TRUE(catcher.HasText("failed login 2 on the connection from 127.0.0.1"));
-    EXPECT_TRUE(catcher.HasText("the answer waits 400 ms"));
+    EXPECT_TRUE(catcher.HasText("User authentication failed."));
+    EXPECT_TRUE(catcher.HasText("login failed for pelmrs-account@"));
+
+    // The right password, on a new connection from the same address, is
+    // refused without being checked while the address waits.
+    auto other = Connect();
+    ReportCatcher refused;
+    LoginResult r = Login(other.get(), kAccount, kAccountPassword);
+    EXPECT_EQ(r.exchanged, 1);
+    EXPECT_EQ(r.status, 0u);
+    EXPECT_EQ(r.permissions, 0u);
+    EXPECT_FALSE(refused.HasText("User authentication failed"));
+    SCA_ULONG count = 0;
+    EXPECT_EQ(other->GetCommandCount(&count), 0);
+
+    PassLoginWaits();
+    EXPECT_EQ(Login(other.get(), kAccount, kAccountPassword).status, 1u);
     for (const auto& e : catcher.Entries())
         EXPECT_EQ(e.text.find("wrong-Guess"), std::string::npos) << e.text;
-
-    // Another connection starts from the first step.
-    auto other = Connect();
-    ReportCatcher fresh;
-    EXPECT_EQ(Login(other.get(), kAccount, "wrong-Guess-3").status, 0u);
-    EXPECT_TRUE(fresh.HasText("failed login 1 on the connection"));
 }
 
 // --- Names from outside.

@@ -212,6 +212,7 @@ TEST_F(AgentLoginTest, AFailedSecondLoginLeavesNoRights)
     SCA_ULONG count = 0;
     EXPECT_EQ(client->GetCommandCount(&count), 0);
     EXPECT_EQ(client->ClearDebugLog(), 0);
+    PassLoginWaits();
     // Nor does login data the server cannot use.
     ASSERT_EQ(Login(client.get(), "alice", "Alice-pw").status, 1u);
     EXPECT_EQ(RawLogin(client.get(), "alice"), -1); // no signature: "ERR"
@@ -249,6 +250,7 @@ TEST_F(AgentLoginTest, ModeZeroBelievesOnlyTheLocalPeersOwnAccount)
     ASSERT_FALSE(me.empty());
     auto unlisted = Connect();
     EXPECT_EQ(RawLogin(unlisted.get(), me), 0); // not a server user
+    PassLoginWaits();
 
     AddUser(me.c_str(), "unused", SCA_PERM_RUN);
     AddUser("someone-else", "unused", 0xFFFF);
@@ -302,6 +304,9 @@ protected:
         if (HasFatalFailure())
             return;
         AddUser("carol", "CarolSecret-456", 0xFFFF);
+        User()->SetEmailServer("smtp.invalid");
+        User()->SetEmailServerPort(25);
+        User()->SetEmailAccount("mailer");
         User()->SetEmailPassword("SmtpSecret-123");
         m_ctrl->GetConfig()->SetDefaultPassword("DefaultSecret-321");
     }

@@ -13,9 +13,11 @@
 #include "SCA_PeriodicJob.h"
 #include "SCA_PeriodicJobs.h"
 #include "SCA_SpaceMon.h"
+#include "SCA_SpaceMonCtrl.h"
 #include "SCA_SpaceMonList.h"
 #include "TestCaseName.h"
 
+#include <chrono>
 #include <functional>
 #include <map>
 
@@ -470,6 +472,46 @@ TEST_F(AgentSettings, EnablingAllMonitorsCountsThemAndRaisesTheChangeCounter)
     EXPECT_TRUE(catcher.HasText("SCA_PelimorAgent::DeleteSpaceMonitor: invalid monitor id - "));
     ASSERT_TRUE(client->DeleteSpaceMonitor(id));
     EXPECT_EQ(Reloaded()->GetSpaceMonitors()->Count(), 1u);
+}
+
+// The server's monitoring thread reads the monitors while clients switch them
+// on and off and read their readings back: each answer is the state the last
+// change left (and the thread run sees every access ordered).
+TEST_F(AgentSettings, MonitorsSwitchedAndReadWhileTheServerReadsThemKeepTheLastChange)
+{
+    auto client = LoggedIn();
+    for (const char* dir : {"a", "b", "c", "d"}) {
+        fs::create_directories(Path(dir));
+        SCA_SpaceMon mon;
+        mon.SetPath(Path(dir).c_str());
+        mon.SetEnabled(1);
+        mon.SetFrequency(1);
+        ASSERT_TRUE(client->AddSpaceMonitor(&mon));
+    }
+    SCA_SpaceMonCtrl* ctrl = m_ctrl->GetSpaceMonCtrl();
+    ASSERT_TRUE(ctrl->StartProcess(1, 1, 1));
+    const SCA_ULONG id = User()->GetSpaceMonitors()->GetHead()->id;
+    // Until the three monitors left on have been read a few times over.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int enabled = 1;
+    SCA_ULONG changes = 0;
+    while (ctrl->GetReadingCount() < 12 && std::chrono::steady_clock::now() < end) {
+        enabled = !enabled;
+        if (changes++ % 8 == 0) {
+            SCA_ULONG count = 0;
+            ASSERT_TRUE(client->EnableAllSpaceMonitors(1, &count));
+            ASSERT_EQ(count, 4u);
+            enabled = 1;
+        } else {
+            ASSERT_TRUE(client->EnableSpaceMonitor(id, enabled));
+        }
+        SCA_SpaceMon shown;
+        ASSERT_TRUE(client->GetSpaceMonitor(id, 1, &shown));
+        ASSERT_EQ(shown.IsEnabled(), enabled);
+        ASSERT_STREQ(shown.GetPath(), Path("a").c_str());
+    }
+    EXPECT_GE(ctrl->GetReadingCount(), 12u);
+    ctrl->StopAll();
 }
 
 TEST_F(AgentSettings, DrivesAnswerAStatusAndNoLetters)

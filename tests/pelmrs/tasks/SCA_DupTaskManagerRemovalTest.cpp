@@ -10,7 +10,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <condition_variable>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <set>
 
 namespace pelmr_test {
@@ -51,8 +54,8 @@ protected:
         EXPECT_EQ(m_ctrl->GetReportManager()->LoadReport(0, reportId, &report, nullptr), 1);
         for (SCA_DupReport::SetItem& item : *report.GetSetList()) {
             std::set<std::string> names;
-            for (SCA_DupFileItem* f = item.element->GetFileList()->GetHead(); f; f = f->next)
-                names.insert(f->element->GetName());
+            for (SCA_DupFileItem& f : *item.element->GetFileList())
+                names.insert(f.element->GetName());
             out[*names.begin()] = names;
         }
         return out;
@@ -158,6 +161,69 @@ TEST_F(RemovalTest, RemovalErrorsCountInTheSearchThatStartedIt)
         operations += f->IsConfigObj() ? 1 : 0;
     EXPECT_EQ(logged, 2u);
     EXPECT_GE(operations, 2u);
+}
+
+// The removal a search starts is part of its command's work: while it runs
+// the command reads running, a repeated start answers with the search, and
+// a stop of the search's task reaches the removal.
+TEST_F(RemovalTest, CommandRunsUntilItsRemovalEndsAndItsStopReachesTheRemoval)
+{
+    fs::path root = AgedPairs("tree", 3);
+    SCA_ULONG cmd = AddDeleteCommand("clean", root, SCA_DUP_ACTIONS_EXECUTE);
+    // The thread is held at the start of the first pass that finds the
+    // removal: the removal shows running until the thread finishes it.
+    std::mutex lock;
+    std::condition_variable cv;
+    bool held = false, released = false;
+    auto release = [&] {
+        std::lock_guard<std::mutex> g(lock);
+        released = true;
+        cv.notify_all();
+    };
+    struct Release {
+        std::function<void()> run;
+        ~Release() { run(); }
+    } releaseAtEnd{release};
+    Tm()->SetPassHook([&] {
+        bool removal = false;
+        Tm()->VisitTasks([&](const SCA_DupTask* t) { removal = removal || t->GetType() == SCA_DUP_TASK_PROC; });
+        std::unique_lock<std::mutex> g(lock);
+        if (!removal || released)
+            return;
+        held = true;
+        cv.notify_all();
+        cv.wait(g, [&] { return released; });
+    });
+    Start();
+    SCA_ULONG search = StartCommand(cmd);
+    {
+        std::unique_lock<std::mutex> g(lock);
+        ASSERT_TRUE(cv.wait_for(g, std::chrono::seconds(60), [&] { return held; }));
+    }
+    SCA_ULONG removal = RemovalTask();
+    ASSERT_NE(removal, SCA_NONE);
+    SCA_ULONG own = SCA_NONE, work = SCA_NONE;
+    ASSERT_TRUE(Tm()->VisitTask(search, [&](const SCA_DupTask* t) {
+        own = t->GetState();
+        work = t->GetWorkState();
+    }));
+    EXPECT_EQ(own, SCA_STATUS_COMPLETED);
+    EXPECT_EQ(work, SCA_STATUS_RUNNING);
+
+    SCA_DupTaskDataRef start, stop;
+    ASSERT_TRUE(Tm()->GetAgentTaskData(1, &start));
+    ASSERT_TRUE(Tm()->GetAgentTaskData(2, &stop));
+    start->SetStartMode(1);
+    ASSERT_EQ(Tm()->SendCommand(SCA_DUP_CMD_START_SCAN, cmd, start), 1);
+    ASSERT_EQ(Tm()->SendCommand(SCA_DUP_CMD_STOP_TASK, search, stop), 1);
+    release();
+    ASSERT_EQ(start->WaitForAnswer(20000), 1);
+    EXPECT_EQ(start->GetTaskId(), search);
+    ASSERT_EQ(stop->WaitForAnswer(20000), 1);
+    EXPECT_EQ(WaitDone(removal), SCA_STATUS_CANCELED);
+    EXPECT_EQ(Tm()->GetTaskCount(), 2u);
+    ASSERT_TRUE(Tm()->VisitTask(search, [&](const SCA_DupTask* t) { work = t->GetWorkState(); }));
+    EXPECT_EQ(work, SCA_STATUS_COMPLETED);
 }
 
 // A removal started for a saved report knows only the sizes and times the

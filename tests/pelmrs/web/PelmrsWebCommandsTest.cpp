@@ -13,6 +13,7 @@
 #include "SCA_SearchRuleTag.h"
 #include "SPP_Config.h"
 #include "SPP_Product.h"
+#include "SPP_ReportFormat.h"
 #include "ServerProcess.h"
 #include "TestCaseName.h"
 #include "WebServerFixture.h"
@@ -32,6 +33,7 @@
 #include <map>
 #include <mutex>
 #include <regex>
+#include <set>
 #include <thread>
 
 namespace pelmr_test {
@@ -441,6 +443,76 @@ TEST_F(WebCommandsTest, RunningCommandIsNeitherRenamedNorDeletedAndAFinishedOneG
     EXPECT_EQ(Match(Get("status").body, "(Busy)"), "");
 }
 
+// A command waiting in the queue (one task at a time) is stopped from the
+// command's page and with Stop All alike: it leaves the queue as
+// "Canceled" and stays so when the running one ends.
+class WebCommandsQueuedStopTest : public WebCommandsTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(WebCommandsQueuedStopTest, QueuedCommandLeavesTheQueue)
+{
+    EditUser([](SCA_DupConfigUser& user) { user.SetMaxActiveTasks(1); });
+    Start();
+    // Two large sparse files of one size keep a search hashing.
+    fs::create_directories(Path("long"));
+    for (const char* name : {"long/a.bin", "long/b.bin"}) {
+        int fd = open(Path(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, static_cast<off_t>(256) << 30), 0);
+        close(fd);
+    }
+    SCA_ULONG busy = AddCommand("Busy"), queued = AddCommand("Queued");
+    for (SCA_ULONG id : {busy, queued})
+        Post("command_add_dir?" + Cid(id), {{"input_dir", Path("long").string()}});
+    ASSERT_EQ(Get("start_command?" + Cid(busy) + "&token=" + m_token).status, 303);
+    ASSERT_TRUE(WaitForState(busy, "11"));
+    ASSERT_EQ(Get("start_command?" + Cid(queued) + "&token=" + m_token).status, 303);
+    ASSERT_TRUE(WaitForState(queued, "14"));
+
+    const std::string page = GetParam();
+    Answer a = Post(page == "stop_command" ? "stop_command?" + Cid(queued) : page, {});
+    EXPECT_EQ(a.status, 303) << Message(a);
+    ASSERT_TRUE(WaitForState(queued, "17"));
+    Post("stop_command?" + Cid(busy), {});
+    ASSERT_TRUE(WaitForEnd(busy));
+    EXPECT_EQ(Match(Get("command_status?" + Cid(queued)).body, "tstatus='([0-9]+)'"), "17");
+    EXPECT_EQ(Match(Get("commands").body, "<command id='" + std::to_string(queued) + "'[^>]*>([^<]*)<"), "Canceled");
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, WebCommandsQueuedStopTest, testing::Values("stop_command", "stop_all_commands"),
+                         [](const testing::TestParamInfo<const char*>& info) { return CaseName(info.param); });
+
+// A search whose report the store cannot keep (a directory stands where
+// the report index is saved) ends as an error on the command page, the
+// status rows and over the control port, and no report is listed.
+TEST_F(WebCommandsTest, RunWhoseReportCannotBeStoredShowsAsAnError)
+{
+    std::string reports;
+    EditUser([&](SCA_DupConfigUser& user) { reports = user.GetReportsDirectory(); });
+    Start();
+    SCA_ULONG id = AddCommand("Lost");
+    Post("command_add_dir?" + Cid(id), {{"input_dir", MixedTree("mixed")}});
+    fs::create_directories(fs::path(reports) / "report_index.bkx" / "in-the-way");
+    ASSERT_EQ(Get("start_command?" + Cid(id) + "&token=" + m_token).status, 303);
+    ASSERT_TRUE(WaitForEnd(id));
+
+    std::string page = Get("command?" + Cid(id)).body;
+    EXPECT_NE(page.find("<tr><td width=120>Status:</td><td>Failed</td>"), std::string::npos) << page;
+    EXPECT_NE(page.find("<tr><td>Errors:</td><td>1</td>"), std::string::npos) << page;
+    std::string rows = Get("commands").body;
+    EXPECT_EQ(Match(rows, "<command id='" + std::to_string(id) + "'[^>]*errors='([0-9]+)'"), "1") << rows;
+    EXPECT_EQ(Match(rows, "<command id='" + std::to_string(id) + "'[^>]*>([^<]*)<"), "Failed") << rows;
+    std::string errors = Get("command_errors?" + Cid(id)).body;
+    EXPECT_NE(errors.find("Cannot save the report of the search"), std::string::npos) << errors;
+
+    SCA_ULONG status = 99, lastTask = 0, lastReport = 0, dupFiles = 0, errorCount = 0;
+    ASSERT_EQ(Client()->GetCommandStatusEx(id, &status, &lastTask, &lastReport, &dupFiles, &errorCount), 1);
+    EXPECT_EQ(status, static_cast<SCA_ULONG>(SCA_STATUS_FAILED));
+    EXPECT_EQ(errorCount, 1u);
+    EXPECT_EQ(lastReport, SCA_NONE);
+    std::string listed = Get("view_reports").body;
+    EXPECT_EQ(listed.find("view_report?rid="), std::string::npos) << listed;
+}
+
 // --- One operation, either door.
 
 // An operation done from a page and over the control port: the same checks,
@@ -517,6 +589,223 @@ INSTANTIATE_TEST_SUITE_P(Operations, WebCommandsDoorTest,
                                          DoorCase{"StartFromThePage", true, "start"},
                                          DoorCase{"StartOverTheControlPort", false, "start"}),
                          [](const testing::TestParamInfo<DoorCase>& info) { return info.param.name; });
+
+// The same operations when their save fails (no file can be made in the data
+// root): refused, and not kept either, so neither the server's lists nor a
+// later save hold them.
+struct RefusedSaveCase {
+    const char* name;
+    bool web; // through the page, else over the control port
+    const char* op; // "add", "rename" or "delete"
+    const char* refusal; // the page's message
+};
+
+void PrintTo(const RefusedSaveCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class WebCommandsRefusedSaveTest : public WebCommandsTest, public testing::WithParamInterface<RefusedSaveCase> {};
+
+TEST_P(WebCommandsRefusedSaveTest, LeavesNothingApplied)
+{
+    const RefusedSaveCase& c = GetParam();
+    const std::string op = c.op;
+    Start();
+    SCA_ULONG id = SCA_NONE;
+    ASSERT_TRUE(Client()->AddCommand("Door Old", &id));
+    // A command after it: a deletion taken back puts it back in its place.
+    ASSERT_TRUE(Client()->AddCommand("Below", &id));
+    SCA_ULONG oldId = SCA_NONE;
+    {
+        auto saved = Saved();
+        SCA_DupCommand* old = SavedCommand(saved.get(), "Door Old");
+        ASSERT_NE(old, nullptr);
+        oldId = old->GetId();
+    }
+    // The server's commands, as "<id> <name>" in its order.
+    auto listed = [&] {
+        std::vector<std::string> names;
+        SCA_List<SCA_ULONG> list;
+        EXPECT_TRUE(Client()->GetCommandInfoList(&list));
+        for (auto& item : list)
+            names.push_back(std::to_string(item.element) + " " + (item.name ? item.name : ""));
+        return names;
+    };
+    const std::vector<std::string> before = listed();
+
+    if (!SetImmutable(Home(), true))
+        GTEST_SKIP() << "the data root cannot be made immutable here";
+    struct Mutable {
+        fs::path dir;
+        ~Mutable() { SetImmutable(dir, false); }
+    } mutableAgain{Home()};
+    if (op == "add") {
+        if (c.web)
+            EXPECT_EQ(Message(Post("add_command", {{"command_name", "Door New"}})), c.refusal);
+        else
+            EXPECT_FALSE(Client()->AddCommand("Door New", &id));
+    } else if (op == "rename") {
+        if (c.web)
+            EXPECT_EQ(Message(Post("rename_command?" + Cid(oldId), {{"command_name", "Door New"}})), c.refusal);
+        else
+            EXPECT_FALSE(Client()->RenameCommand(oldId, "Door New"));
+    } else {
+        if (c.web)
+            EXPECT_EQ(Message(Post("delete_command?" + Cid(oldId), {})), c.refusal);
+        else
+            EXPECT_FALSE(Client()->DeleteCommand(oldId));
+    }
+    // The server lists what it listed, in its order, under the same ids.
+    EXPECT_EQ(listed(), before);
+    ASSERT_TRUE(SetImmutable(Home(), false));
+
+    // The next save writes what the server holds: the refused change is not
+    // in it.
+    ASSERT_TRUE(Client()->AddCommand("After", &id));
+    std::vector<std::string> expected = before;
+    expected.push_back(std::to_string(id) + " After");
+    EXPECT_EQ(listed(), expected);
+    auto saved = Saved();
+    std::vector<std::string> names;
+    for (auto& item : *saved->GetCommandList())
+        names.push_back(std::to_string(item.id) + " " + item.element->GetName());
+    EXPECT_EQ(names, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, WebCommandsRefusedSaveTest,
+    testing::Values(RefusedSaveCase{"AddFromThePage", true, "add", "Cannot add command"},
+                    RefusedSaveCase{"AddOverTheControlPort", false, "add", ""},
+                    RefusedSaveCase{"RenameFromThePage", true, "rename",
+                                    "SCA_DupWebSrv::RenameCommand: cannot rename file search command"},
+                    RefusedSaveCase{"RenameOverTheControlPort", false, "rename", ""},
+                    RefusedSaveCase{"DeleteFromThePage", true, "delete", "Cannot delete command - Door Old"},
+                    RefusedSaveCase{"DeleteOverTheControlPort", false, "delete", ""}),
+    [](const testing::TestParamInfo<RefusedSaveCase>& info) { return info.param.name; });
+
+// The edit and settings pages when their save fails (no file can be made in
+// the data root): the page says the save failed and nothing the post asked
+// for stays in the server, so no later save writes it; once the data root
+// takes files again the same post is taken.
+struct PageRefusedSaveCase {
+    const char* name;
+    // The page posted, after "?cid=<id>" of a command the page may edit.
+    const char* page;
+    Form form;
+    const char* refusal;
+    // A page asked first (it opens the command's rule copy), or null.
+    const char* opened = nullptr;
+};
+
+void PrintTo(const PageRefusedSaveCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class WebPagesRefusedSaveTest : public WebCommandsTest, public testing::WithParamInterface<PageRefusedSaveCase> {
+protected:
+    // What the server holds: its user and product configurations.
+    struct HeldState {
+        std::unique_ptr<SCA_ConfigObj> user, product;
+        bool operator==(const HeldState& other) const
+        {
+            return user && product && other.user && other.product && user->IsEqualTree(other.user.get()) &&
+                   product->IsEqualTree(other.product.get());
+        }
+    };
+    HeldState Held()
+    {
+        SCA_ConfigObj* user = nullptr;
+        SCA_ConfigObj* product = nullptr;
+        EXPECT_TRUE(Client()->GetUserConfig(&user));
+        EXPECT_TRUE(Client()->GetProductConfig(&product));
+        return {std::unique_ptr<SCA_ConfigObj>(user), std::unique_ptr<SCA_ConfigObj>(product)};
+    }
+};
+
+TEST_P(WebPagesRefusedSaveTest, LeavesNothingApplied)
+{
+    const PageRefusedSaveCase& c = GetParam();
+    Start();
+    SCA_ULONG id = AddCommand("Edited");
+    ASSERT_EQ(Post("command_add_dir?" + Cid(id), {{"input_dir", MixedTree("edited")}}).status, 303);
+    Form form = c.form;
+    for (auto& field : form)
+        if (field.second == "<cid>")
+            field.second = std::to_string(id);
+    std::string page = std::string(c.page) + "?" + Cid(id);
+    if (c.opened) {
+        ASSERT_EQ(Get(std::string(c.opened) + "?" + Cid(id)).status, 200);
+    }
+    const HeldState before = Held();
+
+    if (!SetImmutable(Home(), true))
+        GTEST_SKIP() << "the data root cannot be made immutable here";
+    struct Mutable {
+        fs::path dir;
+        ~Mutable() { SetImmutable(dir, false); }
+    } mutableAgain{Home()};
+    EXPECT_EQ(Message(Post(page, form)), c.refusal);
+    EXPECT_TRUE(Held() == before);
+    ASSERT_TRUE(SetImmutable(Home(), false));
+
+    // The same post, with the data root writable again, is taken: the
+    // refusal was the save's.
+    if (c.opened) {
+        ASSERT_EQ(Get(std::string(c.opened) + "?" + Cid(id)).status, 200);
+    }
+    EXPECT_EQ(Post(page, form).status, 303);
+    EXPECT_FALSE(Held() == before);
+}
+
+constexpr char kCommandSaveFailed[] = "Error saving product configuration file.";
+constexpr char kSettingsSaveFailed[] = "Cannot save product configuration file.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, WebPagesRefusedSaveTest,
+    testing::Values(
+        PageRefusedSaveCase{
+            "InputDirectoryAdded", "command_add_dir", {{"input_dir", "/refused/input"}}, kCommandSaveFailed},
+        PageRefusedSaveCase{"InputDirectoriesDeleted", "command_delete_dirs", {}, kCommandSaveFailed},
+        PageRefusedSaveCase{"CommandOptions",
+                            "edit_command_options",
+                            {{"report_title", "Refused Title"}, {"threads", "3"}},
+                            kCommandSaveFailed},
+        PageRefusedSaveCase{"RulesTakenFromTheCopy",
+                            "edit_command_rules",
+                            {{"rules_logic", "0"}},
+                            kCommandSaveFailed,
+                            "edit_command_rules"},
+        PageRefusedSaveCase{"RemovalActionAdded",
+                            "add_command_action",
+                            {{"original_mode", "0"}, {"action_type", "2"}},
+                            kCommandSaveFailed},
+        PageRefusedSaveCase{"ActionsMode", "edit_command_actions", {{"actions_mode", "1"}}, kCommandSaveFailed},
+        PageRefusedSaveCase{
+            "PeriodicJobAdded",
+            "add_job",
+            {{"job_name", "Refused Job"}, {"job_value", "5"}, {"job_units", "3"}, {"job_commands", "<cid>"}},
+            kCommandSaveFailed},
+        PageRefusedSaveCase{"ServerOptions", "server_options", {{"max_report_files", "77"}}, kSettingsSaveFailed},
+        PageRefusedSaveCase{"ServerPorts",
+                            "setup_ports",
+                            {{"control_port", "40123"}, {"web_access_port", "40124"}},
+                            kSettingsSaveFailed},
+        PageRefusedSaveCase{"MailServer",
+                            "setup_smtp",
+                            {{"smtp_server", "mail.example.org"},
+                             {"smtp_port", "2525"},
+                             {"smtp_user", "mailer"},
+                             {"smtp_password", "mail-secret-1"},
+                             {"smtp_email_address", "pelmr@example.org"}},
+                            kSettingsSaveFailed},
+        PageRefusedSaveCase{"SqlDatabase",
+                            "setup_odbc",
+                            {{"odbc_data_source", "refused"}, {"odbc_user", "reports"}, {"odbc_password", "db-pw-1"}},
+                            kSettingsSaveFailed},
+        PageRefusedSaveCase{"OemVendor", "set_oem_info", {{"oem_vendor_name", "Refused Vendor"}}, kSettingsSaveFailed}),
+    [](const testing::TestParamInfo<PageRefusedSaveCase>& info) { return info.param.name; });
 
 // Deleting the report a command last made, from the report page or over the
 // control port: the command no longer names it, in the server and on disk.
@@ -609,6 +898,109 @@ TEST_F(WebCommandsTest, TypeChangeKeepsPlaceAndIdAndTopDeleteIsAnInternalError)
               "edit_command_rules?" + Cid(id) + "&rid=0");
 }
 
+// The operators of a select of the page: their values.
+std::set<std::string> SelectValues(const std::string& page, const std::string& id)
+{
+    std::string select = Match(page, "<select id='" + id + "'[^>]*>(.*?)</select>");
+    std::set<std::string> values;
+    static const std::regex option("<option value='([0-9]+)'");
+    for (std::sregex_iterator it(select.begin(), select.end(), option), end; it != end; ++it)
+        values.insert((*it)[1]);
+    return values;
+}
+
+// "Always Save" offers the formats of the table's web command door, in its
+// order and with its texts, the command's own selected; the form takes
+// exactly those.
+TEST_F(WebCommandsTest, OptionsFormOffersTheTablesFormatsAndTakesOnlyThose)
+{
+    Start();
+    SCA_ULONG id = AddCommand("Formats");
+    const std::string page = "edit_command_options?" + Cid(id);
+    auto offered = [&]() {
+        std::string select = Match(Get(page).body, "<select id='command_report_format'[^>]*>(.*?)</select>");
+        std::vector<std::string> options;
+        static const std::regex option("<option value='([0-9]+)'( selected)?>([^<]*)</option>");
+        for (std::sregex_iterator it(select.begin(), select.end(), option), end; it != end; ++it)
+            options.push_back((*it)[1].str() + ((*it)[2].matched ? " selected " : " ") + (*it)[3].str());
+        return options;
+    };
+    for (const tagSPP_REPORT_FORMAT* chosen : SPP_GetReportFormats(SPP_DOOR_WEB_COMMAND)) {
+        SCOPED_TRACE(chosen->webCommandText);
+        Answer a = Post(page, {{"command_report_format", std::to_string(chosen->code)}});
+        EXPECT_EQ(a.location, "edit_command?" + Cid(id)) << Message(a);
+        EXPECT_EQ(SavedCommand(Saved().get(), "Formats")->GetSaveReportFormat(), chosen->code);
+        std::vector<std::string> expected;
+        for (const tagSPP_REPORT_FORMAT* f : SPP_GetReportFormats(SPP_DOOR_WEB_COMMAND))
+            expected.push_back(std::to_string(f->code) + (f == chosen ? " selected " : " ") + f->webCommandText);
+        EXPECT_EQ(offered(), expected);
+    }
+    for (const tagSPP_REPORT_FORMAT& f : SPP_GetReportFormats()) {
+        if (SPP_FindReportFormat(SPP_DOOR_WEB_COMMAND, f.code))
+            continue;
+        SCOPED_TRACE(f.name);
+        EXPECT_EQ(Message(Post(page, {{"command_report_format", std::to_string(f.code)}})),
+                  "Invalid value of the field command_report_format.");
+    }
+}
+
+// A command saved from the client in a format the form does not list keeps
+// it through a save of the form (that format shown selected), and can be
+// changed to a listed one; another unlisted format is still refused.
+TEST_F(WebCommandsTest, OptionsFormKeepsAFormatItDoesNotList)
+{
+    Start();
+    SCA_ULONG id = AddCommand("Kept Format");
+    SCA_DupCommand command(nullptr);
+    ASSERT_EQ(Client()->GetCommand(id, &command), 1);
+    command.SetSaveReportFormat(SPP_REPORT_XLS);
+    ASSERT_EQ(Client()->SetCommand(id, &command), 1) << m_server->Output();
+    const std::string page = "edit_command_options?" + Cid(id);
+    std::string select = Match(Get(page).body, "<select id='command_report_format'[^>]*>(.*?)</select>");
+    EXPECT_NE(select.find("<option value='" + std::to_string(SPP_REPORT_XLS) + "' selected>Excel Report To</option>"),
+              std::string::npos)
+        << select;
+    Answer a =
+        Post(page, {{"command_report_format", std::to_string(SPP_REPORT_XLS)}, {"report_title", "Renamed Title"}});
+    EXPECT_EQ(a.location, "edit_command?" + Cid(id)) << Message(a);
+    EXPECT_EQ(SavedCommand(Saved().get(), "Kept Format")->GetSaveReportFormat(), SPP_REPORT_XLS);
+    EXPECT_EQ(Message(Post(page, {{"command_report_format", std::to_string(SPP_REPORT_JSON)}})),
+              "Invalid value of the field command_report_format.");
+    a = Post(page, {{"command_report_format", std::to_string(SPP_REPORT_PDF)}});
+    EXPECT_EQ(a.location, "edit_command?" + Cid(id)) << Message(a);
+    EXPECT_EQ(SavedCommand(Saved().get(), "Kept Format")->GetSaveReportFormat(), SPP_REPORT_PDF);
+    select = Match(Get(page).body, "<select id='command_report_format'[^>]*>(.*?)</select>");
+    EXPECT_EQ(select.find("Excel"), std::string::npos) << select;
+}
+
+// Every rule type offers exactly the operators its rule takes: each offered
+// one is saved, each other one is refused by the rule's own check.
+TEST_F(WebCommandsTest, RuleFormOffersEachTypeTheOperatorsItsRuleTakes)
+{
+    Start();
+    SCA_ULONG id = AddCommand("Operators");
+    Get("edit_command_rules?" + Cid(id));
+    std::string form = Get("add_command_rule?" + Cid(id) + "&pid=0&token=" + m_token).location;
+    ASSERT_FALSE(form.empty());
+    std::set<std::string> types = SelectValues(Get(form).body, "rule_type");
+    ASSERT_GT(types.size(), 20u);
+    for (const std::string& type : types) {
+        // A list compares nothing: its form has no operator.
+        if (type == "0")
+            continue;
+        SCOPED_TRACE("rule type " + type);
+        ASSERT_EQ(Post(form, {{"rule_type", type}, {"submit_mode", "CHANGE-TYPE"}}).status, 303);
+        std::set<std::string> offered = SelectValues(Get(form).body, "rule_operator");
+        EXPECT_FALSE(offered.empty());
+        for (SCA_ULONG op = 0; op < SCA_RULE_OP_COUNT; ++op) {
+            std::string text = Message(
+                Post(form, {{"rule_type", type}, {"rule_operator", std::to_string(op)}, {"submit_mode", "SAVE"}}));
+            bool refused = text.find("cannot be used with") != std::string::npos;
+            EXPECT_EQ(refused, !offered.count(std::to_string(op))) << "operator " << op << ": " << text;
+        }
+    }
+}
+
 TEST_F(WebCommandsTest, OptionsChangedInAnotherTabSurviveTheRulesSave)
 {
     Start();
@@ -646,7 +1038,12 @@ TEST_F(WebCommandsTest, AttributePickerCombinesTheBitsAndRefusesNone)
         Get(list);
         Answer a = Get(add + tree + "&pid=0&token=" + m_token);
         std::string rid = Match(a.location, "rid=([0-9.]+)$");
-        Answer picker = Post(a.location, {{"rule_type", "11"}, {"submit_mode", "SELECT-ATTRIBUTES"}});
+        // The form's post is answered with a redirect to the picker: Back
+        // from the picker never posts the form again.
+        Answer posted = Post(a.location, {{"rule_type", "11"}, {"submit_mode", "SELECT-ATTRIBUTES"}});
+        EXPECT_EQ(posted.status, 303) << base;
+        EXPECT_EQ(posted.location, pick + tree + "&rid=" + rid) << base;
+        Answer picker = Get(posted.location);
         EXPECT_NE(picker.body.find("Select File Attributes"), std::string::npos) << base;
         EXPECT_EQ(Message(Post(pick + tree + "&rid=" + rid, {})), "Select at least one file attribute.") << base;
         EXPECT_EQ(Post(pick + tree + "&rid=" + rid, {{"attr", "2"}, {"attr", "4"}}).status, 303) << base;
@@ -672,7 +1069,9 @@ TEST_F(WebCommandsTest, ExifPickerOffersTheTagTableAndRefusesATagOutsideIt)
     Answer a = Get("add_command_rule?" + Cid(id) + "&pid=0&token=" + m_token);
     std::string rid = Match(a.location, "rid=([0-9.]+)$");
     ASSERT_FALSE(rid.empty()) << a.head;
-    Answer picker = Post(a.location, {{"rule_type", "18"}, {"submit_mode", "SELECT-EXIF"}});
+    Answer posted = Post(a.location, {{"rule_type", "18"}, {"submit_mode", "SELECT-EXIF"}});
+    EXPECT_EQ(posted.status, 303);
+    Answer picker = Get(posted.location);
     ASSERT_NE(picker.body.find("Select JPEG EXIF Tag"), std::string::npos) << picker.body;
 
     // The choices are the configuration's tag table, each by number and name.
@@ -970,6 +1369,33 @@ TEST_F(WebCommandsTest, BrowserBuildsACommandWhoseRunsFindOnlyTextDuplicates)
     EXPECT_TRUE(fs::exists(Path("right/notes-copy.txt")));
 }
 
+// --- The rule pages in the browser (tests/web/rules_run.mjs): operators per
+// type, Cancel after changes of the type, the attribute picker's Back.
+
+TEST_F(WebCommandsTest, BrowserRuleFormsKeepTheirOperatorsAndTheHistoryStraight)
+{
+    fs::path web = PELMR_WEB_TESTS_DIR;
+    if (!fs::exists(web / "node_modules" / "playwright-core"))
+        FAIL() << "run 'npm ci' in " << web << " (setup.sh does)";
+    Start();
+    SCA_ULONG id = AddCommand("Rules In The Browser");
+    const char* shots = std::getenv("PELMR_WEB_SHOTS");
+    std::string shotDir = shots ? shots : Path("shots").string();
+    fs::create_directories(shotDir);
+    std::string out;
+    int code = RunTool({"node", (web / "rules_run.mjs").string(), "--url",
+                        "https://127.0.0.1:" + std::to_string(m_port) + "/", "--user", SPP_BUILTIN_USER_NAME,
+                        "--password", SPP_BUILTIN_PASSWORD, "--cid", std::to_string(id), "--shots", shotDir},
+                       &out);
+    ASSERT_EQ(code, 0) << out << "\n" << m_server->Output();
+    ASSERT_NE(out.find("rules run passed"), std::string::npos) << out;
+    // The rule reached the command only with the list's own Save: still none.
+    auto user = Saved();
+    SCA_DupCommand* c = SavedCommand(user.get(), "Rules In The Browser");
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->GetSearchRules()->GetRuleCount(), 0u);
+}
+
 // --- Tokens and escaping.
 
 struct TokenCase {
@@ -1136,8 +1562,9 @@ TEST_F(WebCommandsThreadTest, TenClientsEditDeleteAndStartCommandsAtOnce)
 
 // While the file cannot be replaced (a directory stands at its path), every
 // client posting edits at once is told that the save failed, none is told
-// it succeeded, and no temporary file stays beside the path; once the path
-// is free again the next save writes the edits made meanwhile too.
+// it succeeded, and no temporary file stays beside the path; the refused
+// edits are taken back, so once the path is free again the next save writes
+// only the edit made then.
 TEST_F(WebCommandsThreadTest, SavesThatCannotReachTheFileAreAnsweredAsFailed)
 {
     std::string file;
@@ -1184,7 +1611,7 @@ TEST_F(WebCommandsThreadTest, SavesThatCannotReachTheFileAreAnsweredAsFailed)
     for (int n = 0; n < kClients; ++n) {
         SCA_DupCommand* c = SavedCommand(user.get(), "Blocked " + std::to_string(n));
         ASSERT_NE(c, nullptr);
-        EXPECT_EQ(c->GetInputs()->Count(), static_cast<SCA_ULONG>(kRounds + (n == 0 ? 1 : 0))) << n;
+        EXPECT_EQ(c->GetInputs()->Count(), static_cast<SCA_ULONG>(n == 0 ? 1 : 0)) << n;
     }
     EXPECT_EQ(strays(), std::vector<std::string>());
     struct stat st {};

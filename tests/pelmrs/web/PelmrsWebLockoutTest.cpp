@@ -1,12 +1,17 @@
 // The web interface of a real pelmrs console under the ways outsiders try to
 // lock its users out: requests whose bodies come slowly from several
-// addresses, large uploads without a session, passwords guessed from several
-// addresses; and what its TLS offers, and what a client's own TLS behaviour
-// leaves in the log. Loopback addresses 127.0.0.2.. stand in for hosts.
+// addresses, answers nobody reads, floods of silent connections, wrong
+// system passwords, large uploads without a session, passwords guessed from
+// several addresses; and what its TLS offers, and what a client's own TLS
+// behaviour leaves in the log. Loopback addresses 127.0.0.2.. stand in for
+// hosts, the addresses of one local IPv6 /64 for one IPv6 host.
 #include "RunTool.h"
+#include "SCA_DupConfigUser.h"
 #include "SCA_HttpServer.h"
+#include "SCA_SppUserList.h"
 #include "SPP_Product.h"
 #include "ServerProcess.h"
+#include "SourceAddress.h"
 #include "TestCaseName.h"
 #include "WebServerFixture.h"
 
@@ -16,11 +21,14 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <atomic>
+#include <deque>
 #include <fstream>
 #include <regex>
 #include <thread>
@@ -52,13 +60,14 @@ int LockoutConnect(int port, const char* source = "127.0.0.1")
     return fd;
 }
 
-// A TLS connection from a loopback source address, handshake done.
+// A TLS connection from a source address (127.0.0.x or one of the test
+// /64), handshake done; beforeConnect as ConnectFrom takes it.
 class LockoutTls {
 public:
-    LockoutTls(int port, const char* source)
+    LockoutTls(int port, const std::string& source, const std::function<void(int)>& beforeConnect = nullptr)
     {
         static SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
-        m_fd = LockoutConnect(port, source);
+        m_fd = ConnectFrom(source, port, beforeConnect);
         if (m_fd < 0 || !ctx)
             return;
         m_ssl = SSL_new(ctx);
@@ -79,6 +88,33 @@ public:
     LockoutTls& operator=(const LockoutTls&) = delete;
 
     bool Ok() const { return m_ssl != nullptr; }
+
+    // True once some bytes of an answer are waiting, unread (false when none
+    // came within limitMs).
+    bool WaitForBytes(int limitMs)
+    {
+        pollfd p{m_fd, POLLIN, 0};
+        return m_ssl && poll(&p, 1, limitMs) > 0 && (p.revents & POLLIN);
+    }
+
+    // Reads what arrives for ms; false once the server has closed the
+    // connection.
+    bool Drain(int ms)
+    {
+        char buf[4096];
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        for (auto now = std::chrono::steady_clock::now(); m_ssl && now < end; now = std::chrono::steady_clock::now()) {
+            if (SSL_pending(m_ssl) == 0) {
+                int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count());
+                pollfd p{m_fd, POLLIN, 0};
+                if (poll(&p, 1, std::max(left, 1)) <= 0)
+                    continue;
+            }
+            if (SSL_read(m_ssl, buf, sizeof(buf)) <= 0)
+                return false;
+        }
+        return m_ssl != nullptr;
+    }
 
     // False once the server has closed the connection.
     bool Send(const std::string& data)
@@ -226,6 +262,222 @@ TEST_F(WebLockoutTest, SlowBodiesFromSeveralAddressesDoNotKeepAClientOut)
     EXPECT_EQ(served, 5) << m_server->Output();
 }
 
+// --- Answers nobody reads.
+
+// A receive buffer and segments so small that a few answers fill what the
+// kernels on both ends hold for the connection.
+void SmallWindow(int fd)
+{
+    int bytes = 4096;
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof(bytes));
+    int segment = 536;
+    setsockopt(fd, IPPROTO_TCP, TCP_MAXSEG, &segment, sizeof(segment));
+}
+
+struct HostsCase {
+    std::string name;
+    bool v6; // the addresses of one IPv6 /64, else four IPv4 addresses
+    friend void PrintTo(const HostsCase& c, std::ostream* os) { *os << c.name; }
+};
+
+// The i-th source of an attack: one of four IPv4 hosts, or an address of
+// the test /64 of its own.
+std::string AttackSource(const HostsCase& c, std::size_t i)
+{
+    return c.v6 ? TestV6Address(static_cast<unsigned>(0x100 + i)) : kAttackers[i / SCA_HTTP_MAX_PER_PEER % 4];
+}
+
+const HostsCase kHostsCases[] = {{"four IPv4 addresses", false}, {"one IPv6 /64", true}};
+
+class WebLockoutReaderTest : public WebLockoutTest, public testing::WithParamInterface<HostsCase> {};
+
+TEST_P(WebLockoutReaderTest, StalledReadersOfAnswersDoNotKeepAClientOut)
+{
+    const HostsCase& c = GetParam();
+    if (c.v6 && !TestV6Unavailable().empty())
+        GTEST_SKIP() << TestV6Unavailable();
+    StartServer();
+    // Every place asks for a shipped picture eight times over, pipelined,
+    // and reads none of it: each answer waits on its reader.
+    std::string asks;
+    for (int i = 0; i < 8; ++i)
+        asks += "GET /resources/active_64px.gif HTTP/1.1\r\nHost: x\r\n\r\n";
+    std::vector<std::unique_ptr<LockoutTls>> readers;
+    for (std::size_t i = 0; i < SCA_HTTP_MAX_CONNECTIONS; ++i) {
+        auto reader = std::make_unique<LockoutTls>(m_webPort, AttackSource(c, i), SmallWindow);
+        if (reader->Ok() && reader->Send(asks))
+            readers.push_back(std::move(reader));
+    }
+    // One /64 is one host: it holds no more places than one address.
+    if (c.v6)
+        EXPECT_EQ(readers.size(), SCA_HTTP_MAX_PER_PEER);
+    else
+        ASSERT_EQ(readers.size(), SCA_HTTP_MAX_CONNECTIONS);
+    for (auto& reader : readers)
+        ASSERT_TRUE(reader->WaitForBytes(30000));
+    // A client from an address of its own is served each time it comes, as
+    // soon as the readers' windows are full (within seconds; held places
+    // would keep it out for the 30 s of the library's idle limit).
+    int served = 0;
+    for (int i = 0; i < 5; ++i) {
+        bool answered = false;
+        for (int attempt = 0; attempt < 20 && !answered; ++attempt) {
+            answered = Http("login", {"--interface", "127.0.0.2", "--max-time", "10"}).status == 200;
+            if (!answered)
+                std::this_thread::sleep_for(250ms);
+        }
+        served += answered;
+    }
+    EXPECT_EQ(served, 5) << m_server->Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WebLockoutReaderTest, testing::ValuesIn(kHostsCases),
+                         [](const testing::TestParamInfo<HostsCase>& info) { return CaseName(info.param.name); });
+
+// --- Floods of new connections.
+
+class WebLockoutFloodTest : public WebLockoutTest, public testing::WithParamInterface<HostsCase> {};
+
+TEST_P(WebLockoutFloodTest, SilentConnectionsGoBeforeAClientWhoseRequestComesLater)
+{
+    const HostsCase& c = GetParam();
+    if (c.v6 && !TestV6Unavailable().empty())
+        GTEST_SKIP() << TestV6Unavailable();
+    StartServer();
+    // Some 300 connections a second from ever new addresses, each silent
+    // until the server closes it.
+    std::atomic<bool> stop{false};
+    std::atomic<int> closedByServer{0};
+    std::thread flood([&] {
+        std::deque<int> open;
+        for (unsigned n = 0; !stop.load(); ++n) {
+            std::string source = c.v6 ? TestV6Address(0x1000 + n % 50000)
+                                      : "127.1." + std::to_string(n / 250 % 250) + "." + std::to_string(n % 250 + 1);
+            int fd = ConnectFrom(source, m_webPort);
+            if (fd >= 0)
+                open.push_back(fd);
+            std::vector<pollfd> polls;
+            for (int o : open)
+                polls.push_back({o, POLLIN, 0});
+            if (poll(polls.data(), polls.size(), 0) > 0) {
+                std::deque<int> still;
+                for (const pollfd& p : polls) {
+                    if (p.revents) {
+                        close(p.fd);
+                        ++closedByServer;
+                    } else {
+                        still.push_back(p.fd);
+                    }
+                }
+                open.swap(still);
+            }
+            while (open.size() > 256) {
+                close(open.front());
+                open.pop_front();
+            }
+            std::this_thread::sleep_for(3ms);
+        }
+        for (int o : open)
+            close(o);
+    });
+    // The flood has filled the places (or met its group's limits) once the
+    // server closes its connections.
+    for (int i = 0; i < 3000 && closedByServer.load() < int(SCA_HTTP_MAX_CONNECTIONS); ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_GE(closedByServer.load(), int(SCA_HTTP_MAX_CONNECTIONS));
+    // The client's TLS handshake is done at once, its request follows half a
+    // second later, as a browser's may.
+    int served = 0;
+    for (int i = 0, connects = 0; i < 5 && connects < 50; ++connects) {
+        LockoutTls client(m_webPort, "127.0.0.2");
+        if (!client.Ok())
+            continue; // a connection the loaded machine did not take in time: the client tries again
+        std::this_thread::sleep_for(500ms);
+        served += client.Send("GET /login HTTP/1.1\r\nHost: x\r\n\r\n") && client.ReadStatus() == 200;
+        ++i;
+    }
+    stop = true;
+    flood.join();
+    EXPECT_EQ(served, 5) << m_server->Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WebLockoutFloodTest,
+                         testing::Values(HostsCase{"rotating IPv4 addresses", false}, HostsCase{"one IPv6 /64", true}),
+                         [](const testing::TestParamInfo<HostsCase>& info) { return CaseName(info.param.name); });
+
+// --- Wrong passwords in the system-logon mode.
+
+// The system's modules ask a delay of seconds after each failure (the
+// service pam_wrapper reads names pam_faildelay, see tests/CMakeLists.txt).
+// Runs under pam_wrapper only.
+TEST_F(WebLockoutTest, WrongSystemPasswordsHoldNoPlace)
+{
+    const char* passdb = std::getenv("PELMR_PAM_PASSDB");
+    if (!std::getenv("PAM_WRAPPER") || !passdb)
+        GTEST_SKIP() << "runs under pam_wrapper only";
+    // Rounds of posters, each from a host of its own and for a listed
+    // account of its own: every try is the first of its address and account.
+    constexpr int kRounds = 3;
+    auto account = [](int round, std::size_t i) { return "user" + std::to_string(round) + "x" + std::to_string(i); };
+    {
+        std::ofstream out(passdb, std::ios::trunc);
+        for (int r = 0; r < kRounds; ++r)
+            for (std::size_t i = 0; i < SCA_HTTP_MAX_CONNECTIONS; ++i)
+                out << account(r, i) << ":right-password:pelmrs\n";
+    }
+    EditUser([&](SCA_DupConfigUser& user) {
+        user.SetEnableOsLogon(1);
+        user.SetServerLogonMode(1);
+        for (int r = 0; r < kRounds; ++r)
+            for (std::size_t i = 0; i < SCA_HTTP_MAX_CONNECTIONS; ++i) {
+                SCA_SppUser* added = nullptr;
+                ASSERT_TRUE(user.GetUserList()->AddUser(account(r, i).c_str(), "unused", 0, &added));
+            }
+    });
+    StartServer();
+    for (int round = 0; round < kRounds; ++round) {
+        // Every place takes a wrong password at once.
+        std::atomic<int> sent{0}, answered{0}, refused{0};
+        std::vector<std::thread> posters;
+        for (std::size_t i = 0; i < SCA_HTTP_MAX_CONNECTIONS; ++i)
+            posters.emplace_back([&, i] {
+                const std::string form = "username=" + account(round, i) + "&password=wrong";
+                LockoutTls link(m_webPort, "127.0." + std::to_string(10 + round) + "." + std::to_string(i + 1));
+                bool ok = link.Ok() && link.Send("POST /login HTTP/1.1\r\nHost: x\r\nContent-Type: "
+                                                 "application/x-www-form-urlencoded\r\nContent-Length: " +
+                                                 std::to_string(form.size()) + "\r\n\r\n" + form);
+                ++sent;
+                std::string answer;
+                int status = ok ? link.ReadStatus(&answer, 60000) : 0;
+                answered += status != 0;
+                refused += status == 200 &&
+                           answer.find("The specified user name and/or password is incorrect.") != std::string::npos;
+            });
+        for (int i = 0; i < 3000 && sent.load() < int(SCA_HTTP_MAX_CONNECTIONS); ++i)
+            std::this_thread::sleep_for(10ms);
+        std::this_thread::sleep_for(200ms); // the last requests reach their handlers
+        // Meanwhile a client from an address of its own comes and is served;
+        // a place held through the system's delay would have kept it out for
+        // seconds.
+        bool served = false;
+        for (int i = 0; i < 40 && !served; ++i) {
+            served = Http("login", {"--interface", "127.0.0.2", "--max-time", "20"}).status == 200;
+            if (!served)
+                std::this_thread::sleep_for(250ms);
+        }
+        EXPECT_TRUE(served) << "round " << round;
+        for (auto& t : posters)
+            t.join();
+        // Each password was checked and refused, but for the few posters
+        // whose place the client took before their request came.
+        EXPECT_EQ(refused.load(), answered.load()) << "round " << round;
+        EXPECT_GE(refused.load(), int(SCA_HTTP_MAX_CONNECTIONS) / 2) << "round " << round;
+    }
+    // The right password still opens.
+    HttpAnswer right = LoginFrom("127.0.0.2", account(0, 0), "right-password");
+    EXPECT_EQ(SessionOf(right).size(), 32u) << right.head << right.body;
+}
+
 // --- Large uploads.
 
 struct UploadCase {
@@ -335,6 +587,8 @@ TEST_F(WebLockoutTest, RestoreUploadWithASessionGoesToAFileAsItArrives)
 TEST_F(WebLockoutTest, GuessingFromSeveralAddressesWhileARightLoginSucceeds)
 {
     StartServer();
+    // The owner's host has logged in before: its way in.
+    ASSERT_EQ(SessionOf(LoginFrom("127.0.0.2", SPP_BUILTIN_USER_NAME, SPP_BUILTIN_PASSWORD)).size(), 32u);
     std::atomic<int> checked{0}, toldToWait{0}, other{0};
     std::vector<std::thread> guessers;
     for (const char* source : kAttackers)
@@ -349,8 +603,10 @@ TEST_F(WebLockoutTest, GuessingFromSeveralAddressesWhileARightLoginSucceeds)
                     ++other;
             }
         });
-    // The owner comes in from a host of its own while the guessing goes on.
-    while (checked.load() < 2)
+    // The owner comes in again from its host once the guesses have used up
+    // the account's first tries.
+    for (auto end = std::chrono::steady_clock::now() + 60s;
+         checked.load() < 4 && std::chrono::steady_clock::now() < end;)
         std::this_thread::sleep_for(20ms);
     HttpAnswer owner = LoginFrom("127.0.0.2", SPP_BUILTIN_USER_NAME, SPP_BUILTIN_PASSWORD);
     std::string id = SessionOf(owner);
@@ -359,8 +615,9 @@ TEST_F(WebLockoutTest, GuessingFromSeveralAddressesWhileARightLoginSucceeds)
         t.join();
     EXPECT_EQ(Http("status", {"-H", "Cookie: sid=" + id}).status, 200);
     EXPECT_EQ(other.load(), 0);
-    // 48 tries: each address had its first checked, then waited longer
-    // each time; the tries within a wait were refused unchecked.
+    // 48 tries: the account's first few were checked, then the account and
+    // each address waited longer each time; the tries within a wait were
+    // refused unchecked.
     EXPECT_GE(checked.load(), 4);
     EXPECT_LE(checked.load(), 16);
     EXPECT_EQ(checked.load() + toldToWait.load(), 48);
@@ -431,31 +688,57 @@ INSTANTIATE_TEST_SUITE_P(
                     SuiteCase{"TLS 1.1", TLS1_1_VERSION, "ALL", false}),
     [](const testing::TestParamInfo<SuiteCase>& info) { return CaseName(info.param.name); });
 
-TEST_F(WebLockoutTest, ClientsTlsBehaviourIsCountedNotLoggedAsErrors)
+// Connections of n browsers that do not (yet) trust the server's own
+// certificate, from the attackers' addresses in turn: each ends its handshake
+// with an alert, as a browser does before its user accepts the certificate.
+// How many ended so.
+int UntrustingBrowsers(int port, int n)
 {
-    StartServer();
-    // Twenty browsers that do not (yet) trust the server's own certificate:
-    // each ends its handshake with an alert, as a browser does before its
-    // user accepts the certificate. The client's own behaviour, not a fault
-    // here.
     SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
-    ASSERT_NE(ctx, nullptr);
+    if (!ctx)
+        return -1;
     SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
-    for (int i = 0; i < 20; ++i) {
-        int fd = LockoutConnect(m_webPort, kAttackers[i % 4]);
-        ASSERT_GE(fd, 0);
+    int refused = 0;
+    for (int i = 0; i < n; ++i) {
+        int fd = LockoutConnect(port, kAttackers[i % 4]);
+        if (fd < 0)
+            continue;
         SSL* ssl = SSL_new(ctx);
         SSL_set_fd(ssl, fd);
-        EXPECT_NE(SSL_connect(ssl), 1);
+        refused += SSL_connect(ssl) != 1;
         SSL_free(ssl);
         close(fd);
     }
     SSL_CTX_free(ctx);
+    return refused;
+}
+
+TEST_F(WebLockoutTest, ClientsTlsBehaviourIsCountedNotLoggedAsErrors)
+{
+    // With debug logging on, where the notes are logged at all.
+    EditUser([](SCA_DupConfigUser& user) { user.SetDebugLevel(1); });
+    StartServer();
+    // Twenty browsers that do not trust the certificate yet: the client's
+    // own behaviour, not a fault here.
+    EXPECT_EQ(UntrustingBrowsers(m_webPort, 20), 20);
     // The server still serves.
     EXPECT_EQ(Http("login").status, 200);
     std::string log = m_server->Output();
     EXPECT_EQ(LockoutCount(log, "handshake message out of context"), 1u) << log;
     EXPECT_EQ(LockoutCount(log, "Error: received handshake"), 0u) << log;
+    EXPECT_EQ(LockoutCount(log, "\nERR "), 0u) << log;
+}
+
+// Without debug logging, the default, the notes on a browser's connections
+// stay out of the console: a browser that does not yet trust the certificate
+// makes none there, and the server serves.
+TEST_F(WebLockoutTest, ClientsTlsNotesStayOutOfTheConsoleWithoutDebugLogging)
+{
+    StartServer();
+    EXPECT_EQ(UntrustingBrowsers(m_webPort, 5), 5);
+    EXPECT_EQ(Http("login").status, 200);
+    std::string log = m_server->Output();
+    EXPECT_EQ(LockoutCount(log, "a client's connection"), 0u) << log;
     EXPECT_EQ(LockoutCount(log, "\nERR "), 0u) << log;
 }
 

@@ -5,8 +5,11 @@
 // browser run of tests/web/look_run.mjs over every page with reports of real
 // searches (one of a thousand sets).
 #include "RunTool.h"
+#include "SCA_DupAction.h"
 #include "SCA_DupReportIndex.h"
 #include "SCA_DupReportInfo.h"
+#include "SCA_SearchRuleFactory.h"
+#include "SCA_SearchRuleList.h"
 #include "SPP_Config.h"
 #include "SPP_Product.h"
 #include "WebServerFixture.h"
@@ -212,6 +215,12 @@ TEST_F(WebLookTest, AfterARemovalTheReportListAndTheStatusPageShowWhatTheReportH
 
     EXPECT_EQ(Match(Get("view_reports").body, row), "0") << Get("view_reports").body;
     EXPECT_EQ(Match(Get("commands").body, feed), "0") << Get("commands").body;
+    // The emptied report's view still names it, inside the frame, with its
+    // ways on.
+    HttpAnswer empty = Get("view_report?rid=" + rid + "&rm=0");
+    EXPECT_TRUE(empty.Has("class='caption'>Removal Figures</div>")) << empty.body;
+    EXPECT_TRUE(empty.Has("No Duplicate Files To Display")) << empty.body;
+    EXPECT_TRUE(empty.Has("value='Properties'") && empty.Has("value='Close'")) << empty.body;
     // A control-port client reads the same index.
     SCA_ULONG status = 0;
     SPP_Config config;
@@ -233,8 +242,24 @@ TEST_F(WebLookTest, BrowserRunOverEveryPage)
     if (!fs::exists(web / "node_modules" / "playwright-core"))
         FAIL() << "run 'npm ci' in " << web << " (setup.sh does)";
     StartServer();
-    std::string big = Search(AddCommand("Thousand Sets", {Pairs("pairs", 1000)}));
+    SCA_ULONG bigId = AddCommand("Thousand Sets", {Pairs("pairs", 1000)});
+    std::string big = Search(bigId);
     ASSERT_FALSE(big.empty()) << m_server->Output();
+    // Its lists of rules and actions hold a row each, for the run to see.
+    {
+        SPP_Config config;
+        SCA_DupConfigUser user(&config, nullptr);
+        SCA_DupCommand command(&user);
+        ASSERT_TRUE(Client()->GetCommand(bigId, &command));
+        SCA_SearchRuleFactory factory(&user, 1);
+        SCA_SearchRule* rule = nullptr;
+        ASSERT_TRUE(command.GetSearchRules()->AddRule(&factory, SCA_RULE_SIZE, &rule, SCA_NONE, SCA_NONE));
+        rule->SetOperator(SCA_RULE_OP_GT);
+        SCA_DupAction* action = nullptr;
+        ASSERT_TRUE(command.AddAction(&action));
+        action->SetActionType(SCA_DUP_ACTION_DELETE);
+        ASSERT_TRUE(Client()->SetCommand(bigId, &command)) << m_server->Output();
+    }
     SCA_ULONG mixedId = AddCommand("Mixed Files", {Mixed("mixed")});
     std::string mixed = Search(mixedId);
     ASSERT_FALSE(mixed.empty()) << m_server->Output();

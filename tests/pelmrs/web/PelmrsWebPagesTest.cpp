@@ -23,11 +23,13 @@
 #include <sys/prctl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <ctime>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 namespace pelmr_test {
 namespace {
@@ -556,6 +558,52 @@ TEST_F(WebPagesTest, EveryPageHoldsToItsDeclaredMethodsAndToken)
     EXPECT_EQ(Http("status", WithSession(id)).status, 200);
 }
 
+// Every post of a session is answered with a redirect: to the page that
+// follows, or to the message or page the post ended in, which the session
+// reads by a get; so Back and Reload never post a form again. Pages that
+// show a page for a post (filters, analyses, questions) are among them.
+TEST_F(WebPagesTest, EveryPostOfASessionIsAnsweredWithARedirect)
+{
+    StartServer();
+    SCA_ULONG cid = AddCommand("Posted Search", {SmallTree("tree")});
+    std::string id = Login();
+    ASSERT_FALSE(id.empty());
+    std::string token = PageToken(id, "stop_all_commands");
+    ASSERT_EQ(token.size(), 64u);
+    std::string command = "?cid=" + std::to_string(cid);
+    ASSERT_EQ(Http("start_command" + command + "&token=" + token, WithSession(id)).status, 303);
+    auto end = std::chrono::steady_clock::now() + 120s;
+    while (Attribute(Feed("command_status" + command), "tstatus='([0-9]+)'") != "1" &&
+           std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(100ms);
+    ASSERT_EQ(Attribute(Feed("command_status" + command), "tstatus='([0-9]+)'"), "1") << m_server->Output();
+
+    std::size_t count = 0;
+    const tagSCA_DUP_WEB_CMD* pages = SCA_DupWebSrv::GetPageTable(&count);
+    std::vector<std::string> posted;
+    for (std::size_t i = 0; i < count; ++i)
+        if (pages[i].needsSession && (pages[i].methods & SCA_DUP_WEB_POST))
+            posted.push_back(pages[i].name);
+    // The restart last: the server goes on serving the same sessions after it.
+    std::stable_partition(posted.begin(), posted.end(), [](const std::string& n) { return n != "restart_server"; });
+    ASSERT_GT(posted.size(), 40u);
+    std::string query = command + "&rid=0&rm=0&aid=0&jid=0&tid=0&id=0&pid=0";
+    for (const std::string& name : posted) {
+        HttpAnswer a = Http(name + query, WithSession(id, {"--data-urlencode", "token=" + token}));
+        bool redirected = a.status == 303 || !a.messageRedirect.empty();
+        EXPECT_TRUE(redirected || a.status >= 400) << name << "\n" << a.head << a.body;
+        if (!a.messageRedirect.empty()) {
+            // What the post ended in is read again by a get, by its session only.
+            static const std::regex clock("id='stime'>[^<]*<");
+            EXPECT_EQ(std::regex_replace(Http(a.messageRedirect, WithSession(id)).body, clock, ""),
+                      std::regex_replace(a.body, clock, ""))
+                << name;
+            EXPECT_TRUE(Http(a.messageRedirect, WithSession(m_feedSession)).Has("This message is no longer available."))
+                << name;
+        }
+    }
+}
+
 // --- Pages and feeds.
 
 TEST_F(WebPagesTest, HostileCommandNamesAreEscapedOnEveryPageAndFeed)
@@ -615,7 +663,6 @@ TEST_F(WebPagesTest, DirectionMarksInNamesAreShownEscaped)
     std::string session = Login();
     ASSERT_FALSE(session.empty());
     for (const auto& [what, answer] : std::vector<std::pair<std::string, HttpAnswer>>{
-             {"root page", Http("")},
              {"status page", Http("status", WithSession(session))},
              {"command page", Http("command?cid=" + std::to_string(id), WithSession(session))},
              {"commands feed", Http("commands", WithSession(session))}}) {
@@ -772,6 +819,66 @@ TEST_F(WebPagesTest, BrowserRun)
                        &out);
     EXPECT_EQ(code, 0) << out << "\n" << m_server->Output();
     EXPECT_NE(out.find("browser run passed"), std::string::npos) << out;
+}
+
+// --- Without a session.
+
+// Nothing a browser is answered without a session names a command or a
+// folder: not the root page, not any page of the table, not any feed, not
+// after a search made tasks and a report; a browser with a live session goes
+// from the root page on to its own status page.
+TEST_F(WebPagesTest, NothingAnsweredWithoutASessionNamesACommandOrAFolder)
+{
+    StartServer();
+    std::string folder = SmallTree("private-folder");
+    SCA_ULONG cid = AddCommand("Private Command Name", {folder});
+    std::string id = Login();
+    ASSERT_FALSE(id.empty());
+    std::string command = "?cid=" + std::to_string(cid);
+    ASSERT_EQ(Http("start_command" + command + "&token=" + PageToken(id, "stop_all_commands"), WithSession(id)).status,
+              303);
+    auto end = std::chrono::steady_clock::now() + 120s;
+    while (Attribute(Feed("command_status" + command), "tstatus='([0-9]+)'") != "1" &&
+           std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(100ms);
+    ASSERT_EQ(Attribute(Feed("command_status" + command), "tstatus='([0-9]+)'"), "1") << m_server->Output();
+    // The page with a session names both, so the absence below means something.
+    ASSERT_TRUE(Http("status", WithSession(id)).Has("Private Command Name"));
+
+    std::vector<std::string> asked{"", "resources/commands.js"};
+    std::size_t count = 0;
+    const tagSCA_DUP_WEB_CMD* pages = SCA_DupWebSrv::GetPageTable(&count);
+    for (std::size_t i = 0; i < count; ++i)
+        asked.push_back(std::string(pages[i].name) + command + "&tid=0&rid=0&rm=0&wt=0&jid=0&id=0");
+    for (const std::string& rest : asked) {
+        HttpAnswer a = Http(rest);
+        EXPECT_FALSE(a.Has("Private Command Name")) << rest << "\n" << a.body;
+        EXPECT_FALSE(a.Has("private-folder")) << rest << "\n" << a.body;
+    }
+    HttpAnswer root = Http("", WithSession(id));
+    EXPECT_EQ(root.status, 303);
+    EXPECT_EQ(root.Header("Location"), "status");
+}
+
+// The root page without a session and pages whose session ended in another
+// tab, in the browser (tests/web/session_run.mjs).
+TEST_F(WebPagesTest, BrowserPublicPageAndPagesWhoseSessionEnded)
+{
+    fs::path web = PELMR_WEB_TESTS_DIR;
+    if (!fs::exists(web / "node_modules" / "playwright-core"))
+        FAIL() << "run 'npm ci' in " << web << " (setup.sh does)";
+    StartServer();
+    SCA_ULONG cid = AddCommand("Hidden Command", {SmallTree("hidden-folder")});
+    const char* shots = std::getenv("PELMR_WEB_SHOTS");
+    std::string shotDir = shots ? shots : Path("shots").string();
+    fs::create_directories(shotDir);
+    std::string out;
+    int code = RunTool({"node", (web / "session_run.mjs").string(), "--url", Url(""), "--user", SPP_BUILTIN_USER_NAME,
+                        "--password", SPP_BUILTIN_PASSWORD, "--cid", std::to_string(cid), "--hidden",
+                        "Hidden Command;hidden-folder", "--shots", shotDir},
+                       &out);
+    EXPECT_EQ(code, 0) << out << "\n" << m_server->Output();
+    EXPECT_NE(out.find("session run passed"), std::string::npos) << out;
 }
 
 } // namespace

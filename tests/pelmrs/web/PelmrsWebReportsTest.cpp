@@ -12,6 +12,7 @@
 #include "SCA_UserList.h"
 #include "SPP_Config.h"
 #include "SPP_Product.h"
+#include "SPP_ReportFormat.h"
 #include "ServerProcess.h"
 #include "TestCaseName.h"
 #include "TestRegex.h"
@@ -362,8 +363,8 @@ TEST_F(WebReportsTest, MissingAndUnknownIdsAnswerTheirTexts)
         SCOPED_TRACE(c.page);
         EXPECT_NE(Get(c.page).body.find(c.text), std::string::npos);
     }
-    EXPECT_EQ(Http("wtask_status?wt=4711").status, 404);
-    EXPECT_EQ(Http("wtask_status").status, 404);
+    EXPECT_EQ(Get("wtask_status?wt=4711").status, 404);
+    EXPECT_EQ(Get("wtask_status").status, 404);
 }
 
 TEST_F(WebReportsTest, SetPageSentInPartsListsEveryFileOnce)
@@ -527,7 +528,7 @@ TEST_P(WebReportsSaveTest, SavedFileIsReadBackByItsParserWithTheTitle)
     std::string feed;
     auto end = std::chrono::steady_clock::now() + 120s;
     while (std::chrono::steady_clock::now() < end) {
-        feed = Http("wtask_status?wt=" + wt).body;
+        feed = Get("wtask_status?wt=" + wt).body;
         if (Match(feed, "status='([0-9]+)'") != "11" && Match(feed, "status='([0-9]+)'") != "10")
             break;
         std::this_thread::sleep_for(100ms);
@@ -607,7 +608,7 @@ TEST_F(WebReportsTest, SaveRefusesBadRequestsAndTwoSavesInOneSecondGetTwoFiles)
         std::string feed;
         auto end = std::chrono::steady_clock::now() + 120s;
         do {
-            feed = Http("wtask_status?wt=" + wt).body;
+            feed = Get("wtask_status?wt=" + wt).body;
             std::this_thread::sleep_for(50ms);
         } while (Match(feed, "status='([0-9]+)'") == "11" && std::chrono::steady_clock::now() < end);
         EXPECT_EQ(Match(feed, "status='([0-9]+)'"), "1") << feed;
@@ -638,7 +639,7 @@ TEST_F(WebReportsTest, DatabaseModeOnSqliteSavesAReportOnceAndListsAndShowsIt)
         std::string feed;
         auto end = std::chrono::steady_clock::now() + 120s;
         do {
-            feed = Http("wtask_status?wt=" + wt).body;
+            feed = Get("wtask_status?wt=" + wt).body;
             std::this_thread::sleep_for(50ms);
         } while (Match(feed, "status='([0-9]+)'") == "11" && std::chrono::steady_clock::now() < end);
         EXPECT_EQ(Match(feed, "status='([0-9]+)'"), "1") << feed << m_server->Output();
@@ -663,6 +664,54 @@ TEST_F(WebReportsTest, DatabaseModeOnSqliteSavesAReportOnceAndListsAndShowsIt)
     EXPECT_EQ(sets(dbView.body), sets(fileView.body));
     EXPECT_GT(sets(dbView.body), 0u);
     EXPECT_EQ(ParseErrors(dbView.body), "");
+}
+
+// The save page offers the formats of the table's web save door, in its
+// order and with its texts; the database only for a report of the local
+// list, since its save reads a local report.
+TEST_F(WebReportsTest, SavePageOffersTheTablesFormatsTheDatabaseOnlyForLocalReports)
+{
+    const std::string dsn = "Driver=SQLite3;Database=" + Path("web-formats.db").string() + ";Timeout=30000";
+    EditUser([&](SCA_DupConfigUser& user) {
+        user.SetEnableOdbc(1);
+        user.SetOdbcDataSource(dsn.c_str());
+    });
+    StartServer();
+    SCA_ULONG cid = AddCommand("Formats Search", {Tree("one")});
+    std::string rid = Search(cid);
+    ASSERT_FALSE(rid.empty()) << m_server->Output();
+    auto offered = [&](const std::string& page) {
+        std::string select = Match(Get(page).body, "<select name='report_format'[^>]*>([\\s\\S]*?)</select>");
+        std::vector<std::string> options;
+        static const std::regex option("<option value='([0-9]+)'>([^<]*)</option>");
+        for (std::sregex_iterator it(select.begin(), select.end(), option), end; it != end; ++it)
+            options.push_back((*it)[1].str() + " " + (*it)[2].str());
+        return options;
+    };
+    auto expected = [](bool local) {
+        std::vector<std::string> options;
+        for (const tagSPP_REPORT_FORMAT* f : SPP_GetReportFormats(SPP_DOOR_WEB_SAVE))
+            if (local || f->code != SPP_REPORT_SQL)
+                options.push_back(std::to_string(f->code) + " " + f->webText);
+        return options;
+    };
+    const std::string local = "save_report?rid=" + rid + "&rm=0";
+    EXPECT_EQ(offered(local), expected(true));
+
+    // A report in the database list, saved there from the local one.
+    HttpAnswer a = Post(local, local, {"report_format=" + std::to_string(SPP_REPORT_SQL), "report_title=db"});
+    std::string wt = Match(a.Header("Location"), "wt=([0-9]+)");
+    ASSERT_FALSE(wt.empty()) << a.body;
+    std::string feed;
+    auto end = std::chrono::steady_clock::now() + 120s;
+    do {
+        feed = Get("wtask_status?wt=" + wt).body;
+        std::this_thread::sleep_for(50ms);
+    } while (Match(feed, "status='([0-9]+)'") == "11" && std::chrono::steady_clock::now() < end);
+    ASSERT_EQ(Match(feed, "status='([0-9]+)'"), "1") << feed << m_server->Output();
+    std::string dbId = Match(Get("view_reports?rm=1").body, "href='view_report\\?rid=([0-9]+)&rm=1'");
+    ASSERT_FALSE(dbId.empty());
+    EXPECT_EQ(offered("save_report?rid=" + dbId + "&rm=1"), expected(false));
 }
 
 // A report deleted while it is being exported: the export ends (the task
@@ -691,7 +740,7 @@ TEST_F(WebReportsTest, AReportDeletedDuringItsExportEndsTheTaskAndLeavesTheServe
         std::string state;
         auto end = std::chrono::steady_clock::now() + 120s;
         do {
-            state = Match(Http("wtask_status?wt=" + wt).body, "status='([0-9]+)'");
+            state = Match(Get("wtask_status?wt=" + wt).body, "status='([0-9]+)'");
             std::this_thread::sleep_for(50ms);
         } while ((state == "11" || state == "10") && std::chrono::steady_clock::now() < end);
         EXPECT_TRUE(state == "1" || state == "0") << wt << ": " << state;
@@ -714,7 +763,7 @@ TEST_F(WebReportsTest, FinishedTasksBeyondFiveArePrunedOldestFirst)
                                    "--data-urlencode", "report_format=1", "--data-urlencode", "report_title=t"});
         std::string wt = Match(a.Header("Location"), "wt=([0-9]+)");
         auto end = std::chrono::steady_clock::now() + 120s;
-        while (Match(Http("wtask_status?wt=" + wt).body, "status='([0-9]+)'") == "11" &&
+        while (Match(Get("wtask_status?wt=" + wt).body, "status='([0-9]+)'") == "11" &&
                std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(50ms);
         return wt;
@@ -724,14 +773,14 @@ TEST_F(WebReportsTest, FinishedTasksBeyondFiveArePrunedOldestFirst)
         ids.push_back(save());
     // Six listed: the sixth drop nothing.
     for (const std::string& wt : ids)
-        EXPECT_EQ(Http("wtask_status?wt=" + wt).status, 200) << wt;
+        EXPECT_EQ(Get("wtask_status?wt=" + wt).status, 200) << wt;
     // The seventh drops the oldest; the eighth the next.
     ids.push_back(save());
-    EXPECT_EQ(Http("wtask_status?wt=" + ids[0]).status, 404);
-    EXPECT_EQ(Http("wtask_status?wt=" + ids[1]).status, 200);
+    EXPECT_EQ(Get("wtask_status?wt=" + ids[0]).status, 404);
+    EXPECT_EQ(Get("wtask_status?wt=" + ids[1]).status, 200);
     ids.push_back(save());
-    EXPECT_EQ(Http("wtask_status?wt=" + ids[1]).status, 404);
-    EXPECT_EQ(Http("wtask_status?wt=" + ids[2]).status, 200);
+    EXPECT_EQ(Get("wtask_status?wt=" + ids[1]).status, 404);
+    EXPECT_EQ(Get("wtask_status?wt=" + ids[2]).status, 200);
 }
 
 // --- Analyses.

@@ -21,6 +21,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <thread>
 
 namespace pelmr_test {
 namespace {
@@ -79,6 +80,7 @@ const Account kAccounts[] = {
     {"editor", "editor-pw", SCA_PERM_EDIT_COMMAND},
     {"keeper", "keeper-pw", SCA_PERM_SERVER},
     {"admin", "admin-pw", SCA_PERM_CONFIG | SCA_PERM_USERS},
+    {"owner", "owner-pw", SCA_PERM_ALL_BITS},
 };
 
 const Account& AccountOf(const std::string& name)
@@ -283,6 +285,17 @@ TEST_F(WebRightsTest, UserWithoutRightsIsRefusedEveryGuardedPageAndNothingChange
         }
     }
     EXPECT_TRUE(changing.empty()) << "not in the table: " << *changing.begin();
+    // Each refusal is logged as what it is, a warning, never as an error of
+    // the server (which the menu would count).
+    std::istringstream lines(m_server->Output());
+    std::size_t refusals = 0;
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("has been denied to nobody") != std::string::npos) {
+            ++refusals;
+            EXPECT_EQ(line.rfind(" W ", 0), 0u) << line;
+        }
+    EXPECT_GT(refusals, 10u);
+    EXPECT_EQ(Http("status", Cookie(sid)).body.find("menu_errors"), std::string::npos);
     // A restore with a real upload is refused the same way.
     fs::path backup = WriteFile("backup.bkx", "PELMR-CONFIG");
     HttpAnswer restore =
@@ -344,6 +357,71 @@ TEST_P(WebOneRightTest, IsServedExactlyThePagesOfItsRight)
     for (const char* page : {"duplicates", "add_command", "delete_command", "setup_login", "save_report",
                              "execute_removal_actions", "delete_reports", "add_job", "delete_all_jobs"})
         EXPECT_FALSE(served.count(page)) << page;
+}
+
+// The pages a user is served offer no control that leads to a page the
+// user's rights refuse: links to such pages are gone, buttons and the
+// buttons of forms posting to one are disabled. Asked with the ids of a real
+// command, its finished task and its report.
+TEST_P(WebOneRightTest, IsOfferedNoControlItsRightsRefuse)
+{
+    const Account& account = AccountOf(GetParam());
+    std::string owner = Login(AccountOf("owner"));
+    ASSERT_EQ(owner.size(), 32u) << m_server->Output();
+    std::string cid = std::to_string(m_cid);
+    ASSERT_EQ(Http("start_command?cid=" + cid + "&token=" + Token(owner), Cookie(owner)).status, 303);
+    auto end = std::chrono::steady_clock::now() + 120s;
+    while (Match(Http("command_status?cid=" + cid, Cookie(owner)).body, "tstatus='([0-9]+)'") != "1" &&
+           std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(100ms);
+    std::string sid = Login(account);
+    ASSERT_EQ(sid.size(), 32u) << m_server->Output();
+
+    // The page a control leads to, when the account may not open it.
+    std::size_t count = 0;
+    const tagSCA_DUP_WEB_CMD* pages = SCA_DupWebSrv::GetPageTable(&count);
+    auto refused = [&](std::string to) {
+        to = to.substr(0, to.find_first_of("?#"));
+        while (!to.empty() && to.front() == '/')
+            to.erase(0, 1);
+        if (to.rfind("reports/", 0) == 0)
+            to = "view_report";
+        for (std::size_t i = 0; i < count; ++i)
+            if (to == pages[i].name)
+                return pages[i].needsSession && !Allows(pages[i], account.rights) ? to : std::string();
+        return std::string();
+    };
+    static const std::regex link("<a [^>]*href='([^']*)'");
+    static const std::regex button("<input [^>]*data-(?:location|page)='([^']*)'[^>]*>");
+    static const std::regex form("<form [^>]*action='([^']*)'[^>]*>(.*?)</form>");
+    static const std::regex submit("<input (?:[^>]*type=submit|[^>]*type='submit'|[^>]*data-submit-mode)[^>]*>");
+    std::size_t served = 0, controls = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const tagSCA_DUP_WEB_CMD& page = pages[i];
+        if (!page.needsSession || !Allows(page, account.rights) || !(page.methods & SCA_DUP_WEB_GET) ||
+            page.token == SCA_DUP_WEB_TOKEN_ALWAYS)
+            continue;
+        HttpAnswer a = Http(std::string(page.name) + "?cid=" + cid + "&tid=0&rid=0&rm=0&id=0", Cookie(sid));
+        ++served;
+        const std::string& body = a.body;
+        for (std::sregex_iterator it(body.begin(), body.end(), link), e; it != e; ++it, ++controls)
+            EXPECT_EQ(refused((*it)[1]), "") << page.name << " links to " << (*it)[1];
+        for (std::sregex_iterator it(body.begin(), body.end(), button), e; it != e; ++it, ++controls) {
+            if ((*it)[0].str().find(" disabled") == std::string::npos) {
+                EXPECT_EQ(refused((*it)[1]), "") << page.name << " offers " << (*it)[0];
+            }
+        }
+        for (std::sregex_iterator it(body.begin(), body.end(), form), e; it != e; ++it) {
+            if (refused((*it)[1]).empty())
+                continue;
+            std::string inside = (*it)[2];
+            for (std::sregex_iterator s(inside.begin(), inside.end(), submit), se; s != se; ++s, ++controls)
+                EXPECT_NE((*s)[0].str().find(" disabled"), std::string::npos)
+                    << page.name << " posts to " << (*it)[1] << " with " << (*s)[0];
+        }
+    }
+    EXPECT_GT(served, 10u);
+    EXPECT_GT(controls, 20u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Accounts, WebOneRightTest, testing::Values("runner", "viewer", "configer", "editor", "keeper"),

@@ -3,10 +3,12 @@
 // and the saved file, secrets kept out of every page, file and log, restores
 // that must change nothing, the login change, the mail and database tests,
 // a new web port across a restart, the message console and the about page.
+#include "DamagedBackups.h"
 #include "ImmutableDir.h"
 #include "RunTool.h"
 #include "SCA_DupCommand.h"
 #include "SCA_DupConfigUser.h"
+#include "SCA_Escape.h"
 #include "SCA_PelimorInterface.h"
 #include "SCA_PeriodicJob.h"
 #include "SCA_PeriodicJobs.h"
@@ -563,6 +565,47 @@ INSTANTIATE_TEST_SUITE_P(
                        "be read."}),
     [](const testing::TestParamInfo<RefusedRestore>& info) { return info.param.name; });
 
+// A backup damaged in a way the file form does not notice is refused whole,
+// naming the list and the entry: nothing of the server's changes, in
+// memory or on disk, and no copy of its configuration is made.
+class WebRestoreDamagedTest : public WebToolsTest, public testing::WithParamInterface<BackupDamage> {};
+
+TEST_P(WebRestoreDamagedTest, IsRefusedWithTheReasonAndChangesNothing)
+{
+    const BackupDamage& damage = GetParam();
+    fs::create_directories(Path("watched"));
+    EditUser([&](SCA_DupConfigUser& u) { AddDamageTargets(&u, Path("watched").c_str()); });
+    StartServer();
+    std::string sid = Login();
+    std::string link = Backup(sid);
+    ASSERT_FALSE(link.empty());
+    WriteBytes(Path("backup.bkx"), Get(sid, link).body);
+    SCA_ConfigObj backup("UserConfig");
+    SCA_ULONG type = 0;
+    ASSERT_TRUE(SCA_ReadUserConfigFile(Path("backup.bkx").c_str(), &backup, &type));
+    ASSERT_TRUE(WriteDamagedBackup(&backup, damage, Path("damaged.bkx").string()));
+    SCA_ConfigObj* servedBefore = nullptr;
+    ASSERT_TRUE(Client()->GetUserConfig(&servedBefore));
+    std::unique_ptr<SCA_ConfigObj> before(servedBefore);
+    const std::string fileBefore = ReadAll(UserFile());
+    const std::set<std::string> homeBefore = Names(Home());
+
+    Answer a = Restore(sid, Path("damaged.bkx"));
+    std::string expected;
+    SCA_AppendHtmlString(expected, std::string("Cannot restore product configuration: ") + damage.reason);
+    EXPECT_TRUE(a.Has(expected)) << expected << "\n" << a.head << a.body;
+    EXPECT_EQ(a.Header("Location"), "");
+    EXPECT_EQ(ReadAll(UserFile()), fileBefore);
+    EXPECT_EQ(Names(Home()), homeBefore);
+    SCA_ConfigObj* servedAfter = nullptr;
+    ASSERT_TRUE(Client()->GetUserConfig(&servedAfter));
+    std::unique_ptr<SCA_ConfigObj> after(servedAfter);
+    EXPECT_TRUE(after->IsEqualTree(before.get()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Damages, WebRestoreDamagedTest, testing::ValuesIn(BackupDamages()),
+                         [](const testing::TestParamInfo<BackupDamage>& info) { return std::string(info.param.name); });
+
 TEST_F(WebToolsTest, RestoreBringsTheCommandBackAndKeepsTheServersSecrets)
 {
     EditUser([](SCA_DupConfigUser& u) {
@@ -798,10 +841,7 @@ TEST_F(WebToolsTest, OdbcTestConnectsToSqliteAndHidesThePassword)
     };
     for (const Case& c :
          {Case{"Driver=SQLite3;Database=" + db, "Successfully connected to the specified ODBC data source."},
-          Case{"NoSuchSource", "Unable to connect to the specified ODBC data source.<br>"},
-          // The driver manager quotes the driver it cannot load: a message
-          // that repeats the password's text still shows no password.
-          Case{"Driver=" + std::string(kOdbcSecret), "Unable to connect to the specified ODBC data source.<br>"}}) {
+          Case{"NoSuchSource", "Unable to connect to the specified ODBC data source.<br>"}}) {
         Answer setup = Post(sid, "setup_odbc",
                             {{"odbc_enable", "on"},
                              {"odbc_data_source", c.source},
@@ -815,28 +855,30 @@ TEST_F(WebToolsTest, OdbcTestConnectsToSqliteAndHidesThePassword)
     }
 }
 
-TEST_F(WebToolsTest, OdbcTestMasksThePasswordButNotTheLettersOfOtherWords)
+// A password that is a word of the driver's message (the library the
+// driver manager cannot open, letters of its "specified") is not marked in
+// it: the answer to a failed test is the same whatever the password, so the
+// page never shows which word the password is.
+TEST_F(WebToolsTest, OdbcTestAnswerIsTheSameWhateverThePassword)
 {
     StartServer();
     std::string sid = Login();
-    // "ec" is in the driver manager's "specified"; quoted alone it is the
-    // password and hidden.
-    struct Case {
-        std::string source;
-        const char* shown;
-        const char* hidden;
-    };
-    for (const Case& c :
-         {Case{"NoSuchSource", "driver specified", "sp********ified"}, Case{"Driver=ec", kPlaceholder, "'ec'"}}) {
-        Answer setup =
-            Post(sid, "setup_odbc",
-                 {{"odbc_enable", "on"}, {"odbc_data_source", c.source}, {"odbc_user", "u"}, {"odbc_password", "ec"}});
+    auto answer = [&](const std::string& source, const std::string& password) {
+        Answer setup = Post(
+            sid, "setup_odbc",
+            {{"odbc_enable", "on"}, {"odbc_data_source", source}, {"odbc_user", "u"}, {"odbc_password", password}});
         std::string token = Match(setup.body, "name='token' value='([0-9a-f]+)'");
-        ASSERT_FALSE(token.empty()) << setup.body;
+        EXPECT_FALSE(token.empty()) << setup.body;
         Answer test = Http("test_odbc", Cookie(sid, {"--data-urlencode", "token=" + token}));
-        EXPECT_TRUE(test.Has("Unable to connect to the specified ODBC data source.")) << test.body;
-        EXPECT_TRUE(test.Has(c.shown)) << c.source << "\n" << test.body;
-        EXPECT_FALSE(test.Has(c.hidden)) << c.source << "\n" << test.body;
+        static const std::regex clock("id='stime'>[^<]*<");
+        return std::regex_replace(test.body, clock, "");
+    };
+    for (const char* source : {"Driver=ec", "NoSuchSource"}) {
+        SCOPED_TRACE(source);
+        std::string shown = answer(source, "ec");
+        EXPECT_TRUE(shown.find("Unable to connect to the specified ODBC data source.") != std::string::npos) << shown;
+        EXPECT_EQ(shown.find(kPlaceholder), std::string::npos) << shown;
+        EXPECT_EQ(shown, answer(source, "Other-Secret-12")) << shown;
     }
 }
 

@@ -1,8 +1,12 @@
 #include "SCA_ClientCall.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QTimer>
+
+#include <memory>
 
 namespace {
 
@@ -12,6 +16,51 @@ int g_inFlight = 0;
 // A call that takes longer than this shows the busy cursor: the window
 // takes no input meanwhile, and the user sees why a click does nothing.
 constexpr int kBusySignMs = 300;
+
+// Eats what the user types or clicks while a call keeps the window busy:
+// the click was made on a window that said it takes nothing, and acted on
+// after the call it would hit whatever the call left there (another row, a
+// closed dialog). Only input from the window system is eaten; what the
+// program sends itself goes through.
+class InputDrop : public QObject {
+public:
+    InputDrop() { qApp->installEventFilter(this); }
+    ~InputDrop() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (!event->spontaneous())
+            return false;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::NonClientAreaMouseButtonPress:
+        case QEvent::NonClientAreaMouseButtonRelease:
+        case QEvent::NonClientAreaMouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::InputMethod:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletMove:
+        case QEvent::TabletRelease:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+        case QEvent::Close: event->ignore(); return true;
+        default: return false;
+        }
+    }
+};
 
 } // namespace
 
@@ -56,18 +105,25 @@ int SCA_ClientCall::Run(const std::function<int()>& call, const std::function<vo
         // consumes its own notice.
         QEventLoop loop;
         m_loop = &loop;
-        bool busySign = false;
+        std::unique_ptr<InputDrop> drop;
         QTimer sign;
         sign.setSingleShot(true);
-        connect(&sign, &QTimer::timeout, &loop, [&busySign] {
+        connect(&sign, &QTimer::timeout, &loop, [&drop] {
             QGuiApplication::setOverrideCursor(Qt::BusyCursor);
-            busySign = true;
+            drop = std::make_unique<InputDrop>();
         });
         sign.start(kBusySignMs);
+        // The window system's input waits while the loop runs: a call too
+        // short to notice gets it afterwards, as if it had come then.
         loop.exec(QEventLoop::ExcludeUserInputEvents);
         m_loop = nullptr;
-        if (busySign)
+        if (drop) {
+            // Once the busy cursor said that the window takes nothing, what
+            // the user did meanwhile is dropped here, not acted on now.
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            drop.reset();
             QGuiApplication::restoreOverrideCursor();
+        }
     }
     int result = 0;
     {
@@ -106,7 +162,6 @@ void SCA_ClientCall::WorkerLoop()
             m_done = true;
         }
         m_wake.notify_all();
-        QMetaObject::invokeMethod(
-            this, [this] { Finished(); }, Qt::QueuedConnection);
+        m_toGui.Post([this] { Finished(); });
     }
 }

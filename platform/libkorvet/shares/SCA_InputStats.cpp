@@ -110,9 +110,11 @@ int SCA_InputStats::Update(SCA_List<SCA_ULONG>* inputs, SCA_ULONG files, SCA_UIN
         // long for its record still finds that record in the next run.
         std::string keptHost = Kept(host, &SCA_InputStatsServer::SetServerName, &SCA_InputStatsServer::GetServerName);
         SCA_InputStatsServer* server = nullptr;
-        for (auto* s = m_servers.GetHead(); s && !server; s = s->next)
-            if (s->element && SameName(s->element->GetServerName(), keptHost, keptHost.size()))
-                server = s->element;
+        for (auto& item : m_servers)
+            if (item.element && SameName(item.element->GetServerName(), keptHost, keptHost.size())) {
+                server = item.element;
+                break;
+            }
         if (!server) {
             auto created = std::make_unique<SCA_InputStatsServer>();
             created->SetServerName(host.c_str());
@@ -133,10 +135,12 @@ int SCA_InputStats::Update(SCA_List<SCA_ULONG>* inputs, SCA_ULONG files, SCA_UIN
         std::string fullName =
             Kept("//" + host + "/" + shareName, &SCA_InputStatsShare::SetShareName, &SCA_InputStatsShare::GetShareName);
         SCA_InputStatsShare* share = nullptr;
-        for (auto* s = m_shares.GetHead(); s && !share; s = s->next)
-            if (s->element && s->element->GetServerId() == server->GetServerId() &&
-                SameName(s->element->GetShareName(), fullName, 2 + host.size()))
-                share = s->element;
+        for (auto& item : m_shares)
+            if (item.element && item.element->GetServerId() == server->GetServerId() &&
+                SameName(item.element->GetShareName(), fullName, 2 + host.size())) {
+                share = item.element;
+                break;
+            }
         if (!share) {
             auto created = std::make_unique<SCA_InputStatsShare>();
             created->SetShareName(fullName.c_str());

@@ -1,13 +1,16 @@
 // The call helper: runs one server call at a time on its own worker thread
-// while the GUI thread goes on repainting in a local event loop that takes
-// no user input; a call that lasts shows the busy cursor until it ends. The
-// caller gets the call's result when it has ended, as if it had run the
-// call itself.
+// while the GUI thread goes on repainting in a local event loop; a call that
+// lasts shows the busy cursor until it ends. What the user clicks or types
+// during a short call comes after it; once the busy cursor shows, it is
+// dropped, never replayed after the call. The caller gets the call's result
+// when it has ended, as if it had run the call itself.
 //
 // While a call is in flight, IsBusy() holds every poll (the main window's
 // timer and the polling dialogs test it as they test the update lock), so
 // calls never overlap and the connection is never deleted under a call.
 #pragma once
+
+#include "SCA_ThreadHandoff.h"
 
 #include <QObject>
 
@@ -49,4 +52,7 @@ private:
     int m_result = 0;
     int m_busy = 0;
     QEventLoop* m_loop = nullptr;
+    // Takes the end of each call to the GUI thread; made before the worker
+    // starts and gone after it has ended.
+    SCA_ThreadHandoff m_toGui{this};
 };

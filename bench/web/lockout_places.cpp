@@ -1,0 +1,362 @@
+// The attacks on the web server's places, each for --seconds (10 to 60)
+// against one legitimate client that comes once a second on a new
+// connection from an address of its own and asks for the login page: slow
+// readers (80 connections from 5 IPv4 addresses, then from one IPv6 /64,
+// each asking for a 34 KB picture over and over, pipelined, with a small
+// receive window, reading a byte every 5 s and reopened every 22 s); wrong
+// passwords for a listed user in the system-logon mode whose modules ask a
+// 2 s delay after each failure (80 posters, each try from a fresh address;
+// pam_wrapper with pam_matrix and pam_faildelay); and floods of 300 silent
+// connections a second from rotating IPv4 addresses and from one IPv6 /64,
+// where the client sends its request 0.5 s after its TLS handshake. For
+// each: the share of the client's tries served, and the server's peak
+// resident memory meanwhile.
+//
+// The IPv6 /64 is fd00:7e57:0:64::/64, made local on the loopback when the
+// bench runs as root (the route names no other host); without it the IPv6
+// attacks are skipped, and so is the system logon without pam_wrapper.
+#include "SourceAddress.h"
+#include "SourceTls.h"
+#include "WebBench.h"
+
+#include "SCA_DupConfigUser.h"
+#include "SCA_SppUserList.h"
+#include "SPP_Config.h"
+
+#include <openssl/ssl.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <deque>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+namespace web_bench {
+
+namespace {
+
+using pelmr_test::TestV6Address;
+
+// A socket from source (IPv4 or IPv6) to the loopback of its family;
+// blocking unless nonBlocking (then the connect may still be under way).
+// -1 on failure.
+int PlacesConnect(const std::string& source, int port, bool nonBlocking = false)
+{
+    return pelmr_test::ConnectFrom(source, port, [&](int fd) {
+        if (nonBlocking)
+            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    });
+}
+
+// Whether a connection from the test /64 reaches the port; as root, makes
+// the /64 local on the loopback first.
+bool PlacesV6Usable(int port)
+{
+    if (!pelmr_test::TestV6Unavailable().empty())
+        return false;
+    int fd = PlacesConnect(TestV6Address(1), port);
+    if (fd >= 0)
+        close(fd);
+    return fd >= 0;
+}
+
+// One try of the client: a new connection, its request delayMs after the
+// handshake; true when the login page came.
+bool ClientTry(SSL_CTX* ctx, int port, const std::string& source, int delayMs)
+{
+    SourceTls link(ctx, port, source);
+    if (!link.ssl)
+        return false;
+    if (delayMs)
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    return link.Send("GET /login HTTP/1.1\r\nHost: x\r\n\r\n") && link.Status() == 200;
+}
+
+// Slow readers: count connections spread over sources, each asking for the
+// picture 16 times, pipelined, and reading a byte every 5 s from its
+// socket; reopened 22 s after their opening or once closed.
+void SlowReaders(SSL_CTX* ctx, int port, const std::vector<std::string>& sources, const std::atomic<bool>* stop)
+{
+    std::string asks;
+    for (int i = 0; i < 16; ++i)
+        asks += "GET /resources/picture.gif HTTP/1.1\r\nHost: x\r\n\r\n";
+    struct Reader {
+        std::unique_ptr<SourceTls> link;
+        Clock::time_point opened, lastRead;
+    };
+    std::vector<Reader> readers(80);
+    while (!stop->load()) {
+        auto now = Clock::now();
+        for (std::size_t i = 0; i < readers.size() && !stop->load(); ++i) {
+            Reader& r = readers[i];
+            if (r.link && now - r.lastRead >= std::chrono::seconds(5)) {
+                char c;
+                r.lastRead = now;
+                if (recv(r.link->fd, &c, 1, MSG_DONTWAIT) == 0)
+                    r.link.reset();
+            }
+            if (!r.link || now - r.opened >= std::chrono::seconds(22)) {
+                r.link = std::make_unique<SourceTls>(ctx, port, sources[i % sources.size()], true);
+                r.opened = r.lastRead = Clock::now();
+                if (!r.link->ssl || !r.link->Send(asks))
+                    r.link.reset();
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+// A flood of silent connections, perSecond of them from next(n) for the
+// n-th; each kept until the server closes it (at most 1,024 kept).
+void SilentFlood(int port, int perSecond, const std::function<std::string(unsigned)>& next,
+                 const std::atomic<bool>* stop)
+{
+    std::deque<int> open;
+    auto start = Clock::now();
+    for (unsigned n = 0; !stop->load(); ++n) {
+        auto due = start + std::chrono::microseconds(1000000LL * n / perSecond);
+        std::this_thread::sleep_until(due);
+        int fd = PlacesConnect(next(n), port, true);
+        if (fd >= 0)
+            open.push_back(fd);
+        if (n % 16 == 0) {
+            std::vector<pollfd> polls;
+            for (int o : open)
+                polls.push_back({o, POLLIN, 0});
+            if (poll(polls.data(), polls.size(), 0) > 0) {
+                open.clear();
+                for (const pollfd& p : polls) {
+                    if (p.revents & (POLLIN | POLLHUP | POLLERR))
+                        close(p.fd);
+                    else
+                        open.push_back(p.fd);
+                }
+            }
+        }
+        while (open.size() > 1024) {
+            close(open.front());
+            open.pop_front();
+        }
+    }
+    for (int o : open)
+        close(o);
+}
+
+// Wrong passwords: one poster's tries once a second, each from a fresh
+// address of its own range.
+void WrongPasswords(SSL_CTX* ctx, int port, int poster, const std::atomic<bool>* stop)
+{
+    const std::string form = "username=alice&password=wrong";
+    const std::string post = "POST /login HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                             "Content-Length: " +
+                             std::to_string(form.size()) + "\r\n\r\n" + form;
+    for (unsigned n = 0; !stop->load(); ++n) {
+        auto start = Clock::now();
+        std::string source = "127.6." + std::to_string(poster) + "." + std::to_string(n % 250 + 1);
+        SourceTls link(ctx, port, source);
+        if (link.ssl && link.Send(post))
+            link.Status();
+        std::this_thread::sleep_until(start + std::chrono::seconds(1));
+    }
+}
+
+struct AttackFigures {
+    int tries = 0;
+    int served = 0;
+    double peakMb = 0;
+};
+
+// The client's tries, once a second for seconds, while the attack runs.
+AttackFigures MeasureClient(SSL_CTX* ctx, const Daemon& daemon, int seconds, const std::string& source, int delayMs)
+{
+    AttackFigures f;
+    ResetPeak(daemon.pid);
+    auto end = Clock::now() + std::chrono::seconds(seconds);
+    while (Clock::now() < end) {
+        auto start = Clock::now();
+        ++f.tries;
+        f.served += ClientTry(ctx, daemon.webPort, source, delayMs);
+        std::this_thread::sleep_until(start + std::chrono::seconds(1));
+    }
+    f.peakMb = StatusKb(daemon.pid, "VmHWM") / 1024.0;
+    return f;
+}
+
+void PrintAttack(const char* attack, const AttackFigures& f)
+{
+    std::printf("lock-out attack on the places: %s: the client served %d of %d tries (%.0f%%); server memory peak "
+                "%.1f MB; load average %.1f\n",
+                attack, f.served, f.tries, f.tries ? 100.0 * f.served / f.tries : 0.0, f.peakMb, LoadAverage());
+    std::fflush(stdout);
+}
+
+// A data root whose web files hold the picture, and (systemLogon) whose
+// user configuration logs in through the system and lists "alice".
+bool PreparePlacesHome(const fs::path& root, bool systemLogon, fs::path* home)
+{
+    if (!PrepareHome(root, 0, home))
+        return false;
+    std::string picture(33753, '\0');
+    for (std::size_t i = 0; i < picture.size(); ++i)
+        picture[i] = static_cast<char>(i * 131 + 7);
+    fs::create_directories(root / "httpd");
+    std::ofstream(root / "httpd" / "picture.gif", std::ios::binary) << picture;
+    if (!systemLogon)
+        return true;
+    setenv("PELMR_HOME", home->c_str(), 1);
+    SPP_Config config;
+    if (!config.Init("pelmr", nullptr) || !config.LoadConfig(nullptr))
+        return false;
+    SCA_DupConfigUser user(&config, nullptr);
+    if (!user.Init(&config, nullptr) || !user.LoadConfig(&config))
+        return false;
+    user.SetEnableOsLogon(1);
+    user.SetServerLogonMode(1);
+    SCA_SppUser* added = nullptr;
+    if (!user.GetUserList()->AddUser("alice", "unused", 0, &added))
+        return false;
+    return user.SaveConfig(nullptr) != 0;
+}
+
+// The first of the paths that exists ("" for none).
+std::string FirstExisting(std::initializer_list<const char*> paths)
+{
+    for (const char* p : paths)
+        if (fs::exists(p))
+            return p;
+    return "";
+}
+
+void RunWrongSystemPasswords(const fs::path& root, SSL_CTX* ctx, int seconds)
+{
+    const char* attack = "wrong system passwords for a listed user, 80 posters from fresh addresses once a second "
+                         "each (a 2 s failure delay asked by the system's modules)";
+    std::string wrapper = FirstExisting({"/usr/lib/x86_64-linux-gnu/libpam_wrapper.so", "/usr/lib/libpam_wrapper.so"});
+    std::string matrix = FirstExisting({"/usr/lib/x86_64-linux-gnu/pam_wrapper/pam_matrix.so"});
+    std::string delay = FirstExisting(
+        {"/lib/x86_64-linux-gnu/security/pam_faildelay.so", "/usr/lib/x86_64-linux-gnu/security/pam_faildelay.so"});
+    if (wrapper.empty() || matrix.empty() || delay.empty()) {
+        std::printf("lock-out attack on the places: %s: skipped, pam_wrapper, pam_matrix or pam_faildelay missing\n",
+                    attack);
+        return;
+    }
+    fs::path services = root / "pam";
+    fs::create_directories(services);
+    std::ofstream(services / "passdb") << "alice:wonderland:pelmrs\n";
+    std::ofstream(services / "pelmrs") << "auth optional " << delay << " delay=2000000\n"
+                                       << "auth required " << matrix << " passdb=" << (services / "passdb").string()
+                                       << "\naccount required " << matrix
+                                       << " passdb=" << (services / "passdb").string() << "\n";
+    fs::path home;
+    Daemon daemon;
+    if (!PreparePlacesHome(root / "system-logon", true, &home)) {
+        std::printf("lock-out attack on the places: %s: the data root could not be made\n", attack);
+        return;
+    }
+    // The server alone runs under pam_wrapper: the variables are set for
+    // its start and taken back at once.
+    setenv("PAM_WRAPPER", "1", 1);
+    setenv("PAM_WRAPPER_SERVICE_DIR", services.c_str(), 1);
+    setenv("LD_PRELOAD", wrapper.c_str(), 1);
+    bool started = daemon.Start(home, root / "system-logon.out");
+    unsetenv("LD_PRELOAD");
+    unsetenv("PAM_WRAPPER");
+    unsetenv("PAM_WRAPPER_SERVICE_DIR");
+    if (!started) {
+        std::printf("lock-out attack on the places: %s: the server did not start\n", attack);
+        return;
+    }
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> posters;
+    for (int i = 0; i < 80; ++i)
+        posters.emplace_back(WrongPasswords, ctx, daemon.webPort, i + 1, &stop);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    AttackFigures f = MeasureClient(ctx, daemon, seconds, "127.0.5.1", 0);
+    stop = true;
+    for (auto& t : posters)
+        t.join();
+    PrintAttack(attack, f);
+    daemon.Stop();
+}
+
+} // namespace
+
+void RunPlaceAttacks(const fs::path& root, int seconds)
+{
+    seconds = std::clamp(seconds, 10, 60);
+    fs::path home;
+    Daemon daemon;
+    if (!PreparePlacesHome(root / "places", false, &home) || !daemon.Start(home, root / "places.out")) {
+        std::printf("lock-out attacks on the places: the server did not start\n");
+        return;
+    }
+    SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+    const bool v6 = PlacesV6Usable(daemon.webPort);
+    std::vector<std::string> fiveHosts, oneSlash64;
+    for (int i = 1; i <= 5; ++i)
+        fiveHosts.push_back("127.0.7." + std::to_string(i));
+    for (unsigned i = 1; i <= 80; ++i)
+        oneSlash64.push_back(TestV6Address(0x100 + i));
+
+    struct Attack {
+        const char* name;
+        bool needsV6;
+        int delayMs; // the client's request after its handshake
+        std::function<void(const std::atomic<bool>*)> run;
+    };
+    const int port = daemon.webPort;
+    const Attack attacks[] = {
+        {"none", false, 500, [](const std::atomic<bool>*) {}},
+        {"slow readers, 80 connections from 5 IPv4 addresses (a byte every 5 s, reopened every 22 s)", false, 0,
+         [&](const std::atomic<bool>* stop) { SlowReaders(ctx, port, fiveHosts, stop); }},
+        {"slow readers, 80 connections from one IPv6 /64 (a byte every 5 s, reopened every 22 s)", true, 0,
+         [&](const std::atomic<bool>* stop) { SlowReaders(ctx, port, oneSlash64, stop); }},
+        {"300 silent connections a second from rotating IPv4 addresses, the client's request 0.5 s after its "
+         "handshake",
+         false, 500,
+         [&](const std::atomic<bool>* stop) {
+             SilentFlood(
+                 port, 300,
+                 [](unsigned n) {
+                     return "127.8." + std::to_string(n / 250 % 250) + "." + std::to_string(n % 250 + 1);
+                 },
+                 stop);
+         }},
+        {"300 silent connections a second from one IPv6 /64, the client's request 0.5 s after its handshake", true, 500,
+         [&](const std::atomic<bool>* stop) {
+             SilentFlood(
+                 port, 300, [](unsigned n) { return TestV6Address(0x1000 + n % 60000); }, stop);
+         }},
+    };
+    int client = 0;
+    for (const Attack& a : attacks) {
+        if (a.needsV6 && !v6) {
+            std::printf("lock-out attack on the places: %s: skipped, no local route for %s::/64\n", a.name,
+                        pelmr_test::kTestV6Prefix);
+            continue;
+        }
+        std::atomic<bool> stop{false};
+        std::thread attacker(a.run, &stop);
+        // The attack settles, then the client comes.
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        AttackFigures f = MeasureClient(ctx, daemon, seconds, "127.0.5." + std::to_string(10 + client++), a.delayMs);
+        stop = true;
+        attacker.join();
+        PrintAttack(a.name, f);
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+    }
+    daemon.Stop();
+    RunWrongSystemPasswords(root, ctx, seconds);
+    SSL_CTX_free(ctx);
+}
+
+} // namespace web_bench

@@ -1,0 +1,220 @@
+#include "SCA_KeptSecrets.h"
+
+#include "SCA_ConfigObj.h"
+#include "SCA_DupConfigUser.h"
+#include "SCA_WipeGuard.h"
+#include "SPP_CfgFields.h"
+
+#include <cstring>
+#include <set>
+
+namespace {
+
+const char* const kSecretFields[] = {"Password",        "EmailPassword",   "ServerPassword",
+                                     "DefaultPassword", "ConnectPassword", "OdbcPassword"};
+
+bool IsSecretField(const char* name)
+{
+    for (const char* s : kSecretFields)
+        if (std::strcmp(s, name) == 0)
+            return true;
+    return false;
+}
+
+// A secret and the fields that say where it is sent. It applies to a
+// record whose stored form holds the secret and every one of those fields
+// (a user record has a "Password" but no "ShareName").
+struct Place {
+    const char* secret;
+    const char* fields[6];
+    // The flag without which the secret is never sent; null: always sent.
+    const char* login;
+    const char* what;
+    const char* place;
+};
+
+const Place kPlaces[] = {
+    {"EmailPassword",
+     {"EmailServer", "EmailServerPort", "EmailAccount", "EmailConnectMode", "EmailSecureConnect", nullptr},
+     "EmailLogin",
+     "e-mail password",
+     "server, port, account and connection"},
+    {"OdbcPassword", {"OdbcDataSource", nullptr}, nullptr, "database password", "data source"},
+    {"Password", {"ShareName", "UserName", nullptr}, "UseCustomLogin", "share password", "share and user name"},
+};
+
+const char* ValueOf(SCA_Field* f)
+{
+    const char* v = f->GetValue();
+    return v ? v : "";
+}
+
+bool SameValue(SCA_Field* a, SCA_Field* b)
+{
+    if (!a || !b || a->IsConfigObj() || b->IsConfigObj())
+        return false;
+    return a->GetValueLength() == b->GetValueLength() &&
+           (a->GetValueLength() == 0 || std::memcmp(a->GetValue(), b->GetValue(), a->GetValueLength()) == 0);
+}
+
+SCA_Field* FirstNamed(SCA_ConfigObj* obj, const char* name)
+{
+    SCA_Field* f = nullptr;
+    return obj->GetFieldByName(name, &f) ? f : nullptr;
+}
+
+bool Applies(const Place& p, SCA_ConfigObj* stored)
+{
+    if (!FirstNamed(stored, p.secret))
+        return false;
+    for (const char* const* f = p.fields; *f; ++f)
+        if (!FirstNamed(stored, *f))
+            return false;
+    return true;
+}
+
+// Every copy of an endpoint field the request sends is compared: a
+// repeated name cannot slip a second value past the first.
+bool PlaceChanged(const Place& p, SCA_ConfigObj* incoming, SCA_ConfigObj* stored)
+{
+    for (const char* const* name = p.fields; *name; ++name) {
+        SCA_Field* before = FirstNamed(stored, *name);
+        for (SCA_Field* f = incoming->GetHead(); f; f = f->GetNext())
+            if (std::strcmp(f->GetName(), *name) == 0 && !SameValue(f, before))
+                return true;
+    }
+    return false;
+}
+
+// Whether the changed place is sent the secret: the login flag as the
+// request leaves it; a flag that cannot be read counts as on.
+bool Needed(const Place& p, SCA_ConfigObj* incoming, SCA_ConfigObj* stored)
+{
+    if (!p.login)
+        return true;
+    SCA_LONG on = 1;
+    SCA_ConfigObj* from = FirstNamed(incoming, p.login) ? incoming : stored;
+    if (!from->GetField(p.login, &on))
+        return true;
+    return on != 0;
+}
+
+void Walk(SCA_ConfigObj* incoming, SCA_ConfigObj* stored, const char* top, std::vector<SCA_KeptSecrets::Lost>* lost)
+{
+    std::set<std::string> dropped;
+    for (const Place& p : kPlaces) {
+        if (!Applies(p, stored))
+            continue;
+        const char* storedSecret = stored->GetFieldText(p.secret);
+        if (!storedSecret || !*storedSecret || !PlaceChanged(p, incoming, stored))
+            continue;
+        bool sent = false, kept = false;
+        for (SCA_Field* f = incoming->GetHead(); f; f = f->GetNext()) {
+            if (f->IsConfigObj() || std::strcmp(f->GetName(), p.secret) != 0)
+                continue;
+            sent = true;
+            if (SCA_KeptSecrets::IsKept(ValueOf(f))) {
+                kept = true;
+                f->SetValue("");
+            }
+        }
+        if (sent && !kept)
+            continue;
+        if (!sent)
+            incoming->AddField(p.secret, "");
+        dropped.insert(p.secret);
+        if (lost)
+            lost->push_back({top ? top : p.secret, p.what, p.place, Needed(p, incoming, stored)});
+    }
+    for (SCA_Field* f = incoming->GetHead(); f; f = f->GetNext()) {
+        if (f->IsConfigObj()) {
+            SCA_ConfigObj* other = nullptr;
+            if (stored->GetField(f->GetName(), &other))
+                Walk(static_cast<SCA_ConfigObj*>(f), other, top ? top : f->GetName(), lost);
+            continue;
+        }
+        if (!IsSecretField(f->GetName()) || dropped.count(f->GetName()) || !SCA_KeptSecrets::IsKept(ValueOf(f)))
+            continue;
+        if (const char* kept = stored->GetFieldText(f->GetName()))
+            f->SetValue(kept);
+    }
+}
+
+// The outcome for settings given whole: 1 with the password to use, 0 when
+// a needed stored one would go to another place.
+int ResolveGiven(SCA_ConfigObj* given, SCA_ConfigObj* stored, const char* secret, std::string* password)
+{
+    std::vector<SCA_KeptSecrets::Lost> lost;
+    Walk(given, stored, nullptr, &lost);
+    std::string resolved;
+    SCA_WipeGuard wipe(resolved);
+    given->GetField(secret, &resolved);
+    stored->Clear();
+    given->Clear();
+    for (const SCA_KeptSecrets::Lost& l : lost)
+        if (l.needed)
+            return 0;
+    password->assign(resolved);
+    return 1;
+}
+
+} // namespace
+
+int SCA_KeptSecrets::IsKept(const char* value)
+{
+    return !value || !*value || std::strcmp(value, SPP_SECRET_PLACEHOLDER_TEXT) == 0;
+}
+
+void SCA_KeptSecrets::Resolve(SCA_ConfigObj* incoming, SCA_ConfigObj* stored, std::vector<Lost>* lost)
+{
+    if (incoming && stored)
+        Walk(incoming, stored, nullptr, lost);
+}
+
+int SCA_KeptSecrets::HasKept(SCA_ConfigObj* incoming)
+{
+    if (!incoming)
+        return 0;
+    for (SCA_Field* f = incoming->GetHead(); f; f = f->GetNext()) {
+        if (f->IsConfigObj()) {
+            if (HasKept(static_cast<SCA_ConfigObj*>(f)))
+                return 1;
+            continue;
+        }
+        if (IsSecretField(f->GetName()) && IsKept(ValueOf(f)))
+            return 1;
+    }
+    return 0;
+}
+
+int SCA_KeptSecrets::MailPassword(SCA_DupConfigUser* user, const char* server, SCA_ULONG port, const char* account,
+                                  SCA_ULONG connectMode, int secure, int login, const char* given,
+                                  std::string* password)
+{
+    auto fill = [](SCA_ConfigObj* obj, const char* server, SCA_ULONG port, const char* account, SCA_ULONG mode,
+                   int secure, int login, const char* secret) {
+        obj->AddField("EmailServer", server ? server : "");
+        obj->AddField("EmailServerPort", port);
+        obj->AddField("EmailAccount", account ? account : "");
+        obj->AddField("EmailConnectMode", mode);
+        obj->AddField("EmailSecureConnect", static_cast<SCA_LONG>(secure ? 1 : 0));
+        obj->AddField("EmailLogin", static_cast<SCA_LONG>(login ? 1 : 0));
+        obj->AddField("EmailPassword", secret ? secret : "");
+    };
+    SCA_ConfigObj wanted("Mail"), stored("Mail");
+    fill(&wanted, server, port, account, connectMode, secure, login, given);
+    fill(&stored, user->GetEmailServer(), user->GetEmailServerPort(), user->GetEmailAccount(),
+         user->GetEmailConnectMode(), user->GetEmailSecureConnect(), user->GetEmailLogin(), user->GetEmailPassword());
+    return ResolveGiven(&wanted, &stored, "EmailPassword", password);
+}
+
+int SCA_KeptSecrets::OdbcPassword(SCA_DupConfigUser* user, const char* dataSource, const char* given,
+                                  std::string* password)
+{
+    SCA_ConfigObj wanted("Odbc"), stored("Odbc");
+    wanted.AddField("OdbcDataSource", dataSource ? dataSource : "");
+    wanted.AddField("OdbcPassword", given ? given : "");
+    stored.AddField("OdbcDataSource", user->GetOdbcDataSource());
+    stored.AddField("OdbcPassword", user->GetOdbcPassword());
+    return ResolveGiven(&wanted, &stored, "OdbcPassword", password);
+}

@@ -1,0 +1,164 @@
+#include "SCA_UserConfigParts.h"
+
+#include "SCA_DupConfigUser.h"
+#include "SCA_PelimorOperation.h"
+#include "SCA_Report.h"
+#include "SPP_UserPermission.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Every entry of that name goes, not just the first.
+void DeleteEveryField(SCA_ConfigObj* obj, const char* name)
+{
+    while (obj->DeleteField(name)) {}
+}
+
+} // namespace
+
+bool SCA_UserConfigParts::SameEntry(SCA_Field* a, SCA_Field* b)
+{
+    if (!a || !b)
+        return !a && !b;
+    if (a->IsConfigObj() || b->IsConfigObj())
+        return a->IsConfigObj() && b->IsConfigObj() &&
+               static_cast<SCA_ConfigObj*>(a)->IsEqualTree(static_cast<SCA_ConfigObj*>(b));
+    return a->GetValueLength() == b->GetValueLength() &&
+           (a->GetValueLength() == 0 || std::memcmp(a->GetValue(), b->GetValue(), a->GetValueLength()) == 0);
+}
+
+SCA_Field* SCA_UserConfigParts::EntryOf(SCA_ConfigObj* obj, const char* name)
+{
+    SCA_Field* f = nullptr;
+    return obj->GetFieldByName(name, &f) ? f : nullptr;
+}
+
+namespace {
+
+// The rights that turning the stored list into the incoming one needs, as
+// the single operations would ask them: a new item the add right, a changed
+// or moved one the edit right, a missing one the delete right. Items are the
+// child objects, known by name.
+SCA_ULONG ListChangeRights(SCA_Field* stored, SCA_Field* incoming, SCA_ULONG add, SCA_ULONG edit, SCA_ULONG del)
+{
+    SCA_ConfigObj empty;
+    SCA_ConfigObj* from = stored && stored->IsConfigObj() ? static_cast<SCA_ConfigObj*>(stored) : &empty;
+    if (!incoming->IsConfigObj())
+        return add | edit | del;
+    auto* to = static_cast<SCA_ConfigObj*>(incoming);
+    SCA_ULONG need = 0;
+    std::vector<std::string> kept, keptBefore;
+    for (SCA_Field* f = to->GetHead(); f; f = f->GetNext()) {
+        if (!f->IsConfigObj())
+            continue;
+        SCA_Field* old = SCA_UserConfigParts::EntryOf(from, f->GetName());
+        if (!old || !old->IsConfigObj()) {
+            need |= add;
+            continue;
+        }
+        kept.push_back(f->GetName());
+        if (!SCA_UserConfigParts::SameEntry(old, f))
+            need |= edit;
+    }
+    for (SCA_Field* f = from->GetHead(); f; f = f->GetNext()) {
+        if (!f->IsConfigObj())
+            continue;
+        SCA_Field* now = SCA_UserConfigParts::EntryOf(to, f->GetName());
+        if (!now || !now->IsConfigObj())
+            need |= del;
+        else
+            keptBefore.push_back(f->GetName());
+    }
+    if (kept != keptBefore)
+        need |= edit;
+    return need;
+}
+
+// Calls fn(what, names, need) for each part of the user configuration that
+// a single operation changes under its own right, with the rights that
+// turning the stored part into the incoming one needs (0 when unchanged).
+template <class Fn>
+void ForEachGuardedPart(SCA_ConfigObj* incoming, SCA_ConfigObj* stored, SCA_ULONG flags, Fn fn)
+{
+    static const char* const kUsers[] = {"UserList", nullptr};
+    static const char* const kAccount[] = {"ServerUserName", "ServerPassword", nullptr};
+    static const char* const kLoginMode[] = {"EnableOsLogon", "ServerLogonMode", nullptr};
+    static const char* const kMail[] = {"EnableEmail",   "EmailServer",  "EmailServerPort",  "EmailAccount",
+                                        "EmailPassword", "EmailAddress", "EmailConnectMode", "EmailSecureConnect",
+                                        "EmailLogin",    nullptr};
+    static const char* const kStatistics[] = {"TotalTasks", "TotalFiles", "TotalSpace", nullptr};
+    static const char* const kMonitors[] = {"SpaceMonitors", nullptr};
+    static const char* const kShares[] = {"NetShares", nullptr};
+    static const char* const kRules[] = {"CustomRules", nullptr};
+    static const char* const kCommands[] = {"CommandList", nullptr};
+    static const char* const kJobs[] = {"PeriodicJobs", nullptr};
+    struct Part {
+        const char* what;
+        const char* const* names;
+        // The rights to add, change and remove items of a list; a part that
+        // is not a list has one right, given three times.
+        SCA_ULONG add, edit, del;
+        bool isList;
+    };
+    static const Part parts[] = {
+        {"the user list", kUsers, SCA_PERM_USERS, SCA_PERM_USERS, SCA_PERM_USERS, false},
+        {"the server account", kAccount, SCA_PERM_USERS, SCA_PERM_USERS, SCA_PERM_USERS, false},
+        {"the login mode", kLoginMode, SCA_PERM_USERS, SCA_PERM_USERS, SCA_PERM_USERS, false},
+        {"the e-mail server", kMail, SCA_PERM_SERVER, SCA_PERM_SERVER, SCA_PERM_SERVER, false},
+        {"the task statistics", kStatistics, SCA_PERM_SERVER, SCA_PERM_SERVER, SCA_PERM_SERVER, false},
+        {"the disk-space monitors", kMonitors, SCA_PERM_SERVER, SCA_PERM_SERVER, SCA_PERM_SERVER, false},
+        {"the network shares", kShares, SCA_PERM_SERVER, SCA_PERM_SERVER, SCA_PERM_SERVER, false},
+        {"the custom rules", kRules, SCA_PERM_SERVER, SCA_PERM_SERVER, SCA_PERM_SERVER, false},
+        {"the command list", kCommands, SCA_PERM_ADD_COMMAND, SCA_PERM_EDIT_COMMAND, SCA_PERM_DELETE_COMMAND, true},
+        {"the periodic jobs", kJobs, SCA_PERM_ADD_JOB, SCA_PERM_EDIT_JOB, SCA_PERM_DELETE_JOBS, true},
+    };
+    for (const Part& part : parts) {
+        if (part.names == kCommands && !(flags & SCA_DUP_CFG_COMMANDS))
+            continue;
+        if (part.names == kMonitors && !(flags & SCA_DUP_CFG_SPACE_MONITORS))
+            continue;
+        SCA_ULONG need = 0;
+        for (const char* const* name = part.names; *name; ++name) {
+            SCA_Field* now = SCA_UserConfigParts::EntryOf(incoming, *name);
+            if (!now)
+                continue;
+            SCA_Field* before = SCA_UserConfigParts::EntryOf(stored, *name);
+            if (part.isList)
+                need |= ListChangeRights(before, now, part.add, part.edit, part.del);
+            else if (!SCA_UserConfigParts::SameEntry(before, now) &&
+                     !(before == nullptr && now->IsConfigObj() &&
+                       static_cast<SCA_ConfigObj*>(now)->GetFieldCount() == 0))
+                need |= part.add;
+        }
+        fn(part.what, part.names, need);
+    }
+}
+
+} // namespace
+
+SCA_ULONG SCA_UserConfigParts::RightsToChange(SCA_ConfigObj* incoming, SCA_ConfigObj* stored, SCA_ULONG flags)
+{
+    SCA_ULONG need = 0;
+    ForEachGuardedPart(incoming, stored, flags, [&](const char*, const char* const*, SCA_ULONG part) { need |= part; });
+    return need;
+}
+
+void SCA_UserConfigParts::KeepGuardedParts(SCA_ConfigObj* incoming, SCA_ConfigObj* stored, SCA_ULONG rights,
+                                           SCA_ULONG flags)
+{
+    ForEachGuardedPart(incoming, stored, flags, [&](const char* what, const char* const* names, SCA_ULONG need) {
+        SCA_ULONG missing = need & ~rights;
+        if (!missing)
+            return;
+        for (SCA_ULONG bit = 1; bit; bit <<= 1)
+            if (missing & bit)
+                SCA_REPORT(SCA_LEVEL_ERROR, "Permission to '%s' has been denied.", SPP_GetUserPermissionName(bit));
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::SetUserConfig: %s is left unchanged", what);
+        // Every copy goes: what is not sent stays as stored.
+        for (const char* const* name = names; *name; ++name)
+            DeleteEveryField(incoming, *name);
+    });
+}

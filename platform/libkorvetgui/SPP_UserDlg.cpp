@@ -1,0 +1,103 @@
+#include "SPP_UserDlg.h"
+
+#include "SCA_GuiText.h"
+#include "SCA_Prompt.h"
+#include "SPP_UserPermission.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+SPP_UserDlg::SPP_UserDlg(QWidget* parent, const char* name, SCA_ULONG rights, const QStringList& takenNames)
+    : QDialog(parent), m_adding(name == nullptr), m_taken(takenNames)
+{
+    setObjectName("SPP_UserDlg");
+    setWindowTitle(m_adding ? "Add User" : "Edit User");
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    m_name = new QLineEdit(SCA_ToQString(name), this);
+    m_name->setObjectName("UserName");
+    m_name->setMaxLength(SCA_NAME_SIZE - 1);
+    m_name->setEnabled(m_adding);
+    m_password = new QLineEdit(this);
+    m_password->setObjectName("Password");
+    m_password->setEchoMode(QLineEdit::Password);
+    m_password->setMaxLength(SCA_NAME_SIZE - 1);
+    m_confirm = new QLineEdit(this);
+    m_confirm->setObjectName("ConfirmPassword");
+    m_confirm->setEchoMode(QLineEdit::Password);
+    m_confirm->setMaxLength(SCA_NAME_SIZE - 1);
+    if (!m_adding) {
+        m_password->setPlaceholderText("unchanged");
+        m_confirm->setPlaceholderText("unchanged");
+    }
+    form->addRow("User name:", m_name);
+    form->addRow("Password:", m_password);
+    form->addRow("Confirm password:", m_confirm);
+    layout->addLayout(form);
+
+    auto* box = new QGroupBox("Rights", this);
+    auto* grid = new QGridLayout(box);
+    const std::vector<SCA_ULONG>& bits = RightBits();
+    for (std::size_t i = 0; i < bits.size(); ++i) {
+        auto* check = new QCheckBox(SPP_GetUserPermissionName(bits[i]), box);
+        check->setObjectName(QString("Right%1").arg(bits[i]));
+        check->setChecked((rights & bits[i]) != 0);
+        grid->addWidget(check, static_cast<int>(i / 2), static_cast<int>(i % 2));
+        m_rights.push_back(check);
+    }
+    layout->addWidget(box);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &SPP_UserDlg::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+    (m_adding ? m_name : m_password)->setFocus();
+}
+
+const std::vector<SCA_ULONG>& SPP_UserDlg::RightBits()
+{
+    static const std::vector<SCA_ULONG> bits = {1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192};
+    return bits;
+}
+
+QString SPP_UserDlg::GetName() const
+{
+    return m_name->text();
+}
+
+QString SPP_UserDlg::GetPassword() const
+{
+    return m_password->text();
+}
+
+SCA_ULONG SPP_UserDlg::GetRights() const
+{
+    SCA_ULONG rights = 0;
+    const std::vector<SCA_ULONG>& bits = RightBits();
+    for (std::size_t i = 0; i < bits.size(); ++i)
+        if (m_rights[i]->isChecked())
+            rights |= bits[i];
+    return rights;
+}
+
+void SPP_UserDlg::accept()
+{
+    QString problem;
+    if (m_adding && m_name->text().isEmpty())
+        problem = "The user name is missing.";
+    else if (m_adding && m_taken.contains(m_name->text()))
+        problem = "The specified user name is already in use.";
+    else if (m_adding && m_password->text().isEmpty())
+        problem = "The password is missing.";
+    else if (m_password->text() != m_confirm->text())
+        problem = "The specified passwords do not match.";
+    if (!problem.isEmpty()) {
+        SCA_Prompt::Warning(this, "Message", problem);
+        return;
+    }
+    QDialog::accept();
+}

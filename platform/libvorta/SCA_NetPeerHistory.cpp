@@ -1,0 +1,91 @@
+#include "SCA_NetPeerHistory.h"
+
+namespace {
+constexpr SCA_UINT64 kWhole = 1000; // one connection, in thousandths
+}
+
+SCA_NetPeerHistory::SCA_NetPeerHistory(const SCA_NetLimits& limits)
+    : m_burst(static_cast<SCA_UINT64>(limits.peerConnectBurst ? limits.peerConnectBurst : 1) * kWhole),
+      m_perSecond(limits.peerConnectsPerSecond), m_strayMemoryMs(limits.strayMemoryMs),
+      m_knownLimit(limits.knownPeerGroups ? limits.knownPeerGroups : 1),
+      m_otherLimit(limits.peerGroups ? limits.peerGroups : 1)
+{
+}
+
+void SCA_NetPeerHistory::Refill(Record& r, SCA_UINT64 nowMs) const
+{
+    if (nowMs > r.refilledMs) {
+        // m_perSecond connections a second are m_perSecond thousandths a ms.
+        SCA_UINT64 gained = (nowMs - r.refilledMs) * m_perSecond;
+        r.tokens = gained >= m_burst - r.tokens ? m_burst : r.tokens + gained;
+        r.refilledMs = nowMs;
+    }
+}
+
+void SCA_NetPeerHistory::Trim(std::list<std::string>& order, std::size_t keep)
+{
+    while (order.size() > keep) {
+        m_records.erase(order.front());
+        order.pop_front();
+    }
+}
+
+SCA_NetPeerHistory::Record& SCA_NetPeerHistory::Touch(const std::string& group, SCA_UINT64 nowMs)
+{
+    auto it = m_records.find(group);
+    if (it == m_records.end()) {
+        // Room first, so that the new record is never the one forgotten.
+        Trim(m_others, m_otherLimit - 1);
+        it = m_records.emplace(group, Record{}).first;
+        it->second.tokens = m_burst;
+        it->second.refilledMs = nowMs;
+        it->second.order = m_others.insert(m_others.end(), group);
+        return it->second;
+    }
+    Record& r = it->second;
+    std::list<std::string>& order = r.known ? m_known : m_others;
+    order.splice(order.end(), order, r.order);
+    return r;
+}
+
+bool SCA_NetPeerHistory::TakeConnection(const std::string& group, SCA_UINT64 nowMs)
+{
+    Record& r = Touch(group, nowMs);
+    Refill(r, nowMs);
+    if (r.tokens < kWhole) {
+        r.strayMs = nowMs ? nowMs : 1;
+        return false;
+    }
+    r.tokens -= kWhole;
+    return true;
+}
+
+void SCA_NetPeerHistory::LoggedIn(const std::string& group, SCA_UINT64 nowMs)
+{
+    Record& r = Touch(group, nowMs);
+    Refill(r, nowMs);
+    r.tokens = r.tokens + kWhole >= m_burst ? m_burst : r.tokens + kWhole;
+    if (!r.known) {
+        Trim(m_known, m_knownLimit - 1);
+        m_others.erase(r.order);
+        r.known = true;
+        r.order = m_known.insert(m_known.end(), group);
+    }
+}
+
+void SCA_NetPeerHistory::Stray(const std::string& group, SCA_UINT64 nowMs)
+{
+    Touch(group, nowMs).strayMs = nowMs ? nowMs : 1;
+}
+
+bool SCA_NetPeerHistory::IsKnown(const std::string& group) const
+{
+    auto it = m_records.find(group);
+    return it != m_records.end() && it->second.known;
+}
+
+bool SCA_NetPeerHistory::IsSeen(const std::string& group, SCA_UINT64 nowMs) const
+{
+    auto it = m_records.find(group);
+    return it != m_records.end() && it->second.strayMs && nowMs < it->second.strayMs + m_strayMemoryMs;
+}

@@ -1,0 +1,341 @@
+// The client's users against a real pelmrs on 127.0.0.1: a login asks for
+// nothing the user may not read, and the Options dialog's Users page adds,
+// edits and deletes the server's users through clicks, as far as the
+// logged-in user's rights reach.
+#include "ClientTestSupport.h"
+#include "ModalScript.h"
+#include "ModalSteps.h"
+#include "SCA_PelimorOperation.h"
+#include "SCA_SppUserList.h"
+#include "SPP_OptionsDlg.h"
+#include "SPP_UserDlg.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+using namespace client_test;
+
+namespace {
+
+// A main window logged in to the server on port as the given user.
+std::unique_ptr<SCA_PelimorCln> WindowAs(const char* conf, int port, const char* user, const char* password)
+{
+    auto window = std::make_unique<SCA_PelimorCln>();
+    Args args({"-conf_name", conf});
+    if (!window->ParseParams(args.argc(), args.argv()) || !window->InitConfiguration())
+        return nullptr;
+    SCA_DupConfigUser* remembered = window->GetClientUserConfig();
+    remembered->SetConnectHostName("127.0.0.1");
+    remembered->SetConnectControlPort(static_cast<SCA_USHORT>(port));
+    remembered->SetConnectUserName(user);
+    remembered->SetConnectPassword(password);
+    if (!window->StartWindow(qApp) || !WaitConnected(window.get()))
+        return nullptr;
+    return window;
+}
+
+// The texts of the rows of the window's server-log pane.
+QStringList LogRows(SCA_PelimorCln* window)
+{
+    QStringList rows;
+    for (int i = 0; i < window->GetLogView()->topLevelItemCount(); ++i)
+        rows << window->GetLogView()->topLevelItem(i)->text(3);
+    return rows;
+}
+
+// The server's users as its own client reads them: name to rights.
+std::map<QString, SCA_ULONG> ServerUsers(SCA_PelimorInterface* admin)
+{
+    std::map<QString, SCA_ULONG> users;
+    SCA_SppUserList list;
+    if (admin->GetUserList(&list))
+        for (auto& item : list)
+            if (item.element)
+                users[QString::fromUtf8(item.element->GetUserNameA())] = item.element->GetPermissions();
+    return users;
+}
+
+// Whether name logs in to the server with password.
+bool LogsIn(int port, const char* name, const char* password)
+{
+    SCA_PelimorInterface client;
+    SCA_ULONG error = 0, status = 0, id = 0, rights = 0;
+    return client.Connect("127.0.0.1", static_cast<SCA_USHORT>(port), 30000, &error) &&
+           client.Login(name, password, &status, &id, &rights) && status == 1;
+}
+
+// Fills the user dialog as a user types and ticks: the name when it may
+// be given, the password twice (unless empty), and exactly the rights.
+void FillUser(QWidget* w, const QString& name, const QString& password, SCA_ULONG rights)
+{
+    auto* edit = w->findChild<QLineEdit*>("UserName");
+    if (edit->isEnabled())
+        QTest::keyClicks(edit, name);
+    QTest::keyClicks(w->findChild<QLineEdit*>("Password"), password);
+    QTest::keyClicks(w->findChild<QLineEdit*>("ConfirmPassword"), password);
+    for (SCA_ULONG bit : SPP_UserDlg::RightBits()) {
+        auto* box = w->findChild<QCheckBox*>(QString("Right%1").arg(bit));
+        if (box->isChecked() != ((rights & bit) != 0))
+            Click(box);
+    }
+}
+
+} // namespace
+
+class ClientUsersTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void LoginAsksNothingTheUserMayNotRead_data();
+    void LoginAsksNothingTheUserMayNotRead();
+    void UsersPageAddsEditsAndDeletesUsers();
+    void UsersPageIsForTheUsersRightOnly_data();
+    void UsersPageIsForTheUsersRightOnly();
+
+private:
+    std::unique_ptr<Server> m_server;
+};
+
+void ClientUsersTest::initTestCase()
+{
+    m_server = std::make_unique<Server>("users");
+    QVERIFY2(m_server->Started(), m_server->Output().c_str());
+}
+
+void ClientUsersTest::cleanupTestCase()
+{
+    m_server.reset();
+}
+
+// A login and the polls after it ask only for what the user may read: a
+// user without the settings right meets no refusal in the log pane or the
+// console.
+void ClientUsersTest::LoginAsksNothingTheUserMayNotRead_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<quint32>("rights");
+    QTest::newRow("reports only") << "reader" << quint32(SCA_PERM_VIEW_REPORTS);
+    QTest::newRow("commands, no settings") << "runner"
+                                           << quint32(SCA_PERM_VIEW_REPORTS | SCA_PERM_ADD_COMMAND |
+                                                      SCA_PERM_EDIT_COMMAND | SCA_PERM_RUN | SCA_PERM_CONFIG);
+    QTest::newRow("settings") << "keeper" << quint32(SCA_PERM_VIEW_REPORTS | SCA_PERM_SERVER);
+}
+
+void ClientUsersTest::LoginAsksNothingTheUserMayNotRead()
+{
+    QFETCH(QString, user);
+    QFETCH(quint32, rights);
+    SCA_PelimorInterface* admin = m_server->Client();
+    QVERIFY(admin);
+    SCA_ULONG id = SCA_NONE;
+    QVERIFY(admin->AddUser(qPrintable(user), "Login-Pw-1", rights, &id));
+    QVERIFY(admin->ClearDebugLog());
+    auto window = WindowAs(qPrintable("login-" + user), m_server->Port(), qPrintable(user), "Login-Pw-1");
+    QVERIFY(window);
+    // The log pane shows the login; by then every call of the login and the
+    // first poll has been answered.
+    QTRY_VERIFY_WITH_TIMEOUT(!LogRows(window.get()).filter(user + "@").isEmpty(), 20000);
+    SCA_ULONG ticks = window->GetTickCount();
+    QTRY_VERIFY_WITH_TIMEOUT(window->GetTickCount() > ticks + 4, 20000);
+    const QStringList rows = LogRows(window.get());
+    QVERIFY2(rows.filter("denied").isEmpty() && rows.filter("not enough permissions").isEmpty(),
+             qPrintable(rows.join(" / ")));
+    QVERIFY2(!window->GetConsoleText().contains("denied"), qPrintable(window->GetConsoleText()));
+    window.reset();
+    QVERIFY(admin->DeleteUser(qPrintable(user)));
+}
+
+// A user with the users right adds a user, edits its password and rights,
+// and deletes another, each through the Users page's buttons; the server
+// holds every change at once, and the options saved on OK keep them. The
+// user logged in cannot delete itself.
+void ClientUsersTest::UsersPageAddsEditsAndDeletesUsers()
+{
+    SCA_PelimorInterface* admin = m_server->Client();
+    QVERIFY(admin);
+    SCA_ULONG id = SCA_NONE;
+    const SCA_ULONG managerRights = SCA_PERM_USERS | SCA_PERM_CONFIG | SCA_PERM_VIEW_REPORTS;
+    QVERIFY(admin->AddUser("manager", "Manager-Pw-1", managerRights, &id));
+    QVERIFY(admin->AddUser("leaver", "Leaver-Pw-1", SCA_PERM_VIEW_REPORTS, &id));
+    auto window = WindowAs("users-manager", m_server->Port(), "manager", "Manager-Pw-1");
+    QVERIFY(window);
+
+    const SCA_ULONG added = SCA_PERM_VIEW_REPORTS | SCA_PERM_RUN | SCA_PERM_ADD_COMMAND;
+    const SCA_ULONG edited = SCA_PERM_VIEW_REPORTS | SCA_PERM_DELETE_REPORT;
+    std::map<QString, SCA_ULONG> afterAdd, afterEdit, afterDelete;
+    bool addedLogsIn = false, oldPasswordRefused = false, editedLogsIn = false;
+    QStringList shownAfterAdd, messages;
+    Steps steps;
+    auto* options = static_cast<SPP_OptionsDlg*>(nullptr);
+    auto users = [&] { return options->findChild<QTreeWidget*>("Users"); };
+    steps.steps = {
+        {"SPP_OptionsDlg",
+         [&](QWidget* w) {
+             options = qobject_cast<SPP_OptionsDlg*>(w);
+             ClickRow(w->findChild<QListWidget*>(), "Users");
+             ClickLater(w, "AddUser");
+         }},
+        {"SPP_UserDlg",
+         [&](QWidget* w) {
+             FillUser(w, "carol", "Carol-Pw-1", added);
+             ClickOkLater(w);
+         }},
+        {"SPP_OptionsDlg",
+         [&](QWidget* w) {
+             afterAdd = ServerUsers(admin);
+             addedLogsIn = LogsIn(m_server->Port(), "carol", "Carol-Pw-1");
+             for (int i = 0; i < users()->topLevelItemCount(); ++i)
+                 shownAfterAdd << users()->topLevelItem(i)->text(0) + ": " + users()->topLevelItem(i)->text(1);
+             ClickRow(users(), "carol");
+             ClickLater(w, "EditUser");
+         }},
+        {"SPP_UserDlg",
+         [&](QWidget* w) {
+             FillUser(w, "carol", "Carol-Pw-2", edited);
+             ClickOkLater(w);
+         }},
+        {"SPP_OptionsDlg",
+         [&](QWidget* w) {
+             afterEdit = ServerUsers(admin);
+             editedLogsIn = LogsIn(m_server->Port(), "carol", "Carol-Pw-2");
+             oldPasswordRefused = !LogsIn(m_server->Port(), "carol", "Carol-Pw-1");
+             ClickRow(users(), "manager");
+             ClickLater(w, "DeleteUser");
+         }},
+        {"QMessageBox",
+         [&](QWidget* w) {
+             messages << qobject_cast<QMessageBox*>(w)->text();
+             Press(w, QMessageBox::Ok);
+         }},
+        {"SPP_OptionsDlg",
+         [&](QWidget* w) {
+             ClickRow(users(), "leaver");
+             ClickLater(w, "DeleteUser");
+         }},
+        {"QMessageBox",
+         [&](QWidget* w) {
+             messages << qobject_cast<QMessageBox*>(w)->text();
+             Press(w, QMessageBox::Yes);
+         }},
+        {"SPP_OptionsDlg",
+         [&](QWidget* w) {
+             afterDelete = ServerUsers(admin);
+             ClickOkLater(w);
+         }},
+    };
+    {
+        ModalScript script(steps.Handler());
+        QVERIFY(ClickToolButton(window.get(), "Options"));
+        QVERIFY2(script.LeftOpen() == 0,
+                 qPrintable(script.Seen().join(" / ") + " at step " + QString::number(steps.next)));
+    }
+    QCOMPARE(steps.next, steps.steps.size());
+    QVERIFY2(steps.extra.isEmpty(), qPrintable(steps.extra.join(" / ")));
+    // The refused old password makes the next login from this address wait
+    // a second: the tests after this one start once a login is taken again.
+    QVERIFY(QTest::qWaitFor([&] { return LogsIn(m_server->Port(), "carol", "Carol-Pw-2"); }, 30000));
+    QCOMPARE(afterAdd.count("carol"), std::size_t(1));
+    QCOMPARE(afterAdd["carol"], added);
+    QVERIFY(addedLogsIn);
+    QVERIFY2(shownAfterAdd.contains("carol: View Reports, Add Commands, Run Commands"),
+             qPrintable(shownAfterAdd.join(" / ")));
+    QCOMPARE(afterEdit["carol"], edited);
+    QVERIFY(editedLogsIn);
+    QVERIFY(oldPasswordRefused);
+    QCOMPARE(messages, (QStringList{"The user you are logged in as cannot be deleted.",
+                                    "Are you sure you want to delete the user leaver?"}));
+    QCOMPARE(afterDelete.count("leaver"), std::size_t(0));
+    QCOMPARE(afterDelete.count("manager"), std::size_t(1));
+    // The options the dialog saved on OK left the users as the page made
+    // them.
+    const std::map<QString, SCA_ULONG> saved = ServerUsers(admin);
+    QCOMPARE(saved.count("leaver"), std::size_t(0));
+    QCOMPARE(saved.count("carol"), std::size_t(1));
+    QCOMPARE(saved.at("carol"), edited);
+    QCOMPARE(saved.at("manager"), managerRights);
+    window.reset();
+    QVERIFY(admin->DeleteUser("manager"));
+    QVERIFY(admin->DeleteUser("carol"));
+}
+
+// Without the users right the dialog has no Users page; a user whose right
+// is taken away while the page is open is refused by the server, and the
+// page says why.
+void ClientUsersTest::UsersPageIsForTheUsersRightOnly_data()
+{
+    QTest::addColumn<quint32>("rights");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("no users right") << quint32(SCA_PERM_CONFIG | SCA_PERM_VIEW_REPORTS) << false;
+    QTest::newRow("right taken while the page is open")
+        << quint32(SCA_PERM_USERS | SCA_PERM_CONFIG | SCA_PERM_VIEW_REPORTS) << true;
+}
+
+void ClientUsersTest::UsersPageIsForTheUsersRightOnly()
+{
+    QFETCH(quint32, rights);
+    QFETCH(bool, taken);
+    SCA_PelimorInterface* admin = m_server->Client();
+    QVERIFY(admin);
+    SCA_ULONG id = SCA_NONE;
+    QVERIFY(admin->AddUser("deputy", "Deputy-Pw-1", rights, &id));
+    auto window =
+        WindowAs(qPrintable("users-deputy-" + QString::number(taken)), m_server->Port(), "deputy", "Deputy-Pw-1");
+    QVERIFY(window);
+    QStringList pages, messages;
+    Steps steps;
+    steps.steps = {{"SPP_OptionsDlg", [&](QWidget* w) {
+                        auto* options = qobject_cast<SPP_OptionsDlg*>(w);
+                        for (int i = 0; i < options->GetPageCount(); ++i)
+                            pages << options->GetPageTitle(i);
+                        if (!taken) {
+                            QTimer::singleShot(0, w, [w] { Reject(w); });
+                            return;
+                        }
+                        SCA_SppUser deputy("deputy", SPP_SECRET_PLACEHOLDER_TEXT,
+                                           SCA_PERM_CONFIG | SCA_PERM_VIEW_REPORTS);
+                        SCA_ConfigObj obj("User");
+                        deputy.Serialize(&obj, SPP_SECRET_CLEAR);
+                        admin->SetUserObj("deputy", &obj);
+                        ClickRow(w->findChild<QListWidget*>(), "Users");
+                        ClickLater(w, "AddUser");
+                    }}};
+    if (taken)
+        steps.steps.insert(steps.steps.end(),
+                           {{"SPP_UserDlg",
+                             [&](QWidget* w) {
+                                 FillUser(w, "dave", "Dave-Pw-1", SCA_PERM_VIEW_REPORTS);
+                                 ClickOkLater(w);
+                             }},
+                            {"QMessageBox",
+                             [&](QWidget* w) {
+                                 messages << qobject_cast<QMessageBox*>(w)->text();
+                                 Press(w, QMessageBox::Ok);
+                             }},
+                            {"SPP_OptionsDlg", [&](QWidget* w) { QTimer::singleShot(0, w, [w] { Reject(w); }); }}});
+    {
+        ModalScript script(steps.Handler());
+        QVERIFY(ClickToolButton(window.get(), "Options"));
+        QVERIFY2(script.LeftOpen() == 0,
+                 qPrintable(script.Seen().join(" / ") + " at step " + QString::number(steps.next)));
+    }
+    QCOMPARE(steps.next, steps.steps.size());
+    QVERIFY2(steps.extra.isEmpty(), qPrintable(steps.extra.join(" / ")));
+    QCOMPARE(pages.contains("Users"), taken);
+    if (taken)
+        QCOMPARE(messages, QStringList{"Cannot add user - dave.\nPermission to 'Manage Users' has been denied."});
+    QCOMPARE(ServerUsers(admin).count("dave"), std::size_t(0));
+    window.reset();
+    QVERIFY(admin->DeleteUser("deputy"));
+}
+
+PELMR_CLIENT_TEST_MAIN(ClientUsersTest)
+#include "ClientUsersTest.moc"

@@ -1,0 +1,47 @@
+// The password values of a connection text that a driver's message quotes are
+// hidden where the text names a password, and only there: the rest of the
+// message reads the same whatever the password is.
+#include "SCA_SqlInterface.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace pelmr_test {
+namespace {
+
+struct Case {
+    const char* name;
+    const char* message;
+    const char* shown;
+};
+
+class SqlInterfacePasswordTest : public testing::TestWithParam<Case> {};
+
+TEST_P(SqlInterfacePasswordTest, ValueIsHiddenWhereTheTextNamesAPassword)
+{
+    std::string text = GetParam().message;
+    SCA_SqlInterface::HidePasswordValues(&text);
+    EXPECT_EQ(text, GetParam().shown);
+}
+
+const Case kCases[] = {
+    {"BracedValueWithBraces", "connect failed: DSN={main};UID={u};PWD={se}}cr;et};Timeout=5",
+     "connect failed: DSN={main};UID={u};PWD=********;Timeout=5"},
+    {"PlainValueUpToTheSemicolon", "[drv] bad option in 'Driver=x;pwd=hunter2;Port=5'",
+     "[drv] bad option in 'Driver=x;pwd=********;Port=5'"},
+    {"PasswordKeyAnyCaseAtTheEnd", "Server=db; Password = open sesame", "Server=db; Password = ********"},
+    {"EveryValueOfTheText", "PWD=a;PWD={b}", "PWD=********;PWD=********"},
+    // Words that only hold the key, and the password's text elsewhere in a
+    // message, are the driver's text.
+    {"KeyInsideAWordIsNoKey", "SQLPWD=1 OLDPASSWORD=2", "SQLPWD=1 OLDPASSWORD=2"},
+    {"KeyWithoutAValue", "the PWD is missing; PWD=", "the PWD is missing; PWD="},
+    {"PasswordTextAsAWordOfTheMessage", "[unixODBC][Driver Manager]Can't open lib 'hunter2' : file not found",
+     "[unixODBC][Driver Manager]Can't open lib 'hunter2' : file not found"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Messages, SqlInterfacePasswordTest, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace pelmr_test

@@ -1,0 +1,272 @@
+// Password guessing against a real pelmrs from many hosts, on both doors (the
+// web login and the control port's login) which share one throttle: guesses
+// from a fresh address each time (127.0.x.y standing in for IPv4 hosts, the
+// addresses of one IPv6 /64 for one IPv6 host) are checked only at the
+// account's small rate, whichever door they use; and the owner, at an
+// address it logged in from before, gets in through either door while the
+// guessing goes on, even after a mistake of its own.
+#include "RunTool.h"
+#include "SCA_PelimorInterface.h"
+#include "SPP_Product.h"
+#include "SourceRelay.h"
+#include "WebServerFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+namespace pelmr_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr char kOwnerPassword[] = "Owner-Pw-1";
+// The owner's own host: an address group of its own.
+constexpr char kOwnerAddress[] = "127.0.0.2";
+// How long a test may guess before it gives up on what it waits for.
+constexpr auto kGuessLimit = 150s;
+
+enum class Door { Web, Control };
+
+enum class Outcome {
+    Accepted,
+    Checked, // the password was looked at and found wrong
+    Refused, // refused without a look at the password (a wait in force)
+    Broken, // no answer (the connection was refused or closed)
+};
+
+// Guessers' sources: a fresh address for every try.
+std::string RotatingIPv4(int i)
+{
+    return "127.0." + std::to_string(10 + i / 250) + "." + std::to_string(1 + i % 250);
+}
+std::string OneIPv6Slash64(int i)
+{
+    return TestV6Address(static_cast<unsigned>(0x100 + i));
+}
+
+struct GuessCase {
+    std::string name;
+    Door door; // where the guesses go; the other door is the one checked beside it
+    std::string (*source)(int);
+    friend void PrintTo(const GuessCase& c, std::ostream* os) { *os << c.name; }
+};
+
+// What a run of guesses from fresh addresses came to.
+struct GuessCount {
+    int tries = 0, checked = 0, refused = 0, accepted = 0;
+    Outcome last = Outcome::Broken;
+};
+
+class LoginGuessingTest : public WebServerTest, public testing::WithParamInterface<GuessCase> {
+protected:
+    void SetUp() override
+    {
+        WebServerTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        EditUser([](SCA_DupConfigUser& user) { user.SetServerPassword(kOwnerPassword); });
+        m_server = std::make_unique<ServerProcess>(
+            Path("server.out"),
+            std::vector<std::string>{"-console", "-control_port", "0", "-web_access_port", std::to_string(m_webPort)});
+        ASSERT_TRUE(m_server->WaitForText("Pelimor Server Initialization Completed")) << m_server->Output();
+        ASSERT_TRUE(m_server->WebStartedOn(m_webPort)) << m_server->Output();
+        ASSERT_TRUE(WaitForPort(m_webPort, true)) << m_server->Output();
+        m_controlPort = m_server->StartedPort();
+        ASSERT_GT(m_controlPort, 0);
+        // The client's pinned certificates live apart from the server's data
+        // root; set before any thread of the test reads the environment.
+        fs::create_directories(Path("client"));
+        setenv("PELMR_HOME", Path("client").c_str(), 1);
+    }
+
+    void TearDown() override
+    {
+        m_relays.clear();
+        if (m_server)
+            m_server->Stop();
+        WebServerTest::TearDown();
+    }
+
+    // A relay to the door's port for one actor (a guesser, the owner).
+    SourceRelay* NewRelay(Door door)
+    {
+        m_relays.push_back(std::make_unique<SourceRelay>(door == Door::Web ? m_webPort : m_controlPort));
+        EXPECT_GT(m_relays.back()->Port(), 0);
+        return m_relays.back().get();
+    }
+
+    // One login as the server's account through the relay from the source;
+    // the web's answer into *answer when given.
+    Outcome LogIn(Door door, SourceRelay* relay, const std::string& source, const std::string& password,
+                  std::string* answer = nullptr)
+    {
+        relay->SetSource(source);
+        if (door == Door::Web) {
+            std::string out;
+            RunTool({"curl", "-sk", "-i", "--max-time", "120", "--data-urlencode",
+                     std::string("username=") + SPP_BUILTIN_USER_NAME, "--data-urlencode", "password=" + password,
+                     "https://127.0.0.1:" + std::to_string(relay->Port()) + "/login"},
+                    &out);
+            if (answer)
+                *answer = out;
+            if (out.find("Set-Cookie: sid=") != std::string::npos)
+                return Outcome::Accepted;
+            if (out.compare(0, 12, "HTTP/1.1 429") == 0)
+                return Outcome::Refused;
+            if (out.find("The specified user name and/or password is incorrect.") != std::string::npos)
+                return Outcome::Checked;
+            return Outcome::Broken;
+        }
+        // The control port answers a refusal and a wrong password alike; the
+        // server's line for a password it checked tells them apart.
+        SCA_PelimorInterface client;
+        SCA_ULONG error = 0, status = 0, userId = 0, permissions = 0;
+        std::size_t checkedBefore = ControlChecks();
+        if (!client.Connect("127.0.0.1", static_cast<SCA_USHORT>(relay->Port()), 30000, &error) ||
+            !client.Login(SPP_BUILTIN_USER_NAME, password.c_str(), &status, &userId, &permissions))
+            return Outcome::Broken;
+        if (status == 1)
+            return Outcome::Accepted;
+        return ControlChecks() > checkedBefore ? Outcome::Checked : Outcome::Refused;
+    }
+
+    // Control-port passwords the server has checked and found wrong so far.
+    std::size_t ControlChecks() const
+    {
+        std::string out = m_server->Output();
+        std::size_t n = 0;
+        for (std::size_t at = out.find("User authentication failed."); at != std::string::npos;
+             at = out.find("User authentication failed.", at + 1))
+            ++n;
+        return n;
+    }
+
+    static Door Other(Door door) { return door == Door::Web ? Door::Control : Door::Web; }
+
+    // Wrong passwords through the door, each from a fresh address of the
+    // source, until done says so or the limit passed.
+    GuessCount Guess(Door door, std::string (*source)(int), const std::function<bool(const GuessCount&)>& done)
+    {
+        SourceRelay* relay = NewRelay(door);
+        GuessCount n;
+        auto end = std::chrono::steady_clock::now() + kGuessLimit;
+        while (!done(n) && std::chrono::steady_clock::now() < end) {
+            n.last = LogIn(door, relay, source(n.tries), "guess-" + std::to_string(n.tries));
+            ++n.tries;
+            n.checked += n.last == Outcome::Checked;
+            n.refused += n.last == Outcome::Refused;
+            n.accepted += n.last == Outcome::Accepted;
+        }
+        return n;
+    }
+
+    int m_controlPort = 0;
+    std::vector<std::unique_ptr<SourceRelay>> m_relays;
+};
+
+// --- Guesses from fresh addresses.
+
+TEST_P(LoginGuessingTest, FreshAddressesGetOnlyTheAccountsRate)
+{
+    const GuessCase& c = GetParam();
+    if (c.source == &OneIPv6Slash64 && !TestV6Unavailable().empty())
+        GTEST_SKIP() << TestV6Unavailable();
+    GuessCount n = Guess(c.door, c.source, [](const GuessCount& g) { return g.tries >= 100; });
+    EXPECT_EQ(n.accepted, 0);
+    // Four at once, then one after each wait of 1, 2 ... 64 s (fewer where
+    // the /64's own waits hold too): eleven in the first two minutes,
+    // however many addresses.
+    ASSERT_GE(n.tries, 100);
+    EXPECT_GE(n.checked, 1);
+    EXPECT_LE(n.checked, 12) << "of " << n.tries;
+}
+
+// --- Both doors share the account's wait.
+
+class LoginDoorsTest : public LoginGuessingTest {};
+
+TEST_P(LoginDoorsTest, GuessesThroughOneDoorHoldTheAccountAtTheOther)
+{
+    const Door door = GetParam().door;
+    // Guesses until the account's wait after its last check is long (16 s
+    // after eight checks), so a try right after it falls well inside it
+    // however loaded the machine.
+    GuessCount n =
+        Guess(door, &RotatingIPv4, [](const GuessCount& g) { return g.checked >= 8 && g.last == Outcome::Checked; });
+    ASSERT_GE(n.checked, 8) << m_server->Output();
+    // The right password from yet another fresh host, through the other
+    // door: refused unchecked.
+    std::string answer;
+    EXPECT_EQ(LogIn(Other(door), NewRelay(Other(door)), "127.0.200.1", kOwnerPassword, &answer), Outcome::Refused)
+        << n.tries << " tries, " << n.checked << " checked\n"
+        << answer << "\n"
+        << m_server->Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Doors, LoginDoorsTest,
+                         testing::Values(GuessCase{"GuessesOnTheWeb", Door::Web, &RotatingIPv4},
+                                         GuessCase{"GuessesOnTheControlPort", Door::Control, &RotatingIPv4}),
+                         [](const testing::TestParamInfo<GuessCase>& info) { return info.param.name; });
+
+// --- The owner's way in.
+
+TEST_P(LoginGuessingTest, TheOwnersAddressGetsInWhileGuessesComeFromFreshAddresses)
+{
+    const GuessCase& c = GetParam();
+    if (c.source == &OneIPv6Slash64 && !TestV6Unavailable().empty())
+        GTEST_SKIP() << TestV6Unavailable();
+    // The owner logged in from its host before, through the other door.
+    SourceRelay* owner = NewRelay(c.door);
+    ASSERT_EQ(LogIn(Other(c.door), NewRelay(Other(c.door)), kOwnerAddress, kOwnerPassword), Outcome::Accepted);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> checked{0}, accepted{0};
+    SourceRelay* guesserRelay = NewRelay(c.door);
+    std::thread guesser([&] {
+        for (int i = 0; !stop.load(); ++i) {
+            Outcome o = LogIn(c.door, guesserRelay, c.source(i), "guess-" + std::to_string(i));
+            checked += o == Outcome::Checked;
+            accepted += o == Outcome::Accepted;
+        }
+    });
+    // The guesses have used up the account's grace: its wait is in force.
+    auto end = std::chrono::steady_clock::now() + kGuessLimit;
+    while (checked.load() < 5 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_GE(checked.load(), 5);
+
+    // A mistake of the owner is checked at once, and costs it only its own
+    // address's first wait (1 s), not the account's.
+    EXPECT_EQ(LogIn(c.door, owner, kOwnerAddress, "owner-typo"), Outcome::Checked);
+    Outcome in = Outcome::Broken;
+    int refused = 0;
+    for (int i = 0; i < 5 && in != Outcome::Accepted; ++i) {
+        in = LogIn(c.door, owner, kOwnerAddress, kOwnerPassword);
+        if (in == Outcome::Refused) {
+            ++refused;
+            std::this_thread::sleep_for(1100ms);
+        }
+    }
+    EXPECT_EQ(in, Outcome::Accepted);
+    EXPECT_LE(refused, 1);
+    // And again at once, the guessing still going on.
+    EXPECT_EQ(LogIn(c.door, owner, kOwnerAddress, kOwnerPassword), Outcome::Accepted);
+    stop = true;
+    guesser.join();
+    EXPECT_EQ(accepted.load(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Doors, LoginGuessingTest,
+                         testing::Values(GuessCase{"WebFromRotatingIPv4", Door::Web, &RotatingIPv4},
+                                         GuessCase{"WebFromOneIPv6Slash64", Door::Web, &OneIPv6Slash64},
+                                         GuessCase{"ControlPortFromRotatingIPv4", Door::Control, &RotatingIPv4},
+                                         GuessCase{"ControlPortFromOneIPv6Slash64", Door::Control, &OneIPv6Slash64}),
+                         [](const testing::TestParamInfo<GuessCase>& info) { return info.param.name; });
+
+} // namespace
+} // namespace pelmr_test

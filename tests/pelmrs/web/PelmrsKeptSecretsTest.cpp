@@ -1,0 +1,576 @@
+// Stored passwords of a real "pelmrs -console" stay with the server they were
+// given for, on both doors: the control port (SetupSmtpServer, the user
+// configuration, the share list) and the web's mail and database pages. The
+// tester's own servers note every password they are offered: an SMTP sink,
+// and a listener that speaks PostgreSQL's start-up as far as the password.
+#include "SCA_DupConfigUser.h"
+#include "SCA_NetShareList.h"
+#include "SCA_PelimorInterface.h"
+#include "SCA_PelimorOperation.h"
+#include "SCA_SppUserList.h"
+#include "SPP_Config.h"
+#include "ServerProcess.h"
+#include "SmtpSink.h"
+#include "TestCaseName.h"
+#include "TestRegex.h"
+#include "WebServerFixture.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <mutex>
+#include <tuple>
+
+namespace pelmr_test {
+namespace {
+
+constexpr char kMailSecret[] = "Stored-Mail-Secret-5";
+constexpr char kOdbcSecret[] = "Stored-Odbc-Secret-8";
+constexpr char kShareSecret[] = "Stored-Share-Secret-3";
+constexpr char kPlaceholder[] = "********";
+// A listed user who may change the settings (the mail server among them)
+// and nothing else.
+constexpr char kSettingsUser[] = "settings-admin";
+constexpr char kSettingsPassword[] = "Settings-Login-1";
+// The parts the desktop client's options dialog saves.
+constexpr SCA_ULONG kOptionsParts = 0x8421;
+
+std::string ReadAll(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A PostgreSQL server as far as the password: every connection is asked
+// for the password in clear, and what it sends is noted, one per line.
+class PgPasswordTrap {
+public:
+    PgPasswordTrap()
+    {
+        m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof(a);
+        if (m_listen < 0 || bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 ||
+            listen(m_listen, 8) != 0 || getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            return;
+        m_port = ntohs(a.sin_port);
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~PgPasswordTrap()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_listen >= 0)
+            close(m_listen);
+    }
+    PgPasswordTrap(const PgPasswordTrap&) = delete;
+    PgPasswordTrap& operator=(const PgPasswordTrap&) = delete;
+
+    int Port() const { return m_port; }
+    std::string DataSource() const
+    {
+        return "Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=" + std::to_string(m_port) +
+               ";Database=trap;SSLmode=disable";
+    }
+    std::string Passwords()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_seen;
+    }
+
+private:
+    void Run()
+    {
+        while (!m_stop) {
+            pollfd p{m_listen, POLLIN, 0};
+            if (poll(&p, 1, 100) != 1)
+                continue;
+            int fd = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0)
+                continue;
+            Serve(fd);
+            close(fd);
+        }
+    }
+
+    bool Read(int fd, void* to, std::size_t size)
+    {
+        auto* at = static_cast<unsigned char*>(to);
+        while (size > 0) {
+            pollfd p{fd, POLLIN, 0};
+            if (m_stop || poll(&p, 1, 30000) != 1)
+                return false;
+            ssize_t n = recv(fd, at, size, 0);
+            if (n <= 0)
+                return false;
+            at += n;
+            size -= static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+    static uint32_t Be32(const unsigned char* b)
+    {
+        return (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
+    }
+
+    void Serve(int fd)
+    {
+        // The start-up, after any number of refused requests for TLS or
+        // GSS encryption.
+        for (;;) {
+            unsigned char head[8];
+            if (!Read(fd, head, sizeof(head)))
+                return;
+            uint32_t length = Be32(head), code = Be32(head + 4);
+            if (length < 8 || length > 10000)
+                return;
+            std::vector<unsigned char> rest(length - 8);
+            if (!rest.empty() && !Read(fd, rest.data(), rest.size()))
+                return;
+            if (code == 80877103 || code == 80877104) {
+                (void)!send(fd, "N", 1, MSG_NOSIGNAL);
+                continue;
+            }
+            break;
+        }
+        static const unsigned char kAskClearPassword[] = {'R', 0, 0, 0, 8, 0, 0, 0, 3};
+        (void)!send(fd, kAskClearPassword, sizeof(kAskClearPassword), MSG_NOSIGNAL);
+        unsigned char head[5];
+        if (!Read(fd, head, sizeof(head)) || head[0] != 'p')
+            return;
+        uint32_t length = Be32(head + 1);
+        if (length < 5 || length > 10000)
+            return;
+        std::string password(length - 4, '\0');
+        if (!Read(fd, password.data(), password.size()))
+            return;
+        password.resize(std::strlen(password.c_str()));
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_seen += password + "\n";
+    }
+
+    int m_listen = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::string m_seen;
+};
+
+// The mail settings that say where the password goes, and the password.
+using MailPlace = std::tuple<std::string, unsigned, std::string, SCA_ULONG, int, std::string>;
+
+class KeptSecretsTest : public WebServerTest {
+protected:
+    void SetUp() override
+    {
+        WebServerTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_logins = Path("logins.txt");
+        fs::create_directories(Path("mail"));
+        m_sink = std::make_unique<SmtpSink>(std::vector<std::string>{"--out", Path("mail").string(), "--auth",
+                                                                     std::string("mailer:") + kMailSecret, "--auth-log",
+                                                                     m_logins.string()});
+        ASSERT_NE(m_sink->Port(), 0u);
+        EditUser([](SCA_DupConfigUser& u) {
+            SCA_SppUser* user = nullptr;
+            ASSERT_TRUE(
+                u.GetUserList()->AddUser(kSettingsUser, kSettingsPassword, SCA_PERM_CONFIG | SCA_PERM_SERVER, &user));
+        });
+    }
+
+    void TearDown() override
+    {
+        m_control.reset();
+        if (m_server) {
+            kill(m_server->Pid(), SIGTERM);
+            m_server->WaitExit();
+        }
+        Sandbox::TearDown();
+    }
+
+    unsigned SinkPort() const { return m_sink->Port(); }
+    // Every login the sink was offered: "tls 0|1 <account> <password>" lines.
+    std::string Logins() const { return ReadAll(m_logins); }
+
+    // The mail settings stored before the start: the sink, logging in as
+    // "mailer" with the stored password, plain SMTP; then changed by differ.
+    void StoreMail(const std::function<void(SCA_DupConfigUser&)>& differ = {})
+    {
+        EditUser([&](SCA_DupConfigUser& u) {
+            u.SetEnableEmail(1);
+            u.SetEmailServer("127.0.0.1");
+            u.SetEmailServerPort(static_cast<SCA_USHORT>(SinkPort()));
+            u.SetEmailAccount("mailer");
+            u.SetEmailPassword(kMailSecret);
+            u.SetEmailAddress("pelmr@example.org");
+            u.SetEmailConnectMode(0);
+            u.SetEmailSecureConnect(0);
+            u.SetEmailLogin(1);
+            if (differ)
+                differ(u);
+        });
+    }
+
+    void StartServer()
+    {
+        m_server = std::make_unique<ServerProcess>(
+            Path("server.out"),
+            std::vector<std::string>{"-console", "-control_port", "0", "-web_access_port", std::to_string(m_webPort)});
+        ASSERT_TRUE(m_server->WaitForText("Pelimor Server Initialization Completed")) << m_server->Output();
+        ASSERT_TRUE(m_server->WebStartedOn(m_webPort)) << m_server->Output();
+    }
+
+    void ReadUser(const std::function<void(SCA_DupConfigUser&)>& read)
+    {
+        SPP_Config config;
+        ASSERT_TRUE(config.Init("pelmr", nullptr));
+        ASSERT_TRUE(config.LoadConfig(nullptr));
+        SCA_DupConfigUser user(&config, nullptr);
+        ASSERT_TRUE(user.Init(&config, nullptr));
+        ASSERT_TRUE(user.LoadConfig(&config));
+        read(user);
+    }
+
+    MailPlace SavedMail()
+    {
+        MailPlace place;
+        ReadUser([&](SCA_DupConfigUser& u) {
+            place = {u.GetEmailServer(),      u.GetEmailServerPort(),    u.GetEmailAccount(),
+                     u.GetEmailConnectMode(), u.GetEmailSecureConnect(), u.GetEmailPassword()};
+        });
+        return place;
+    }
+
+    // The control port as the settings user.
+    SCA_PelimorInterface* Control()
+    {
+        if (!m_control) {
+            fs::path home = Path("client");
+            fs::create_directories(home);
+            setenv("PELMR_HOME", home.c_str(), 1);
+            m_control = std::make_unique<SCA_PelimorInterface>();
+            SCA_ULONG error = 0, status = 0, userId = 0, permissions = 0;
+            bool ok =
+                m_control->Connect("127.0.0.1", static_cast<SCA_USHORT>(m_server->StartedPort()), 30000, &error) &&
+                m_control->Login(kSettingsUser, kSettingsPassword, &status, &userId, &permissions) && status == 1;
+            setenv("PELMR_HOME", Home().c_str(), 1);
+            EXPECT_TRUE(ok) << error;
+        }
+        return m_control.get();
+    }
+
+    // The user configuration as a client reads it (secrets as the
+    // placeholder), changed by edit and sent back with the parts given.
+    int SendUserConfig(SCA_ULONG parts, const std::function<void(SCA_ConfigObj*)>& edit)
+    {
+        SCA_ConfigObj* got = nullptr;
+        EXPECT_EQ(Control()->GetUserConfig(&got), 1);
+        std::unique_ptr<SCA_ConfigObj> config(got);
+        if (!config)
+            return -1;
+        edit(config.get());
+        return Control()->SetUserConfig(config.get(), parts);
+    }
+
+    // --- The web, as the server's account (listed users log in to the web
+    // through the system logon only).
+
+    std::string WebLogin()
+    {
+        HttpAnswer a = Http("login", {"--data-urlencode", std::string("username=") + SPP_BUILTIN_USER_NAME,
+                                      "--data-urlencode", std::string("password=") + SPP_BUILTIN_PASSWORD});
+        std::smatch m;
+        std::string cookie = a.Header("Set-Cookie");
+        return std::regex_search(cookie, m, std::regex("^sid=([0-9a-f]{32});")) ? std::string(m[1]) : "";
+    }
+
+    HttpAnswer Get(const std::string& sid, const std::string& page) { return Http(page, {"-H", "Cookie: sid=" + sid}); }
+
+    std::string Token(const std::string& sid, const std::string& page, const char* pattern)
+    {
+        std::smatch m;
+        std::string body = Get(sid, page).body;
+        return std::regex_search(body, m, std::regex(pattern)) ? std::string(m[1]) : "";
+    }
+
+    HttpAnswer Post(const std::string& sid, const std::string& page,
+                    const std::vector<std::pair<std::string, std::string>>& fields)
+    {
+        std::vector<std::string> args{"-H", "Cookie: sid=" + sid, "--data-urlencode",
+                                      "token=" + Token(sid, page, "name='token' value='([0-9a-f]+)'")};
+        for (const auto& f : fields)
+            args.insert(args.end(), {"--data-urlencode", f.first + "=" + f.second});
+        return Http(page, args);
+    }
+
+    // One of the settings page's acting links (the connection tests).
+    HttpAnswer Act(const std::string& sid, const std::string& page)
+    {
+        return Get(sid, page + "?token=" + Token(sid, "settings", "\\?token=([0-9a-f]+)'"));
+    }
+
+    // The mail form as a browser sends it: the sink, account "mailer",
+    // plain SMTP (no secure-connect box), the login on.
+    std::vector<std::pair<std::string, std::string>> MailForm(const std::string& password)
+    {
+        return {{"smtp_enable", "on"},
+                {"smtp_server", "127.0.0.1"},
+                {"smtp_port", std::to_string(SinkPort())},
+                {"smtp_login", "on"},
+                {"smtp_user", "mailer"},
+                {"smtp_password", password},
+                {"smtp_connect_mode", "0"},
+                {"smtp_email_address", "pelmr@example.org"}};
+    }
+
+    fs::path m_logins;
+    std::unique_ptr<SmtpSink> m_sink;
+    std::unique_ptr<SCA_PelimorInterface> m_control;
+};
+
+// --- Mail: each door asks for the sink with the placeholder, while the
+// stored settings differ from that in one field.
+
+struct MailCase {
+    const char* name;
+    std::function<void(SCA_DupConfigUser&, unsigned sinkPort)> differ;
+    friend void PrintTo(const MailCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class MailPlaceTest : public KeptSecretsTest, public testing::WithParamInterface<MailCase> {};
+
+TEST_P(MailPlaceTest, ChangedPlaceIsNeverSentTheStoredPassword)
+{
+    StoreMail([&](SCA_DupConfigUser& u) { GetParam().differ(u, SinkPort()); });
+    StartServer();
+    const MailPlace stored = SavedMail();
+
+    SCA_ULONG status = 9;
+    ASSERT_EQ(Control()->SetupSmtpServer("127.0.0.1", "mailer", kPlaceholder, "pelmr@example.org", SinkPort(), 0, 0, 1,
+                                         1, &status),
+              1);
+    EXPECT_EQ(status, 0u);
+    EXPECT_EQ(SendUserConfig(kOptionsParts,
+                             [&](SCA_ConfigObj* c) {
+                                 c->SetField("EmailServer", "127.0.0.1");
+                                 c->SetField("EmailServerPort", static_cast<SCA_ULONG>(SinkPort()));
+                                 c->SetField("EmailAccount", "mailer");
+                                 c->SetField("EmailConnectMode", static_cast<SCA_ULONG>(0));
+                                 c->SetField("EmailSecureConnect", static_cast<SCA_LONG>(0));
+                             }),
+              0);
+    std::string sid = WebLogin();
+    ASSERT_FALSE(sid.empty());
+    HttpAnswer web = Post(sid, "setup_smtp", MailForm(kPlaceholder));
+    EXPECT_TRUE(web.Has("The stored SMTP user password is kept only for the same server")) << web.body;
+
+    EXPECT_EQ(SavedMail(), stored);
+    EXPECT_EQ(Logins(), "");
+
+    // Given again, the password goes where the caller says (and the sink
+    // notes what it is sent).
+    ASSERT_EQ(Control()->SetupSmtpServer("127.0.0.1", "mailer", kMailSecret, "pelmr@example.org", SinkPort(), 0, 0, 1,
+                                         1, &status),
+              1);
+    EXPECT_EQ(status, 1u);
+    EXPECT_EQ(Logins(), std::string("tls 0 mailer ") + kMailSecret + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StoredFor, MailPlaceTest,
+    testing::Values(MailCase{"AnotherServer",
+                             [](SCA_DupConfigUser& u, unsigned) { u.SetEmailServer("mail.example.org"); }},
+                    MailCase{"AnotherPort", [](SCA_DupConfigUser& u,
+                                               unsigned port) { u.SetEmailServerPort(port == 587 ? 465 : 587); }},
+                    MailCase{"AnotherAccount", [](SCA_DupConfigUser& u, unsigned) { u.SetEmailAccount("owner"); }},
+                    MailCase{"StartTlsRequired", [](SCA_DupConfigUser& u, unsigned) { u.SetEmailConnectMode(1); }},
+                    MailCase{"SecureConnectOn", [](SCA_DupConfigUser& u, unsigned) { u.SetEmailSecureConnect(1); }}),
+    [](const auto& info) { return CaseName(info.param.name); });
+
+TEST_F(KeptSecretsTest, UnchangedMailPlaceKeepsThePasswordOnEveryDoor)
+{
+    StoreMail();
+    StartServer();
+    SCA_ULONG status = 9;
+    ASSERT_EQ(Control()->SetupSmtpServer("127.0.0.1", "mailer", kPlaceholder, "pelmr@example.org", SinkPort(), 0, 0, 1,
+                                         1, &status),
+              1);
+    EXPECT_EQ(status, 1u);
+    EXPECT_EQ(SendUserConfig(kOptionsParts, [](SCA_ConfigObj*) {}), 1);
+    ASSERT_EQ(Control()->TestSmtpServer(&status), 1);
+    EXPECT_EQ(status, 1u);
+    std::string sid = WebLogin();
+    ASSERT_FALSE(sid.empty());
+    HttpAnswer web = Post(sid, "setup_smtp", MailForm(kPlaceholder));
+    EXPECT_TRUE(web.Has("Would you like to test the SMTP server now?")) << web.body;
+    EXPECT_TRUE(Act(sid, "test_smtp").Has("Successfully connected to the specified SMTP server."))
+        << m_server->Output();
+
+    EXPECT_EQ(std::get<5>(SavedMail()), kMailSecret);
+    const std::string login = std::string("tls 0 mailer ") + kMailSecret + "\n";
+    EXPECT_EQ(Logins(), login + login + login);
+}
+
+// With the login off the new server is sent no password: the stored one is
+// dropped rather than refused, and nothing is sent.
+TEST_F(KeptSecretsTest, MailServerChangedWithTheLoginOffDropsTheStoredPassword)
+{
+    StoreMail([](SCA_DupConfigUser& u) { u.SetEmailServer("mail.example.org"); });
+    StartServer();
+    SCA_ULONG status = 9;
+    ASSERT_EQ(Control()->SetupSmtpServer("127.0.0.1", "mailer", kPlaceholder, "pelmr@example.org", SinkPort(), 0, 0, 0,
+                                         0, &status),
+              1);
+    EXPECT_EQ(status, 1u);
+    EXPECT_EQ(SavedMail(), MailPlace("127.0.0.1", SinkPort(), "mailer", 0, 0, ""));
+}
+
+// A configuration put in place whole (a restore holds the placeholder) for
+// another mail server is taken, without the stored password.
+TEST_F(KeptSecretsTest, WholeConfigurationForAnotherMailServerComesWithoutThePassword)
+{
+    StoreMail([](SCA_DupConfigUser& u) { u.SetEmailServer("mail.example.org"); });
+    StartServer();
+    EXPECT_EQ(SendUserConfig(SCA_DUP_CFG_ALL,
+                             [](SCA_ConfigObj* c) {
+                                 EXPECT_STREQ(c->GetFieldText("EmailPassword"), kPlaceholder);
+                                 c->SetField("EmailServer", "127.0.0.1");
+                             }),
+              1);
+    EXPECT_EQ(SavedMail(), MailPlace("127.0.0.1", SinkPort(), "mailer", 0, 0, ""));
+    EXPECT_NE(m_server->Output().find("the e-mail password is left empty"), std::string::npos) << m_server->Output();
+}
+
+// --- The database: the web's test connects to the stored data source.
+
+TEST_F(KeptSecretsTest, DatabasePasswordStaysWithItsDataSource)
+{
+    PgPasswordTrap stored, other;
+    ASSERT_NE(stored.Port(), 0);
+    ASSERT_NE(other.Port(), 0);
+    EditUser([&](SCA_DupConfigUser& u) {
+        u.SetEnableOdbc(1);
+        u.SetOdbcDataSource(stored.DataSource().c_str());
+        u.SetOdbcUser("dbuser");
+        u.SetOdbcPassword(kOdbcSecret);
+    });
+    StartServer();
+    std::string sid = WebLogin();
+    ASSERT_FALSE(sid.empty());
+    auto form = [&](const std::string& source, const std::string& password) {
+        return std::vector<std::pair<std::string, std::string>>{
+            {"odbc_enable", "on"}, {"odbc_data_source", source}, {"odbc_user", "dbuser"}, {"odbc_password", password}};
+    };
+
+    HttpAnswer web = Post(sid, "setup_odbc", form(other.DataSource(), kPlaceholder));
+    EXPECT_TRUE(web.Has("The stored ODBC password is kept only for the same data source")) << web.body;
+    EXPECT_EQ(SendUserConfig(kOptionsParts,
+                             [&](SCA_ConfigObj* c) { c->SetField("OdbcDataSource", other.DataSource().c_str()); }),
+              0);
+    // The test reaches the stored data source, with its password.
+    EXPECT_TRUE(Act(sid, "test_odbc").Has("Unable to connect to the specified ODBC data source."));
+    EXPECT_EQ(stored.Passwords(), std::string(kOdbcSecret) + "\n");
+    EXPECT_EQ(other.Passwords(), "");
+
+    // The same source keeps it; another one takes the password given.
+    web = Post(sid, "setup_odbc", form(stored.DataSource(), kPlaceholder));
+    EXPECT_TRUE(web.Has("Would you like to test the ODBC database interface now?")) << web.body;
+    web = Post(sid, "setup_odbc", form(other.DataSource(), "Given-Odbc-Secret"));
+    EXPECT_TRUE(web.Has("Would you like to test the ODBC database interface now?")) << web.body;
+    Act(sid, "test_odbc");
+    EXPECT_EQ(other.Passwords(), "Given-Odbc-Secret\n");
+    EXPECT_EQ(stored.Passwords(), std::string(kOdbcSecret) + "\n");
+}
+
+// --- Shares: the server mounts them with their own login.
+
+TEST_F(KeptSecretsTest, SharePasswordStaysWithItsShareAndUser)
+{
+    EditUser([](SCA_DupConfigUser& u) {
+        SCA_NetShareInfo* share = nullptr;
+        ASSERT_TRUE(u.GetNetShares()->AddShare("//nas/docs", &share));
+        share->SetUseCustomLogin(1);
+        share->SetUserName("bob");
+        share->SetPassword(kShareSecret);
+    });
+    StartServer();
+    struct Change {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> fields;
+        int accepted;
+        const char* savedShare;
+        const char* savedPassword;
+    };
+    // In this order: the last one changes what is stored.
+    const Change changes[] = {
+        {"another share", {{"ShareName", "//thief/docs"}}, 0, "//nas/docs", kShareSecret},
+        {"another user", {{"UserName", "mallory"}}, 0, "//nas/docs", kShareSecret},
+        {"another mount point", {{"DriveLetter", "/mnt/docs"}}, 1, "//nas/docs", kShareSecret},
+        // Without a login of its own the share is sent no password: the
+        // stored one is dropped.
+        {"another share without its login",
+         {{"ShareName", "//other/docs"}, {"UseCustomLogin", "0"}},
+         1,
+         "//other/docs",
+         ""},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        SCA_ConfigObj* got = nullptr;
+        ASSERT_EQ(Control()->GetNetShareList(&got), 1);
+        std::unique_ptr<SCA_ConfigObj> list(got);
+        SCA_ConfigObj* share = nullptr;
+        for (SCA_Field* f = list->GetHead(); f && !share; f = f->GetNext())
+            if (f->IsConfigObj())
+                share = static_cast<SCA_ConfigObj*>(f);
+        ASSERT_NE(share, nullptr);
+        EXPECT_STREQ(share->GetFieldText("Password"), kPlaceholder);
+        for (const auto& field : c.fields)
+            share->SetField(field.first, field.second);
+        EXPECT_EQ(Control()->SetNetShareList(list.get()), c.accepted);
+        ReadUser([&](SCA_DupConfigUser& u) {
+            ASSERT_NE(u.GetNetShares()->GetHead(), nullptr);
+            SCA_NetShareInfo* saved = u.GetNetShares()->GetHead()->element;
+            EXPECT_STREQ(saved->GetShareName(), c.savedShare);
+            EXPECT_STREQ(saved->GetPassword(), c.savedPassword);
+        });
+    }
+}
+
+// --- Connect modes that name TLS, with the secure-connect box off (its
+// default): a server without TLS is never sent the login, by the check of
+// new settings, the control port's test or the web's.
+
+class TlsModeTest : public KeptSecretsTest, public testing::WithParamInterface<SCA_ULONG> {};
+
+TEST_P(TlsModeTest, ModeNamingTlsNeverLogsInOverAPlainServer)
+{
+    StoreMail([](SCA_DupConfigUser& u) { u.SetEmailConnectMode(GetParam()); });
+    StartServer();
+    SCA_ULONG status = 9;
+    ASSERT_EQ(Control()->SetupSmtpServer("127.0.0.1", "mailer", kMailSecret, "pelmr@example.org", SinkPort(),
+                                         GetParam(), 0, 1, 1, &status),
+              1);
+    EXPECT_EQ(status, 0u);
+    ASSERT_EQ(Control()->TestSmtpServer(&status), 1);
+    EXPECT_EQ(status, 0u);
+    std::string sid = WebLogin();
+    ASSERT_FALSE(sid.empty());
+    EXPECT_TRUE(Act(sid, "test_smtp").Has("Unable to connect to the specified SMTP server."));
+    EXPECT_EQ(Logins(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(SecureConnectOff, TlsModeTest, testing::Values(1u, 2u),
+                         [](const auto& info) { return info.param == 1 ? "StartTls" : "ImplicitTls"; });
+
+} // namespace
+} // namespace pelmr_test
