@@ -53,22 +53,6 @@ int Occurrences(const std::string& text, const std::string& part)
     return count;
 }
 
-// Clicks the menu's entry of that text once the menu is up.
-void ClickMenuEntrySoon(const QString& entry)
-{
-    QTimer::singleShot(50, [entry] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        for (QAction* a : menu->actions())
-            if (a->text() == entry && a->isEnabled()) {
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
-                return;
-            }
-        menu->close();
-    });
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(Meanwhile)
@@ -118,6 +102,9 @@ void ClientCustomFiltersTest::FiltersReachTheServerOrTheUserIsTold()
     // The steps inside the results window, one per tick of the script.
     int stage = 0;
     int idleClosesBefore = 0;
+    SCA_DupClsView* categories = nullptr;
+    bool rightClickRunning = false;
+    bool menuClickPending = false;
     QStringList boxes;
     QString failure;
     QTimer script;
@@ -134,22 +121,49 @@ void ClientCustomFiltersTest::FiltersReachTheServerOrTheUserIsTold()
             idleClosesBefore = Occurrences(server.Output(), "closed: idle for 3000 ms");
             QComboBox* mode = results->GetModeCombo();
             mode->setCurrentIndex(mode->findData(113));
-            SCA_DupClsView* categories = results->GetClsView();
+            categories = results->GetClsView();
             stage = 1;
-            // A right click on the category list, from a timer of its own:
-            // the menu and the dialog it opens run while this script goes on.
-            QTimer::singleShot(0, categories, [categories] {
-                ClickMenuEntrySoon("Edit Custom Filters ...");
-                QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
-                                        categories->viewport()->mapToGlobal(QPoint(5, 5)));
-                QApplication::sendEvent(categories->viewport(), &event);
-            });
             return;
         }
         if (stage == 1 && qobject_cast<SCA_SearchRulesSetDlg*>(modal)) {
             if (!ClickButton(modal, "Add") || !ClickButton(modal, "Ok"))
                 failure = "the filter dialog lacks Add or Ok";
             stage = 2;
+            return;
+        }
+        if (stage == 1) {
+            // The category list's menu: its entry is clicked once the menu
+            // offers it; a menu shown before the list is ready is closed and
+            // the list right-clicked again on a later tick.
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                QAction* edit = nullptr;
+                for (QAction* a : menu->actions())
+                    if (a->text() == "Edit Custom Filters ..." && a->isEnabled())
+                        edit = a;
+                if (!edit)
+                    menu->close();
+                else if (!menuClickPending) {
+                    // From a timer of its own too: the click opens the
+                    // filter dialog, and this script must go on meanwhile.
+                    menuClickPending = true;
+                    QTimer::singleShot(0, menu, [&menuClickPending, menu, edit] {
+                        menuClickPending = false;
+                        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(edit).center());
+                    });
+                }
+                return;
+            }
+            if (!rightClickRunning) {
+                // From a timer of its own: the menu and the dialog it opens
+                // run while this script goes on.
+                rightClickRunning = true;
+                QTimer::singleShot(0, categories, [&] {
+                    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                            categories->viewport()->mapToGlobal(QPoint(5, 5)));
+                    QApplication::sendEvent(categories->viewport(), &event);
+                    rightClickRunning = false;
+                });
+            }
             return;
         }
         if (stage == 2 && results) {
