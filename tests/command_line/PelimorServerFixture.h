@@ -101,16 +101,24 @@ protected:
     // until the port accepts.
     void StartServer()
     {
-        // A port free when drawn can still be taken before the server binds
-        // it; the server then ends at once saying so, and starts again on
-        // another port.
-        for (int attempt = 0;; ++attempt) {
+        bool firstTry = true;
+        auto startOn = [&](int port) {
+            m_port = static_cast<unsigned short>(port);
             bool portTaken = false;
-            StartServerOnce(attempt == 0, portTaken);
-            if (!portTaken || attempt == 4)
-                return;
-            m_port = FreeLoopbackPort();
+            StartServerOnce(firstTry, portTaken);
+            firstTry = false;
+            return portTaken;
+        };
+        if (!m_portKept) {
+            // A port free when drawn can still be taken before the server
+            // binds it; the server then ends at once saying so, and starts
+            // again on another port.
+            StartOnDrawnPort(startOn, m_port);
+            m_portKept = true;
+            return;
         }
+        // Started again: on its port, where pelimor pinned its certificate.
+        EXPECT_FALSE(startOn(m_port)) << "port " << m_port << " taken: " << ServerOutput();
     }
 
 private:
@@ -183,7 +191,7 @@ private:
             if (waitpid(m_server, &status, WNOHANG) != 0) {
                 m_server = -1;
                 std::string said = ReadFile(log);
-                portTaken = said.find("Address already in use") != std::string::npos;
+                portTaken = SaysPortTaken(said, m_port);
                 ASSERT_TRUE(portTaken) << "pelmrs ended: " << said;
                 return;
             }
@@ -339,6 +347,7 @@ protected:
     };
 
     unsigned short m_port = 0;
+    bool m_portKept = false; // a server started on m_port: it stays there
     pid_t m_server = -1;
     std::function<void(SPP_Config&)> m_editConfig;
     std::function<void(SCA_DupConfigUser&)> m_editUser;

@@ -6,11 +6,29 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <functional>
 #include <mutex>
 #include <random>
 #include <set>
+#include <string>
 
 namespace pelmr_test {
+
+namespace loopback_detail {
+
+// The ports this process handed to its servers, drawn or kernel-given.
+inline std::mutex& PortsLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+inline std::set<unsigned short>& PortsHandedOut()
+{
+    static std::set<unsigned short> ports;
+    return ports;
+}
+
+} // namespace loopback_detail
 
 // A port that was free on 127.0.0.1 a moment ago, chosen below the
 // kernel's ephemeral range (32768 and up here): a port the kernel handed
@@ -21,12 +39,15 @@ namespace pelmr_test {
 // that some server holds is passed over. A process is never handed the
 // same port twice: a client that pinned one server's certificate there
 // would take a later server on it for an impostor.
+//
+// A server that may listen on a port the kernel chooses is started so
+// (StartOnKernelPort); only a test that must name the port before the
+// start draws one here, and starts its server with StartOnDrawnPort.
 inline unsigned short FreeLoopbackPort()
 {
-    static std::mutex lock;
-    static std::set<unsigned short> handedOut;
     static std::mt19937 draw(std::random_device{}() ^ static_cast<unsigned>(getpid()));
-    std::lock_guard<std::mutex> held(lock);
+    std::lock_guard<std::mutex> held(loopback_detail::PortsLock());
+    std::set<unsigned short>& handedOut = loopback_detail::PortsHandedOut();
     std::uniform_int_distribution<int> range(20000, 32700);
     for (int attempt = 0; attempt < 200; ++attempt) {
         auto port = static_cast<unsigned short>(range(draw));
@@ -47,6 +68,47 @@ inline unsigned short FreeLoopbackPort()
         }
     }
     return 0;
+}
+
+// Whether a server's output says it could not listen on the port because
+// another socket holds it.
+inline bool SaysPortTaken(const std::string& output, int port)
+{
+    return output.find("listen on port " + std::to_string(port) + " (Address already in use)") != std::string::npos;
+}
+
+// Starts a server on a drawn port: start(port) starts it there, waits until
+// it listens or has failed, and tells whether it failed because the port
+// was taken (SaysPortTaken). A test beside this one may draw the same port
+// and bind it between the draw and the server's start: the server is then
+// started again on a fresh draw. first: a port drawn already (0: none).
+// The port of the last start.
+inline int StartOnDrawnPort(const std::function<bool(int port)>& start, int first = 0)
+{
+    int port = first ? first : FreeLoopbackPort();
+    for (int attempt = 1; start(port) && attempt < 5; ++attempt)
+        port = FreeLoopbackPort();
+    return port;
+}
+
+// Starts a server on a port the kernel chooses: start() starts it on port 0,
+// waits until it listens or has failed, and gives the port it announced (0:
+// none). A port this process handed to an earlier server is not kept: the
+// server is started again (start() replaces the last one), as a client that
+// pinned the earlier server's certificate there would take this one for an
+// impostor. The port of the last start.
+inline int StartOnKernelPort(const std::function<int()>& start)
+{
+    int port = 0;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        port = start();
+        if (port <= 0 || port > 65535)
+            return port;
+        std::lock_guard<std::mutex> held(loopback_detail::PortsLock());
+        if (loopback_detail::PortsHandedOut().insert(static_cast<unsigned short>(port)).second)
+            return port;
+    }
+    return port;
 }
 
 } // namespace pelmr_test

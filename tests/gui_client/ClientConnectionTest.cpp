@@ -405,7 +405,7 @@ void ClientConnectionTest::SystemFiguresAreThoseOfTheMachine()
 
 void ClientConnectionTest::MainPath()
 {
-    Server server("main_server");
+    Server server("main_server", Server::kDrawnPort);
     QVERIFY2(server.Started(), server.Output().c_str());
     std::string tree = SmallTree("main_tree");
     SCA_ULONG first = server.AddCommand("Main One", {tree});

@@ -77,7 +77,7 @@ void ClientCustomFiltersTest::FiltersReachTheServerOrTheUserIsTold()
     QFETCH(Meanwhile, meanwhile);
     const std::string name = "filters-" + std::to_string(static_cast<int>(meanwhile));
     // A short idle limit: the window stays open past it without a sleep.
-    Server server(name, 0, {"-idle_timeout", "3"});
+    Server server(name, meanwhile == Meanwhile::ServerRestarts ? Server::kDrawnPort : 0, {"-idle_timeout", "3"});
     QVERIFY2(server.Started(), server.Output().c_str());
     SCA_ULONG command = server.AddCommand("Filters", {SmallTree(name + "-tree")});
     QVERIFY(command != SCA_NONE);

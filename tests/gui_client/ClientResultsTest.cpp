@@ -1395,12 +1395,17 @@ void ClientResultsTest::WizardSearchesTheServersLocalDisksOnly()
     WriteFile(table, "21 1 8:1 / " + tree + " rw,relatime - ext4 /dev/sda1 rw\n" + "22 1 0:50 / " + remote +
                          " rw - nfs4 server:/export rw\n" + "23 1 0:22 / " + memory + " rw - tmpfs tmpfs rw\n" +
                          "24 1 0:5 / /proc rw - proc proc rw\n");
-    int port = pelmr_test::FreePort();
-    pelmr_test::ServerProcess process(
-        home / "out.txt",
-        {"-console", "-control_port", std::to_string(port), "-web_access_port", "0", "-mount_table", table.string()},
-        -1, std::vector<std::string>{"PELMR_HOME=" + home.string()});
-    QVERIFY(process.WaitForText("Pelimor Server Initialization Completed"));
+    std::unique_ptr<pelmr_test::ServerProcess> process;
+    int port = pelmr_test::StartOnKernelPort([&] {
+        process.reset();
+        process = std::make_unique<pelmr_test::ServerProcess>(
+            home / "out.txt",
+            std::vector<std::string>{"-console", "-control_port", "0", "-web_access_port", "0", "-mount_table",
+                                     table.string()},
+            -1, std::vector<std::string>{"PELMR_HOME=" + home.string()});
+        return process->WaitForText("Pelimor Server Initialization Completed") ? process->StartedPort() : 0;
+    });
+    QVERIFY2(port > 0, process->Output().c_str());
     auto window = StartWindow("wizard", port);
     QVERIFY(window && WaitConnected(window.get()));
 

@@ -54,26 +54,29 @@ bool WriteProc(const char* path, const char* text)
 // make the namespaces ends with 125 before the server starts.
 class NamedServiceServer {
 public:
-    NamedServiceServer(const std::string& name, const std::string& serviceUser)
-        : m_home(TestDirs().sandbox() / name), m_port(pelmr_test::FreePort())
+    NamedServiceServer(const std::string& name, const std::string& serviceUser) : m_home(TestDirs().sandbox() / name)
     {
         fs::create_directories(m_home);
         m_passwd = (m_home / "passwd").string();
         WriteFile(m_passwd, serviceUser + ":x:0:0:service:/:/bin/sh\n");
         std::snprintf(m_uidMap, sizeof(m_uidMap), "0 %u 1\n", unsigned(geteuid()));
         std::snprintf(m_gidMap, sizeof(m_gidMap), "0 %u 1\n", unsigned(getegid()));
-        m_process = std::make_unique<pelmr_test::ServerProcess>(
-            m_home / "out.txt",
-            std::vector<std::string>{"-console", "-control_port", std::to_string(m_port), "-web_access_port", "0"}, -1,
-            [this] {
-                if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !WriteProc("/proc/self/setgroups", "deny") ||
-                    !WriteProc("/proc/self/uid_map", m_uidMap) || !WriteProc("/proc/self/gid_map", m_gidMap) ||
-                    mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-                    mount(m_passwd.c_str(), "/etc/passwd", nullptr, MS_BIND, nullptr) != 0)
-                    _exit(125);
-            },
-            std::vector<std::string>{"PELMR_HOME=" + m_home.string()});
-        m_started = m_process->WaitForText("Pelimor Server Initialization Completed");
+        m_port = pelmr_test::StartOnKernelPort([this] {
+            m_process.reset();
+            m_process = std::make_unique<pelmr_test::ServerProcess>(
+                m_home / "out.txt", std::vector<std::string>{"-console", "-control_port", "0", "-web_access_port", "0"},
+                -1,
+                [this] {
+                    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !WriteProc("/proc/self/setgroups", "deny") ||
+                        !WriteProc("/proc/self/uid_map", m_uidMap) || !WriteProc("/proc/self/gid_map", m_gidMap) ||
+                        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                        mount(m_passwd.c_str(), "/etc/passwd", nullptr, MS_BIND, nullptr) != 0)
+                        _exit(125);
+                },
+                std::vector<std::string>{"PELMR_HOME=" + m_home.string()});
+            m_started = m_process->WaitForText("Pelimor Server Initialization Completed");
+            return m_started ? m_process->StartedPort() : 0;
+        });
         m_refused = !m_started && m_process->WaitExit() == 125;
     }
     bool Started() const { return m_started; }
@@ -84,7 +87,7 @@ public:
 
 private:
     fs::path m_home;
-    int m_port;
+    int m_port = 0;
     std::string m_passwd;
     char m_uidMap[64] = {};
     char m_gidMap[64] = {};

@@ -32,17 +32,19 @@ namespace {
 // ("NAME=value"), in a data root of its own under the sandbox.
 class ServerWith {
 public:
-    ServerWith(const std::string& name, const std::vector<std::string>& env)
-        : m_home(TestDirs().sandbox() / name), m_port(pelmr_test::FreePort())
+    ServerWith(const std::string& name, const std::vector<std::string>& env) : m_home(TestDirs().sandbox() / name)
     {
         fs::create_directories(m_home);
         std::vector<std::string> all{"PELMR_HOME=" + m_home.string()};
         all.insert(all.end(), env.begin(), env.end());
-        m_process = std::make_unique<pelmr_test::ServerProcess>(
-            m_home / "out.txt",
-            std::vector<std::string>{"-console", "-control_port", std::to_string(m_port), "-web_access_port", "0"}, -1,
-            all);
-        m_started = m_process->WaitForText("Pelimor Server Initialization Completed");
+        m_port = pelmr_test::StartOnKernelPort([&] {
+            m_process.reset();
+            m_process = std::make_unique<pelmr_test::ServerProcess>(
+                m_home / "out.txt", std::vector<std::string>{"-console", "-control_port", "0", "-web_access_port", "0"},
+                -1, all);
+            m_started = m_process->WaitForText("Pelimor Server Initialization Completed");
+            return m_started ? m_process->StartedPort() : 0;
+        });
     }
     bool Started() const { return m_started; }
     int Port() const { return m_port; }
@@ -50,7 +52,7 @@ public:
 
 private:
     fs::path m_home;
-    int m_port;
+    int m_port = 0;
     std::unique_ptr<pelmr_test::ServerProcess> m_process;
     bool m_started = false;
 };

@@ -52,24 +52,38 @@ inline void WriteFile(const fs::path& path, const std::string& text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
-// A console pelmrs on a chosen port (0: a free one), its data root under the
-// sandbox, with options of its own (extra) beside the ports. A free port
-// drawn can still be taken by a test beside this one before the server
-// listens on it: the server then starts again on another.
+// A console pelmrs, its data root under the sandbox, with options of its own
+// (extra) beside the ports. port: where its control port listens; 0: a port
+// the kernel chooses; kDrawnPort: a drawn one, for a server the test kills
+// and starts again (Start) on the same port (a port the kernel handed out
+// may meanwhile be taken as the local end of a connection).
 class Server {
 public:
+    static constexpr int kDrawnPort = -1;
+
     explicit Server(const std::string& name, int port = 0, std::vector<std::string> extra = {})
         : m_home(TestDirs().sandbox() / name), m_extra(std::move(extra))
     {
         fs::create_directories(m_home);
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            m_port = port ? port : pelmr_test::FreePort();
+        if (port > 0) {
+            m_port = port;
             Start();
-            if (m_started || port || Output().find("Address already in use") == std::string::npos)
-                break;
+        } else if (port == kDrawnPort) {
+            m_port = pelmr_test::StartOnDrawnPort([this](int drawn) {
+                m_port = drawn;
+                Start();
+                return !m_started && pelmr_test::SaysPortTaken(Output(), drawn);
+            });
+        } else {
+            m_port = pelmr_test::StartOnKernelPort([this] {
+                m_port = 0;
+                Start();
+                return m_started ? m_process->StartedPort() : 0;
+            });
         }
     }
 
+    // Starts the server (again) on Port().
     void Start()
     {
         m_process.reset();

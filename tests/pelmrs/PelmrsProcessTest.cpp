@@ -17,6 +17,7 @@
 #include <termios.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 
@@ -220,13 +221,17 @@ TEST_F(PelmrsProcessTest, ClientWebStartAndStopAreAnsweredWithTheirResult)
     // The web port is taken: the start at server start fails, and so does
     // the client's, each logged; once the port is free the client's start
     // succeeds and its stop closes the port.
-    int webPort = FreePort();
     int busy = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(webPort));
-    a.sin_addr.s_addr = htonl(INADDR_ANY);
-    ASSERT_EQ(bind(busy, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
+    bool bound = false;
+    int webPort = StartOnDrawnPort([&](int port) {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_ANY);
+        bound = bind(busy, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0;
+        return !bound && errno == EADDRINUSE;
+    });
+    ASSERT_TRUE(bound) << webPort;
     ASSERT_EQ(listen(busy, 1), 0);
     const std::string failure = "Cannot start web server on port - " + std::to_string(webPort);
 

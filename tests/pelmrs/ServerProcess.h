@@ -126,12 +126,20 @@ public:
     // process ended first.
     bool WaitForText(const std::string& text, std::chrono::seconds limit = kStartLimit)
     {
+        return WaitForOutput([&](const std::string& out) { return out.find(text) != std::string::npos; }, limit);
+    }
+
+    // True once seen(output) holds; false when the limit passed or the
+    // process ended first.
+    bool WaitForOutput(const std::function<bool(const std::string& output)>& seen,
+                       std::chrono::seconds limit = kStartLimit)
+    {
         auto end = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < end) {
-            if (Output().find(text) != std::string::npos)
+            if (seen(Output()))
                 return true;
             if (HasExited())
-                return Output().find(text) != std::string::npos;
+                return seen(Output());
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return false;
@@ -175,6 +183,19 @@ public:
         std::string out = Output();
         static const std::regex line("Pelimor Server v18\\.4\\.12 Started on - [^:\\n]+:([0-9]+)");
         return std::regex_search(out, m, line) ? std::stoi(m[1]) : 0;
+    }
+
+    // The port of the last "Web server started on port - N" line: where the
+    // web interface listens since its last start (-web_access_port 0 lets the
+    // kernel choose). 0 before one.
+    int WebPort() const
+    {
+        std::string out = Output();
+        static const std::regex line("Web server started on port - ([0-9]+) \\(");
+        int port = 0;
+        for (std::sregex_iterator m(out.begin(), out.end(), line), end; m != end; ++m)
+            port = std::stoi((*m)[1]);
+        return port;
     }
 
 private:

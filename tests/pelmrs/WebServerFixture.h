@@ -64,12 +64,25 @@ protected:
     void SetUp() override
     {
         Sandbox::SetUp();
-        m_webPort = FreePort();
         SPP_Config config;
         SCA_ULONG error = 0;
         ASSERT_TRUE(config.Init("pelmr", &error));
         config.SetHttpdDir(PELMR_HTTPD_SOURCE_DIR);
         ASSERT_TRUE(config.SaveConfig(&error));
+    }
+
+    // Starts the console server with its control port and web interface on
+    // ports the kernel chooses and waits until the web interface answers;
+    // m_webPort is then its port. beforeExec as ServerProcess takes it.
+    void StartConsole(const std::function<void()>& beforeExec = {})
+    {
+        m_server = std::make_unique<ServerProcess>(
+            Path("server.out"), std::vector<std::string>{"-console", "-control_port", "0", "-web_access_port", "0"}, -1,
+            beforeExec);
+        ASSERT_TRUE(m_server->WaitForText("Pelimor Server Initialization Completed")) << m_server->Output();
+        m_webPort = m_server->WebPort();
+        ASSERT_GT(m_webPort, 0) << m_server->Output();
+        ASSERT_TRUE(WaitForPort(m_webPort, true)) << m_server->Output();
     }
 
     // Changes the user configuration before the start.
@@ -156,7 +169,7 @@ protected:
 
     std::unique_ptr<ServerProcess> m_server;
     std::unique_ptr<SCA_PelimorInterface> m_client;
-    int m_webPort = 0;
+    int m_webPort = 0; // where the web interface listens, once started
 };
 
 } // namespace pelmr_test

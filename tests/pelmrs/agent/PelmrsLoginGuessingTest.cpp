@@ -70,12 +70,7 @@ protected:
         if (HasFatalFailure())
             return;
         EditUser([](SCA_DupConfigUser& user) { user.SetServerPassword(kOwnerPassword); });
-        m_server = std::make_unique<ServerProcess>(
-            Path("server.out"),
-            std::vector<std::string>{"-console", "-control_port", "0", "-web_access_port", std::to_string(m_webPort)});
-        ASSERT_TRUE(m_server->WaitForText("Pelimor Server Initialization Completed")) << m_server->Output();
-        ASSERT_TRUE(m_server->WebStartedOn(m_webPort)) << m_server->Output();
-        ASSERT_TRUE(WaitForPort(m_webPort, true)) << m_server->Output();
+        ASSERT_NO_FATAL_FAILURE(StartConsole());
         m_controlPort = m_server->StartedPort();
         ASSERT_GT(m_controlPort, 0);
         // The client's pinned certificates live apart from the server's data

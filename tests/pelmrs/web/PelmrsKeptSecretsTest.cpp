@@ -220,14 +220,7 @@ protected:
         });
     }
 
-    void StartServer()
-    {
-        m_server = std::make_unique<ServerProcess>(
-            Path("server.out"),
-            std::vector<std::string>{"-console", "-control_port", "0", "-web_access_port", std::to_string(m_webPort)});
-        ASSERT_TRUE(m_server->WaitForText("Pelimor Server Initialization Completed")) << m_server->Output();
-        ASSERT_TRUE(m_server->WebStartedOn(m_webPort)) << m_server->Output();
-    }
+    void StartServer() { ASSERT_NO_FATAL_FAILURE(StartConsole()); }
 
     void ReadUser(const std::function<void(SCA_DupConfigUser&)>& read)
     {

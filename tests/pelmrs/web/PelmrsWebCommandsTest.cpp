@@ -81,18 +81,7 @@ protected:
     // beforeExec runs in the server's process before it starts.
     void Start(const std::function<void()>& beforeExec = {})
     {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            m_port = FreePort();
-            m_server = std::make_unique<ServerProcess>(
-                Path("server.out"),
-                std::vector<std::string>{"-console", "-control_port", "0", "-web_access_port", std::to_string(m_port)},
-                -1, beforeExec);
-            if (m_server->WaitForText("Pelimor Server Initialization Completed") && m_server->WebStartedOn(m_port) &&
-                WaitForPort(m_port, true))
-                break;
-        }
-        ASSERT_TRUE(m_server->WebStartedOn(m_port)) << m_server->Output();
-        ASSERT_TRUE(WaitForPort(m_port, true)) << m_server->Output();
+        ASSERT_NO_FATAL_FAILURE(StartConsole(beforeExec));
         Answer a = Post("login", {{"username", SPP_BUILTIN_USER_NAME}, {"password", SPP_BUILTIN_PASSWORD}});
         m_cookie = Match(a.head, "sid=([0-9a-f]{32});");
         ASSERT_FALSE(m_cookie.empty()) << a.body;
@@ -104,7 +93,7 @@ protected:
     {
         std::vector<std::string> cmd{"curl", "-sk", "-i", "--max-time", "120", "-H", "Cookie: sid=" + m_cookie};
         cmd.insert(cmd.end(), more.begin(), more.end());
-        cmd.push_back("https://127.0.0.1:" + std::to_string(m_port) + "/" + rest);
+        cmd.push_back("https://127.0.0.1:" + std::to_string(m_webPort) + "/" + rest);
         std::string out;
         RunTool(cmd, &out);
         Answer a;
@@ -241,7 +230,6 @@ protected:
     // The product configurations the loaded user configurations refer to.
     std::mutex m_savedLock;
     std::vector<std::unique_ptr<SPP_Config>> m_savedConfigs;
-    int m_port = 0;
     std::string m_cookie;
     std::string m_token;
 };
@@ -1343,7 +1331,7 @@ TEST_F(WebCommandsTest, BrowserBuildsACommandWhoseRunsFindOnlyTextDuplicates)
     fs::create_directories(shotDir);
     std::string out;
     int code = RunTool({"node", (web / "commands_run.mjs").string(), "--url",
-                        "https://127.0.0.1:" + std::to_string(m_port) + "/", "--user", SPP_BUILTIN_USER_NAME,
+                        "https://127.0.0.1:" + std::to_string(m_webPort) + "/", "--user", SPP_BUILTIN_USER_NAME,
                         "--password", SPP_BUILTIN_PASSWORD, "--name", "Browser Made", "--dirs",
                         Path("left").string() + ";" + Path("right").string(), "--shots", shotDir},
                        &out);
@@ -1384,7 +1372,7 @@ TEST_F(WebCommandsTest, BrowserRuleFormsKeepTheirOperatorsAndTheHistoryStraight)
     fs::create_directories(shotDir);
     std::string out;
     int code = RunTool({"node", (web / "rules_run.mjs").string(), "--url",
-                        "https://127.0.0.1:" + std::to_string(m_port) + "/", "--user", SPP_BUILTIN_USER_NAME,
+                        "https://127.0.0.1:" + std::to_string(m_webPort) + "/", "--user", SPP_BUILTIN_USER_NAME,
                         "--password", SPP_BUILTIN_PASSWORD, "--cid", std::to_string(id), "--shots", shotDir},
                        &out);
     ASSERT_EQ(code, 0) << out << "\n" << m_server->Output();

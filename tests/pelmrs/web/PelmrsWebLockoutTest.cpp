@@ -204,15 +204,7 @@ protected:
         Sandbox::TearDown();
     }
 
-    void StartServer()
-    {
-        m_server = std::make_unique<ServerProcess>(
-            Path("server.out"),
-            std::vector<std::string>{"-console", "-control_port", "0", "-web_access_port", std::to_string(m_webPort)});
-        ASSERT_TRUE(m_server->WaitForText("Pelimor Server Initialization Completed")) << m_server->Output();
-        ASSERT_TRUE(m_server->WebStartedOn(m_webPort)) << m_server->Output();
-        ASSERT_TRUE(WaitForPort(m_webPort, true)) << m_server->Output();
-    }
+    void StartServer() { ASSERT_NO_FATAL_FAILURE(StartConsole()); }
 
     // A login from the source address; the answer.
     HttpAnswer LoginFrom(const char* source, const std::string& user, const std::string& password) const

@@ -40,11 +40,7 @@ class WebLookTest : public WebServerTest {
 protected:
     // No HttpdDir of the test's own: the product configuration keeps the
     // installed directory, which a build tree does not have.
-    void SetUp() override
-    {
-        Sandbox::SetUp();
-        m_webPort = FreePort();
-    }
+    void SetUp() override { Sandbox::SetUp(); }
 
     void TearDown() override
     {
@@ -55,12 +51,7 @@ protected:
 
     void StartServer()
     {
-        m_server = std::make_unique<ServerProcess>(
-            Path("server.out"),
-            std::vector<std::string>{"-console", "-control_port", "0", "-web_access_port", std::to_string(m_webPort)});
-        ASSERT_TRUE(m_server->WaitForText("Pelimor Server Initialization Completed")) << m_server->Output();
-        ASSERT_TRUE(m_server->WebStartedOn(m_webPort)) << m_server->Output();
-        ASSERT_TRUE(WaitForPort(m_webPort, true)) << m_server->Output();
+        ASSERT_NO_FATAL_FAILURE(StartConsole());
         HttpAnswer a = Http("login", {"--data-urlencode", std::string("username=") + SPP_BUILTIN_USER_NAME,
                                       "--data-urlencode", std::string("password=") + SPP_BUILTIN_PASSWORD});
         m_session = Match(a.Header("Set-Cookie"), "^sid=([0-9a-f]{32});");

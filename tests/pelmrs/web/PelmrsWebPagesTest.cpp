@@ -106,16 +106,7 @@ protected:
         Sandbox::TearDown();
     }
 
-    void StartServer()
-    {
-        m_server = std::make_unique<ServerProcess>(
-            Path("server.out"),
-            std::vector<std::string>{"-console", "-control_port", "0", "-web_access_port", std::to_string(m_webPort)},
-            -1, DropFileReadCapabilities);
-        ASSERT_TRUE(m_server->WaitForText("Pelimor Server Initialization Completed")) << m_server->Output();
-        ASSERT_TRUE(m_server->WebStartedOn(m_webPort)) << m_server->Output();
-        ASSERT_TRUE(WaitForPort(m_webPort, true)) << m_server->Output();
-    }
+    void StartServer() { StartConsole(DropFileReadCapabilities); }
 
     // A small tree with one pair of duplicates.
     std::string SmallTree(const std::string& name)
@@ -394,6 +385,13 @@ TEST_F(WebPagesTest, RestartOfTheWebServerKeepsTheSession)
     ASSERT_TRUE(Client()->StopWebServer());
     ASSERT_TRUE(WaitForPort(m_webPort, false));
     ASSERT_TRUE(Client()->StartWebServer());
+    // Started again on a port the kernel chooses: the second start's line
+    // names it.
+    ASSERT_TRUE(m_server->WaitForOutput([](const std::string& out) {
+        std::size_t first = out.find("Web server started on port - ");
+        return first != std::string::npos && out.find("Web server started on port - ", first + 1) != std::string::npos;
+    })) << m_server->Output();
+    m_webPort = m_server->WebPort();
     ASSERT_TRUE(WaitForPort(m_webPort, true));
     EXPECT_EQ(Http("status", WithSession(id)).status, 200);
 }

@@ -121,12 +121,7 @@ protected:
             ASSERT_TRUE(command->AddInputDir(tree.c_str()));
             m_cid = id;
         });
-        m_server = std::make_unique<ServerProcess>(
-            Path("server.out"),
-            std::vector<std::string>{"-console", "-control_port", "0", "-web_access_port", std::to_string(m_webPort)});
-        ASSERT_TRUE(m_server->WaitForText("Pelimor Server Initialization Completed")) << m_server->Output();
-        ASSERT_TRUE(m_server->WebStartedOn(m_webPort)) << m_server->Output();
-        ASSERT_TRUE(WaitForPort(m_webPort, true)) << m_server->Output();
+        ASSERT_NO_FATAL_FAILURE(StartConsole());
         SPP_Config config;
         ASSERT_TRUE(config.Init("pelmr", nullptr));
         ASSERT_TRUE(config.LoadConfig(nullptr));

@@ -100,16 +100,20 @@ protected:
 
     fs::path UserFile() const { return Home() / "user.conf"; }
 
-    // withPort: the web port on the command line; otherwise the server
-    // takes it from the user configuration, as a service does.
-    void StartServer(bool withPort = true)
+    void StartServer() { StartConsole(); }
+
+    // The server takes its web port from the user configuration, as a
+    // service does: a drawn one, drawn again when another process took it
+    // before the server bound it.
+    void StartServerOnConfiguredPort()
     {
-        std::vector<std::string> args{"-console", "-control_port", "0"};
-        if (withPort) {
-            args.push_back("-web_access_port");
-            args.push_back(std::to_string(m_webPort));
-        }
-        m_server = std::make_unique<ServerProcess>(Path("server.out"), args);
+        m_webPort = StartOnDrawnPort([this](int port) {
+            EditUser([&](SCA_DupConfigUser& u) { u.SetWebAccessPort(static_cast<SCA_USHORT>(port)); });
+            m_server = std::make_unique<ServerProcess>(Path("server.out"),
+                                                       std::vector<std::string>{"-console", "-control_port", "0"});
+            m_server->WaitForText("Pelimor Server Initialization Completed");
+            return SaysPortTaken(m_server->Output(), port);
+        });
         ASSERT_TRUE(m_server->WaitForText("Pelimor Server Initialization Completed")) << m_server->Output();
         ASSERT_TRUE(m_server->WebStartedOn(m_webPort)) << m_server->Output();
         ASSERT_TRUE(WaitForPort(m_webPort, true)) << m_server->Output();
@@ -886,9 +890,8 @@ TEST_F(WebToolsTest, OdbcTestAnswerIsTheSameWhateverThePassword)
 
 TEST_F(WebToolsTest, NewWebPortTakesEffectAtTheRestartAndTheSessionLives)
 {
+    StartServerOnConfiguredPort();
     int oldPort = m_webPort;
-    EditUser([&](SCA_DupConfigUser& u) { u.SetWebAccessPort(static_cast<SCA_USHORT>(oldPort)); });
-    StartServer(false);
     std::string sid = Login();
     ASSERT_FALSE(sid.empty());
     int newPort = FreePort();
