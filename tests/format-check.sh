@@ -7,7 +7,8 @@
 #   tests/format-check.sh --fix     lay out every file that differs, in place
 #
 # The files are the .cpp and .h files git knows of (tracked, and new ones not
-# ignored); outside a git checkout, those under the project's own folders.
+# ignored), less those deleted from the working tree; outside a git checkout,
+# those under the project's own folders.
 # It fails closed: without clang-format, or when a file cannot be read, it
 # fails rather than passing unchecked.
 set -euo pipefail
@@ -34,8 +35,15 @@ export GIT_CONFIG_COUNT=1 GIT_CONFIG_KEY_0=safe.directory GIT_CONFIG_VALUE_0="$(
 list="$(mktemp)"
 trap 'rm -f "$list"' EXIT
 if command -v git >/dev/null 2>&1 && git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-    git -c core.quotePath=false ls-files -z --cached --others --exclude-standard -- \
-        '*.cpp' '*.h' ':!:*/node_modules/*' >"$list"
+    # A file deleted in the working tree but still in the index is being
+    # removed, not badly laid out: it is left out. One that is there but
+    # cannot be read stays in, and fails the check.
+    spec=('*.cpp' '*.h' ':!:*/node_modules/*')
+    deleted="$(mktemp)"
+    trap 'rm -f "$list" "$deleted"' EXIT
+    git -c core.quotePath=false ls-files -z --deleted -- "${spec[@]}" | LC_ALL=C sort -z >"$deleted"
+    git -c core.quotePath=false ls-files -z --cached --others --exclude-standard -- "${spec[@]}" |
+        LC_ALL=C sort -z -u | LC_ALL=C comm -z -23 - "$deleted" >"$list"
 else
     find bench command_line gui_client gui_components libpelcore pelmrs platform tests \
         -name node_modules -prune -o -type f \( -name '*.cpp' -o -name '*.h' \) -print0 >"$list"

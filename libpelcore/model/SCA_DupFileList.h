@@ -15,6 +15,7 @@
 #pragma once
 
 #include "SCA_DupFile.h"
+#include "SCA_List.h"
 
 class SCA_DupFileList {
 public:
@@ -31,22 +32,7 @@ public:
     // Forward walk over the items for range loops. The body may change the
     // file but must not unlink the item it stands on: the step to the next
     // item reads that item after the body.
-    class Iterator {
-    public:
-        explicit Iterator(Item* item) : m_item(item) {}
-        Item& operator*() const { return *m_item; }
-        Item* operator->() const { return m_item; }
-        Iterator& operator++()
-        {
-            m_item = m_item->next;
-            return *this;
-        }
-        bool operator==(const Iterator& other) const { return m_item == other.m_item; }
-        bool operator!=(const Iterator& other) const { return m_item != other.m_item; }
-
-    private:
-        Item* m_item;
-    };
+    typedef SCA_LinkIterator<Item> Iterator;
     Iterator begin() const { return Iterator(m_head); }
     Iterator end() const { return Iterator(nullptr); }
     SCA_ULONG GetNextItemId() const { return m_nextId; }

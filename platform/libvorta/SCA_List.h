@@ -55,6 +55,29 @@ inline char* sca_dup_item_name(const char* name)
     return copy;
 }
 
+// Forward walk, for range loops, over items linked by their public `next`
+// field and ended by a null one (the items of SCA_List, and those of other
+// singly linked lists built the same way). The body may change what an item
+// holds but must not remove the item it stands on: the step to the next item
+// reads that item after the body.
+template <class Item>
+class SCA_LinkIterator {
+public:
+    explicit SCA_LinkIterator(Item* item) : m_item(item) {}
+    Item& operator*() const { return *m_item; }
+    Item* operator->() const { return m_item; }
+    SCA_LinkIterator& operator++()
+    {
+        m_item = m_item->next;
+        return *this;
+    }
+    bool operator==(const SCA_LinkIterator& other) const { return m_item == other.m_item; }
+    bool operator!=(const SCA_LinkIterator& other) const { return m_item != other.m_item; }
+
+private:
+    Item* m_item;
+};
+
 template <class T>
 class SCA_ListItem : public SCA_Object {
 public:
@@ -134,25 +157,8 @@ public:
     Item* GetHead() const { return m_head; }
     Item* GetTail() const { return m_tail; }
 
-    // Forward walk over the items for range loops. The body may change an
-    // item's element but must not remove the item it stands on: the step to
-    // the next item reads that item after the body.
-    class Iterator {
-    public:
-        explicit Iterator(Item* item) : m_item(item) {}
-        Item& operator*() const { return *m_item; }
-        Item* operator->() const { return m_item; }
-        Iterator& operator++()
-        {
-            m_item = m_item->next;
-            return *this;
-        }
-        bool operator==(const Iterator& other) const { return m_item == other.m_item; }
-        bool operator!=(const Iterator& other) const { return m_item != other.m_item; }
-
-    private:
-        Item* m_item;
-    };
+    // Forward walk over the items for range loops (see SCA_LinkIterator).
+    typedef SCA_LinkIterator<Item> Iterator;
     Iterator begin() const { return Iterator(m_head); }
     Iterator end() const { return Iterator(nullptr); }
 

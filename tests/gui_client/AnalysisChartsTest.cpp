@@ -490,26 +490,20 @@ void AnalysisChartsTest::ChartValues_data()
     QTest::addColumn<QString>("users");
     // Only the last report of each input counts; hosts with 0 stay, users
     // with 0 go.
-    QTest::newRow("everything") << "" << 0 << "H1=450,H2=1000"
-                                << "alice=1100,bob=350";
-    QTest::newRow("input /a unselected") << "input /a" << 0 << "H1=50,H2=0"
-                                         << "bob=50";
-    QTest::newRow("label L2 unselected") << "label L2" << 0 << "H1=400,H2=1000"
-                                         << "alice=1100,bob=300";
-    QTest::newRow("every label unselected") << "labels" << 0 << "H1=0,H2=0"
-                                            << "";
-    QTest::newRow("host H2 unticked") << "host H2" << 0 << "H1=450"
-                                      << "alice=100,bob=350";
-    QTest::newRow("user bob unticked") << "user bob" << 0 << "H1=450,H2=1000"
-                                       << "alice=1100";
-    QTest::newRow("file count") << "" << 1 << "H1=5,H2=10"
-                                << "alice=11,bob=4";
+    // clang-format off
+    QTest::newRow("everything") << "" << 0 << "H1=450,H2=1000" << "alice=1100,bob=350";
+    QTest::newRow("input /a unselected") << "input /a" << 0 << "H1=50,H2=0" << "bob=50";
+    QTest::newRow("label L2 unselected") << "label L2" << 0 << "H1=400,H2=1000" << "alice=1100,bob=300";
+    QTest::newRow("every label unselected") << "labels" << 0 << "H1=0,H2=0" << "";
+    QTest::newRow("host H2 unticked") << "host H2" << 0 << "H1=450" << "alice=100,bob=350";
+    QTest::newRow("user bob unticked") << "user bob" << 0 << "H1=450,H2=1000" << "alice=1100";
+    QTest::newRow("file count") << "" << 1 << "H1=5,H2=10" << "alice=11,bob=4";
     QTest::newRow("input the view does not list counts") << "unlisted /b" << 0 << "H1=450,H2=1000"
-                                                         << "alice=1100,bob=350";
+                                                           << "alice=1100,bob=350";
     QTest::newRow("inputs without a report add nothing") << "inputs without a report" << 0 << "H1=450,H2=1000"
-                                                         << "alice=1100,bob=350";
-    QTest::newRow("the first view entry of an input rules") << "input /a listed twice" << 0 << "H1=50,H2=0"
-                                                            << "bob=50";
+                                                           << "alice=1100,bob=350";
+    QTest::newRow("the first view entry of an input rules") << "input /a listed twice" << 0 << "H1=50,H2=0" << "bob=50";
+    // clang-format on
 }
 
 void AnalysisChartsTest::ChartValues()
@@ -641,16 +635,13 @@ void AnalysisChartsTest::UsersOfAViewReadBackThenChanged_data()
     QTest::addColumn<bool>("bobOnTheWire");
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("users");
-    QTest::newRow("as read") << true << ""
-                             << "alice=1100,bob=350";
-    QTest::newRow("an owner the users list does not name") << false << ""
-                                                           << "alice=1100";
-    QTest::newRow("that owner's user added") << false << "add bob"
-                                             << "alice=1100,bob=350";
-    QTest::newRow("the first user removed") << true << "remove alice"
-                                            << "bob=350";
-    QTest::newRow("the first user replaced at the end") << true << "remove alice, add alice"
-                                                        << "alice=1100,bob=350";
+    // clang-format off
+    QTest::newRow("as read") << true << "" << "alice=1100,bob=350";
+    QTest::newRow("an owner the users list does not name") << false << "" << "alice=1100";
+    QTest::newRow("that owner's user added") << false << "add bob" << "alice=1100,bob=350";
+    QTest::newRow("the first user removed") << true << "remove alice" << "bob=350";
+    QTest::newRow("the first user replaced at the end") << true << "remove alice, add alice" << "alice=1100,bob=350";
+    // clang-format on
 }
 
 // The users dialog over a view read back from its wire form (with or
@@ -832,24 +823,18 @@ void AnalysisChartsTest::NamesAlikeAreToldApart_data()
     QTest::addColumn<QString>("unselect"); // "input NAME" or "label NAME"
     QTest::addColumn<QString>("hosts");
     QTest::addColumn<QString>("users");
-    QTest::newRow("nothing") << ""
-                             << "H1=1111,H2=10000"
-                             << "ua=1,ub=10010,uc=100,ud=1000";
-    QTest::newRow("a long name, not its twin") << "input 0123456789ABCDEFGHIJ-a"
-                                               << "H1=1110,H2=10000"
+    // clang-format off
+    QTest::newRow("nothing") << "" << "H1=1111,H2=10000" << "ua=1,ub=10010,uc=100,ud=1000";
+    QTest::newRow("a long name, not its twin") << "input 0123456789ABCDEFGHIJ-a" << "H1=1110,H2=10000"
                                                << "ub=10010,uc=100,ud=1000";
-    QTest::newRow("its twin, on both hosts") << "input 0123456789ABCDEFGHIJ-b"
-                                             << "H1=1101,H2=0"
+    QTest::newRow("its twin, on both hosts") << "input 0123456789ABCDEFGHIJ-b" << "H1=1101,H2=0"
                                              << "ua=1,uc=100,ud=1000";
-    QTest::newRow("the twins' beginning") << "input 0123456789ABCDEFGHIJ"
-                                          << "H1=1011,H2=10000"
+    QTest::newRow("the twins' beginning") << "input 0123456789ABCDEFGHIJ" << "H1=1011,H2=10000"
                                           << "ua=1,ub=10010,ud=1000";
-    QTest::newRow("a shorter beginning") << "input 0123456789"
-                                         << "H1=111,H2=10000"
-                                         << "ua=1,ub=10010,uc=100";
-    QTest::newRow("a long label, not its twin") << "label nightly-0123456789ABCDEFGHIJ-x"
-                                                << "H1=1111,H2=0"
+    QTest::newRow("a shorter beginning") << "input 0123456789" << "H1=111,H2=10000" << "ua=1,ub=10010,uc=100";
+    QTest::newRow("a long label, not its twin") << "label nightly-0123456789ABCDEFGHIJ-x" << "H1=1111,H2=0"
                                                 << "ua=1,ub=10,uc=100,ud=1000";
+    // clang-format on
 }
 
 void AnalysisChartsTest::NamesAlikeAreToldApart()
@@ -1016,24 +1001,17 @@ void AnalysisChartsTest::SelectorFlips_data()
 {
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("double click flips the current selected row") << "double"
-                                                                 << "101";
-    QTest::newRow("click on the box of the selected row flips it") << "box"
-                                                                   << "101";
-    QTest::newRow("click on the box of a row not selected flips it") << "boxUnselected"
-                                                                     << "101";
-    QTest::newRow("ctrl click on the box of the selected row flips it") << "ctrlBox"
-                                                                        << "101";
-    QTest::newRow("click on the name flips nothing") << "name"
-                                                     << "111";
-    QTest::newRow("Select Item sets the selected rows only") << "select"
-                                                             << "101";
-    QTest::newRow("Unselect Item clears the selected rows only") << "unselect"
-                                                                 << "010";
-    QTest::newRow("Unselect All clears every row") << "unselectAll"
-                                                   << "000";
-    QTest::newRow("Select All sets every row") << "selectAll"
-                                               << "111";
+    // clang-format off
+    QTest::newRow("double click flips the current selected row") << "double" << "101";
+    QTest::newRow("click on the box of the selected row flips it") << "box" << "101";
+    QTest::newRow("click on the box of a row not selected flips it") << "boxUnselected" << "101";
+    QTest::newRow("ctrl click on the box of the selected row flips it") << "ctrlBox" << "101";
+    QTest::newRow("click on the name flips nothing") << "name" << "111";
+    QTest::newRow("Select Item sets the selected rows only") << "select" << "101";
+    QTest::newRow("Unselect Item clears the selected rows only") << "unselect" << "010";
+    QTest::newRow("Unselect All clears every row") << "unselectAll" << "000";
+    QTest::newRow("Select All sets every row") << "selectAll" << "111";
+    // clang-format on
 }
 
 void AnalysisChartsTest::SelectorFlips()

@@ -401,48 +401,33 @@ void ClientCommandOpsTest::NameChecks_data()
     QTest::addColumn<QString>("op");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("message"); // empty: the name is taken
-    QTest::newRow("add: empty") << "add"
-                                << ""
-                                << "Command name is missing";
-    QTest::newRow("add: existing name") << "add"
-                                        << "Alpha"
+    // clang-format off
+    QTest::newRow("add: empty") << "add" << "" << "Command name is missing";
+    QTest::newRow("add: existing name") << "add" << "Alpha"
                                         << "The specified command name already exists.\nEnter a unique command name.";
-    QTest::newRow("add: a dot") << "add"
-                                << "my.cmd"
+    QTest::newRow("add: a dot") << "add" << "my.cmd"
                                 << "The specified command name contains one\nor more special characters: "
                                    "'\\/.:*?<>\"'.\n";
-    QTest::newRow("add: a slash") << "add"
-                                  << "a/b"
+    QTest::newRow("add: a slash") << "add" << "a/b"
                                   << "The specified command name contains one\nor more special characters: "
                                      "'\\/.:*?<>\"'.\n";
-    QTest::newRow("add: new name") << "add"
-                                   << "Gamma"
-                                   << "";
-    QTest::newRow("copy: same name") << "copy"
-                                     << "Beta"
+    QTest::newRow("add: new name") << "add" << "Gamma" << "";
+    QTest::newRow("copy: same name") << "copy" << "Beta"
                                      << "The new command name is identical to the old one.\nEnter a different "
                                         "command name.";
-    QTest::newRow("copy: existing name") << "copy"
-                                         << "Alpha"
+    QTest::newRow("copy: existing name") << "copy" << "Alpha"
                                          << "The specified command name already exists.\nEnter a unique command "
                                             "name.";
-    QTest::newRow("copy: empty") << "copy"
-                                 << ""
-                                 << "Command name is missing";
-    QTest::newRow("copy: new name") << "copy"
-                                    << "Beta Copy"
-                                    << "";
-    QTest::newRow("rename: same name") << "rename"
-                                       << "Beta"
+    QTest::newRow("copy: empty") << "copy" << "" << "Command name is missing";
+    QTest::newRow("copy: new name") << "copy" << "Beta Copy" << "";
+    QTest::newRow("rename: same name") << "rename" << "Beta"
                                        << "The new command name is identical to the old one.\nEnter a different "
                                           "command name.";
-    QTest::newRow("rename: a colon") << "rename"
-                                     << "c:d"
+    QTest::newRow("rename: a colon") << "rename" << "c:d"
                                      << "The specified command name contains one\nor more special characters: "
                                         "'\\/.:*?<>\"'.\n";
-    QTest::newRow("rename: new name") << "rename"
-                                      << "Beta Renamed"
-                                      << "";
+    QTest::newRow("rename: new name") << "rename" << "Beta Renamed" << "";
+    // clang-format on
 }
 
 void ClientCommandOpsTest::NameChecks()

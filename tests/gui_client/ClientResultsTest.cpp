@@ -725,9 +725,10 @@ void ClientResultsTest::OptionsKeepTheServersSecretsUnlessTyped_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("stored");
+    // clang-format off
     QTest::newRow("left alone") << QString() << "smtp-secret";
-    QTest::newRow("typed anew") << "fresh-secret"
-                                << "fresh-secret";
+    QTest::newRow("typed anew") << "fresh-secret" << "fresh-secret";
+    // clang-format on
 }
 
 void ClientResultsTest::OptionsKeepTheServersSecretsUnlessTyped()

@@ -231,18 +231,14 @@ void ClientSearchWarningsTest::LocalSystemAccountWarning_data()
     QTest::addColumn<QString>("operation");
     QTest::addColumn<bool>("share");
     QTest::addColumn<bool>("warned");
-    QTest::newRow("SYSTEM, add with a share") << "SYSTEM"
-                                              << "add" << true << true;
-    QTest::newRow("SYSTEM, edit with a share") << "SYSTEM"
-                                               << "edit" << true << true;
-    QTest::newRow("SYSTEM, one-off search with a share") << "SYSTEM"
-                                                         << "search" << true << true;
-    QTest::newRow("SYSTEM, add with local directories only") << "SYSTEM"
-                                                             << "add" << false << false;
-    QTest::newRow("SYSTEM, one-off search with local directories only") << "SYSTEM"
-                                                                        << "search" << false << false;
-    QTest::newRow("lower-case system, add with a share") << "system"
-                                                         << "add" << true << false;
+    // clang-format off
+    QTest::newRow("SYSTEM, add with a share") << "SYSTEM" << "add" << true << true;
+    QTest::newRow("SYSTEM, edit with a share") << "SYSTEM" << "edit" << true << true;
+    QTest::newRow("SYSTEM, one-off search with a share") << "SYSTEM" << "search" << true << true;
+    QTest::newRow("SYSTEM, add with local directories only") << "SYSTEM" << "add" << false << false;
+    QTest::newRow("SYSTEM, one-off search with local directories only") << "SYSTEM" << "search" << false << false;
+    QTest::newRow("lower-case system, add with a share") << "system" << "add" << true << false;
+    // clang-format on
 }
 
 void ClientSearchWarningsTest::LocalSystemAccountWarning()

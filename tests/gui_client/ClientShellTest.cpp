@@ -319,14 +319,15 @@ void ClientShellTest::MountFailureNamesItsCause_data()
 {
     QTest::addColumn<QString>("said");
     QTest::addColumn<QString>("reason");
+    // clang-format off
     QTest::newRow("wrong password") << "mount error(13): Permission denied\nRefer to the mount.cifs(8) manual page "
                                        "(e.g. man mount.cifs) and kernel log messages (dmesg)\n"
                                     << "mount.cifs could not mount the share: Permission denied";
     QTest::newRow("no cifs in the kernel") << "mount error: cifs filesystem not supported by the system\n"
                                            << "mount.cifs could not mount the share: cifs filesystem not "
                                               "supported by the system";
-    QTest::newRow("no reason given") << ""
-                                     << "mount.cifs could not mount the share";
+    QTest::newRow("no reason given") << "" << "mount.cifs could not mount the share";
+    // clang-format on
 }
 
 void ClientShellTest::MountFailureNamesItsCause()

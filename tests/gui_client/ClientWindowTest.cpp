@@ -506,22 +506,14 @@ void ClientWindowTest::CommandRows_data()
     QTest::addColumn<QString>("lastSearch");
     QTest::addColumn<QString>("duplicates");
     QTest::addColumn<QString>("name");
-    QTest::newRow("never searched") << 10 << 0 << ""
-                                    << "NA"
-                                    << "NA"
-                                    << "Idle";
-    QTest::newRow("one duplicate") << 1 << 1 << "2026-12-01"
-                                   << "2026-12-01\n10:00:00"
-                                   << "1 Duplicate\n2.00 KB"
-                                   << "Completed";
-    QTest::newRow("two duplicates") << 22 << 2 << "2026-12-01"
-                                    << "2026-12-01\n10:00:00"
-                                    << "2 Duplicates\n2.00 KB"
-                                    << "Completed With Errors";
-    QTest::newRow("status 23") << 23 << 0 << ""
-                               << "NA"
-                               << "NA"
-                               << "Invalid Command Status";
+    // clang-format off
+    QTest::newRow("never searched") << 10 << 0 << "" << "NA" << "NA" << "Idle";
+    QTest::newRow("one duplicate") << 1 << 1 << "2026-12-01" << "2026-12-01\n10:00:00"
+                                   << "1 Duplicate\n2.00 KB" << "Completed";
+    QTest::newRow("two duplicates") << 22 << 2 << "2026-12-01" << "2026-12-01\n10:00:00"
+                                    << "2 Duplicates\n2.00 KB" << "Completed With Errors";
+    QTest::newRow("status 23") << 23 << 0 << "" << "NA" << "NA" << "Invalid Command Status";
+    // clang-format on
 }
 
 void ClientWindowTest::CommandRows()
@@ -601,30 +593,16 @@ void ClientWindowTest::CommandSetChangeKeepsRowsOfCommandsStillThere_data()
     QTest::addColumn<QString>("after");
     // Ids, in view order, whose rows must be the very same items afterwards.
     QTest::addColumn<QString>("kept");
-    QTest::newRow("a command added") << "1:A:10,2:B:10"
-                                     << "1:A:10,2:B:10,3:C:10"
-                                     << "1,2";
-    QTest::newRow("one deleted in the middle") << "1:A:10,2:B:11,3:C:10"
-                                               << "1:A:10,3:C:10"
-                                               << "1,3";
-    QTest::newRow("moved up, renamed, status changed") << "1:A:10,2:B:10,3:C:10"
-                                                       << "1:A:1,3:See:11,2:B:10"
-                                                       << "1,3,2";
-    QTest::newRow("new rows between kept ones") << "1:A:10,4:D:10"
-                                                << "5:E:10,1:A:10,6:F:12,7:G:10,4:D:10"
-                                                << "1,4";
-    QTest::newRow("all replaced") << "1:A:10,2:B:10"
-                                  << "3:C:10,4:D:10"
-                                  << "";
-    QTest::newRow("emptied") << "1:A:10,2:B:10"
-                             << ""
-                             << "";
-    QTest::newRow("one id twice") << "1:A:10"
-                                  << "1:A:10,1:Again:12"
-                                  << "1";
-    QTest::newRow("status missing before or after") << "1:A:10,2:B:-"
-                                                    << "1:A:-,2:B:0"
-                                                    << "";
+    // clang-format off
+    QTest::newRow("a command added") << "1:A:10,2:B:10" << "1:A:10,2:B:10,3:C:10" << "1,2";
+    QTest::newRow("one deleted in the middle") << "1:A:10,2:B:11,3:C:10" << "1:A:10,3:C:10" << "1,3";
+    QTest::newRow("moved up, renamed, status changed") << "1:A:10,2:B:10,3:C:10" << "1:A:1,3:See:11,2:B:10" << "1,3,2";
+    QTest::newRow("new rows between kept ones") << "1:A:10,4:D:10" << "5:E:10,1:A:10,6:F:12,7:G:10,4:D:10" << "1,4";
+    QTest::newRow("all replaced") << "1:A:10,2:B:10" << "3:C:10,4:D:10" << "";
+    QTest::newRow("emptied") << "1:A:10,2:B:10" << "" << "";
+    QTest::newRow("one id twice") << "1:A:10" << "1:A:10,1:Again:12" << "1";
+    QTest::newRow("status missing before or after") << "1:A:10,2:B:-" << "1:A:-,2:B:0" << "";
+    // clang-format on
 }
 
 void ClientWindowTest::CommandSetChangeKeepsRowsOfCommandsStillThere()
@@ -873,13 +851,13 @@ void ClientWindowTest::HelpSaysWhyItsHandlerOpenedNothing_data()
 {
     QTest::addColumn<QString>("handler");
     QTest::addColumn<QString>("why");
+    // clang-format off
     QTest::newRow("no program for text files") << "exit 4"
                                                << "no program opens this kind of file.\n"
                                                   "xdg-open ended with exit status 4";
-    QTest::newRow("the file is gone") << "exit 2"
-                                      << "the file was not found.\nxdg-open ended with exit status 2";
-    QTest::newRow("killed") << "kill -9 $$"
-                            << "xdg-open was ended by signal 9";
+    QTest::newRow("the file is gone") << "exit 2" << "the file was not found.\nxdg-open ended with exit status 2";
+    QTest::newRow("killed") << "kill -9 $$" << "xdg-open was ended by signal 9";
+    // clang-format on
 }
 
 void ClientWindowTest::HelpSaysWhyItsHandlerOpenedNothing()

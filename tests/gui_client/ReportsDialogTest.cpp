@@ -169,36 +169,18 @@ void ReportsDialogTest::Filter_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<QStringList>("shown");
     const QStringList all{"Alpha xABCy", "Alpha xABCy", "abcd"};
-    QTest::newRow("contains abc, both cases") << "Command Name"
-                                              << "Contains"
-                                              << "abc" << all;
-    QTest::newRow("equals abc hides abcd") << "Command Name"
-                                           << "Equals"
-                                           << "abc" << QStringList();
-    QTest::newRow("equals ignores case") << "Command Name"
-                                         << "Equals"
-                                         << "ABCD" << QStringList({"abcd"});
-    QTest::newRow("begins with") << "Command Name"
-                                 << "Begins With"
-                                 << "alpha" << QStringList(all.mid(0, 2));
-    QTest::newRow("ends with") << "Command Name"
-                               << "Ends With"
-                               << "BCY" << QStringList(all.mid(0, 2));
-    QTest::newRow("ends with is not contains") << "Command Name"
-                                               << "Ends With"
-                                               << "abc" << QStringList();
-    QTest::newRow("inputs of one tree") << "Input Dirs"
-                                        << "Contains"
-                                        << "tree-abcd" << QStringList({"abcd"});
-    QTest::newRow("host of every report") << "Host Name"
-                                          << "Equals"
-                                          << "@host" << all;
-    QTest::newRow("report id is the global id") << "Report ID"
-                                                << "Equals"
-                                                << "@gid" << QStringList({"abcd"});
-    QTest::newRow("report id is not the number") << "Report ID"
-                                                 << "Equals"
-                                                 << "@number" << QStringList();
+    // clang-format off
+    QTest::newRow("contains abc, both cases") << "Command Name" << "Contains" << "abc" << all;
+    QTest::newRow("equals abc hides abcd") << "Command Name" << "Equals" << "abc" << QStringList();
+    QTest::newRow("equals ignores case") << "Command Name" << "Equals" << "ABCD" << QStringList({"abcd"});
+    QTest::newRow("begins with") << "Command Name" << "Begins With" << "alpha" << QStringList(all.mid(0, 2));
+    QTest::newRow("ends with") << "Command Name" << "Ends With" << "BCY" << QStringList(all.mid(0, 2));
+    QTest::newRow("ends with is not contains") << "Command Name" << "Ends With" << "abc" << QStringList();
+    QTest::newRow("inputs of one tree") << "Input Dirs" << "Contains" << "tree-abcd" << QStringList({"abcd"});
+    QTest::newRow("host of every report") << "Host Name" << "Equals" << "@host" << all;
+    QTest::newRow("report id is the global id") << "Report ID" << "Equals" << "@gid" << QStringList({"abcd"});
+    QTest::newRow("report id is not the number") << "Report ID" << "Equals" << "@number" << QStringList();
+    // clang-format on
 }
 
 void ReportsDialogTest::Filter()
@@ -591,30 +573,21 @@ void ReportsDialogTest::Summary_data()
     QTest::addColumn<QString>("slot");
     QTest::addColumn<QString>("ext");
     QTest::addColumn<QString>("check");
-    QTest::newRow("pdf") << "SaveSummaryReportPdf"
-                         << "pdf"
-                         << "pdfinfo '%1' >/dev/null";
-    QTest::newRow("html") << "SaveSummaryReportHtml"
-                          << "html"
+    // clang-format off
+    QTest::newRow("pdf") << "SaveSummaryReportPdf" << "pdf" << "pdfinfo '%1' >/dev/null";
+    QTest::newRow("html") << "SaveSummaryReportHtml" << "html"
                           << "xmllint --html --noout '%1' 2>/dev/null; grep -q '<html' '%1'";
-    QTest::newRow("excel") << "SaveSummaryReportExcel"
-                           << "xlsx"
+    QTest::newRow("excel") << "SaveSummaryReportExcel" << "xlsx"
                            << "python3 -c \"import zipfile,sys,xml.dom.minidom as m; z=zipfile.ZipFile(sys.argv[1]); "
                               "[m.parseString(z.read(n)) for n in z.namelist() if n.endswith('.xml')]; "
                               "assert 'xl/workbook.xml' in z.namelist()\" '%1'";
-    QTest::newRow("text") << "SaveSummaryReportText"
-                          << "txt"
-                          << "grep -q 'Pelimor Summary Report' '%1'";
-    QTest::newRow("json") << "SaveSummaryReportJson"
-                          << "json"
-                          << "jq -e . '%1' >/dev/null";
-    QTest::newRow("csv") << "SaveSummaryReportCsv"
-                         << "csv"
+    QTest::newRow("text") << "SaveSummaryReportText" << "txt" << "grep -q 'Pelimor Summary Report' '%1'";
+    QTest::newRow("json") << "SaveSummaryReportJson" << "json" << "jq -e . '%1' >/dev/null";
+    QTest::newRow("csv") << "SaveSummaryReportCsv" << "csv"
                          << "python3 -c \"import csv,sys; r=list(csv.reader(open(sys.argv[1], newline=''))); "
                             "assert len(r) > 1\" '%1'";
-    QTest::newRow("xml") << "SaveSummaryReportXml"
-                         << "xml"
-                         << "xmllint --noout '%1'";
+    QTest::newRow("xml") << "SaveSummaryReportXml" << "xml" << "xmllint --noout '%1'";
+    // clang-format on
 }
 
 void ReportsDialogTest::Summary()
@@ -762,9 +735,8 @@ void ReportsDialogTest::ReportsOnly_data()
     QTest::addColumn<QString>("vdr");
     QTest::addColumn<bool>("corruptProfile");
     QTest::addColumn<QStringList>("boxes");
-    QTest::newRow("wrong password") << "ro-wrong"
-                                    << "wrong"
-                                    << "1" << false
+    // clang-format off
+    QTest::newRow("wrong password") << "ro-wrong" << "wrong" << "1" << false
                                     << QStringList({"Error|Cannot login to Pelimor Server @ 127.0.0.1 as admin"});
     QTest::newRow("unknown report id")
         << "ro-unknown" << SPP_BUILTIN_PASSWORD << "99999" << false
@@ -772,10 +744,12 @@ void ReportsDialogTest::ReportsOnly_data()
                         "Error|SCA_DupReportsGui::DoProcessViewReport: cannot get report info - 99999"});
     QTest::newRow("corrupt profile is reset and the mode goes on")
         << "ro-corrupt" << SPP_BUILTIN_PASSWORD << "99999" << true
-        << QStringList({"Error|SCA_ConfigObj::Load: Configuration file *", "Warning|User configuration is corrupted.",
+        << QStringList({"Error|SCA_ConfigObj::Load: Configuration file *",
+                        "Warning|User configuration is corrupted.",
                         "Warning|Reseting the current user profile to the default configuration.",
                         "Error|SCA_PelimorInterface::GetReportInfo: cannot get report info - 99999",
                         "Error|SCA_DupReportsGui::DoProcessViewReport: cannot get report info - 99999"});
+    // clang-format on
 }
 
 void ReportsDialogTest::ReportsOnly()

@@ -86,14 +86,12 @@ void ReportsScreensTest::WindowGoesToTheChosenScreen_data()
 {
     QTest::addColumn<QString>("screen");
     QTest::addColumn<QString>("where");
-    QTest::newRow("first screen: centred") << "0"
-                                           << "centre";
-    QTest::newRow("second screen, offset: centred") << "1"
-                                                    << "centre";
-    QTest::newRow("third screen, smaller than the window: top-left") << "2"
-                                                                     << "corner";
-    QTest::newRow("a screen beyond the last: placed as without one") << "3"
-                                                                     << "unmoved";
+    // clang-format off
+    QTest::newRow("first screen: centred") << "0" << "centre";
+    QTest::newRow("second screen, offset: centred") << "1" << "centre";
+    QTest::newRow("third screen, smaller than the window: top-left") << "2" << "corner";
+    QTest::newRow("a screen beyond the last: placed as without one") << "3" << "unmoved";
+    // clang-format on
 }
 
 void ReportsScreensTest::WindowGoesToTheChosenScreen()

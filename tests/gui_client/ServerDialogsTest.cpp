@@ -925,21 +925,13 @@ void ServerDialogsTest::EditorTimeOfDay_data()
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("written");
-    QTest::newRow("one-digit parts") << "7:5"
-                                     << "07:05 AM"
-                                     << "07:05";
-    QTest::newRow("afternoon") << "14:30"
-                               << "02:30 PM"
-                               << "14:30";
-    QTest::newRow("midnight") << "00:00"
-                              << "12:00 AM"
-                              << "00:00";
-    QTest::newRow("hour only") << "9"
-                               << "09:00 AM"
-                               << "09:00";
-    QTest::newRow("empty") << ""
-                           << "12:00 AM"
-                           << "00:00";
+    // clang-format off
+    QTest::newRow("one-digit parts") << "7:5" << "07:05 AM" << "07:05";
+    QTest::newRow("afternoon") << "14:30" << "02:30 PM" << "14:30";
+    QTest::newRow("midnight") << "00:00" << "12:00 AM" << "00:00";
+    QTest::newRow("hour only") << "9" << "09:00 AM" << "09:00";
+    QTest::newRow("empty") << "" << "12:00 AM" << "00:00";
+    // clang-format on
 }
 
 void ServerDialogsTest::EditorTimeOfDay()

@@ -91,6 +91,7 @@ private slots:
         QTest::addColumn<const QMetaObject*>("meta");
         QTest::addColumn<QByteArray>("name");
         QTest::addColumn<QList<QByteArray>>("slotList");
+        // clang-format off
         QTest::newRow("search dialog") << &SCA_DupDlg::staticMetaObject << QByteArray("SCA_DupDlg")
                                        << QList<QByteArray>{"Accept()", "AdvancedOptions()",
                                                             "UpdateInputsDescription()"};
@@ -106,19 +107,14 @@ private slots:
                                  << QList<QByteArray>{"ExcludeDirClicked(QTreeWidgetItem*,int)", "AddExcludeDir()",
                                                       "EditExcludeDir()", "DeleteExcludeDir()"};
         QTest::newRow("actions") << &SCA_DupCommandTabA::staticMetaObject << QByteArray("SCA_DupCommandTabA")
-                                 << QList<QByteArray>{"ActionClicked(QTreeWidgetItem*,int)",
-                                                      "AddAction()",
-                                                      "EditAction()",
-                                                      "MoveActionUp()",
-                                                      "MoveActionDown()",
+                                 << QList<QByteArray>{"ActionClicked(QTreeWidgetItem*,int)", "AddAction()",
+                                                      "EditAction()", "MoveActionUp()", "MoveActionDown()",
                                                       "DeleteAction()"};
         QTest::newRow("editor") << &SCA_DupActionDlg::staticMetaObject << QByteArray("SCA_DupActionDlg")
-                                << QList<QByteArray>{"Accept()",
-                                                     "AdvancedOptions()",
-                                                     "OriginalModeChanged(int)",
-                                                     "ActionTypeChanged(int)",
-                                                     "BrowseOriginalLocation()",
+                                << QList<QByteArray>{"Accept()", "AdvancedOptions()", "OriginalModeChanged(int)",
+                                                     "ActionTypeChanged(int)", "BrowseOriginalLocation()",
                                                      "BrowseActionValue()"};
+        // clang-format on
     }
 
     void MetaObjectsNameTheirSlots()
@@ -149,12 +145,11 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("button");
         QTest::addColumn<int>("width");
-        QTest::newRow("unnamed search") << "" << 0 << "Search Duplicate Files"
-                                        << "Search" << 70;
-        QTest::newRow("named save") << "Photos" << 1 << "Photos"
-                                    << "Save" << 60;
-        QTest::newRow("any nonzero mode saves") << "Ünïcode" << 7 << "Ünïcode"
-                                                << "Save" << 60;
+        // clang-format off
+        QTest::newRow("unnamed search") << "" << 0 << "Search Duplicate Files" << "Search" << 70;
+        QTest::newRow("named save") << "Photos" << 1 << "Photos" << "Save" << 60;
+        QTest::newRow("any nonzero mode saves") << "Ünïcode" << 7 << "Ünïcode" << "Save" << 60;
+        // clang-format on
     }
 
     void TitleAndActionButtonFollowNameAndMode()

@@ -373,18 +373,15 @@ private slots:
         QTest::addColumn<QString>("original");
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("message");
-        QTest::newRow("shortcuts need nothing") << "Oldest File in Set"
-                                                << "Replace With Shortcurs"
-                                                << "";
-        QTest::newRow("move needs a destination") << "Newest File in Set"
-                                                  << "Move To Directory"
+        // clang-format off
+        QTest::newRow("shortcuts need nothing") << "Oldest File in Set" << "Replace With Shortcurs" << "";
+        QTest::newRow("move needs a destination") << "Newest File in Set" << "Move To Directory"
                                                   << "The destination directory to move duplicates to is empty.";
-        QTest::newRow("compress and move needs one too") << "Oldest File in Set"
-                                                         << "Compress and Move To"
+        QTest::newRow("compress and move needs one too") << "Oldest File in Set" << "Compress and Move To"
                                                          << "The destination directory to move duplicates to is empty.";
-        QTest::newRow("location first") << "Located in Directory"
-                                        << "Move To Directory"
-                                        << "The original files location is empty.";
+        QTest::newRow("location first")
+            << "Located in Directory" << "Move To Directory" << "The original files location is empty.";
+        // clang-format on
     }
 
     void EditorRefusesMissingDirectories()

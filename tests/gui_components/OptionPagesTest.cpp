@@ -323,16 +323,13 @@ private slots:
         QTest::addColumn<QString>("unit");
         QTest::addColumn<int>("fits");
         // The title's 260 characters never fit its 259 bytes.
-        QTest::newRow("title, UTF-8 bytes of ASCII") << "title"
-                                                     << "a" << 259;
-        QTest::newRow("title, UTF-8 bytes") << "title"
-                                            << "é" << 129;
-        QTest::newRow("address, characters") << "address"
-                                             << "a" << 130;
-        QTest::newRow("save path, characters") << "path"
-                                               << "a" << 2048;
-        QTest::newRow("save path, UTF-8 bytes") << "path"
-                                                << "€" << 1365;
+        // clang-format off
+        QTest::newRow("title, UTF-8 bytes of ASCII") << "title" << "a" << 259;
+        QTest::newRow("title, UTF-8 bytes") << "title" << "é" << 129;
+        QTest::newRow("address, characters") << "address" << "a" << 130;
+        QTest::newRow("save path, characters") << "path" << "a" << 2048;
+        QTest::newRow("save path, UTF-8 bytes") << "path" << "€" << 1365;
+        // clang-format on
     }
 
     void TextLimitsRefuseLongerInput()

@@ -493,42 +493,17 @@ private slots:
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("parser");
-        QTest::newRow("html detailed") << "HTML Format"
-                                       << "Detailed Duplicate Files Report"
-                                       << "r.html"
-                                       << "html";
-        QTest::newRow("html compact") << "HTML Format"
-                                      << "Compact Duplicate Files Report"
-                                      << "c.html"
-                                      << "html";
-        QTest::newRow("text") << "Text Format"
-                              << "Detailed Duplicate Files Report"
-                              << "r.txt"
-                              << "text";
-        QTest::newRow("csv") << "CSV Format"
-                             << "Detailed Duplicate Files Report"
-                             << "r.csv"
-                             << "csv";
-        QTest::newRow("xml") << "XML Format"
-                             << "Detailed Duplicate Files Report"
-                             << "r.xml"
-                             << "xml";
-        QTest::newRow("json") << "JSON Format"
-                              << "Detailed Duplicate Files Report"
-                              << "r.json"
-                              << "json";
-        QTest::newRow("xlsx") << "Excel Format"
-                              << "Detailed Duplicate Files Report"
-                              << "r.xlsx"
-                              << "xlsx";
-        QTest::newRow("pdf") << "PDF Format"
-                             << "Detailed Duplicate Files Report"
-                             << "r.pdf"
-                             << "pdf";
-        QTest::newRow("summary json") << "JSON Format"
-                                      << "Statistics Summary Report"
-                                      << "s.json"
-                                      << "json";
+        // clang-format off
+        QTest::newRow("html detailed") << "HTML Format" << "Detailed Duplicate Files Report" << "r.html" << "html";
+        QTest::newRow("html compact") << "HTML Format" << "Compact Duplicate Files Report" << "c.html" << "html";
+        QTest::newRow("text") << "Text Format" << "Detailed Duplicate Files Report" << "r.txt" << "text";
+        QTest::newRow("csv") << "CSV Format" << "Detailed Duplicate Files Report" << "r.csv" << "csv";
+        QTest::newRow("xml") << "XML Format" << "Detailed Duplicate Files Report" << "r.xml" << "xml";
+        QTest::newRow("json") << "JSON Format" << "Detailed Duplicate Files Report" << "r.json" << "json";
+        QTest::newRow("xlsx") << "Excel Format" << "Detailed Duplicate Files Report" << "r.xlsx" << "xlsx";
+        QTest::newRow("pdf") << "PDF Format" << "Detailed Duplicate Files Report" << "r.pdf" << "pdf";
+        QTest::newRow("summary json") << "JSON Format" << "Statistics Summary Report" << "s.json" << "json";
+        // clang-format on
     }
 
     // Every format saved from the window reads back with its parser and
@@ -863,20 +838,15 @@ private slots:
         QTest::addColumn<int>("slot");
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("parser");
-        QTest::newRow("html") << 0 << "c.html"
-                              << "html";
-        QTest::newRow("text") << 1 << "c.txt"
-                              << "text";
-        QTest::newRow("csv") << 2 << "c.csv"
-                             << "csv";
-        QTest::newRow("xml") << 5 << "c.xml"
-                             << "xml";
-        QTest::newRow("pdf") << 6 << "c.pdf"
-                             << "pdf";
-        QTest::newRow("xlsx") << 9 << "c.xlsx"
-                              << "xlsx";
-        QTest::newRow("json") << 14 << "c.json"
-                              << "json";
+        // clang-format off
+        QTest::newRow("html") << 0 << "c.html" << "html";
+        QTest::newRow("text") << 1 << "c.txt" << "text";
+        QTest::newRow("csv") << 2 << "c.csv" << "csv";
+        QTest::newRow("xml") << 5 << "c.xml" << "xml";
+        QTest::newRow("pdf") << 6 << "c.pdf" << "pdf";
+        QTest::newRow("xlsx") << 9 << "c.xlsx" << "xlsx";
+        QTest::newRow("json") << 14 << "c.json" << "json";
+        // clang-format on
     }
 
     // The category document of each format parses and holds the title, the
@@ -1443,42 +1413,26 @@ private slots:
         QTest::addColumn<bool>("nameEnabled");
         QTest::addColumn<uint>("gotType");
         QTest::addColumn<bool>("compressible");
-        QTest::newRow("excel replaces html") << "/d/r.html"
-                                             << "Excel Format"
-                                             << "Compact Duplicate Files Report"
+        // clang-format off
+        QTest::newRow("excel replaces html") << "/d/r.html" << "Excel Format" << "Compact Duplicate Files Report"
                                              << "/d/r.xlsx" << true << 1u << false;
-        QTest::newRow("no dot gets one") << "/d/report"
-                                         << "JSON Format"
-                                         << "Detailed Duplicate Files Report"
+        QTest::newRow("no dot gets one") << "/d/report" << "JSON Format" << "Detailed Duplicate Files Report"
                                          << "/d/report.json" << true << 5u << false;
-        QTest::newRow("trailing dot") << "/d/report."
-                                      << "CSV Format"
-                                      << "Detailed Duplicate Files Report"
+        QTest::newRow("trailing dot") << "/d/report." << "CSV Format" << "Detailed Duplicate Files Report"
                                       << "/d/report.csv" << true << 5u << true;
-        QTest::newRow("dot in directory only") << "/d.x/report"
-                                               << "XML Format"
-                                               << "Compact Duplicate Files Report"
+        QTest::newRow("dot in directory only") << "/d.x/report" << "XML Format" << "Compact Duplicate Files Report"
                                                << "/d.x/report.xml" << true << 1u << true;
-        QTest::newRow("empty name stays") << ""
-                                          << "SQL Database"
-                                          << "Compact Duplicate Files Report"
-                                          << "" << true << 5u << false;
-        QTest::newRow("database forces detailed") << "/d/r.html"
-                                                  << "SQL Database"
-                                                  << "Statistics Summary Report"
+        QTest::newRow("empty name stays") << "" << "SQL Database" << "Compact Duplicate Files Report" << ""
+                                          << true << 5u << false;
+        QTest::newRow("database forces detailed") << "/d/r.html" << "SQL Database" << "Statistics Summary Report"
                                                   << "/d/r.sql" << false << 5u << false;
-        QTest::newRow("native forces detailed") << "/d/r.html"
-                                                << "BKR Format"
-                                                << "Compact Duplicate Files Report"
+        QTest::newRow("native forces detailed") << "/d/r.html" << "BKR Format" << "Compact Duplicate Files Report"
                                                 << "/d/r.bkr" << true << 5u << false;
-        QTest::newRow("summary not compressible") << "/d/r.txt"
-                                                  << "Text Format"
-                                                  << "Statistics Summary Report"
+        QTest::newRow("summary not compressible") << "/d/r.txt" << "Text Format" << "Statistics Summary Report"
                                                   << "/d/r.txt" << true << 0u << false;
-        QTest::newRow("pdf not compressible") << "/d/r.html"
-                                              << "PDF Format"
-                                              << "Detailed Duplicate Files Report"
+        QTest::newRow("pdf not compressible") << "/d/r.html" << "PDF Format" << "Detailed Duplicate Files Report"
                                               << "/d/r.pdf" << true << 5u << false;
+        // clang-format on
     }
 
     // The dialog's answers per choice: the name follows the format, the
