@@ -776,6 +776,54 @@ INSTANTIATE_TEST_SUITE_P(
                     DatabaseNewerCase{"PgNewerStopped", "postgresql", 2099, SCA_STATUS_CANCELED, false}),
     [](const testing::TestParamInfo<DatabaseNewerCase>& info) { return pelmr_test::CaseName(info.param.name); });
 
+// One report imported into the report files and into the server's report
+// database: the index the server serves over the control port lists the
+// same sets and directories for both, those the report holds.
+class PelimorSqlIndexCountsTest : public PelimorServerReportsTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(PelimorSqlIndexCountsTest, DatabaseIndexListsTheSetsAndDirectoriesOfTheFiles)
+{
+    PELMR_NEEDS_SERVER();
+    fs::create_directories(Path("db"));
+    pelmr_test::TestDatabase db;
+    std::string dsn;
+    PELMR_OPEN_TEST_DB(db, GetParam(), Path("db").string(), dsn);
+    EditServerUserConfig([&](SCA_DupConfigUser& user) {
+        user.SetEnableOdbc(1);
+        user.SetOdbcDataSource(dsn.c_str());
+    });
+    StartServer();
+    RunResult r = Pelimor({"-search", Path("data").string(), "-host", "alpha", "-label", "both", "-save_report",
+                           Path("in/r1.bkr").string(), "-no_results"});
+    ASSERT_EQ(r.code, 0) << r.out;
+    SCA_DupReport report(nullptr, nullptr, nullptr);
+    SCA_ULONG error = 0;
+    ASSERT_TRUE(report.Load(Path("in/r1.bkr").c_str(), nullptr, 1, &error)) << error;
+    ASSERT_EQ(report.GetDupSets(), 2u);
+    ASSERT_GE(report.GetTotalDirs(), 2u);
+    r = Server({"-server_import_reports", "-reports_dir", Path("in").string()});
+    ASSERT_EQ(r.code, 0) << r.out;
+    r = Server({"-server_import_reports", "-reports_dir", Path("in").string(), "-mode", "sql"});
+    ASSERT_EQ(r.code, 0) << r.out;
+
+    SCA_PelimorInterface client;
+    ASSERT_TRUE(LoggedIn(client));
+    for (SCA_ULONG mode : {0u, 1u}) {
+        SCOPED_TRACE(mode);
+        SCA_DupReportIndex index(nullptr, nullptr, nullptr);
+        SCA_ULONG reportsStatus = 0;
+        ASSERT_TRUE(client.GetReportIndex(mode, &reportsStatus, &index));
+        ASSERT_EQ(index.Count(), 1u);
+        SCA_DupReportInfo* info = index.GetHead()->element;
+        EXPECT_EQ(info->GetDupSets(), report.GetDupSets());
+        EXPECT_EQ(info->GetTotalDirs(), report.GetTotalDirs());
+        EXPECT_EQ(info->GetDupFiles(), report.GetDupFiles());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, PelimorSqlIndexCountsTest, testing::Values("sqlite", "postgresql"),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
 // --- Reports the server cannot read, and a lost index. --------------------
 
 class PelimorServerStoreTest : public PelimorServerReportsTest {

@@ -8,6 +8,7 @@
 #include "SCA_DupConfigUser.h"
 #include "SCA_DupReport.h"
 #include "SCA_PelimorInterface.h"
+#include "SCA_Time.h"
 #include "SCA_UserInfo.h"
 #include "SCA_UserList.h"
 #include "SPP_Config.h"
@@ -146,6 +147,27 @@ protected:
         file("c2.txt", std::string(1000, 'c'), 10);
         file("single.txt", "alone", 5);
         return Path(name).string();
+    }
+
+    // The report saved from its save page in the format (its code), as the
+    // browser downloads it; "" when the save did not end with a file.
+    std::string SavedFile(const std::string& rid, const std::string& format)
+    {
+        std::string page = "save_report?rid=" + rid + "&rm=0";
+        HttpAnswer started = Post(page, page, {"report_format=" + format, "report_title=Saved"});
+        std::string wt = Match(started.Header("Location"), "^wtask\\?wt=([0-9]+)$");
+        std::string feed;
+        auto end = std::chrono::steady_clock::now() + 120s;
+        while (!wt.empty() && std::chrono::steady_clock::now() < end) {
+            feed = Get("wtask_status?wt=" + wt).body;
+            std::string state = Match(feed, "status='([0-9]+)'");
+            if (state != "11" && state != "10")
+                break;
+            std::this_thread::sleep_for(100ms);
+        }
+        std::string link = Match(feed, "slink='(reports/[^']+)'");
+        EXPECT_FALSE(link.empty()) << started.body << feed << m_server->Output();
+        return link.empty() ? std::string() : Get(link).body;
     }
 
     std::string ParseErrors(const std::string& html, bool structure = true)
@@ -863,6 +885,49 @@ TEST_F(WebReportsTest, HostsHistoryAnalysesTheirHiddenTablesSavedPdfsAndEvictedV
               std::string::npos);
 }
 
+// A stopped search's report covers part of its input only: the history page
+// leaves it out, so it is neither the latest value nor part of the average.
+TEST_F(WebReportsTest, HistoryLeavesOutAStoppedSearchsPartialReport)
+{
+    StartServer();
+    SCA_ULONG cid = AddCommand("Stopped Search", {Tree("one")});
+    std::string rid = Search(cid);
+    ASSERT_FALSE(rid.empty());
+    ASSERT_NE(Search(cid), rid);
+    // The same input's latest report, from a search stopped after one file.
+    SPP_Config config;
+    SCA_DupConfigUser user(&config, nullptr);
+    SCA_DupReport report(&config, &user, nullptr);
+    ASSERT_TRUE(Client()->GetReport(0, std::stoul(rid), &report));
+    const SCA_ULONG complete = report.GetDupFiles();
+    ASSERT_GT(complete, 1u);
+    tagSCA_DATE day = {2099, 1, 0, 2};
+    tagSCA_TIME noon = {12, 0, 0, 0};
+    SCA_UINT64 at = 0;
+    ASSERT_TRUE(SCA_CalcAbsTime(&day, &noon, &at));
+    report.SetDate("2099/01/02");
+    report.SetTime("12:00:00");
+    report.SetAbsTime(at);
+    report.SetDupFiles(1);
+    report.SetProcessStatus(SCA_STATUS_CANCELED);
+    SCA_ULONG status = 0, partial = 0;
+    ASSERT_TRUE(Client()->AddReport(0, &report, &status, &partial)) << m_server->Output();
+    ASSERT_EQ(status, 1u);
+
+    HttpAnswer history = Post("analyze_reports", "view_reports",
+                              {"reports_analysis_type=2", "analysis_chart_mode=1", "reports_mode=0", "filter_active=0",
+                               "filter_mode=1", "filter_value="});
+    ASSERT_EQ(history.status, 200);
+    const std::string files = std::to_string(complete) + " Files";
+    EXPECT_NE(history.body.find("<tr><td>Reports:</td><td>2</td></tr>"), std::string::npos) << history.body;
+    EXPECT_NE(history.body.find("<tr><td>Minimum:</td><td>" + files + "</td></tr>"), std::string::npos);
+    EXPECT_NE(history.body.find("<tr><td>Average:</td><td>" + files + "</td></tr>"), std::string::npos);
+    EXPECT_EQ(history.body.find("2099/01/02"), std::string::npos);
+    std::string points = Match(history.body, "id='history_data'>(.*?)</table>");
+    const std::string value = "<td>" + std::to_string(complete) + ".00</td>";
+    EXPECT_EQ(points, "<tr><td>0</td>" + value + "</tr><tr><td>1</td>" + value + "</tr>") << history.body;
+}
+
 // An owner first seen in a later report of an input is one of the users the
 // analysis page shows: the users are those of the newest report of each
 // input.
@@ -918,6 +983,31 @@ TEST_F(WebReportsTest, UsersAnalysisShowsAnOwnerNewInALaterReport)
 }
 
 // --- Hostile names.
+
+// A right-to-left override in a name would have the PDF draw the name in
+// another order ("rtl<U+202E>txt.exe" read as "rtlexe.txt"): the PDF shows
+// the mark escaped, the report file keeps the name's true bytes.
+TEST_F(WebReportsTest, PdfShowsADirectionMarkInANameEscaped)
+{
+    const std::string name = "rtl\xE2\x80\xAEtxt.exe";
+    WriteFile("marked/" + name, "marked twin");
+    WriteFile("marked/copy/" + name, "marked twin");
+    StartServer();
+    SCA_ULONG cid = AddCommand("Marked Search", {Path("marked").string()});
+    std::string rid = Search(cid);
+    ASSERT_FALSE(rid.empty()) << m_server->Output();
+
+    fs::path pdf = Path("marked.pdf");
+    std::ofstream(pdf, std::ios::binary) << SavedFile(rid, std::to_string(SPP_REPORT_PDF));
+    std::string text;
+    ASSERT_EQ(RunTool({"pdftotext", pdf.string(), "-"}, &text), 0) << text;
+    EXPECT_NE(text.find("rtl\\u202etxt.exe"), std::string::npos) << text;
+    EXPECT_EQ(text.find("\xE2\x80\xAE"), std::string::npos) << text;
+
+    std::string native = SavedFile(rid, "3");
+    EXPECT_NE(native.find(name), std::string::npos);
+    EXPECT_EQ(native.find("rtl\\u202etxt.exe"), std::string::npos);
+}
 
 TEST_F(WebReportsTest, HostileNamesStayTextOnEveryPage)
 {
