@@ -112,6 +112,31 @@ protected:
 
     Answer Get(const std::string& rest) { return Request(rest, {}); }
 
+    // Posts each form to the page in turn over one connection (one curl,
+    // its transfers joined by --next), each redirect followed as a browser
+    // does; the message each post ended with, in order.
+    std::vector<std::string> PostMessages(const std::string& rest, const std::vector<Form>& forms)
+    {
+        static const std::string kEnd = "\n--answer-end--\n";
+        std::vector<std::string> cmd{"curl"};
+        for (const Form& form : forms) {
+            if (cmd.size() > 1)
+                cmd.push_back("--next");
+            cmd.insert(cmd.end(), {"-sk", "-L", "--max-time", "120", "-H", "Cookie: sid=" + m_cookie, "-w", kEnd,
+                                   "--data-urlencode", "token=" + m_token});
+            for (const auto& [name, value] : form)
+                cmd.insert(cmd.end(), {"--data-urlencode", name + "=" + value});
+            cmd.push_back("https://127.0.0.1:" + std::to_string(m_webPort) + "/" + rest);
+        }
+        std::string out;
+        RunTool(cmd, &out);
+        std::vector<std::string> messages;
+        for (std::size_t at = 0, end; (end = out.find(kEnd, at)) != std::string::npos; at = end + kEnd.size())
+            messages.push_back(
+                Match(out.substr(at, end - at), "<div class='(?:error|info)_message'[^>]*><p>(.*?)</p>"));
+        return messages;
+    }
+
     // Posts the form; the session's token is added unless withToken is 0.
     Answer Post(const std::string& rest, const Form& form, int withToken = 1)
     {
@@ -980,11 +1005,14 @@ TEST_F(WebCommandsTest, RuleFormOffersEachTypeTheOperatorsItsRuleTakes)
         ASSERT_EQ(Post(form, {{"rule_type", type}, {"submit_mode", "CHANGE-TYPE"}}).status, 303);
         std::set<std::string> offered = SelectValues(Get(form).body, "rule_operator");
         EXPECT_FALSE(offered.empty());
+        std::vector<Form> saves;
+        for (SCA_ULONG op = 0; op < SCA_RULE_OP_COUNT; ++op)
+            saves.push_back({{"rule_type", type}, {"rule_operator", std::to_string(op)}, {"submit_mode", "SAVE"}});
+        std::vector<std::string> texts = PostMessages(form, saves);
+        ASSERT_EQ(texts.size(), saves.size());
         for (SCA_ULONG op = 0; op < SCA_RULE_OP_COUNT; ++op) {
-            std::string text = Message(
-                Post(form, {{"rule_type", type}, {"rule_operator", std::to_string(op)}, {"submit_mode", "SAVE"}}));
-            bool refused = text.find("cannot be used with") != std::string::npos;
-            EXPECT_EQ(refused, !offered.count(std::to_string(op))) << "operator " << op << ": " << text;
+            bool refused = texts[op].find("cannot be used with") != std::string::npos;
+            EXPECT_EQ(refused, !offered.count(std::to_string(op))) << "operator " << op << ": " << texts[op];
         }
     }
 }
