@@ -823,7 +823,7 @@ void ClientResultsTest::ControlPortChangeAsksOkOrCancel()
 // all leave the client connecting to where the server listens.
 void ClientResultsTest::ServerOnItsOwnPortSurvivesOptionsAndRestore()
 {
-    Server server("own-port");
+    Server server("own-port", Server::kDrawnPort);
     QVERIFY(server.Started());
     SPP_Config config;
     auto stored = ServerUser(server, &config);
@@ -1002,7 +1002,7 @@ void ClientResultsTest::RestoreRefusesAnotherProductType()
 // connects again by itself.
 void ClientResultsTest::RestoreKeepsTheServersSecretsAndReconnects()
 {
-    Server server("restore-ok");
+    Server server("restore-ok", Server::kDrawnPort);
     QVERIFY(server.Started());
     QVERIFY(GiveServerSecrets(server));
     const std::string serverPasswordBefore = StoredSecret(server.Home(), "ServerPassword");
@@ -1051,7 +1051,7 @@ static bool TriggerMenuEntry(QMainWindow* window, const QString& text)
 // readable there; a second restore takes the next number.
 void ClientResultsTest::RestoreFromTheMenuKeepsTheReplacedConfigurationAside()
 {
-    Server server("restore-aside");
+    Server server("restore-aside", Server::kDrawnPort);
     QVERIFY(server.Started());
     auto window = WindowOn(server, "restore-aside");
     QVERIFY(window);
@@ -1149,7 +1149,8 @@ void ClientResultsTest::RestoreLeavesTheServerTheBackupsLists()
     QFETCH(bool, backupHasThem);
     // A server and data root of its own for each row.
     const char* name = backupHasThem ? "restore-lists-with" : "restore-lists-without";
-    Server server(name);
+    // The restore restarts the server: on the port it was started on.
+    Server server(name, Server::kDrawnPort);
     QVERIFY(server.Started());
     QVERIFY(GiveServerSecrets(server));
     const fs::path watched = SandboxFile(name, "x").parent_path();

@@ -1066,7 +1066,8 @@ TEST_F(WebToolsTest, BrowserBackupRestoreAndRestart)
         SCA_ULONG id = 0;
         u.GetCommandList()->AddCommand(kCommand, &id);
     });
-    StartServer();
+    // The restore restarts the server on the port its configuration names.
+    StartServerOnConfiguredPort();
     const char* shots = std::getenv("PELMR_WEB_SHOTS");
     std::string shotDir = shots ? shots : Path("shots").string();
     fs::create_directories(shotDir);
