@@ -5,7 +5,9 @@
 #include "HostileTrees.h"
 #include "SCA_DebugLog.h"
 #include "SCA_DupCommand.h"
+#include "SCA_DupConfigUser.h"
 #include "SCA_Owner.h"
+#include "SPP_Config.h"
 #include "SPP_UserPermission.h"
 #include "TestCaseName.h"
 
@@ -17,6 +19,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <thread>
 
 namespace pelmr_test {
@@ -387,6 +390,54 @@ TEST_F(AgentSecretTest, ConfigurationRightAloneCannotChangeUsers)
     EXPECT_TRUE(User()->GetUserList()->IsUserExists("carol"));
     EXPECT_TRUE(User()->GetUserList()->IsUserExists("config-only"));
     ExpectSecretsKept();
+}
+
+// --- Whole replacements.
+
+// An import takes the place of the whole configuration and keeps the file it
+// replaces beside it, as "user.conf.bad" and then "user.conf.bad.N" numbered
+// after the highest there; only the newest ten copies stay, so repeated
+// imports do not fill the data root.
+class AgentWholeReplaceTest : public AgentFixture {};
+
+TEST_F(AgentWholeReplaceTest, RepeatedImportsKeepOnlyTheNewestTenReplacedFiles)
+{
+    const fs::path live = Home() / "user.conf";
+    ASSERT_EQ(fs::path(User()->GetConfigFileName()), live);
+    auto client = LoggedIn("configurer", SCA_PERM_CONFIG);
+    {
+        SCA_MutexLock lock(m_ctrl->GetConfigLock());
+        ASSERT_TRUE(User()->SaveConfig(nullptr));
+    }
+    // replaced[n]: the file that import n replaced, kept as copy n.
+    constexpr int kImports = 13;
+    std::vector<std::string> replaced;
+    for (int n = 0; n < kImports; ++n) {
+        SPP_Config config;
+        SCA_DupConfigUser sent(&config, nullptr);
+        ASSERT_TRUE(client->GetUserConfig(&config, &sent)) << n;
+        sent.SetMaxReportFiles(200 + n);
+        replaced.push_back(ReadFile(live));
+        ASSERT_TRUE(client->SetWholeUserConfig(&sent)) << n;
+    }
+
+    std::set<std::string> copies;
+    for (const auto& e : fs::directory_iterator(Home()))
+        if (e.path().filename().string().rfind("user.conf.bad", 0) == 0)
+            copies.insert(e.path().filename().string());
+    std::set<std::string> newest;
+    for (int n = kImports - 10; n < kImports; ++n)
+        newest.insert("user.conf.bad." + std::to_string(n));
+    ASSERT_EQ(copies, newest);
+    for (int n = kImports - 10; n < kImports; ++n)
+        EXPECT_EQ(ReadFile(Home() / ("user.conf.bad." + std::to_string(n))), replaced[n]) << n;
+
+    // The last import is the configuration in use and on disk.
+    EXPECT_EQ(User()->GetMaxReportFiles(), 200u + kImports - 1);
+    SCA_DupConfigUser saved(m_ctrl->GetConfig(), m_ctrl->GetParams());
+    ASSERT_TRUE(saved.Init(m_ctrl->GetConfig(), nullptr));
+    ASSERT_TRUE(saved.LoadConfig(m_ctrl->GetConfig()));
+    EXPECT_EQ(saved.GetMaxReportFiles(), 200u + kImports - 1);
 }
 
 // --- Status objects.
