@@ -9,9 +9,11 @@
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QStyle>
 #include <QToolButton>
 
 #include <cstdio>
@@ -50,11 +52,20 @@ SCA_DupHistoryDlg::SCA_DupHistoryDlg(QWidget* parent, SPP_Config* config, SPP_Co
     m_charts->setHeaderLabels({QString(), QStringLiteral("Command"), QStringLiteral("Host"), QStringLiteral("Reports"),
                                QStringLiteral("Dates"), QStringLiteral("Disks and Directories")});
     // The last column stretches over the room the window leaves it and never
-    // below its own width: 80 keeps the list free of a horizontal scroll bar
-    // at the smallest window beside the right column.
-    const int widths[6] = {22, 140, 70, 70, 180, 80};
-    for (int i = 0; i < 6; ++i)
+    // below its header's width.
+    const int widths[5] = {22, 140, 70, 70, 180};
+    int listWidth = 0;
+    for (int i = 0; i < 5; ++i) {
         m_charts->setColumnWidth(i, widths[i]);
+        listWidth += widths[i];
+    }
+    const int lastWidth = m_charts->header()->sectionSizeHint(5);
+    m_charts->setColumnWidth(5, lastWidth);
+    // The list is wide enough for every header beside its scroll bar, so the
+    // smallest window shows them whole without a horizontal scroll bar.
+    listWidth += lastWidth + 2 * m_charts->frameWidth() +
+                 m_charts->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_charts);
+    m_charts->setMinimumWidth(listWidth);
     left->addWidget(m_charts, 0);
     layout->addLayout(left, 1);
 
@@ -106,6 +117,9 @@ SCA_DupHistoryDlg::SCA_DupHistoryDlg(QWidget* parent, SPP_Config* config, SPP_Co
     connect(m_labels, &QComboBox::currentIndexChanged, this, &SCA_DupHistoryDlg::ReportLabelChanged);
     connect(m_mode, &QComboBox::currentIndexChanged, this, &SCA_DupHistoryDlg::ChartModeChanged);
     connect(close, &QToolButton::clicked, this, &QDialog::accept);
+    const QSize least = layout->totalMinimumSize().expandedTo(minimumSize());
+    setMinimumSize(least);
+    resize(least);
 }
 
 int SCA_DupHistoryDlg::FillDialog()
