@@ -13,9 +13,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
-#include <QStyle>
+#include <QScrollBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -51,20 +52,20 @@ SCA_DupHistoryDlg::SCA_DupHistoryDlg(QWidget* parent, SPP_Config* config, SPP_Co
     m_charts->setColumnCount(6);
     m_charts->setHeaderLabels({QString(), QStringLiteral("Command"), QStringLiteral("Host"), QStringLiteral("Reports"),
                                QStringLiteral("Dates"), QStringLiteral("Disks and Directories")});
-    // The last column stretches over the room the window leaves it and never
-    // below its header's width.
+    // The last column stretches over the room the window leaves it.
     const int widths[5] = {22, 140, 70, 70, 180};
     int listWidth = 0;
     for (int i = 0; i < 5; ++i) {
         m_charts->setColumnWidth(i, widths[i]);
-        listWidth += widths[i];
+        listWidth += std::max(widths[i], m_charts->header()->minimumSectionSize());
     }
-    const int lastWidth = m_charts->header()->sectionSizeHint(5);
-    m_charts->setColumnWidth(5, lastWidth);
+    m_charts->setColumnWidth(5, 80);
     // The list is wide enough for every header beside its scroll bar, so the
-    // smallest window shows them whole without a horizontal scroll bar.
-    listWidth += lastWidth + 2 * m_charts->frameWidth() +
-                 m_charts->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_charts);
+    // smallest window shows them whole without a horizontal scroll bar; the
+    // frame and bar are measured as the style draws them.
+    m_charts->ensurePolished();
+    listWidth += m_charts->header()->sectionSizeHint(5) + 2 * m_charts->frameWidth() +
+                 m_charts->verticalScrollBar()->sizeHint().width();
     m_charts->setMinimumWidth(listWidth);
     left->addWidget(m_charts, 0);
     layout->addLayout(left, 1);

@@ -16,7 +16,6 @@ SCA_MultiViewHeader::SCA_MultiViewHeader(SCA_MultiView* view) : QFrame(view), m_
     // One line high; a title wider than a narrow side bar wraps onto a
     // second line rather than losing its end.
     setMinimumHeight(26);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* inner = new QFrame(this);
