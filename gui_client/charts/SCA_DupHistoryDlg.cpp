@@ -9,11 +9,14 @@
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QScrollBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -49,12 +52,21 @@ SCA_DupHistoryDlg::SCA_DupHistoryDlg(QWidget* parent, SPP_Config* config, SPP_Co
     m_charts->setColumnCount(6);
     m_charts->setHeaderLabels({QString(), QStringLiteral("Command"), QStringLiteral("Host"), QStringLiteral("Reports"),
                                QStringLiteral("Dates"), QStringLiteral("Disks and Directories")});
-    // The last column stretches over the room the window leaves it and never
-    // below its own width: 80 keeps the list free of a horizontal scroll bar
-    // at the smallest window beside the right column.
-    const int widths[6] = {22, 140, 70, 70, 180, 80};
-    for (int i = 0; i < 6; ++i)
+    // The last column stretches over the room the window leaves it.
+    const int widths[5] = {22, 140, 70, 70, 180};
+    int listWidth = 0;
+    for (int i = 0; i < 5; ++i) {
         m_charts->setColumnWidth(i, widths[i]);
+        listWidth += std::max(widths[i], m_charts->header()->minimumSectionSize());
+    }
+    m_charts->setColumnWidth(5, 80);
+    // The list is wide enough for every header beside its scroll bar, so the
+    // smallest window shows them whole without a horizontal scroll bar; the
+    // frame and bar are measured as the style draws them.
+    m_charts->ensurePolished();
+    listWidth += m_charts->header()->sectionSizeHint(5) + 2 * m_charts->frameWidth() +
+                 m_charts->verticalScrollBar()->sizeHint().width();
+    m_charts->setMinimumWidth(listWidth);
     left->addWidget(m_charts, 0);
     layout->addLayout(left, 1);
 
@@ -106,6 +118,9 @@ SCA_DupHistoryDlg::SCA_DupHistoryDlg(QWidget* parent, SPP_Config* config, SPP_Co
     connect(m_labels, &QComboBox::currentIndexChanged, this, &SCA_DupHistoryDlg::ReportLabelChanged);
     connect(m_mode, &QComboBox::currentIndexChanged, this, &SCA_DupHistoryDlg::ChartModeChanged);
     connect(close, &QToolButton::clicked, this, &QDialog::accept);
+    const QSize least = layout->totalMinimumSize().expandedTo(minimumSize());
+    setMinimumSize(least);
+    resize(least);
 }
 
 int SCA_DupHistoryDlg::FillDialog()

@@ -140,7 +140,11 @@ int SCA_BatchCommandsDlg::ShowIndex(SCA_ConfigObj* index)
         row->setText(3, Text(child, "ShareCount"));
         row->setText(4, Text(child, "CommandCount"));
         row->setText(5, GetStatusText(status));
+        // The status has the room the other columns leave; a long name can
+        // still shorten it.
+        row->setToolTip(5, row->text(5));
     }
+    FitColumns(m_list, {1, 2, 3, 4});
     if (count == 0)
         m_banner->SetStatusString(0, "No Batch Search Commands Configured");
     else

@@ -13,7 +13,9 @@
 SCA_MultiViewHeader::SCA_MultiViewHeader(SCA_MultiView* view) : QFrame(view), m_view(view)
 {
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    setFixedHeight(26);
+    // One line high; a title wider than a narrow side bar wraps onto a
+    // second line rather than losing its end.
+    setMinimumHeight(26);
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* inner = new QFrame(this);
@@ -27,6 +29,7 @@ SCA_MultiViewHeader::SCA_MultiViewHeader(SCA_MultiView* view) : QFrame(view), m_
     m_icon->setAlignment(Qt::AlignCenter);
     m_title = new QLabel(inner);
     m_title->setTextFormat(Qt::PlainText);
+    m_title->setWordWrap(true);
     m_title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_button = new QToolButton(inner);
     m_button->setFixedSize(20, 15);

@@ -291,6 +291,8 @@ void SPP_OptionsDlg::ShowUsers(const QString& current)
         if (!current.isEmpty() && row->text(0) == current)
             m_users->setCurrentItem(row);
     }
+    // Rights stay whole: a list longer than the page scrolls sideways.
+    m_users->resizeColumnToContents(1);
 }
 
 void SPP_OptionsDlg::ReloadUsers(const QString& current)

@@ -31,6 +31,7 @@
 
 #include <QClipboard>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
@@ -1343,6 +1344,17 @@ void AnalysisChartsTest::HistoryWindowAtItsSmallestSize()
     QCOMPARE(charts->topLevelItemCount(), 8);
     QVERIFY(charts->verticalScrollBar()->isVisible());
     QVERIFY(!charts->horizontalScrollBar()->isVisible());
+    // Every header of the list shows whole, the last one beside the scroll
+    // bar too.
+    QStringList cut;
+    for (int c = 1; c < charts->columnCount(); ++c) {
+        const bool last = c == charts->columnCount() - 1;
+        const int shown =
+            last ? charts->viewport()->width() - charts->header()->sectionPosition(c) : charts->columnWidth(c);
+        if (shown < charts->header()->sectionSizeHint(c))
+            cut << charts->headerItem()->text(c);
+    }
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(", ")));
 }
 
 void AnalysisChartsTest::PrintedPortraitChartIsSixTenthsAsHighAsWide()

@@ -377,9 +377,10 @@ void ClientShellTest::MountFailureNamesItsCause()
     QVERIFY(server.Output().find("not-the-password") == std::string::npos);
 }
 
-// The batch commands list shows every header and text whole. The server's
-// disks fit the window: every column but the disk's whole, a mount point
-// too long for the window shortened in its middle and whole in its tooltip.
+// The batch commands list shows every header and text whole, and has room
+// for every status a batch may come to. The server's disks fit the window:
+// every column but the disk's whole, a mount point too long for the window
+// shortened in its middle and whole in its tooltip.
 void ClientShellTest::ListsShowTheirTextsWhole()
 {
     SCA_PelimorInterface* admin = m_server->Client();
@@ -396,7 +397,18 @@ void ClientShellTest::ListsShowTheirTextsWhole()
     {
         Steps steps;
         steps.steps = {{"SCA_BatchCommandsDlg", [&](QWidget* w) {
-                            batchCut = CutColumns(w->findChild<QTreeWidget*>());
+                            auto* list = w->findChild<QTreeWidget*>();
+                            batchCut = CutColumns(list);
+                            // The status a batch may come to has room too.
+                            const int margin = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+                            const int room = list->viewport()->width() - list->header()->sectionPosition(5);
+                            for (SCA_ULONG status : {SCA_STATUS_FAILED, SCA_STATUS_COMPLETED, SCA_STATUS_IDLE,
+                                                     SCA_STATUS_RUNNING, SCA_STATUS_PENDING, SCA_STATUS_CANCELED,
+                                                     SCA_STATUS_COMPLETED_ERRORS, SCA_STATUS_ABORTED}) {
+                                const QString text = SCA_BatchCommandsDlg::GetStatusText(status);
+                                if (list->fontMetrics().horizontalAdvance(text) + margin > room)
+                                    batchCut << text;
+                            }
                             ClickLater(w, "Close");
                         }}};
         ModalScript script(steps.Handler());

@@ -165,7 +165,8 @@ void ClientUsersTest::UsersPageAddsEditsAndDeletesUsers()
     SCA_ULONG id = SCA_NONE;
     const SCA_ULONG managerRights = SCA_PERM_USERS | SCA_PERM_CONFIG | SCA_PERM_VIEW_REPORTS;
     QVERIFY(admin->AddUser("manager", "Manager-Pw-1", managerRights, &id));
-    QVERIFY(admin->AddUser("leaver", "Leaver-Pw-1", SCA_PERM_VIEW_REPORTS, &id));
+    // Every right but one: a list of rights longer than the page is wide.
+    QVERIFY(admin->AddUser("leaver", "Leaver-Pw-1", SCA_PERM_ALL_BITS & ~SCA_PERM_USERS, &id));
     auto window = WindowAs("users-manager", m_server->Port(), "manager", "Manager-Pw-1");
     QVERIFY(window);
 
@@ -174,6 +175,7 @@ void ClientUsersTest::UsersPageAddsEditsAndDeletesUsers()
     std::map<QString, SCA_ULONG> afterAdd, afterEdit, afterDelete;
     bool addedLogsIn = false, oldPasswordRefused = false, editedLogsIn = false;
     QStringList shownAfterAdd, messages;
+    int rightsWidth = 0, rightsNeeded = 0;
     Steps steps;
     auto* options = static_cast<SPP_OptionsDlg*>(nullptr);
     auto users = [&] { return options->findChild<QTreeWidget*>("Users"); };
@@ -195,6 +197,9 @@ void ClientUsersTest::UsersPageAddsEditsAndDeletesUsers()
              addedLogsIn = LogsIn(m_server->Port(), "carol", "Carol-Pw-1");
              for (int i = 0; i < users()->topLevelItemCount(); ++i)
                  shownAfterAdd << users()->topLevelItem(i)->text(0) + ": " + users()->topLevelItem(i)->text(1);
+             QAbstractItemView* asView = users();
+             rightsWidth = users()->columnWidth(1);
+             rightsNeeded = asView->sizeHintForColumn(1);
              ClickRow(users(), "carol");
              ClickLater(w, "EditUser");
          }},
@@ -248,6 +253,8 @@ void ClientUsersTest::UsersPageAddsEditsAndDeletesUsers()
     QVERIFY(addedLogsIn);
     QVERIFY2(shownAfterAdd.contains("carol: View Reports, Add Commands, Run Commands"),
              qPrintable(shownAfterAdd.join(" / ")));
+    // The rights column holds the longest list whole; the list scrolls.
+    QVERIFY2(rightsWidth >= rightsNeeded, qPrintable(QString("%1 of %2").arg(rightsWidth).arg(rightsNeeded)));
     QCOMPARE(afterEdit["carol"], edited);
     QVERIFY(editedLogsIn);
     QVERIFY(oldPasswordRefused);

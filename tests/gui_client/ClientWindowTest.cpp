@@ -86,6 +86,7 @@ private slots:
     void ClosingKeepsWhatAnotherProcessSaved();
     void StatusPanels();
     void PanelHeadersShowThemedIcons();
+    void PanelTitlesShowWholeInTheNarrowestSideBar();
     void FreeSpacePanel_data();
     void FreeSpacePanel();
     void MonitorsPanelUpdatesInPlaceUntilTheListChanges();
@@ -428,6 +429,31 @@ void ClientWindowTest::PanelHeadersShowThemedIcons()
         QVERIFY2(glyph, SCA_MultiView::GetViewTitle(kind));
     }
     QVERIFY(themed > 0);
+}
+
+// A panel as narrow as the side bar lets it be shows its title whole: on
+// one line, or wrapped with every word whole and every line shown.
+void ClientWindowTest::PanelTitlesShowWholeInTheNarrowestSideBar()
+{
+    QStringList cut;
+    for (SCA_ULONG kind = 0; kind < 8; ++kind) {
+        SCA_MultiView view(nullptr, nullptr, kind);
+        QVERIFY(view.SetViewMode(kind, nullptr));
+        view.resize(view.minimumWidth(), 210);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QLabel* title = view.GetHeader()->GetTitleLabel();
+        const int room = title->contentsRect().width();
+        const QFontMetrics metrics = title->fontMetrics();
+        bool wordsFit = true;
+        for (const QString& word : title->text().split(' '))
+            wordsFit = wordsFit && metrics.horizontalAdvance(word) <= room;
+        const bool oneLine = metrics.horizontalAdvance(title->text()) <= room;
+        const bool wrapped = title->wordWrap() && wordsFit && title->heightForWidth(title->width()) <= title->height();
+        if (!oneLine && !wrapped)
+            cut << QString("%1 (%2 wide, %3 high)").arg(title->text()).arg(room).arg(title->height());
+    }
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(", ")));
 }
 
 void ClientWindowTest::FreeSpacePanel_data()
