@@ -393,7 +393,7 @@ void SCA_DupResultsDlg::SaveReport()
     }
     m_report->SetReportTitle(options.title[0] ? options.title : "Duplicate Files Search Report");
     int compress = options.compression;
-    if (format == 3 || format == 4) {
+    if (format == SPP_REPORT_BKR || format == SPP_REPORT_SQL) {
         compress = 0;
     } else if (compress) {
         char ext[260];
@@ -408,7 +408,7 @@ void SCA_DupResultsDlg::SaveReport()
             std::strcat(path, ".zip");
         }
     }
-    if (format == 4)
+    if (format == SPP_REPORT_SQL)
         DoSaveToDatabase(options.maxSets);
     else
         DoSaveReport(path, format, type, options.maxSets, compress);
@@ -772,31 +772,31 @@ int SCA_DupResultsDlg::ExportFileCategories(unsigned long format)
 
 void SCA_DupResultsDlg::ClsExportCategoriesPdf()
 {
-    ExportFileCategories(6);
+    ExportFileCategories(SPP_REPORT_PDF);
 }
 void SCA_DupResultsDlg::ClsExportCategoriesCsv()
 {
-    ExportFileCategories(2);
+    ExportFileCategories(SPP_REPORT_CSV);
 }
 void SCA_DupResultsDlg::ClsExportCategoriesText()
 {
-    ExportFileCategories(1);
+    ExportFileCategories(SPP_REPORT_TEXT);
 }
 void SCA_DupResultsDlg::ClsExportCategoriesHtml()
 {
-    ExportFileCategories(0);
+    ExportFileCategories(SPP_REPORT_HTML);
 }
 void SCA_DupResultsDlg::ClsExportCategoriesXml()
 {
-    ExportFileCategories(5);
+    ExportFileCategories(SPP_REPORT_XML);
 }
 void SCA_DupResultsDlg::ClsExportCategoriesExcel()
 {
-    ExportFileCategories(9);
+    ExportFileCategories(SPP_REPORT_XLS);
 }
 void SCA_DupResultsDlg::ClsExportCategoriesJson()
 {
-    ExportFileCategories(14);
+    ExportFileCategories(SPP_REPORT_JSON);
 }
 
 // --- One report per category. ---------------------------------------------

@@ -140,13 +140,6 @@ public slots:
     void OpenReport();
     void OpenReportDetached();
     void OpenReportDetached(QAction* action);
-    void SaveSummaryReportPdf();
-    void SaveSummaryReportHtml();
-    void SaveSummaryReportExcel();
-    void SaveSummaryReportText();
-    void SaveSummaryReportJson();
-    void SaveSummaryReportCsv();
-    void SaveSummaryReportXml();
     void ViewChartExtensions();
     void ViewChartAttributes();
     void ViewChartFileTypes();

@@ -69,35 +69,6 @@ int SCA_DupReportsDlg::CollectReports(SCA_List<SCA_DupReportInfo*>* list, bool a
     return 1;
 }
 
-void SCA_DupReportsDlg::SaveSummaryReportPdf()
-{
-    SaveSummaryReport(6);
-}
-void SCA_DupReportsDlg::SaveSummaryReportHtml()
-{
-    SaveSummaryReport(0);
-}
-void SCA_DupReportsDlg::SaveSummaryReportExcel()
-{
-    SaveSummaryReport(9);
-}
-void SCA_DupReportsDlg::SaveSummaryReportText()
-{
-    SaveSummaryReport(1);
-}
-void SCA_DupReportsDlg::SaveSummaryReportJson()
-{
-    SaveSummaryReport(14);
-}
-void SCA_DupReportsDlg::SaveSummaryReportCsv()
-{
-    SaveSummaryReport(2);
-}
-void SCA_DupReportsDlg::SaveSummaryReportXml()
-{
-    SaveSummaryReport(5);
-}
-
 int SCA_DupReportsDlg::SaveSummaryReport(SCA_ULONG format)
 {
     const tagSPP_REPORT_FORMAT* chosen = SPP_FindReportFormat(SPP_DOOR_SUMMARY, format);

@@ -121,11 +121,11 @@ int SCA_DupCommand::ResetAll()
     SetReportTitle("Duplicate Files Report");
     SetHostName("AUTO-SELECT");
     m_saveReport = 0;
-    m_saveReportFormat = 6;
+    m_saveReportFormat = SPP_REPORT_PDF;
     m_saveReportMode = 0;
     m_saveReportFile[0] = 0;
     m_sendReport = 0;
-    m_sendReportFormat = 6;
+    m_sendReportFormat = SPP_REPORT_PDF;
     m_sendReportMode = 0;
     m_sendReportAddress[0] = 0;
     m_perfMode = 0;

@@ -19,6 +19,7 @@
 #include "SCA_EmailOptions.h"
 #include "SCA_List.h"
 #include "SPP_Command.h"
+#include "SPP_ReportFormat.h"
 
 #include <string>
 
@@ -181,11 +182,11 @@ private:
     char m_reportTitle[SCA_NAME_SIZE] = {};
     char m_hostName[SCA_NAME_SIZE] = {};
     int m_saveReport = 0;
-    SCA_ULONG m_saveReportFormat = 6;
+    SCA_ULONG m_saveReportFormat = SPP_REPORT_PDF;
     SCA_ULONG m_saveReportMode = 0;
     char m_saveReportFile[SCA_PATH_SIZE] = {};
     int m_sendReport = 0;
-    SCA_ULONG m_sendReportFormat = 6;
+    SCA_ULONG m_sendReportFormat = SPP_REPORT_PDF;
     SCA_ULONG m_sendReportMode = 0;
     char m_sendReportAddress[SCA_NAME_SIZE] = {};
     SCA_EmailOptions m_sendReportOptions;

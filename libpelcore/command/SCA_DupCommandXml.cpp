@@ -143,14 +143,14 @@ int SCA_DupCommand::ImportXml(SPP_Config*, const char* path)
 
     if (root->GetElement("SAVE-REPORT", &e)) {
         m_saveReport = 1;
-        in.GetNumProperty(e, "FORMAT", &m_saveReportFormat, 6);
+        in.GetNumProperty(e, "FORMAT", &m_saveReportFormat, SPP_REPORT_PDF);
         in.GetNumProperty(e, "MODE", &m_saveReportMode, 0);
         // The whole path: a cut one would name another file.
         in.GetStringValue(e, nullptr, m_saveReportFile, sizeof(m_saveReportFile), "");
     }
     if (root->GetElement("SEND-REPORT", &e)) {
         m_sendReport = 1;
-        in.GetNumProperty(e, "FORMAT", &m_sendReportFormat, 6);
+        in.GetNumProperty(e, "FORMAT", &m_sendReportFormat, SPP_REPORT_PDF);
         in.GetNumProperty(e, "MODE", &m_sendReportMode, 0);
         in.GetStringValue(e, nullptr, m_sendReportAddress, sizeof(m_sendReportAddress), "");
     }

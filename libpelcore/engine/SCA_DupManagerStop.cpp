@@ -708,7 +708,8 @@ int SCA_DupManager::SendReportAttachment(const char* subject, const char* addres
         SCA_DeleteFileEx(path, 0);
         return 0;
     }
-    int sent = client.SendMessageA(m_configUser->GetEmailAddress(), address, subject, &body, 0, path, format, nullptr);
+    int sent =
+        client.SendMessageA(m_configUser->GetEmailAddress(), address, subject, &body, 0, path, row->mimeType, nullptr);
     if (!sent) {
         ReportSmtpSendFailure(address);
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupManager::SendReport: %s", client.GetErrorText());

@@ -94,8 +94,8 @@ int SCA_DupExporterJson::ExportSetList(SCA_DupReport* report)
             return 1;
         if (!WriteLine("\t\t\t\"files\": ["))
             return 0;
-        for (SCA_DupFileList::Item* it = set->GetFileList()->GetHead(); it; it = it->next) {
-            SCA_DupFile* f = it->element;
+        for (SCA_DupFileList::Item& item : *set->GetFileList()) {
+            SCA_DupFile* f = item.element;
             line.assign("\t\t\t\t\t\"name\": \"");
             SCA_AppendJsonValue(line, SCA_NameBytes(FullName(report, f)));
             line += "\",";
@@ -121,7 +121,7 @@ int SCA_DupExporterJson::ExportSetList(SCA_DupReport* report)
                 if (!WriteLine(line))
                     return 0;
             }
-            std::snprintf(text, sizeof(text), "\t\t\t\t}%s", it->next ? "," : "");
+            std::snprintf(text, sizeof(text), "\t\t\t\t}%s", item.next ? "," : "");
             if (!WriteLine(text))
                 return 0;
         }

@@ -13,6 +13,7 @@
 
 #include "SCA_DupExporterLine.h"
 #include "SCA_List.h"
+#include "SPP_ReportFormat.h"
 
 #include <string>
 #include <vector>
@@ -48,7 +49,7 @@ public:
 
 protected:
     int ExportDocument(SCA_DupReport* report) override;
-    int WantsUtf8Header() override { return m_format == 1 || m_format == 2 ? 1 : 0; }
+    int WantsUtf8Header() override { return m_format == SPP_REPORT_TEXT || m_format == SPP_REPORT_CSV ? 1 : 0; }
 
     int AddChart(SCA_ULONG mode, const char* name);
     void BuildChartList(SCA_DupReport* report);

@@ -21,6 +21,7 @@
 #include "SCA_ProgressObj.h"
 #include "SCA_ProgressObjEx.h"
 #include "SCA_ThreadObj.h"
+#include "SPP_ReportFormat.h"
 #include "tagSCA_CLS_CATEGORY.h"
 
 #include <atomic>
@@ -149,7 +150,7 @@ private:
     int m_manageReports = 0;
     SCA_ProgressObjEx m_state; // status, progress and status text
     char m_operationName[SCA_NAME_SIZE] = {};
-    SCA_ULONG m_reportFormat = 6;
+    SCA_ULONG m_reportFormat = SPP_REPORT_PDF;
     SCA_ULONG m_reportMode = SCA_REPORT_MODE_ALL_FILES;
     char m_outputPath[SCA_PATH_SIZE] = {};
     SCA_StringList* m_outputList = nullptr;

@@ -151,7 +151,7 @@ int SCA_DupWebSrv::SaveReport(tagSCA_HTTP_WEB_DATA* web)
         dir = m_userConfig->GetReportsDirectory();
         return 1;
     });
-    if (format == 4 && !odbc) {
+    if (format == SPP_REPORT_SQL && !odbc) {
         AddErrorMessage(page, 200, 1, "The SQL Database is not configured.");
         return 1;
     }
@@ -159,7 +159,7 @@ int SCA_DupWebSrv::SaveReport(tagSCA_HTTP_WEB_DATA* web)
     const tagSPP_REPORT_FORMAT* f = SPP_FindReportFormat(format);
     // The database save always reads a local report: from the SQL list it
     // would save another report of the same id.
-    if (!f || (format == 4 && mode != 0)) {
+    if (!f || (format == SPP_REPORT_SQL && mode != 0)) {
         AddErrorMessage(page, 200, 1, "Invalid report format - " SCA_FMT_UL, format);
         return 1;
     }
@@ -171,7 +171,7 @@ int SCA_DupWebSrv::SaveReport(tagSCA_HTTP_WEB_DATA* web)
                   local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
 
     SCA_WebTaskReport* task = nullptr;
-    if (!AddWebTask(format == 4 ? SCA_WEB_TASK_SAVE_DATABASE : SCA_WEB_TASK_SAVE_FILE, &task)) {
+    if (!AddWebTask(format == SPP_REPORT_SQL ? SCA_WEB_TASK_SAVE_DATABASE : SCA_WEB_TASK_SAVE_FILE, &task)) {
         AddErrorMessage(page, 200, 1, "Cannot add save report task.");
         return 1;
     }
@@ -190,7 +190,7 @@ int SCA_DupWebSrv::SaveReport(tagSCA_HTTP_WEB_DATA* web)
         char normal[SCA_HTTP_TEXT_SIZE * 2] = {};
         SCA_NormalizeFileName(name.c_str(), normal, sizeof(normal));
         task->m_outputFile = normal;
-        if (format != 4)
+        if (format != SPP_REPORT_SQL)
             NoteReportFileWritten(normal);
         task->m_reportId = id;
         task->m_reportsMode = mode;

@@ -210,20 +210,6 @@ bool SplitAddresses(const char* text, std::vector<std::string>* out)
     return !out->empty();
 }
 
-const char* AttachmentType(SCA_ULONG format)
-{
-    switch (format) {
-    case 0: return "text/html; charset=UTF-8";
-    case 1: return "text/plain; charset=UTF-8";
-    case 2: return "text/csv; charset=UTF-8";
-    case 5: return "application/xml";
-    case 6: return "application/pdf";
-    case 9: return "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
-    case 14: return "application/json";
-    default: return "application/octet-stream";
-    }
-}
-
 std::string DateHeader()
 {
     time_t now = time(nullptr);
@@ -527,19 +513,25 @@ int SCA_SmtpClient::Command(const std::string& line, int expected, std::string* 
 int SCA_SmtpClient::SendMessage(const char* from, const char* to, const char* subject, SCA_StringList* lines,
                                 int format, SCA_ProgressObj*)
 {
-    return Send(from, to, subject, lines, format, nullptr, 0);
+    return Send(from, to, subject, lines, format, nullptr, nullptr);
 }
 
 int SCA_SmtpClient::SendMessage(const char* from, const char* to, const char* subject, SCA_StringList* lines,
-                                int format, const char* attachPath, SCA_ULONG attachFormat, SCA_ProgressObj*)
+                                int format, const char* attachPath, const char* attachType, SCA_ProgressObj*)
 {
     if (!attachPath || !*attachPath)
         return Fail("no attachment given");
-    return Send(from, to, subject, lines, format, attachPath, attachFormat);
+    if (!attachType || !*attachType)
+        attachType = "application/octet-stream";
+    // The type goes into a header line as it is: a line end in it would
+    // start a header of its own.
+    if (HeaderSafe(attachType) != attachType)
+        return Fail("invalid attachment type - %s", HeaderSafe(attachType).c_str());
+    return Send(from, to, subject, lines, format, attachPath, attachType);
 }
 
 int SCA_SmtpClient::Send(const char* from, const char* to, const char* subject, SCA_StringList* lines, int format,
-                         const char* attachPath, SCA_ULONG attachFormat)
+                         const char* attachPath, const char* attachType)
 {
     m_error.clear();
     if (!m_curl)
@@ -605,7 +597,7 @@ int SCA_SmtpClient::Send(const char* from, const char* to, const char* subject, 
         msg += "Content-Transfer-Encoding: base64\r\n\r\n";
         AppendBase64Lines(msg, reinterpret_cast<const unsigned char*>(body.data()), body.size());
         msg += "--" + boundary + "\r\n";
-        msg += std::string("Content-Type: ") + AttachmentType(attachFormat) + "; name=\"" + name + "\"\r\n";
+        msg += std::string("Content-Type: ") + attachType + "; name=\"" + name + "\"\r\n";
         msg += "Content-Transfer-Encoding: base64\r\n";
         msg += "Content-Disposition: attachment; filename=\"" + name + "\"\r\n\r\n";
         AppendBase64Lines(msg, reinterpret_cast<const unsigned char*>(attachment.data()), attachment.size());

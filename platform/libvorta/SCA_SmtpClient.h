@@ -53,20 +53,21 @@ public:
     // it. The progress object is not used.
     int SendMessage(const char* from, const char* to, const char* subject, SCA_StringList* lines, int format,
                     SCA_ProgressObj* progress);
-    // The same with a file attached; the body is HTML unless format is 1, and
-    // the attachment's type follows the report format code (0 HTML, 1 text,
-    // 2 CSV, 5 XML, 6 PDF, 9 Excel workbook, 14 JSON).
+    // The same with a file attached; the body is HTML unless format is 1.
+    // attachType is the attachment's content type ("application/pdf"),
+    // application/octet-stream when null or empty; a type holding a control
+    // character is refused and nothing is sent.
     int SendMessage(const char* from, const char* to, const char* subject, SCA_StringList* lines, int format,
-                    const char* attachPath, SCA_ULONG attachFormat, SCA_ProgressObj* progress);
+                    const char* attachPath, const char* attachType, SCA_ProgressObj* progress);
     int SendMessageA(const char* from, const char* to, const char* subject, SCA_StringList* lines, int format,
                      SCA_ProgressObj* progress)
     {
         return SendMessage(from, to, subject, lines, format, progress);
     }
     int SendMessageA(const char* from, const char* to, const char* subject, SCA_StringList* lines, int format,
-                     const char* attachPath, SCA_ULONG attachFormat, SCA_ProgressObj* progress)
+                     const char* attachPath, const char* attachType, SCA_ProgressObj* progress)
     {
-        return SendMessage(from, to, subject, lines, format, attachPath, attachFormat, progress);
+        return SendMessage(from, to, subject, lines, format, attachPath, attachType, progress);
     }
 
     // Says goodbye and closes the connection; harmless when not connected.
@@ -94,7 +95,7 @@ public:
 
 private:
     int Send(const char* from, const char* to, const char* subject, SCA_StringList* lines, int format,
-             const char* attachPath, SCA_ULONG attachFormat);
+             const char* attachPath, const char* attachType);
     int Command(const std::string& line, int expected, std::string* reply = nullptr);
     int Write(const char* data, size_t size);
     int ReadReply(int* code, std::string* text);

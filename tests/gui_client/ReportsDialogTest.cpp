@@ -84,6 +84,37 @@ pid_t DetachedChild()
     return -1;
 }
 
+// Clicks a button whose menu opens on the press, then the entry of that
+// text once the menu shows; what the entry opens has ended when this
+// returns. False when the menu did not show or lacks the entry.
+bool ClickMenuEntry(QToolButton* button, const QString& text)
+{
+    if (!button || !button->menu())
+        return false;
+    bool clicked = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&poll, &clicked, text] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        poll.stop();
+        QAction* entry = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text() == text && a->isEnabled())
+                entry = a;
+        if (!entry) {
+            menu->close();
+            return;
+        }
+        clicked = true;
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+    });
+    poll.start();
+    QTest::mouseClick(button, Qt::LeftButton);
+    return clicked;
+}
+
 } // namespace
 
 class ReportsDialogTest : public QObject {
@@ -570,53 +601,58 @@ void ReportsDialogTest::ArchiveKeepsADifferentFileAndTheReport()
 
 void ReportsDialogTest::Summary_data()
 {
-    QTest::addColumn<QString>("slot");
+    QTest::addColumn<uint>("format");
     QTest::addColumn<QString>("ext");
     QTest::addColumn<QString>("check");
     // clang-format off
-    QTest::newRow("pdf") << "SaveSummaryReportPdf" << "pdf" << "pdfinfo '%1' >/dev/null";
-    QTest::newRow("html") << "SaveSummaryReportHtml" << "html"
+    QTest::newRow("pdf") << uint(SPP_REPORT_PDF) << "pdf" << "pdfinfo '%1' >/dev/null";
+    QTest::newRow("html") << uint(SPP_REPORT_HTML) << "html"
                           << "xmllint --html --noout '%1' 2>/dev/null; grep -q '<html' '%1'";
-    QTest::newRow("excel") << "SaveSummaryReportExcel" << "xlsx"
+    QTest::newRow("excel") << uint(SPP_REPORT_XLS) << "xlsx"
                            << "python3 -c \"import zipfile,sys,xml.dom.minidom as m; z=zipfile.ZipFile(sys.argv[1]); "
                               "[m.parseString(z.read(n)) for n in z.namelist() if n.endswith('.xml')]; "
                               "assert 'xl/workbook.xml' in z.namelist()\" '%1'";
-    QTest::newRow("text") << "SaveSummaryReportText" << "txt" << "grep -q 'Pelimor Summary Report' '%1'";
-    QTest::newRow("json") << "SaveSummaryReportJson" << "json" << "jq -e . '%1' >/dev/null";
-    QTest::newRow("csv") << "SaveSummaryReportCsv" << "csv"
+    QTest::newRow("text") << uint(SPP_REPORT_TEXT) << "txt" << "grep -q 'Pelimor Summary Report' '%1'";
+    QTest::newRow("json") << uint(SPP_REPORT_JSON) << "json" << "jq -e . '%1' >/dev/null";
+    QTest::newRow("csv") << uint(SPP_REPORT_CSV) << "csv"
                          << "python3 -c \"import csv,sys; r=list(csv.reader(open(sys.argv[1], newline=''))); "
                             "assert len(r) > 1\" '%1'";
-    QTest::newRow("xml") << "SaveSummaryReportXml" << "xml" << "xmllint --noout '%1'";
+    QTest::newRow("xml") << uint(SPP_REPORT_XML) << "xml" << "xmllint --noout '%1'";
     // clang-format on
 }
 
 void ReportsDialogTest::Summary()
 {
-    QFETCH(QString, slot);
+    QFETCH(uint, format);
     QFETCH(QString, ext);
     QFETCH(QString, check);
+    const tagSPP_REPORT_FORMAT* row = SPP_FindReportFormat(SPP_DOOR_SUMMARY, format);
+    QVERIFY(row);
     DialogSet set(m_server->Client());
     SCA_DupReportsDlg* d = set.dialog.get();
     QVERIFY(d->FillDialog());
     QTemporaryDir dir;
     QString name = "summary." + ext;
     SCA_ULONG mask = 0;
+    bool clicked = false;
     Answers answers;
-    auto seen = answers.Run([d, slot] { QMetaObject::invokeMethod(d, slot.toLatin1().constData()); },
-                            {[&mask](QWidget* w) {
-                                 // Started with the first section only; two more chosen.
-                                 auto* s = qobject_cast<SCA_SummaryReportDlg*>(w);
-                                 if (!s)
-                                     return;
-                                 mask = s->GetCheckBox(0x1)->isChecked() ? 1 : 0;
-                                 for (SCA_ULONG bit = 2; bit < 0x1000000; bit <<= 1)
-                                     if (s->GetCheckBox(bit) && s->GetCheckBox(bit)->isChecked())
-                                         mask |= bit;
-                                 s->GetCheckBox(0x8)->setChecked(true);
-                                 s->GetCheckBox(0x1000)->setChecked(true);
-                                 s->accept();
-                             },
-                             Answers::Choose(dir.path(), name)});
+    auto seen =
+        answers.Run([&] { clicked = ClickMenuEntry(d->GetButton("Save Summary"), QString("To ") + row->menuText); },
+                    {[&mask](QWidget* w) {
+                         // Started with the first section only; two more chosen.
+                         auto* s = qobject_cast<SCA_SummaryReportDlg*>(w);
+                         if (!s)
+                             return;
+                         mask = s->GetCheckBox(0x1)->isChecked() ? 1 : 0;
+                         for (SCA_ULONG bit = 2; bit < 0x1000000; bit <<= 1)
+                             if (s->GetCheckBox(bit) && s->GetCheckBox(bit)->isChecked())
+                                 mask |= bit;
+                         s->GetCheckBox(0x8)->setChecked(true);
+                         s->GetCheckBox(0x1000)->setChecked(true);
+                         s->accept();
+                     },
+                     Answers::Choose(dir.path(), name)});
+    QVERIFY(clicked);
     QCOMPARE(seen.size(), size_t(2));
     QCOMPARE(mask, SCA_ULONG(1));
     QCOMPARE(seen[1].title, QString("Enter Report File Name"));
@@ -632,8 +668,11 @@ void ReportsDialogTest::SummaryOfNothingSaysSo()
     QVERIFY(d->FillDialog());
     d->GetValueEdit()->setText("no such report");
     QTest::keyClick(d->GetValueEdit(), Qt::Key_Return);
+    bool clicked = false;
     Answers answers;
-    auto seen = answers.Run([d] { d->SaveSummaryReportText(); }, {Answers::Ok()});
+    auto seen = answers.Run([&] { clicked = ClickMenuEntry(d->GetButton("Save Summary"), "To Text Format ..."); },
+                            {Answers::Ok()});
+    QVERIFY(clicked);
     QCOMPARE(seen.size(), size_t(1));
     QCOMPARE(seen[0].text, QString("No data to save a summary report."));
 }

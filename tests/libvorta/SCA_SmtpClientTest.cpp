@@ -230,9 +230,9 @@ TEST_F(SmtpClientTest, AttachmentArrivesByteForByteWithItsTypeAndName)
     SCA_SmtpClient client;
     ASSERT_EQ(client.Connect("127.0.0.1", sink.Port(), "", "", 0, 0, 0), 1);
     auto body = Lines({"<html><body>summary</body></html>"});
-    ASSERT_EQ(
-        client.SendMessage("pelmr@example.org", "admin@example.org", "Report", body.get(), 0, file.c_str(), 6, nullptr),
-        1)
+    ASSERT_EQ(client.SendMessage("pelmr@example.org", "admin@example.org", "Report", body.get(), 0, file.c_str(),
+                                 "application/pdf", nullptr),
+              1)
         << client.GetErrorText();
     EXPECT_EQ(ReadAll(Message(1) / "part-1.type"), "text/html");
     EXPECT_EQ(ReadAll(Message(1) / "part-2.type"), "application/pdf");
@@ -252,6 +252,7 @@ TEST_F(SmtpClientTest, RefusalsSendNothing)
         const char* from;
         const char* to;
         std::string attachment;
+        const char* type = "text/plain";
     } cases[] = {
         {"bad sender", "b@example.org", ""},
         {"a@example.org>\r\nRCPT TO:<c@example.org", "b@example.org", ""},
@@ -261,11 +262,12 @@ TEST_F(SmtpClientTest, RefusalsSendNothing)
         {"a@example.org", "b@example.org", Path("missing.pdf").string()},
         {"a@example.org", "b@example.org", Path("link.txt").string()},
         {"a@example.org", "b@example.org", Path("").string()},
+        {"a@example.org", "b@example.org", Path("real.txt").string(), "text/plain\r\nBcc: c@example.org"},
     };
     for (const Refusal& r : cases) {
         int ok = r.attachment.empty()
                      ? client.SendMessage(r.from, r.to, "s", body.get(), 1, nullptr)
-                     : client.SendMessage(r.from, r.to, "s", body.get(), 1, r.attachment.c_str(), 6, nullptr);
+                     : client.SendMessage(r.from, r.to, "s", body.get(), 1, r.attachment.c_str(), r.type, nullptr);
         EXPECT_EQ(ok, 0) << r.from << " / " << r.to << " / " << r.attachment;
         EXPECT_STRNE(client.GetErrorText(), "");
     }

@@ -33,6 +33,9 @@ struct tagSPP_REPORT_FORMAT {
     const char* name;
     // "json". The database's "sql" names no file (file is 0).
     const char* extension;
+    // "application/json": the file's content type, as a mailed report's
+    // attachment is labelled. Null for the database.
+    const char* mimeType;
     // 1 when the format is written to a file; 0 for the database.
     int file;
     // 1 when the file may be written into a ZIP archive (pelimor -compress).

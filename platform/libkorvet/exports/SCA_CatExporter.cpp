@@ -8,6 +8,7 @@
 #include "SCA_TempDir.h"
 #include "SCA_XlsWorkbook.h"
 #include "SPP_ConfigUser.h"
+#include "SPP_ReportFormat.h"
 
 #include <cerrno>
 #include <cinttypes>
@@ -278,13 +279,13 @@ int SCA_CatExporter::ExportCategories(SCA_NameHashTable<tagSCA_CLS_CATEGORY*>* c
     const Head head{title ? title : "", m_clsModeDescr, m_totalFiles, m_totalSpace};
     int ok = 0;
     switch (format) {
-    case FORMAT_HTML: ok = WriteWhole(BuildHtml(head, cats, m_totalSpace), path); break;
-    case FORMAT_TEXT: ok = WriteWhole(BuildText(head, cats, m_totalSpace), path); break;
-    case FORMAT_CSV: ok = WriteWhole(BuildCsv(head, cats, m_totalSpace), path); break;
-    case FORMAT_XML: ok = WriteWhole(BuildXml(head, cats, m_totalSpace), path); break;
-    case FORMAT_JSON: ok = WriteWhole(BuildJson(head, cats, m_totalSpace), path); break;
-    case FORMAT_PDF: ok = WritePdf(head, cats, m_totalSpace, m_user, path); break;
-    case FORMAT_XLSX: ok = WriteXlsx(head, cats, m_totalSpace, path); break;
+    case SPP_REPORT_HTML: ok = WriteWhole(BuildHtml(head, cats, m_totalSpace), path); break;
+    case SPP_REPORT_TEXT: ok = WriteWhole(BuildText(head, cats, m_totalSpace), path); break;
+    case SPP_REPORT_CSV: ok = WriteWhole(BuildCsv(head, cats, m_totalSpace), path); break;
+    case SPP_REPORT_XML: ok = WriteWhole(BuildXml(head, cats, m_totalSpace), path); break;
+    case SPP_REPORT_JSON: ok = WriteWhole(BuildJson(head, cats, m_totalSpace), path); break;
+    case SPP_REPORT_PDF: ok = WritePdf(head, cats, m_totalSpace, m_user, path); break;
+    case SPP_REPORT_XLS: ok = WriteXlsx(head, cats, m_totalSpace, path); break;
     default:
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_CatExporter::ExportCategories: unsupported format - " SCA_FMT_UL, format);
         return 0;

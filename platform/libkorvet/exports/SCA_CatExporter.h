@@ -19,14 +19,6 @@ class SPP_ConfigUser;
 
 class SCA_CatExporter : public SCA_Object {
 public:
-    // Document formats.
-    static constexpr SCA_ULONG FORMAT_HTML = 0;
-    static constexpr SCA_ULONG FORMAT_TEXT = 1;
-    static constexpr SCA_ULONG FORMAT_CSV = 2;
-    static constexpr SCA_ULONG FORMAT_XML = 5;
-    static constexpr SCA_ULONG FORMAT_PDF = 6;
-    static constexpr SCA_ULONG FORMAT_XLSX = 9;
-    static constexpr SCA_ULONG FORMAT_JSON = 14;
     // The longest target path taken; a longer one is refused, never cut.
     static constexpr SCA_ULONG MAX_PATH_BYTES = 4095;
 
@@ -36,8 +28,10 @@ public:
     SCA_CatExporter(SPP_Config* config, SPP_ConfigUser* user, SCA_ULONG reserved1, SCA_ULONG reserved2,
                     SCA_ULONG totalFiles, SCA_UINT64 totalSpace);
 
-    // Writes the document; 1, or 0 (reported at level 5) for an unknown
-    // format, a path that is empty or too long, or a failed write.
+    // Writes the document in format, a report format code (SPP_REPORT_HTML,
+    // _TEXT, _CSV, _XML, _PDF, _XLS or _JSON); 1, or 0 (reported at level 5)
+    // for another format, a path that is empty or too long, or a failed
+    // write.
     int ExportCategories(SCA_NameHashTable<tagSCA_CLS_CATEGORY*>* categories, const char* title, SCA_ULONG format,
                          const char* path);
     // The share of space in total, in percent; 0 when either is 0.

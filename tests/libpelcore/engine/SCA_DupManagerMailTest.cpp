@@ -111,6 +111,11 @@ INSTANTIATE_TEST_SUITE_P(Formats, ReportMailFormats,
                                          MailCase{"TextInline", 1, 0, "text/plain", "", ""},
                                          MailCase{"CsvAttached", 2, 0, "text/html", "text/csv", "csv"},
                                          MailCase{"PdfAttached", 6, 0, "text/html", "application/pdf", "pdf"},
+                                         MailCase{"XmlAttached", 5, 0, "text/html", "application/xml", "xml"},
+                                         MailCase{"ExcelAttached", 9, 0, "text/html",
+                                                  "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
+                                                  "xlsx"},
+                                         MailCase{"TextInMode1Attached", 1, 1, "text/html", "text/plain", "txt"},
                                          MailCase{"HtmlInMode1Attached", 0, 1, "text/html", "text/html", "html"}),
                          [](const auto& info) { return CaseName(info.param.name); });
 
