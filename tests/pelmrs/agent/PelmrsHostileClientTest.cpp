@@ -8,6 +8,7 @@
 #include "SCA_DupReport.h"
 #include "SCA_NetErrors.h"
 #include "SCA_NetFrameReader.h"
+#include "SCA_NetLimits.h"
 #include "SCA_NetLink.h"
 #include "SCA_NetMessage.h"
 #include "SCA_NetTransport.h"
@@ -95,6 +96,9 @@ public:
     }
     // TCP connections the server took so far.
     long Attempts() const { return m_attempts.load(); }
+    // Of those, the ones past their TLS handshake: given a place or told the
+    // server is busy, but not closed at once.
+    long Handshakes() const { return m_handshakes.load(); }
 
 private:
     struct Held {
@@ -119,7 +123,9 @@ private:
         SCA_NetPutFrameHeader(hello, SCA_NET_HELLO, 0, 16);
         hello[SCA_NET_HEADER_SIZE] = 1;
         hello[SCA_NET_HEADER_SIZE + 8] = 1;
-        if (SSL_connect(ssl) == 1 && SSL_write(ssl, hello, sizeof(hello)) == static_cast<int>(sizeof(hello)))
+        bool shaken = SSL_connect(ssl) == 1;
+        m_handshakes += shaken ? 1 : 0;
+        if (shaken && SSL_write(ssl, hello, sizeof(hello)) == static_cast<int>(sizeof(hello)))
             return {fd, ssl};
         SSL_free(ssl);
         close(fd);
@@ -175,6 +181,7 @@ private:
     SSL_CTX* m_ctx = nullptr;
     std::atomic<bool> m_stop{false};
     std::atomic<long> m_attempts{0};
+    std::atomic<long> m_handshakes{0};
     std::vector<std::thread> m_threads;
 };
 
@@ -214,16 +221,22 @@ protected:
         return client;
     }
 
-    // The same from another source address, through a relay that lives as
-    // long as the test.
+    // The same from another source address.
     std::unique_ptr<SCA_PelimorInterface> LogInFrom(const std::string& source, const char* user, const char* password)
     {
-        m_relays.push_back(std::make_unique<SourceRelay>(source, m_port));
-        auto client = Connect(m_relays.back()->Port());
+        auto client = Connect(RelayFrom(source));
         SCA_ULONG status = 0, userId = 0, permissions = 0;
         if (client && !(client->Login(user, password, &status, &userId, &permissions) && status == 1))
             client.reset();
         return client;
+    }
+
+    // The port of a relay to the server from source, which lives as long as
+    // the test.
+    int RelayFrom(const std::string& source)
+    {
+        m_relays.push_back(std::make_unique<SourceRelay>(source, m_port));
+        return m_relays.back()->Port();
     }
 
     // A client connected (TLS and greeting done), not logged in; null when
@@ -384,41 +397,64 @@ void PrintTo(const FloodCase& c, std::ostream* os)
 class PelmrsFlood : public PelmrsHostileClientTest, public testing::WithParamInterface<FloodCase> {};
 
 // A flood of new connections, each new one taking the place of another while
-// it can: a client whose address logged in before greets while it rages and
-// logs in only after the flood has opened more connections than there are
-// places, and still logs in. Its place is never taken by a socket that has
-// not greeted, the flood's groups are held to their rate and their few
-// places, and the places kept for groups not seen in the flood stay open to
-// the client.
-TEST_P(PelmrsFlood, AClientThatGreetedLogsInWhateverTheFloodOpens)
+// it can. Two clients greet while it rages: one whose address logged in
+// before, and one from an address that never connected and is none of the
+// flood's. Each logs in only after the flood has opened more connections than
+// there are places, and still logs in: a client that greeted is never pushed
+// out for a socket that has not, the flood's groups are held to their rate
+// and their few places, and the places kept for groups not seen in the flood
+// stay open to the clients.
+TEST_P(PelmrsFlood, ClientsThatGreetedLogInWhateverTheFloodOpens)
 {
-    if (GetParam().needsV6) {
+    const FloodCase& flooding = GetParam();
+    if (flooding.needsV6) {
         std::string reason = TestV6Unavailable();
         if (!reason.empty())
             GTEST_SKIP() << reason;
     }
     ASSERT_TRUE(LogIn()) << m_server->Output();
-    ConnectionFlood flood(m_port, GetParam().shape);
-    // Long enough for every source to have been turned away or closed once.
-    ASSERT_TRUE(WaitForCount([&] { return flood.Attempts(); }, 400)) << flood.Attempts() << m_server->Output();
-    // A handshake may lose its place to the flood before it greets; the
-    // client tries again, as a client does, at the pace its address may.
-    std::unique_ptr<SCA_PelimorInterface> client;
-    for (int i = 0; i < 10 && !client; ++i) {
-        client = Connect(m_port);
-        if (!client)
-            std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    }
-    ASSERT_TRUE(client) << "never got a place" << m_server->Output();
-    // Past the 48 places before login three times over; the login itself
-    // must come within its 20 s.
+    // Outside 127.0.0.2-201 and the test /64.
+    int freshPort = RelayFrom("127.0.3.1");
+    const SCA_NetLimits limits = SCA_GetNetLimits();
+    auto start = std::chrono::steady_clock::now();
+    ConnectionFlood flood(m_port, flooding.shape);
+    // Long enough for every source to have used its burst and to have been
+    // turned away or closed once.
+    long past = static_cast<long>(flooding.shape.sources.size() * limits.peerConnectBurst) + 400;
+    ASSERT_TRUE(WaitForCount([&] { return flood.Attempts(); }, past)) << flood.Attempts() << m_server->Output();
+    // A handshake may lose its place to the flood before it greets; a client
+    // tries again, as a client does, at the pace its address may.
+    auto greet = [&](int port) {
+        std::unique_ptr<SCA_PelimorInterface> client;
+        for (int i = 0; i < 10 && !client; ++i) {
+            client = Connect(port);
+            if (!client)
+                std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        }
+        return client;
+    };
+    auto fresh = greet(freshPort);
+    ASSERT_TRUE(fresh) << "the fresh address never got a place" << m_server->Output();
+    auto known = greet(m_port);
+    ASSERT_TRUE(known) << "the address that logged in before never got a place" << m_server->Output();
+    // Past the 48 places before login three times over; the logins must come
+    // within their 20 s.
     long greetedAt = flood.Attempts();
-    bool churned = WaitForCount([&] { return flood.Attempts(); }, greetedAt + 150, std::chrono::seconds(15));
-    SCA_ULONG status = 0, userId = 0, permissions = 0, count = 0;
-    EXPECT_TRUE(client->Login(SPP_BUILTIN_USER_NAME, SPP_BUILTIN_PASSWORD, &status, &userId, &permissions))
-        << (churned ? "" : "(the flood opened fewer connections than asked meanwhile)") << m_server->Output();
-    EXPECT_EQ(status, 1u);
-    EXPECT_TRUE(client->GetCommandCount(&count));
+    ASSERT_TRUE(WaitForCount([&] { return flood.Attempts(); }, greetedAt + 150, std::chrono::seconds(15)))
+        << "the flood opened " << flood.Attempts() - greetedAt << " connections meanwhile" << m_server->Output();
+    for (SCA_PelimorInterface* client : {fresh.get(), known.get()}) {
+        SCA_ULONG status = 0, userId = 0, permissions = 0, count = 0;
+        EXPECT_TRUE(client->Login(SPP_BUILTIN_USER_NAME, SPP_BUILTIN_PASSWORD, &status, &userId, &permissions))
+            << (client == fresh.get() ? "fresh address" : "address that logged in before") << m_server->Output();
+        EXPECT_EQ(status, 1u);
+        EXPECT_TRUE(client->GetCommandCount(&count));
+    }
+    // Handshakes (places and busy answers) come no faster than each address
+    // group's rate gives: an IPv4 address, or the one /64.
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() + 1;
+    double groups = flooding.needsV6 ? 1 : static_cast<double>(flooding.shape.sources.size());
+    EXPECT_LE(flood.Handshakes(), groups * (limits.peerConnectBurst + limits.peerConnectsPerSecond * seconds))
+        << "over " << seconds << " s";
 }
 
 INSTANTIATE_TEST_SUITE_P(
