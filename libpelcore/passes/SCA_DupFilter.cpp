@@ -9,8 +9,10 @@
 
 #include <new>
 
-SCA_DupFilter::SCA_DupFilter(SPP_Config* config, SPP_ConfigUser* user, SCA_ConfigObj* params)
-    : m_config(config), m_user(user), m_params(params), m_task(new (std::nothrow) SCA_FileTask(SCA_TASK_SCAN))
+// The configuration, user settings and parameters are what every pass of the
+// report's family is made with; a filter reads nothing of them.
+SCA_DupFilter::SCA_DupFilter(SPP_Config*, SPP_ConfigUser*, SCA_ConfigObj*)
+    : m_task(new (std::nothrow) SCA_FileTask(SCA_TASK_SCAN))
 {
     SCA_ClsModule::InstallCategoryMatcher();
     m_status = m_task ? 1 : 0;

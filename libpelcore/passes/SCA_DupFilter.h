@@ -59,9 +59,6 @@ protected:
 private:
     void TakeReport(SCA_DupReport* report, SCA_SearchRuleList* rules);
 
-    SPP_Config* m_config;
-    SPP_ConfigUser* m_user;
-    SCA_ConfigObj* m_params;
     std::atomic<SCA_ULONG> m_processStatus{SCA_STATUS_IDLE};
     SCA_DupReport* m_report = nullptr;
     SPP_PathHash* m_pathHash = nullptr;
