@@ -3,6 +3,7 @@
 // from the rest of the input, which knows no store.
 #include "SCA_DupReportInput.h"
 
+#include "SCA_DupConfigUser.h"
 #include "SCA_DupReport.h"
 #include "SCA_DupReportManager.h"
 #include "SCA_Report.h"

@@ -9,6 +9,7 @@
 #include "SCA_PeriodicJob.h"
 #include "SCA_ProcessLog.h"
 #include "SCA_Report.h"
+#include "SPP_ProcManager.h"
 
 #include <cctype>
 #include <cstdio>

@@ -12,6 +12,7 @@
 #include "SCA_DupReportManager.h"
 #include "SCA_HttpFormat.h"
 #include "SCA_Path.h"
+#include "SCA_PelimorService.h"
 #include "SCA_Report.h"
 #include "SCA_StringList.h"
 #include "SCA_Sync.h"

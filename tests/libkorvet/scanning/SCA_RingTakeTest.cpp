@@ -1,5 +1,7 @@
 #include "SCA_RingTake.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <thread>
 #include <vector>
