@@ -4,6 +4,7 @@
 #include "SCA_DupReport.h"
 #include "SCA_GuiTheme.h"
 #include "SCA_Path.h"
+#include "SCA_PathParts.h"
 #include "SCA_Prompt.h"
 #include "SCA_Report.h"
 #include "SCA_Text.h"
