@@ -1,6 +1,7 @@
 #include "SCA_ClientCall.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
