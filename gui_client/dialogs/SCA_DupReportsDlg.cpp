@@ -277,9 +277,42 @@ QToolButton* SCA_DupReportsDlg::GetButton(const char* text) const
     return nullptr;
 }
 
+SCA_ClientRulesWriteBack::Login SCA_DupReportsDlg::ConnectionLogin() const
+{
+    // The server the dialog shows, as a detached viewer would log in to it.
+    SCA_ClientRulesWriteBack::Login login;
+    login.host = m_haveConnection ? m_connectHost : m_clientUser ? m_clientUser->GetConnectHostName() : "";
+    login.port = static_cast<SCA_USHORT>(m_haveConnection ? m_connectPort
+                                         : m_clientUser   ? m_clientUser->GetConnectControlPort()
+                                                          : 0);
+    login.user = m_haveConnection ? m_connectUser : m_clientUser ? m_clientUser->GetConnectUserName() : "";
+    login.password = m_haveConnection ? m_connectPassword : m_clientUser ? m_clientUser->GetConnectPassword() : "";
+    return login;
+}
+
 int SCA_DupReportsDlg::Call(const std::function<int()>& call)
 {
-    return m_runner ? m_runner(call) : call();
+    // A cancelled transfer closes the connection (its wait is interrupted),
+    // and the server may have closed it meanwhile (a restart, its idle
+    // limit): the next request logs in again first, on the call's thread.
+    SCA_PelimorInterface* server = m_server;
+    const SCA_ClientRulesWriteBack::Login login = ConnectionLogin();
+    auto loggedIn = [server, &login, &call] {
+        QString why;
+        auto direct = [](const std::function<int()>& step) { return step(); };
+        if (server && !SCA_ClientRulesWriteBack::KeepLoggedIn(server, direct, login, &why)) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportsDlg::Call: Cannot log in again to Pelimor Server @ %s:%u - %s",
+                       login.host.c_str(), static_cast<unsigned>(login.port), why.toUtf8().constData());
+            return 0;
+        }
+        return call();
+    };
+    return m_runner ? m_runner(loggedIn) : loggedIn();
+}
+
+int SCA_DupReportsDlg::KeepLoggedIn()
+{
+    return Call([] { return 1; });
 }
 
 int SCA_DupReportsDlg::FetchIndex()
@@ -576,6 +609,8 @@ int SCA_DupReportsDlg::LoadReport(SCA_ULONG reportId, SCA_ULONG dupFiles, SCA_Du
         }
         return 1;
     }
+    if (!KeepLoggedIn())
+        return 0;
     SCA_DupReportLoader loader(m_config, m_user, m_params, m_server);
     loader.SetStatusString("%s", "Loading File Search Report ...");
     if (!loader.DownloadReport(reportId, report)) {
@@ -619,16 +654,8 @@ void SCA_DupReportsDlg::OpenReport()
             return;
         results.exec();
     }
-    // The server the dialog shows, as a detached viewer would log in to it.
-    SCA_ClientRulesWriteBack::Login login;
-    login.host = m_haveConnection ? m_connectHost : m_clientUser ? m_clientUser->GetConnectHostName() : "";
-    login.port = static_cast<SCA_USHORT>(m_haveConnection ? m_connectPort
-                                         : m_clientUser   ? m_clientUser->GetConnectControlPort()
-                                                          : 0);
-    login.user = m_haveConnection ? m_connectUser : m_clientUser ? m_clientUser->GetConnectUserName() : "";
-    login.password = m_haveConnection ? m_connectPassword : m_clientUser ? m_clientUser->GetConnectPassword() : "";
     writeBack.Send(
-        this, server, [this](const std::function<int()>& call) { return Call(call); }, login);
+        this, server, [this](const std::function<int()>& call) { return Call(call); }, ConnectionLogin());
 }
 
 std::vector<std::string> SCA_DupReportsDlg::BuildDetachedArgs(const char* program, SCA_ULONG reportId, int passwordFd,

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "SCA_ClientCall.h"
+#include "SCA_ClientRulesWriteBack.h"
 #include "SCA_DupReportIndex.h"
 #include "SCA_Object.h"
 #include "SCA_Types.h"
@@ -168,7 +169,13 @@ public slots:
     void RefreshView();
 
 private:
+    // Runs call through the call runner, logging in again first when the
+    // connection is gone; 0 when that login fails (reported).
     int Call(const std::function<int()>& call);
+    // Logs in again when the connection is gone, before a loader takes it.
+    int KeepLoggedIn();
+    // Where and as whom the dialog logs in again.
+    SCA_ClientRulesWriteBack::Login ConnectionLogin() const;
     int FetchIndex();
     // 1 when the current row exists and is selected.
     int HasSelectedCurrent() const;

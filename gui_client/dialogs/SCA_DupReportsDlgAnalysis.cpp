@@ -95,7 +95,7 @@ int SCA_DupReportsDlg::ViewDiskUsageChart(SCA_ULONG mode, SCA_SearchRuleList* ru
         return 0;
     }
     SCA_List<SCA_DupReportInfo*> reports;
-    if (!CollectReports(&reports, false, "ViewDiskUsageChart"))
+    if (!CollectReports(&reports, false, "ViewDiskUsageChart") || !KeepLoggedIn())
         return 0;
     return MakeAnalysis().ViewDiskUsageChart(this, &reports, mode, rules, description);
 }

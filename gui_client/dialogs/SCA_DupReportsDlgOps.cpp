@@ -100,6 +100,8 @@ int SCA_DupReportsDlg::SaveSummaryReport(SCA_ULONG format)
     SCA_List<SCA_DupReportInfo*> reports;
     if (fileName.empty() || !CollectReports(&reports, !selectedOnly, "SaveSummaryReport"))
         return 0;
+    if (!KeepLoggedIn())
+        return 0;
     SCA_DupReportLoader loader(m_config, m_user, m_params, m_server);
     loader.SetStatusString("%s", "Saving Summary Report ...");
     if (!loader.SaveSummaryReport(&reports, fileName.c_str(), format, mask, days)) {
@@ -164,6 +166,8 @@ int SCA_DupReportsDlg::ExportReports(SCA_ULONG format)
                 return 0;
         }
     }
+    if (!KeepLoggedIn())
+        return 0;
     SCA_DupReportLoader loader(m_config, m_user, m_params, m_server);
     loader.SetStatusString("%s", "Exporting File Search Reports ...");
     if (!loader.ExportReports(&reports, format, directory.c_str())) {
@@ -190,6 +194,8 @@ int SCA_DupReportsDlg::ConfirmAndRunLoader(const char* action, const char* kind,
         if (SCA_Prompt::Question(this, "Warning", question) != QMessageBox::Yes)
             return 0;
     }
+    if (!KeepLoggedIn())
+        return 0;
     SCA_DupReportLoader loader(m_config, m_user, m_params, m_server);
     loader.SetStatusString("%s", status);
     if (!start(&loader)) {
@@ -334,6 +340,8 @@ void SCA_DupReportsDlg::SearchFiles()
         if (!find.FillDialog() || find.exec() != QDialog::Accepted || !find.GetSearchData())
             return;
     }
+    if (!KeepLoggedIn())
+        return;
     SCA_DupReportLoader loader(m_config, m_user, m_params, m_server);
     loader.SetStatusString("%s", "Processing Duplicate Files Reports ...");
     if (!loader.SearchFiles(&reports, &command, &searchReport)) {

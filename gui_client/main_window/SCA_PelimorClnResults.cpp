@@ -101,9 +101,13 @@ int SCA_PelimorCln::LoadReport(SCA_ULONG reportId, SCA_DupReport* report, SCA_Se
     // even when the download ended meanwhile.
     if (!finished || loader.GetProcessStatus() != SCA_STATUS_COMPLETED) {
         SCA_ULONG error = loader.GetErrorCode();
+        const bool failed = finished || loader.GetProcessStatus() == SCA_STATUS_FAILED;
         loader.StopAll();
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCln::LoadReport: Cannot download report - %lu (ERR:%lu)",
-                   static_cast<unsigned long>(reportId), static_cast<unsigned long>(error));
+        // The user's own cancel is no error: only a download that failed
+        // is reported.
+        if (failed)
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCln::LoadReport: Cannot download report - %lu (ERR:%lu)",
+                       static_cast<unsigned long>(reportId), static_cast<unsigned long>(error));
         return 0;
     }
     return 1;

@@ -1,18 +1,23 @@
 #include "SCA_ClientCall.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QCursor>
 #include <QEvent>
 #include <QEventLoop>
-#include <QGuiApplication>
+#include <QPointer>
 #include <QTimer>
+#include <QWidget>
+#include <QWindow>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
 // Touched on the GUI thread only.
 int g_inFlight = 0;
+// Input drops installed, the innermost last.
+int g_drops = 0;
 
 // A call that takes longer than this shows the busy cursor: the window
 // takes no input meanwhile, and the user sees why a click does nothing.
@@ -23,17 +28,53 @@ constexpr int kBusySignMs = 300;
 // after the call it would hit whatever the call left there (another row, a
 // closed dialog). Only input from the window system is eaten; what the
 // program sends itself goes through.
+//
+// Only the windows that were open when the call began are held. A window
+// opened while the call runs (a message box a worker's report raised, a
+// handler's failure told) stands above them: it takes its input, and while
+// it is the modal one the cursor is the normal one. Its own event loop runs
+// inside the call, which cannot end before it closes: were it held too,
+// neither could ever end.
 class InputDrop : public QObject {
 public:
-    InputDrop() { qApp->installEventFilter(this); }
-    ~InputDrop() override { qApp->removeEventFilter(this); }
+    explicit InputDrop(std::vector<QPointer<QWindow>> held) : m_held(std::move(held)), m_depth(++g_drops)
+    {
+        QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+        qApp->installEventFilter(this);
+        ShowCursor(nullptr);
+    }
+    ~InputDrop() override
+    {
+        qApp->removeEventFilter(this);
+        QGuiApplication::restoreOverrideCursor();
+        --g_drops;
+    }
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override
+    bool eventFilter(QObject* receiver, QEvent* event) override
     {
-        if (!event->spontaneous())
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::Show || type == QEvent::Hide) && receiver->isWidgetType() &&
+            static_cast<QWidget*>(receiver)->isWindow())
+            ShowCursor(type == QEvent::Hide ? static_cast<QWidget*>(receiver) : nullptr);
+        if (!event->spontaneous() || !IsInput(type))
             return false;
-        switch (event->type()) {
+        // A window's close reaches its QWindow as from the window system
+        // also when the program closes it (a dialog's done, a progress
+        // dialog the work's end closes): only the user's, which reaches the
+        // widget as from the window system too, is eaten.
+        if (type == QEvent::Close && !receiver->isWidgetType())
+            return false;
+        if (!IsHeld(receiver))
+            return false;
+        event->ignore();
+        return true;
+    }
+
+private:
+    static bool IsInput(QEvent::Type type)
+    {
+        switch (type) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
@@ -57,11 +98,72 @@ protected:
         case QEvent::DragEnter:
         case QEvent::DragMove:
         case QEvent::Drop:
-        case QEvent::Close: event->ignore(); return true;
+        case QEvent::Close: return true;
         default: return false;
         }
     }
+
+    // The top-level window of a widget or window.
+    static QWindow* WindowOf(QObject* receiver)
+    {
+        QWindow* window = nullptr;
+        if (receiver->isWidgetType())
+            window = static_cast<QWidget*>(receiver)->window()->windowHandle();
+        else if (receiver->isWindowType())
+            window = static_cast<QWindow*>(receiver);
+        while (window && window->parent())
+            window = window->parent();
+        return window;
+    }
+
+    bool IsHeld(QObject* receiver) const
+    {
+        // What goes to no window (an action's shortcut) is held.
+        if (!receiver->isWidgetType() && !receiver->isWindowType())
+            return true;
+        // A widget whose window was never shown came after the call began.
+        QWindow* window = WindowOf(receiver);
+        if (!window)
+            return false;
+        for (const QPointer<QWindow>& held : m_held)
+            if (held == window)
+                return true;
+        return false;
+    }
+
+    // The busy cursor, or the normal one while a modal window opened during
+    // the call is up (leaving, when it is being hidden). Only the innermost
+    // of nested calls sets it: the cursor shown is its own.
+    void ShowCursor(QWidget* leaving)
+    {
+        if (m_depth != g_drops)
+            return;
+        bool above = false;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top == leaving || !top->isVisible() || !top->isModal())
+                continue;
+            QWindow* window = top->windowHandle();
+            bool held = false;
+            for (const QPointer<QWindow>& w : m_held)
+                held = held || (window && w == window);
+            above = above || !held;
+        }
+        QGuiApplication::changeOverrideCursor(above ? Qt::ArrowCursor : Qt::BusyCursor);
+    }
+
+    std::vector<QPointer<QWindow>> m_held;
+    const int m_depth;
 };
+
+// The windows that are up as a call begins: those its busy sign holds.
+std::vector<QPointer<QWindow>> OpenWindows()
+{
+    std::vector<QPointer<QWindow>> open;
+    for (QWindow* window : QGuiApplication::topLevelWindows())
+        if (window->isVisible())
+            open.emplace_back(window);
+    return open;
+}
 
 } // namespace
 
@@ -109,10 +211,10 @@ int SCA_ClientCall::Run(const std::function<int()>& call, const std::function<vo
         std::unique_ptr<InputDrop> drop;
         QTimer sign;
         sign.setSingleShot(true);
-        connect(&sign, &QTimer::timeout, &loop, [&drop] {
-            QGuiApplication::setOverrideCursor(Qt::BusyCursor);
-            drop = std::make_unique<InputDrop>();
-        });
+        // What was up before the call is held; what opens after it is not,
+        // also when it opened before the sign.
+        connect(&sign, &QTimer::timeout, &loop,
+                [&drop, held = OpenWindows()] { drop = std::make_unique<InputDrop>(held); });
         sign.start(kBusySignMs);
         // The window system's input waits while the loop runs: a call too
         // short to notice gets it afterwards, as if it had come then.
@@ -123,7 +225,6 @@ int SCA_ClientCall::Run(const std::function<int()>& call, const std::function<vo
             // the user did meanwhile is dropped here, not acted on now.
             QCoreApplication::processEvents(QEventLoop::AllEvents);
             drop.reset();
-            QGuiApplication::restoreOverrideCursor();
         }
     }
     int result = 0;

@@ -54,6 +54,19 @@ int SCA_ClientRulesWriteBack::LogInAgain(SCA_PelimorInterface* server, const Cal
     return 1;
 }
 
+int SCA_ClientRulesWriteBack::KeepLoggedIn(SCA_PelimorInterface* server, const CallRunner& run, const Login& login,
+                                           QString* why)
+{
+    if (!server) {
+        *why = QStringLiteral("The client is not connected to it");
+        return 0;
+    }
+    SCA_NetTransport* transport = server->GetNetTransport();
+    if (transport->IsConnected() && !transport->IsClosedByPeer())
+        return 1;
+    return LogInAgain(server, run, login, why);
+}
+
 int SCA_ClientRulesWriteBack::Send(QWidget* parent, SCA_PelimorInterface* server, const CallRunner& run,
                                    const Login& login)
 {
@@ -64,9 +77,7 @@ int SCA_ClientRulesWriteBack::Send(QWidget* parent, SCA_PelimorInterface* server
     int sent = 0;
     // A connection the server closed while the window was open is logged in
     // again before the send, so that its failure is never reported.
-    int connected = !transport                                                 ? 0
-                    : transport->IsConnected() && !transport->IsClosedByPeer() ? 1
-                                                                               : LogInAgain(server, run, login, &why);
+    int connected = transport ? KeepLoggedIn(server, run, login, &why) : 0;
     if (connected) {
         sent = run([&] { return server->SetCustomRules(m_rules); });
         // The connection broke under the send: once more on a new one.

@@ -45,6 +45,12 @@ public:
     // and when the window had changed them the user is told over parent.
     int Send(QWidget* parent, SCA_PelimorInterface* server, const CallRunner& run, const Login& login);
 
+    // Logs in again through run, on the same interface, when its connection
+    // is gone (closed by a cancelled transfer, or by the server: its idle
+    // limit, a restart); 1 when the connection is usable, else 0 with the
+    // reason in *why. Every window holding the interface goes on with it.
+    static int KeepLoggedIn(SCA_PelimorInterface* server, const CallRunner& run, const Login& login, QString* why);
+
     // The time a new login may take to connect.
     static constexpr SCA_ULONG kConnectTimeoutMs = 5000;
 

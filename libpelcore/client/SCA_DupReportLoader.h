@@ -28,6 +28,7 @@
 #pragma once
 
 #include "SCA_DupReportJob.h"
+#include "SCA_Report.h"
 
 #include <functional>
 #include <mutex>
@@ -108,6 +109,10 @@ protected:
     // reported starting with context (a failed load by the report itself).
     // 1 or 0.
     int ReadListed(SCA_DupReportInfo* info, SCA_DupReport* report, const char* context) override;
+    // The level a failure of the run is reported at: an error, or a debug
+    // note once the user stopped the run (the stop interrupts the request
+    // that waits, and its failure is the user's own cancel).
+    SCA_ULONG FailureLevel() { return IsStopRequested() ? SCA_LEVEL_DEBUG : SCA_LEVEL_ERROR; }
     // 1 when the private temporary directory is there.
     int HasTempDir();
     // A new empty file "<pid>_<id><suffix>" in the private directory. 1 or 0.

@@ -136,14 +136,14 @@ int SCA_DupReportLoader::ReadListed(SCA_DupReportInfo* info, SCA_DupReport* repo
     SCA_ULONG id = info->GetReportId();
     char serverName[SCA_PATH_SIZE];
     if (!m_server || !m_server->GetReportFileName(id, serverName)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "%s: cannot get report info for - %lu", context, static_cast<unsigned long>(id));
+        SCA_REPORT(FailureLevel(), "%s: cannot get report info for - %lu", context, static_cast<unsigned long>(id));
         return 0;
     }
     std::string local;
     SCA_ULONG error = 0;
     if (!ClaimTempFile(id, ".bkr", &local) ||
         !m_server->GetNetTransport()->DownloadFile(serverName, local.c_str(), 1, &error, nullptr)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "%s: Cannot download report file (ERR:%lu) - %s", context,
+        SCA_REPORT(FailureLevel(), "%s: Cannot download report file (ERR:%lu) - %s", context,
                    static_cast<unsigned long>(error), serverName);
         if (!local.empty())
             ::unlink(local.c_str());
@@ -178,21 +178,21 @@ int SCA_DupReportLoader::DoDownloadReport()
 {
     char serverName[SCA_PATH_SIZE];
     if (!m_server || !m_report || !m_server->GetReportFileName(m_reportId, serverName)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportLoader::DoDownloadReport: cannot get report info for - %lu",
+        SCA_REPORT(FailureLevel(), "SCA_DupReportLoader::DoDownloadReport: cannot get report info for - %lu",
                    static_cast<unsigned long>(m_reportId));
         return 0;
     }
     std::string local;
     if (!ClaimTempFile(m_reportId, ".bkx", &local)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportLoader::DoDownloadReport: cannot access temp directory");
+        SCA_REPORT(FailureLevel(), "SCA_DupReportLoader::DoDownloadReport: cannot access temp directory");
         return 0;
     }
     int ok = m_server->GetNetTransport()->DownloadFile(serverName, local.c_str(), 1, &m_statusCode, this);
     if (!ok) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportLoader::DoDownloadReport: Cannot download report file (ERR:%lu) - %s",
+        SCA_REPORT(FailureLevel(), "SCA_DupReportLoader::DoDownloadReport: Cannot download report file (ERR:%lu) - %s",
                    static_cast<unsigned long>(m_statusCode), serverName);
     } else if (!(ok = m_report->Load(local.c_str(), nullptr, 1, &m_statusCode))) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportLoader::DoDownloadReport: Cannot load report file - %s",
+        SCA_REPORT(FailureLevel(), "SCA_DupReportLoader::DoDownloadReport: Cannot load report file - %s",
                    local.c_str());
     }
     ::unlink(local.c_str());
@@ -207,7 +207,7 @@ int SCA_DupReportLoader::DoExportReports()
         SCA_ULONG id = it->element->GetReportId();
         char serverName[SCA_PATH_SIZE];
         if (!m_server->GetReportFileName(id, serverName)) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportLoader::DoExportReports: cannot get report info for - %lu",
+            SCA_REPORT(FailureLevel(), "SCA_DupReportLoader::DoExportReports: cannot get report info for - %lu",
                        static_cast<unsigned long>(id));
             return 0;
         }
@@ -217,7 +217,7 @@ int SCA_DupReportLoader::DoExportReports()
         // A format that cannot be written is refused before anything is
         // downloaded or named.
         if (!ext) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportLoader::DoExportReports: invalid report format - %lu",
+            SCA_REPORT(FailureLevel(), "SCA_DupReportLoader::DoExportReports: invalid report format - %lu",
                        static_cast<unsigned long>(m_format));
             return 0;
         }
@@ -226,7 +226,7 @@ int SCA_DupReportLoader::DoExportReports()
                       ext);
         char target[SCA_PATH_SIZE];
         if (!SCA_NormalizePath(name, target, sizeof(target), 1)) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportLoader::DoExportReports: invalid report file name - %s", name);
+            SCA_REPORT(FailureLevel(), "SCA_DupReportLoader::DoExportReports: invalid report file name - %s", name);
             return 0;
         }
         SCA_ULONG error = 0;
@@ -234,7 +234,7 @@ int SCA_DupReportLoader::DoExportReports()
             // The transport writes beside the target and renames it over
             // the target only when the file is complete.
             if (!m_server->GetNetTransport()->DownloadFile(serverName, target, 1, &error, nullptr)) {
-                SCA_REPORT(SCA_LEVEL_ERROR,
+                SCA_REPORT(FailureLevel(),
                            "SCA_DupReportLoader::DoExportReports: Cannot download report file (ERR:%lu) - %s",
                            static_cast<unsigned long>(error), serverName);
                 return 0;
@@ -245,7 +245,7 @@ int SCA_DupReportLoader::DoExportReports()
             std::string local;
             if (!ClaimTempFile(id, ".bkr", &local) ||
                 !m_server->GetNetTransport()->DownloadFile(serverName, local.c_str(), 1, &error, nullptr)) {
-                SCA_REPORT(SCA_LEVEL_ERROR,
+                SCA_REPORT(FailureLevel(),
                            "SCA_DupReportLoader::DoExportReports: Cannot download report file (ERR:%lu) - %s",
                            static_cast<unsigned long>(error), serverName);
                 if (!local.empty())
@@ -286,7 +286,7 @@ int SCA_DupReportLoader::DoImportReports()
         if (!m_server->IsReportExists(0, report->GetDate(), report->GetTime(), report->GetHostName(),
                                       report->GetLabel(), report->GetInputSignature(), &known)) {
             why = "the server did not answer";
-            SCA_REPORT(SCA_LEVEL_ERROR,
+            SCA_REPORT(FailureLevel(),
                        "SCA_DupReportLoader::DoImportReports: cannot check the report on the server - %s", path);
             return 0;
         }
@@ -295,21 +295,19 @@ int SCA_DupReportLoader::DoImportReports()
         char serverName[SCA_PATH_SIZE];
         if (!m_server->GetNextReportFileName(serverName)) {
             why = "the server gave no file name";
-            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportLoader::DoImportReports: cannot get remote report file name");
+            SCA_REPORT(FailureLevel(), "SCA_DupReportLoader::DoImportReports: cannot get remote report file name");
             return 0;
         }
         if (!m_server->GetNetTransport()->UploadFile(path, serverName, 1, &m_statusCode, nullptr)) {
             why = "the upload failed";
-            SCA_REPORT(SCA_LEVEL_ERROR,
-                       "SCA_DupReportLoader::DoImportReports: cannot upload report file (ERR:%lu) - %s",
+            SCA_REPORT(FailureLevel(), "SCA_DupReportLoader::DoImportReports: cannot upload report file (ERR:%lu) - %s",
                        static_cast<unsigned long>(m_statusCode), path);
             return 0;
         }
         SCA_ULONG id = SCA_NONE;
         if (!m_server->ImportReport(0, serverName, &m_statusCode, &id)) {
             why = "the server refused it";
-            SCA_REPORT(SCA_LEVEL_ERROR,
-                       "SCA_DupReportLoader::DoImportReports: cannot import report file (ERR:%lu) - %s",
+            SCA_REPORT(FailureLevel(), "SCA_DupReportLoader::DoImportReports: cannot import report file (ERR:%lu) - %s",
                        static_cast<unsigned long>(m_statusCode), path);
             return 0;
         }
@@ -330,7 +328,7 @@ int SCA_DupReportLoader::DoDeleteReports()
     return SCA_ForEachReport(Pass("Deleting"), m_reportList, [&](SCA_ListItem<SCA_DupReportInfo*>* it) {
         SCA_ULONG id = it->element->GetReportId();
         if (!m_server->DeleteReport(0, id)) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportLoader::DoDeleteReports: cannot delete report - %lu",
+            SCA_REPORT(FailureLevel(), "SCA_DupReportLoader::DoDeleteReports: cannot delete report - %lu",
                        static_cast<unsigned long>(id));
             return 0;
         }
@@ -349,12 +347,12 @@ int SCA_DupReportLoader::DoArchiveReports()
         std::snprintf(name, sizeof(name), "%s/pelimor_report_%.6lu.bkr", m_directory, static_cast<unsigned long>(id));
         char target[SCA_PATH_SIZE];
         if (!SCA_NormalizePath(name, target, sizeof(target), 1)) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportLoader::DoArchiveReports: invalid report file name - %s", name);
+            SCA_REPORT(FailureLevel(), "SCA_DupReportLoader::DoArchiveReports: invalid report file name - %s", name);
             return 0;
         }
         char serverName[SCA_PATH_SIZE];
         if (!m_server->GetReportFileName(id, serverName)) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportLoader::DoArchiveReports: cannot get report info for - %lu",
+            SCA_REPORT(FailureLevel(), "SCA_DupReportLoader::DoArchiveReports: cannot get report info for - %lu",
                        static_cast<unsigned long>(id));
             return 0;
         }
@@ -364,7 +362,7 @@ int SCA_DupReportLoader::DoArchiveReports()
         SCA_ULONG error = 0;
         if (!SCA_CreateTempBeside(target, ".pelimor_archive_", &temp, &error) ||
             !m_server->GetNetTransport()->DownloadFile(serverName, temp.c_str(), 1, &error, nullptr)) {
-            SCA_REPORT(SCA_LEVEL_ERROR,
+            SCA_REPORT(FailureLevel(),
                        "SCA_DupReportLoader::DoArchiveReports: Cannot download report file (ERR:%lu) - %s",
                        static_cast<unsigned long>(error), serverName);
             if (!temp.empty())
@@ -382,7 +380,7 @@ int SCA_DupReportLoader::DoArchiveReports()
                    std::strcmp(copy->GetInputSignature(), entry->GetInputSignature()) == 0;
         copy.reset();
         if (!same || !FlushFile(temp)) {
-            SCA_REPORT(SCA_LEVEL_ERROR,
+            SCA_REPORT(FailureLevel(),
                        "SCA_DupReportLoader::DoArchiveReports: downloaded file is not the listed report - %lu",
                        static_cast<unsigned long>(id));
             ::unlink(temp.c_str());
@@ -395,7 +393,7 @@ int SCA_DupReportLoader::DoArchiveReports()
             int kept = linkError == EEXIST && SameContent(temp, target);
             ::unlink(temp.c_str());
             if (!kept) {
-                SCA_REPORT(SCA_LEVEL_ERROR,
+                SCA_REPORT(FailureLevel(),
                            "SCA_DupReportLoader::DoArchiveReports: cannot archive report %lu, a different file "
                            "exists or cannot be written - %s",
                            static_cast<unsigned long>(id), target);
@@ -405,7 +403,7 @@ int SCA_DupReportLoader::DoArchiveReports()
             ::unlink(temp.c_str());
         }
         if (!m_server->DeleteReport(0, id)) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportLoader::DoArchiveReports: cannot delete report - %lu",
+            SCA_REPORT(FailureLevel(), "SCA_DupReportLoader::DoArchiveReports: cannot delete report - %lu",
                        static_cast<unsigned long>(id));
             return 0;
         }
@@ -433,7 +431,7 @@ int SCA_DupReportLoader::DoSaveSummaryReport()
         [this](const char* own) {
             if (HasTempDir())
                 return 1;
-            SCA_REPORT(SCA_LEVEL_ERROR, "%s: cannot access temp directory", own);
+            SCA_REPORT(FailureLevel(), "%s: cannot access temp directory", own);
             return 0;
         });
 }
@@ -443,7 +441,7 @@ int SCA_DupReportLoader::DoClassifyReports()
     if (!m_server || !m_classifier)
         return 0;
     if (!HasTempDir()) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportLoader::DoClassifyReports: cannot get temp directory");
+        SCA_REPORT(FailureLevel(), "SCA_DupReportLoader::DoClassifyReports: cannot get temp directory");
         return 0;
     }
     SCA_DupReport report(m_config, m_userConfig, m_settings);
@@ -474,7 +472,7 @@ int SCA_DupReportLoader::DoSearchFiles()
     if (!m_server)
         return 0;
     if (!HasTempDir()) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportLoader::DoSearchFiles: cannot get temp directory");
+        SCA_REPORT(FailureLevel(), "SCA_DupReportLoader::DoSearchFiles: cannot get temp directory");
         return 0;
     }
     return SCA_SearchListedReports(Pass(), "SCA_DupReportLoader::DoSearchFiles", m_searchCommand, m_searchReport);

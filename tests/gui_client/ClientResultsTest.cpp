@@ -53,6 +53,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTreeWidget>
 
@@ -418,16 +419,19 @@ void ClientResultsTest::CancelledDownloadOpensNothing()
     ModalScript script([](QWidget* w) { Reject(w); });
     QCOMPARE(window->ViewReport(id), 0);
     QCOMPARE(script.Seen(), QStringList{"SCA_LoaderProgressDlg"});
-    QVERIFY(catcher.Has(SCA_LEVEL_ERROR,
-                        "SCA_PelimorCln::LoadReport: Cannot download report - " + std::to_string(id) + " (ERR:"));
+    // The user's own cancel is no error.
+    for (const auto& e : catcher.Entries())
+        QVERIFY2(e.level < SCA_LEVEL_WARNING, e.text.c_str());
     // The connection is still usable: the loader is stopped, not left on it.
     QCOMPARE(window->ViewReport(id) == 0, true);
 }
 
 // A report opened from the reports window while the server has stopped
 // answering (stopped, its connections open): Cancel on the download's
-// progress dialog ends it at once, long before the server's reply time-out,
-// and the window connects again once the server answers.
+// progress dialog ends it at once, long before the server's reply time-out;
+// the user's own cancel is no error and raises no console. Once the server
+// answers again, the same reports window logs in anew: Refresh lists the
+// reports and the report opens.
 void ClientResultsTest::CancelOnAServerThatStoppedAnsweringEndsAtOnce()
 {
     SCA_ULONG id = AddSyntheticReport(100000);
@@ -441,13 +445,38 @@ void ClientResultsTest::CancelOnAServerThatStoppedAnsweringEndsAtOnce()
     QVERIFY(allReports);
     const pid_t server = m_server->Pid();
     std::atomic<bool> resumedBySafety{false};
-    bool stopped = false;
+    bool stopped = false, resumed = false, closing = false;
     bool canceledWhileStopped = false;
-    QString failure;
+    int listedAfter = -1, listedBefore = -2;
+    int reopened = 0;
+    SCA_ULONG reportsBefore = 0, reportsAfter = 0;
+    QString failure, consoleAfterCancel;
+    bool consoleShown = false;
     QStringList boxes;
-    QElapsedTimer sinceCancel;
+    QElapsedTimer sinceCancel, sinceResume;
     QTimer script;
     script.setInterval(20);
+    // The report's row in the reports window.
+    auto reportRow = [id](SCA_DupReportsDlg* reports) -> QTreeWidgetItem* {
+        QTreeWidget* view = reports->GetReportsView();
+        for (int i = 0; i < view->topLevelItemCount(); ++i)
+            if (view->topLevelItem(i)->data(0, Qt::UserRole).toUInt() == id)
+                return view->topLevelItem(i);
+        return nullptr;
+    };
+    // The row clicked, then double-clicked, which opens the report; from a
+    // timer of its own: the download runs while this script goes on.
+    auto openRow = [reportRow](SCA_DupReportsDlg* reports) {
+        QTimer::singleShot(0, reports, [reports, reportRow] {
+            QTreeWidget* view = reports->GetReportsView();
+            QTreeWidgetItem* row = reportRow(reports);
+            if (!row)
+                return;
+            QPoint at = view->visualItemRect(row).center();
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+        });
+    };
     connect(&script, &QTimer::timeout, [&] {
         QWidget* modal = QApplication::activeModalWidget();
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
@@ -464,35 +493,52 @@ void ClientResultsTest::CancelOnAServerThatStoppedAnsweringEndsAtOnce()
             }
             return;
         }
+        if (auto* results = qobject_cast<SCA_DupResultsDlg*>(modal)) {
+            ++reopened;
+            results->reject();
+            return;
+        }
         auto* reports = qobject_cast<SCA_DupReportsDlg*>(modal);
         if (!reports)
             return;
         if (!stopped && !sinceCancel.isValid()) {
-            QTreeWidget* view = reports->GetReportsView();
-            QTreeWidgetItem* row = nullptr;
-            for (int i = 0; i < view->topLevelItemCount(); ++i)
-                if (view->topLevelItem(i)->data(0, Qt::UserRole).toUInt() == id)
-                    row = view->topLevelItem(i);
+            QTreeWidgetItem* row = reportRow(reports);
             if (!row) {
                 failure = "the report is not listed";
                 return reports->reject();
             }
             // The row on screen first.
-            if (!reports->isVisible() || view->visualItemRect(row).isEmpty())
+            if (!reports->isVisible() || reports->GetReportsView()->visualItemRect(row).isEmpty())
                 return;
+            listedBefore = reports->GetReportsView()->topLevelItemCount();
+            // The console as the user left it: closed, everything read.
+            if (window->GetConsole())
+                window->GetConsole()->hide();
+            window->SetShownReportCount(window->GetReportCount());
+            reportsBefore = window->GetReportCount();
             stopped = kill(server, SIGSTOP) == 0;
-            // The row clicked, then double-clicked, which opens the report;
-            // from a timer of its own: the download runs while this script
-            // goes on.
-            QTimer::singleShot(0, view, [view, row] {
-                QPoint at = view->visualItemRect(row).center();
-                QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-                QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
-            });
+            openRow(reports);
             return;
         }
         if (stopped && !boxes.isEmpty()) {
             stopped = !(kill(server, SIGCONT) == 0);
+            resumed = true;
+            sinceResume.start();
+            consoleAfterCancel = window->GetConsoleText();
+            reportsAfter = window->GetReportCount();
+            // The same window goes on: Refresh, then the report again.
+            QTimer::singleShot(0, reports, [&, reports] {
+                ClickButton(reports, "Refresh");
+                listedAfter = reports->GetReportsView()->topLevelItemCount();
+                openRow(reports);
+            });
+            return;
+        }
+        // The report reopened, or a bounded wait for it over: the window
+        // closes, so that a test that fails never hangs.
+        if (resumed && (reopened || sinceResume.elapsed() > 20000) && !closing) {
+            closing = true;
+            consoleShown = window->GetConsole() && window->GetConsole()->isVisible();
             ClickButton(reports, "Close");
         }
     });
@@ -523,7 +569,14 @@ void ClientResultsTest::CancelOnAServerThatStoppedAnsweringEndsAtOnce()
     QCOMPARE(boxes, QStringList{"Operation Canceled"});
     QVERIFY2(canceledWhileStopped,
              qPrintable(QString("the cancel took %1 ms, until the server answered").arg(sinceCancel.elapsed())));
-    // The connection the cancel closed comes back.
+    // The cancel is the user's own: nothing was logged as an error.
+    QCOMPARE(reportsAfter, reportsBefore);
+    QVERIFY2(!consoleAfterCancel.contains(QRegularExpression(" E ")), qPrintable(consoleAfterCancel));
+    QVERIFY2(!consoleShown, qPrintable(window->GetConsoleText()));
+    QCOMPARE(listedAfter, listedBefore);
+    QCOMPARE(reopened, 1);
+    QVERIFY2(!window->GetConsoleText().contains(QRegularExpression(" E ")), qPrintable(window->GetConsoleText()));
+    // The main window goes on with the connection the dialog logged in.
     QTRY_VERIFY_WITH_TIMEOUT(window->GetInterface() && window->GetInterface()->GetNetTransport()->IsConnected(), 30000);
     QVERIFY(window->PollServerStatus());
 }

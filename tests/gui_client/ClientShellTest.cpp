@@ -15,11 +15,14 @@
 #include "SCA_Field.h"
 #include "SCA_InputsWidget.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <signal.h>
 #include <unistd.h>
@@ -111,6 +114,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void ClicksWhileACallKeepsTheWindowBusyAreDropped();
+    void BoxOpenedDuringACallTakesItsAnswer();
     void DebugReportsReachTheConsoleOnlyWithDebugLogging_data();
     void DebugReportsReachTheConsoleOnlyWithDebugLogging();
     void ShareSearchThatCannotStartSaysWhy();
@@ -189,6 +193,82 @@ void ClientShellTest::ClicksWhileACallKeepsTheWindowBusyAreDropped()
     QTRY_VERIFY(NoCallInFlight());
     ClickItem(view, view->topLevelItem(1));
     QCOMPARE(view->currentItem(), view->topLevelItem(1));
+}
+
+// A box that opens while a call keeps the main window busy (the help's
+// handler fails while a status poll waits on a stopped server) stands above
+// the held window: it shows the normal cursor and takes the user's click.
+void ClientShellTest::BoxOpenedDuringACallTakesItsAnswer()
+{
+    QTemporaryDir bin;
+    const QString go = QDir(bin.path()).filePath("go");
+    {
+        // The handler fails once the test lets it: while the call is busy.
+        QFile script(QDir(bin.path()).filePath("xdg-open"));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QString("#!/bin/sh\nwhile [ ! -e '%1' ]; do sleep 0.05; done\nexit 4\n").arg(go).toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toLocal8Bit() + ":" + path);
+    auto window = Window("box-in-call");
+    QVERIFY(window);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    SCA_DupCmdView* view = window->GetCommandView();
+    QTRY_VERIFY(NoCallInFlight());
+    QTest::keyClick(view, Qt::Key_F1);
+    qputenv("PATH", path);
+    const pid_t server = m_server->Pid();
+    QCOMPARE(kill(server, SIGSTOP), 0);
+    bool released = false, inCall = false, seen = false, closed = false;
+    QStringList failures;
+    QPointer<QMessageBox> answered;
+    QElapsedTimer since;
+    QTimer probe;
+    connect(&probe, &QTimer::timeout, [&] {
+        QCursor* cursor = QGuiApplication::overrideCursor();
+        const bool busy = cursor && cursor->shape() == Qt::BusyCursor;
+        if (!released) {
+            if (busy && window->IsBusy()) {
+                QFile(go).open(QIODevice::WriteOnly);
+                released = true;
+            }
+            return;
+        }
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        // The box is gone once its answer was taken (and its exec returned).
+        if (seen && (!answered || !answered->isVisible())) {
+            closed = true;
+            kill(server, SIGCONT);
+            return;
+        }
+        if (box && box == answered) {
+            // The test hides a box that took no answer, and fails.
+            if (since.elapsed() > 10000) {
+                failures << "the box took no click";
+                box->hide();
+            }
+            return;
+        }
+        if (!box)
+            return;
+        answered = box;
+        seen = true;
+        since.start();
+        inCall = window->IsBusy() != 0;
+        if (busy)
+            failures << "the busy cursor stands over the box";
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    });
+    probe.start(20);
+    QTRY_VERIFY_WITH_TIMEOUT(closed || !failures.isEmpty(), 30000);
+    probe.stop();
+    kill(server, SIGCONT);
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(", ")));
+    QVERIFY(inCall);
+    QTRY_VERIFY_WITH_TIMEOUT(!QGuiApplication::overrideCursor(), 30000);
 }
 
 // A debug report ("Different field value", from a comparison of two

@@ -148,6 +148,7 @@ private slots:
     void MainWindowOpensAndArchivesReports();
     void ReportsOnlyKeepsWhatTheMainWindowSaved();
     void DetachedFromReportsOnlyUsesItsServer();
+    void ReportsOnlyBoxRaisedDuringACallTakesItsAnswer();
     void cleanupTestCase();
 
 private:
@@ -159,7 +160,8 @@ private:
 
 void ReportsDialogTest::initTestCase()
 {
-    m_server = std::make_unique<Server>("store");
+    // On a drawn port: a test kills the server and starts it again there.
+    m_server = std::make_unique<Server>("store", Server::kDrawnPort);
     QVERIFY(m_server->Started());
     m_alpha = m_server->AddCommand("Alpha xABCy", {SmallTree("tree-alpha")});
     m_abcd = m_server->AddCommand("abcd", {SmallTree("tree-abcd")});
@@ -562,10 +564,16 @@ void ReportsDialogTest::ExportReadBackAndImportIntoEmptyServer()
     QCOMPARE(seen.size(), size_t(2));
     QCOMPARE(seen[1].text, "1 of 3 files were not imported:\n\n" + notes + " - not a report file");
 
-    // The server gone during the import: the run fails, and every file it
-    // did not bring in is named.
-    empty.Kill();
-    seen = answers.Run([t] { t->ImportReports(); }, {Answers::Choose(dir.path(), names), Answers::Ok(), Answers::Ok()});
+    // The server gone during the import (it stops answering once the files
+    // are chosen, and dies while the import waits on it): the run fails,
+    // and every file it did not bring in is named.
+    const Answers::Action choose = Answers::Choose(dir.path(), names);
+    seen = answers.Run([t] { t->ImportReports(); }, {[&](QWidget* w) {
+                                                         kill(empty.Pid(), SIGSTOP);
+                                                         QTimer::singleShot(300, [&] { empty.Kill(); });
+                                                         choose(w);
+                                                     },
+                                                     Answers::Ok(), Answers::Ok()});
     QStringList texts;
     for (const Seen& s : seen)
         texts << s.text;
@@ -1125,6 +1133,86 @@ void ReportsDialogTest::DetachedFromReportsOnlyUsesItsServer()
     QVERIFY2(cmdline.find("-host 127.0.0.1 -port " + std::to_string(m_server->Port()) + " ") != std::string::npos,
              cmdline.c_str());
     QVERIFY2(seen.rfind("window ", 0) == 0, seen.c_str());
+}
+
+// A report double-clicked in the reports-only window while the server has
+// stopped answering; the server then dies under the busy call and the
+// worker's error comes as a box while the call still runs. Each box takes
+// the user's answer (the Return key, a click) with the normal cursor over
+// it; the server started again, Refresh logs in anew and lists the reports.
+void ReportsDialogTest::ReportsOnlyBoxRaisedDuringACallTakesItsAnswer()
+{
+    QStringList boxes, failures;
+    bool killed = false, inCall = false;
+    int listed = -1, before = -2;
+    const int result = RunReportsOnly("ro-freeze", m_server->Port(), [&](SCA_DupReportsDlg* d) {
+        QTreeWidget* view = d->GetReportsView();
+        before = view->topLevelItemCount();
+        QTreeWidgetItem* row = SelectRow(d, "abcd");
+        QVERIFY(row);
+        const QPoint at = view->visualItemRect(row).center();
+        QCOMPARE(kill(m_server->Pid(), SIGSTOP), 0);
+        QPointer<QMessageBox> answered;
+        QElapsedTimer since;
+        QTimer script;
+        script.setInterval(20);
+        QObject::connect(&script, &QTimer::timeout, [&] {
+            QCursor* cursor = QGuiApplication::overrideCursor();
+            const bool busy = cursor && cursor->shape() == Qt::BusyCursor;
+            if (!killed) {
+                // The call has shown its busy sign: the server dies under it.
+                if (busy) {
+                    m_server->Kill();
+                    killed = true;
+                }
+                return;
+            }
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box && box == answered) {
+                // An answer that did nothing: the test hides the box itself
+                // (a close would be held as well) and fails, rather than
+                // hanging.
+                if (since.elapsed() > 10000) {
+                    failures << "the box took no answer: " + box->text();
+                    box->hide();
+                }
+                return;
+            }
+            if (!box || !box->isVisible())
+                return;
+            answered = box;
+            since.start();
+            boxes << box->text();
+            inCall = inCall || SCA_ClientCall::InFlight() > 0;
+            if (busy)
+                failures << "the busy cursor stands over the box: " + box->text();
+            // Answered as a user does: every other one by the Return key.
+            if (boxes.size() % 2 == 1)
+                QTest::keyClick(box, Qt::Key_Return);
+            else
+                QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        });
+        script.start();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+        script.stop();
+        m_server->Start();
+        m_server->DropClient();
+        QVERIFY(m_server->Started());
+        // Refresh on the new server: no box, the list back.
+        Answers answers;
+        auto seen = answers.Run([d] { QTest::mouseClick(d->GetButton("Refresh"), Qt::LeftButton); }, {});
+        for (const Seen& s : seen)
+            failures << "Refresh said: " + s.text;
+        listed = d->GetReportsView()->topLevelItemCount();
+    });
+    QCOMPARE(result, 1);
+    QVERIFY(killed);
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join("\n")));
+    // The worker's report of the failed request came while its call ran
+    // (the download's, or the custom filters' after it).
+    QVERIFY2(inCall, qPrintable(boxes.join("\n")));
+    QCOMPARE(listed, before);
 }
 
 void ReportsDialogTest::cleanupTestCase()
