@@ -4,6 +4,7 @@
 
 #include "SCA_PelimorInterface.h"
 #include "SCA_Report.h"
+#include "SCA_SecretArguments.h"
 #include "SCA_WipeGuard.h"
 #include "SPP_Product.h"
 
@@ -13,40 +14,11 @@
 #include <new>
 #include <string>
 
-namespace {
-
-// Options whose value is a password.
-const char* const kSecretOptions[] = {"password", "user_password", "share_password"};
-
-bool IsSecretOption(const char* name)
-{
-    for (const char* s : kSecretOptions)
-        if (std::strcmp(s, name) == 0)
-            return true;
-    return false;
-}
-
-} // namespace
-
 void SCA_Pelimor::WipeSecretArguments(int argc, char** argv)
 {
     // The same rule as the parse: a password option takes the next argument
     // unless that begins with "-".
-    for (int i = 1; i + 1 < argc; ++i) {
-        const char* arg = argv[i];
-        if (!arg || arg[0] != '-')
-            continue;
-        const char* name = arg + 1;
-        if (*name == '-')
-            ++name;
-        char* value = argv[i + 1];
-        if (!IsSecretOption(name) || !value || value[0] == '-')
-            continue;
-        // Overwritten in place: the process's argument block is what other
-        // users read from /proc/<pid>/cmdline.
-        SCA_Wipe(value, std::strlen(value));
-        ++i;
-    }
+    SCA_WipeSecretArguments(argc, argv, {"password", "user_password", "share_password"}, SCA_SecretValue::NextWord);
 }
 
 int SCA_Pelimor::ConnectServer(SCA_PelimorInterface** out)

@@ -6,6 +6,7 @@
 #include "SCA_DupReportsGui.h"
 #include "SCA_PelimorCln.h"
 #include "SCA_Report.h"
+#include "SCA_SecretArguments.h"
 
 #include <cstdio>
 #include <cstring>
@@ -36,7 +37,11 @@ int SCA_ClnMain(int argc, char** argv)
     }
     SCA_ClnSetHeapPolicy();
     SCA_DupClnApplication app(argc, argv);
-    if (ParseCommandLine(params.get(), argc, argv, "pelmrc") < 0)
+    const int parsed = ParseCommandLine(params.get(), argc, argv, "pelmrc");
+    // A typed password leaves the argument list at once: the reports window
+    // may live for hours, its command line readable by every local user.
+    SCA_WipeSecretArguments(argc, argv, {"password"}, SCA_SecretValue::WordsToNextOption);
+    if (parsed < 0)
         return 1;
     const char* confName = SCA_ClnParam(params.get(), "conf_name");
     if (confName && std::strlen(confName) > SCA_CLN_MAX_CONF_NAME) {

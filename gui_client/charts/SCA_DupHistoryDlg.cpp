@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QToolButton>
 
 #include <algorithm>
@@ -52,8 +53,13 @@ SCA_DupHistoryDlg::SCA_DupHistoryDlg(QWidget* parent, SPP_Config* config, SPP_Co
     m_charts->setColumnCount(6);
     m_charts->setHeaderLabels({QString(), QStringLiteral("Command"), QStringLiteral("Host"), QStringLiteral("Reports"),
                                QStringLiteral("Dates"), QStringLiteral("Disks and Directories")});
-    // The last column stretches over the room the window leaves it.
-    const int widths[5] = {22, 140, 70, 70, 180};
+    // The last column stretches over the room the window leaves it. The
+    // dates are never cut: their column holds the longest form they take,
+    // two times of one day.
+    const int datesWidth =
+        std::max(180, m_charts->fontMetrics().horizontalAdvance(QStringLiteral("0000/00/00 00:00:00 - 00:00:00")) +
+                          2 * m_charts->style()->pixelMetric(QStyle::PM_HeaderMargin) + 12);
+    const int widths[5] = {22, 140, 70, 70, datesWidth};
     int listWidth = 0;
     for (int i = 0; i < 5; ++i) {
         m_charts->setColumnWidth(i, widths[i]);
@@ -220,6 +226,9 @@ void SCA_DupHistoryDlg::FillChartsView()
         item->setText(3, QString::number(static_cast<long>(chart->GetReports()->Count())));
         item->setText(4, DatesText(chart));
         item->setText(5, QString::fromUtf8(chart->GetInputDescription()));
+        // A text its column shows cut is read whole in its tooltip.
+        for (int column = 1; column <= 5; ++column)
+            item->setToolTip(column, item->text(column));
         item->setData(0, Qt::UserRole, QVariant::fromValue<unsigned long>(chart->GetChartId()));
         rows.append(item);
     }

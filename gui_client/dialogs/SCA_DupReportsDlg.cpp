@@ -45,6 +45,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -78,6 +79,9 @@ void AddSummaryEntries(QMenu* menu, SCA_DupReportsDlg* dialog, const char* prefi
         QObject::connect(a, &QAction::triggered, dialog, [dialog, code] { dialog->SaveSummaryReport(code); });
     }
 }
+
+// Widest the inputs column grows to fit its texts.
+constexpr int kInputsMaxWidth = 160;
 
 // The id of a row: column 0's user-role data.
 SCA_ULONG RowId(QTreeWidgetItem* row)
@@ -237,7 +241,9 @@ SCA_DupReportsDlg::SCA_DupReportsDlg(QWidget* parent, SPP_Config* config, SCA_Du
     connect(m_resetButton, &QToolButton::clicked, this, &SCA_DupReportsDlg::ResetFilter);
 
     m_closeButton->setFocus();
-    resize(840, 396);
+    // Wide enough for a row whose results carry a mark beside inputs of
+    // some length; a narrower window scrolls its list.
+    resize(960, 396);
     setMinimumSize(840, 396);
 }
 
@@ -262,7 +268,7 @@ void SCA_DupReportsDlg::CreateReportsView()
     SetupList(m_view, QAbstractItemView::ExtendedSelection);
     m_view->setColumnCount(8);
     m_view->setHeaderLabels({"", "Date", "Time", "Command", "Host", "Inputs", "Results", "Title"});
-    const int widths[] = {22, 72, 60, 140, 80, 80, 140, 80};
+    const int widths[] = {22, 72, 60, 120, 80, 80, 140, 80};
     for (int i = 0; i < 8; ++i)
         m_view->setColumnWidth(i, widths[i]);
     connect(m_view, &QTreeWidget::itemDoubleClicked, this, &SCA_DupReportsDlg::ItemClicked);
@@ -380,12 +386,15 @@ int SCA_DupReportsDlg::UpdateReportsView()
     if (!m_index.FilterReports(0, value[0] ? 1 : 0, field, op, value, &shown))
         return 0;
     QIcon icon = SCA_ThemeIcon(":/images/pelmr_16px.png");
+    // A report that is not complete is told at a glance, its mark beside its
+    // results.
+    QIcon partial = SCA_ThemeIcon(":/images/warning_16px.png");
     QList<QTreeWidgetItem*> rows;
     char size[64];
     for (auto& item : shown) {
         SCA_DupReportInfo* e = item.element;
         auto* row = new QTreeWidgetItem();
-        row->setIcon(0, icon);
+        row->setIcon(0, e->GetPartialMark() ? partial : icon);
         row->setData(0, Qt::UserRole, QVariant::fromValue<uint>(e->GetReportId()));
         row->setText(1, QString::fromLatin1(e->GetDate()));
         row->setText(2, QString::fromLatin1(e->GetTime()));
@@ -401,16 +410,24 @@ int SCA_DupReportsDlg::UpdateReportsView()
             result += QString(" [%1]").arg(QString::fromLatin1(mark));
         row->setText(6, result);
         row->setText(7, QString::fromUtf8(e->GetReportTitle()));
+        // A text its column shows cut is read whole in its tooltip.
+        for (int column : {3, 4, 5, 6, 7})
+            row->setToolTip(column, row->text(column));
+        if (const char* mark = e->GetPartialMark())
+            row->setToolTip(0, QString::fromLatin1(mark));
         rows.push_back(row);
     }
     m_view->addTopLevelItems(rows);
     // Dates, times and results are never shown cut: their columns widen to
-    // the longest text (the others keep their widths and show an ellipsis).
-    for (int column : {1, 2, 6}) {
+    // the longest text. The inputs widen too, up to a bound that leaves the
+    // title its room; the others keep their widths and show an ellipsis.
+    for (int column : {1, 2, 5, 6}) {
         int before = m_view->columnWidth(column);
         m_view->resizeColumnToContents(column);
         if (m_view->columnWidth(column) < before)
             m_view->setColumnWidth(column, before);
+        if (column == 5 && m_view->columnWidth(column) > kInputsMaxWidth)
+            m_view->setColumnWidth(column, std::max(before, kInputsMaxWidth));
     }
     m_reportsLabel->setText(QString("Reports: %1").arg(m_index.Count()));
     m_displayedLabel->setText(QString("Displayed: %1").arg(rows.size()));

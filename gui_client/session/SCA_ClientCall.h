@@ -1,9 +1,12 @@
 // The call helper: runs one server call at a time on its own worker thread
 // while the GUI thread goes on repainting in a local event loop; a call that
 // lasts shows the busy cursor until it ends. What the user clicks or types
-// during a short call comes after it; once the busy cursor shows, it is
-// dropped, never replayed after the call. The caller gets the call's result
-// when it has ended, as if it had run the call itself.
+// during a short call comes after it; once the busy cursor shows, what goes
+// to the windows that were open when the call began is dropped, never
+// replayed after the call. A window opened while the call runs (a message
+// box a report raised) takes its input, under the normal cursor: the call
+// cannot end before it closes. The caller gets the call's result when it
+// has ended, as if it had run the call itself.
 //
 // While a call is in flight, IsBusy() holds every poll (the main window's
 // timer and the polling dialogs test it as they test the update lock), so

@@ -1,8 +1,9 @@
 // History charts of a view: one chart per (host, input signature, label)
 // with at least two complete reports, selected through the view's
-// selections. A stopped or failed search's figures cover part of its input
-// only: as a point they would read as the input's latest value and pull the
-// average down, so history leaves them out as the hosts and users analyses do.
+// selections. The figures of a search that was stopped, failed or completed
+// with errors cover part of its input only: as a point they would read as
+// the input's latest value and pull the average down, so history leaves them
+// out as the hosts and users analyses do.
 #include "SCA_DupReportView.h"
 
 #include "SCA_Report.h"

@@ -216,7 +216,22 @@ const char* SCA_DupReportInfo::GetPartialMark() const
         return "Partial - Search Stopped";
     if (status == SCA_STATUS_ABORTED)
         return "Partial - Search Failed";
+    if (status == SCA_STATUS_COMPLETED_ERRORS)
+        return "Completed With Errors";
     return nullptr;
+}
+
+int SCA_DupReportInfo::IsReplacedBy(const SCA_DupReportInfo* newer) const
+{
+    if (!newer || newer->GetAbsTime() <= GetAbsTime())
+        return 0;
+    if (newer->IsComplete())
+        return 1;
+    // A search that could not read everything replaces only another that
+    // could not either, never a complete one; a stopped or failed search
+    // replaces nothing.
+    return newer->m_processStatus == SCA_STATUS_COMPLETED_ERRORS && m_processStatus == SCA_STATUS_COMPLETED_ERRORS ? 1
+                                                                                                                   : 0;
 }
 
 int SCA_DupReportInfo::IsSameInputOf(SCA_DupReportInfo* other) const

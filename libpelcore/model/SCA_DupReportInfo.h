@@ -60,13 +60,20 @@ public:
     // report (a database report names no command). An empty signature says
     // nothing of the inputs and matches none.
     int IsSameInputOf(SCA_DupReportInfo* other) const;
-    // 0 for the partial report of a search that was stopped or failed: it is
-    // kept and listed, but never stands for its inputs in the analyses nor
-    // makes another report old. 1 otherwise.
+    // 0 for the partial report of a search that was stopped or failed, or
+    // that completed with errors (input it could not read: a disk that went
+    // away midway leaves most of it out): it is kept and listed, but never
+    // stands for its inputs in the history and the analyses. 1 otherwise.
     int IsComplete() const;
-    // The mark every listing shows beside a partial report ("Partial -
-    // Search Stopped", "Partial - Search Failed"), or null for a complete one.
+    // The mark every listing shows beside a report that is not complete
+    // ("Partial - Search Stopped", "Partial - Search Failed", "Completed With
+    // Errors"), or null for a complete one.
     const char* GetPartialMark() const;
+    // 1 when newer, a later report of the same data, makes this one old: a
+    // complete report replaces any older one; one that completed with
+    // errors replaces only an older one with errors; a stopped or failed
+    // search's replaces none.
+    int IsReplacedBy(const SCA_DupReportInfo* newer) const;
 
 protected:
     // The keys an object holds the header under. An entry of the index or of

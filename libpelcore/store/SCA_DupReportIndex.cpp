@@ -282,8 +282,8 @@ int SCA_DupReportIndex::IsNewerReportExists(SCA_DupReportInfo* info)
 {
     if (!info)
         return 0;
-    // Only a complete report replaces an older one of its data.
-    auto newer = [info](SCA_DupReportInfo* e) { return e->IsComplete() && e->GetAbsTime() > info->GetAbsTime(); };
+    // A complete report never gives way to one that is not.
+    auto newer = [info](SCA_DupReportInfo* e) { return info->IsReplacedBy(e) != 0; };
     // The two lists number their reports each on its own: an id names an
     // entry only within its list.
     bool inSqlList = false;

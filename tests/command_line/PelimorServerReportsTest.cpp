@@ -771,6 +771,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(DatabaseNewerCase{"NewerComplete", "sqlite", 2099, SCA_STATUS_COMPLETED, true},
                     DatabaseNewerCase{"NewerStopped", "sqlite", 2099, SCA_STATUS_CANCELED, false},
                     DatabaseNewerCase{"NewerFailed", "sqlite", 2099, SCA_STATUS_ABORTED, false},
+                    DatabaseNewerCase{"NewerWithErrors", "sqlite", 2099, SCA_STATUS_COMPLETED_ERRORS, false},
                     DatabaseNewerCase{"Older", "sqlite", 2001, SCA_STATUS_COMPLETED, false},
                     DatabaseNewerCase{"PgNewerComplete", "postgresql", 2099, SCA_STATUS_COMPLETED, true},
                     DatabaseNewerCase{"PgNewerStopped", "postgresql", 2099, SCA_STATUS_CANCELED, false}),

@@ -1207,6 +1207,13 @@ void AnalysisChartsTest::HistoryFiltersDatesAndHeader()
     QCOMPARE(charts->topLevelItemCount(), 3);
     QCOMPARE(charts->topLevelItem(0)->text(4), QString("2026/01/01 10:00:00 - 12:00:00"));
     QCOMPARE(charts->topLevelItem(1)->text(4), QString("2026/01/01 - 2026/02/01"));
+    // The dates are shown whole, and every column's text is in its tooltip.
+    QVERIFY2(static_cast<QAbstractItemView*>(charts)->sizeHintForColumn(4) <= charts->columnWidth(4),
+             qPrintable(QString("%1 of %2")
+                            .arg(charts->columnWidth(4))
+                            .arg(static_cast<QAbstractItemView*>(charts)->sizeHintForColumn(4))));
+    for (int column = 1; column <= 5; ++column)
+        QCOMPARE(charts->topLevelItem(0)->toolTip(column), charts->topLevelItem(0)->text(column));
     QCOMPARE(charts->topLevelItem(0)->text(3), QString("2"));
     QVERIFY(charts->topLevelItem(0)->isSelected());
 

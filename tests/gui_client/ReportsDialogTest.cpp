@@ -7,6 +7,7 @@
 #include "ReportsTestSupport.h"
 #include "SCA_ClnCommandLine.h"
 #include "SCA_ClnMain.h"
+#include "SCA_DupHistoryDlg.h"
 #include "SCA_DupReport.h"
 #include "SCA_DupReportsGui.h"
 #include "SCA_DupResultsDlg.h"
@@ -22,6 +23,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -149,6 +151,8 @@ private slots:
     void ReportsOnlyKeepsWhatTheMainWindowSaved();
     void DetachedFromReportsOnlyUsesItsServer();
     void ReportsOnlyBoxRaisedDuringACallTakesItsAnswer();
+    void ReportWithErrorsIsMarkedAndNeverReplacesACompleteOne();
+    void ReportsOnlyKeepsItsPasswordOutOfTheProcessList();
     void cleanupTestCase();
 
 private:
@@ -187,6 +191,12 @@ void ReportsDialogTest::ListShowsEveryReportWithCounts()
     // singular.
     for (const QString& results : Column(d, 6))
         QCOMPARE(results, QString("1 Duplicate, 13 Bytes"));
+    // Inputs and the other texts a column may cut are read whole in their
+    // tooltips.
+    for (int i = 0; i < 3; ++i)
+        for (int column : {3, 4, 5, 6, 7})
+            QCOMPARE(d->GetReportsView()->topLevelItem(i)->toolTip(column),
+                     d->GetReportsView()->topLevelItem(i)->text(column));
     // Rows carry the report ids of the index.
     for (int i = 0; i < 3; ++i) {
         SCA_DupReportInfo* info = nullptr;
@@ -1215,6 +1225,119 @@ void ReportsDialogTest::ReportsOnlyBoxRaisedDuringACallTakesItsAnswer()
     QCOMPARE(listed, before);
 }
 
+// A later search of abcd's input that completed with errors (a disk gone
+// midway: most of its files unread): the list marks it, Delete Old with both
+// rows chosen finds no old report (the complete one never gives way to it),
+// and the history leaves it out, so that abcd's one complete report makes no
+// chart.
+void ReportsDialogTest::ReportWithErrorsIsMarkedAndNeverReplacesACompleteOne()
+{
+    SCA_PelimorInterface* client = m_server->Client();
+    QVERIFY(client);
+    SCA_ULONG abcdId = SCA_NONE;
+    {
+        DialogSet set(client);
+        QVERIFY(set.dialog->FillDialog());
+        abcdId = RowReportId(SelectRow(set.dialog.get(), "abcd"));
+    }
+    QVERIFY(abcdId != SCA_NONE);
+    SPP_Config config(136);
+    SCA_DupConfigUser user(&config, nullptr);
+    SCA_DupReport report(&config, &user, nullptr);
+    QVERIFY(client->GetReport(0, abcdId, &report));
+    report.SetAbsTime(report.GetAbsTime() + 60 * SCA_ULONG(10000000));
+    report.SetTime("23:59:59");
+    report.SetProcessStatus(SCA_STATUS_COMPLETED_ERRORS);
+    SCA_ULONG status = 0, withErrors = SCA_NONE;
+    QVERIFY(client->AddReport(0, &report, &status, &withErrors));
+    QCOMPARE(status, SCA_ULONG(1));
+
+    DialogSet set(client);
+    SCA_DupReportsDlg* d = set.dialog.get();
+    QVERIFY(d->FillDialog());
+    d->show();
+    QVERIFY(QTest::qWaitForWindowExposed(d));
+    QStringList marked;
+    for (int i = 0; i < d->GetReportsView()->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = d->GetReportsView()->topLevelItem(i);
+        if (row->text(6).endsWith(" [Completed With Errors]") && row->toolTip(0) == "Completed With Errors")
+            marked << QString::number(RowReportId(row));
+    }
+    QCOMPARE(marked, QStringList{QString::number(withErrors)});
+    // Both abcd rows chosen by clicks.
+    QTreeWidget* view = d->GetReportsView();
+    view->clearSelection();
+    for (int i = 0; i < view->topLevelItemCount(); ++i)
+        if (view->topLevelItem(i)->text(3) == "abcd")
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                              view->visualItemRect(view->topLevelItem(i)).center());
+    QCOMPARE(view->selectedItems().size(), 2);
+    Answers answers;
+    // A question would be refused (No): nothing is deleted either way.
+    auto refuse = [](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (box && box->button(QMessageBox::No))
+            box->button(QMessageBox::No)->click();
+        else if (box)
+            box->button(QMessageBox::Ok)->click();
+    };
+    bool clicked = false;
+    auto seen = answers.Run([&] { clicked = ClickMenuEntry(d->GetButton("Delete"), "Delete Old Reports"); }, {refuse});
+    QVERIFY(clicked);
+    QCOMPARE(seen.size(), size_t(1));
+    QCOMPARE(seen[0].text, QString("No old reports to delete."));
+
+    QStringList charts;
+    seen = answers.Run([&] { clicked = ClickMenuEntry(d->GetButton("Analyze"), "Duplicate Files History ..."); },
+                       {[&](QWidget* w) {
+                           if (auto* history = dynamic_cast<SCA_DupHistoryDlg*>(w))
+                               for (int i = 0; i < history->GetChartsList()->topLevelItemCount(); ++i)
+                                   charts << history->GetChartsList()->topLevelItem(i)->text(1) + ":" +
+                                                 history->GetChartsList()->topLevelItem(i)->text(3);
+                           static_cast<QDialog*>(w)->accept();
+                       }});
+    QVERIFY(clicked);
+    QCOMPARE(seen.size(), size_t(1));
+    QCOMPARE(seen[0].className, QString("SCA_DupHistoryDlg"));
+    // abcd's one complete report makes no history (Alpha's may, as the
+    // tests before this one left its reports).
+    QVERIFY2(charts.filter(QRegularExpression("^abcd:")).isEmpty(), qPrintable(charts.join(", ")));
+    d->hide();
+    QVERIFY(client->DeleteReport(0, withErrors));
+}
+
+// The reports-only window started by hand with "-password": it logs in with
+// it, and while its window is up the process list (/proc/<pid>/cmdline, what
+// ps shows) no longer holds the password.
+void ReportsDialogTest::ReportsOnlyKeepsItsPasswordOutOfTheProcessList()
+{
+    fs::path probe = TestDirs().sandbox() / "ro-ps-probe.txt";
+    fs::remove(probe);
+    QProcess viewer;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("REPORTS_TEST_PROBE", QString::fromStdString(probe.string()));
+    viewer.setProcessEnvironment(env);
+    viewer.setProcessChannelMode(QProcess::ForwardedChannels);
+    viewer.start(QCoreApplication::applicationFilePath(), {"-reports_mode", "-conf_name", "ro-ps", "-host", "127.0.0.1",
+                                                           "-port", QString::number(m_server->Port()), "-user",
+                                                           SPP_BUILTIN_USER_NAME, "-password", SPP_BUILTIN_PASSWORD});
+    QVERIFY(viewer.waitForStarted());
+    const bool up = QTest::qWaitFor([&] { return fs::exists(probe) && !ReadAll(probe).empty(); }, 30000);
+    std::string cmdline = ReadAll("/proc/" + std::to_string(viewer.processId()) + "/cmdline");
+    std::string told = ReadAll(probe);
+    std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
+    fs::remove(probe);
+    const bool ended = viewer.waitForFinished(30000);
+    if (!ended)
+        viewer.kill();
+    QVERIFY(up);
+    QVERIFY2(told.rfind("reports ", 0) == 0, told.c_str());
+    QVERIFY2(cmdline.find("-reports_mode") != std::string::npos, cmdline.c_str());
+    QVERIFY2(cmdline.find("-password ") != std::string::npos, cmdline.c_str());
+    QVERIFY2(cmdline.find(SPP_BUILTIN_PASSWORD) == std::string::npos, cmdline.c_str());
+    QVERIFY(ended);
+}
+
 void ReportsDialogTest::cleanupTestCase()
 {
     m_server.reset();
@@ -1222,18 +1345,33 @@ void ReportsDialogTest::cleanupTestCase()
 
 // The detached viewer is this program started again by its own name: it
 // then runs the client's reports-only mode, and a probe reports its results
-// window to the test and closes it.
+// window to the test and closes it. Started with "-reports_mode", the probe
+// reports the reports window and closes it once the test has removed the
+// probe's file.
 static void ProbeDetachedViewer()
 {
-    if (!QCoreApplication::arguments().contains("-vdr") || qEnvironmentVariableIsEmpty("REPORTS_TEST_PROBE"))
+    const QStringList arguments = QCoreApplication::arguments();
+    if ((!arguments.contains("-vdr") && !arguments.contains("-reports_mode")) ||
+        qEnvironmentVariableIsEmpty("REPORTS_TEST_PROBE"))
         return;
     auto* timer = new QTimer(QCoreApplication::instance());
     timer->setInterval(100);
     QObject::connect(timer, &QTimer::timeout, [] {
+        static bool told = false;
         std::string probe = qEnvironmentVariable("REPORTS_TEST_PROBE").toStdString();
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             std::ofstream(probe) << "box " << box->text().toStdString() << "\n";
             std::_Exit(3);
+        }
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* reports = qobject_cast<SCA_DupReportsDlg*>(w);
+            if (!reports || !reports->isVisible())
+                continue;
+            if (!told)
+                std::ofstream(probe) << "reports " << reports->GetReportsView()->topLevelItemCount() << "\n";
+            else if (!fs::exists(probe))
+                reports->close();
+            told = true;
         }
         for (QWidget* w : QApplication::topLevelWidgets()) {
             auto* results = qobject_cast<SCA_DupResultsDlg*>(w);

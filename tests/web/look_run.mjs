@@ -308,6 +308,25 @@ try {
     await shot('message_of_link');
     await Promise.all([page.waitForNavigation(), page.locator('.way_back a, #content a.button').first().click()]);
     expect(/\/view_reports$/.test(page.url()), `the way back leads to ${page.url()}`);
+
+    // Last: a failed login makes the next one from this address wait.
+    step('a long message of the console is shown whole, wrapped in its column');
+    const stranger = await browser.newContext({ ignoreHTTPSErrors: true, viewport: { width, height } });
+    const other = await stranger.newPage();
+    const name = 'a-user-name-that-no-account-has-'.padEnd(64, 'x');
+    await other.goto(at('login'));
+    await other.fill('input[name=username]', name);
+    await other.fill('input[name=password]', 'not the password');
+    await Promise.all([other.waitForLoadState('load'), other.locator('input[type=submit][value="Login"]').click()]);
+    await stranger.close();
+    await page.goto(at('message_console'));
+    await checkPage('message console');
+    const shown = await page.locator('table.messages td', { hasText: name }).first().evaluate((td) => ({
+        text: td.innerText, cut: td.scrollWidth > td.clientWidth + 1 }));
+    expect(shown.text.includes(`${name} from `) && shown.text.endsWith('(wrong user name or password)'),
+           `the console shows "${shown.text}"`);
+    expect(!shown.cut, `the console cuts "${shown.text}"`);
+    await shot('message_console_long');
 } catch (error) {
     noteFailure(problems, page, visited, error);
     await page.screenshot({ path: `${opt.shots}/failure.png` }).catch(() => {});

@@ -427,6 +427,10 @@ int main(int argc, char** argv)
         AddReport(index, 3, "2026-12-10", "14:31:52", "Projects Share", "fileserver", "/srv/projects, /srv/old", 1,
                   4096, "");
         AddReport(index, 4, "2026-12-13", "23:05:40", "Music Library", "mediabox", "/home/music", 0, 0, "Music");
+        // A search whose input went away midway: marked in the list.
+        AddReport(index, 5, "2026-12-14", "02:00:10", "Photos", "fileserver", "/srv/photos, /mnt/camera-uploads/2026",
+                  412, 2831155200ull, "Weekly photos");
+        index->GetTail()->element->SetProcessStatus(SCA_STATUS_COMPLETED_ERRORS);
         reports.UpdateReportsView();
         reports.GetReportsView()->setCurrentItem(reports.GetReportsView()->topLevelItem(1));
         Save(&reports, "SCA_DupReportsDlg");

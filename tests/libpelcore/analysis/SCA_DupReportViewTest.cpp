@@ -203,8 +203,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DupReportViewTest, UsersComeFromTheReportEachInputTakes)
 {
     SaveFourReports();
-    // A stopped search of A/S1 after the two complete ones: its partial
-    // owners (dave) and figures stand for nothing.
+    // A stopped search of A/S1 after the two complete ones, and one that
+    // completed with errors: their partial owners (dave, erin) and figures
+    // stand for nothing.
     Save({"A",
           "S1",
           "daily",
@@ -216,6 +217,17 @@ TEST_F(DupReportViewTest, UsersComeFromTheReportEachInputTakes)
           "Nightly",
           "scan",
           SCA_STATUS_CANCELED});
+    Save({"A",
+          "S1",
+          "daily",
+          1,
+          100,
+          {{"erin", 1, 100}},
+          "2025/03/06",
+          "05:06:07",
+          "Nightly",
+          "scan",
+          SCA_STATUS_COMPLETED_ERRORS});
     SCA_DupReportView* view = Analyse(SCA_DUP_ANALYSIS_USERS);
     std::vector<std::string> users;
     for (auto& item : *view->GetUsers())
@@ -234,8 +246,8 @@ TEST_F(DupReportViewTest, UsersComeFromTheReportEachInputTakes)
     EXPECT_EQ(total, 15u);
     // Every input keeps the owner lists of all its reports, under their ids.
     SCA_DupReportInput* s1 = view->GetHosts()->GetHead()->element->GetInputs()->GetHead()->element;
-    ASSERT_EQ(s1->GetUserLists()->Count(), 3u);
-    EXPECT_EQ(s1->GetUserLists()->GetTail()->id, 4u);
+    ASSERT_EQ(s1->GetUserLists()->Count(), 4u);
+    EXPECT_EQ(s1->GetUserLists()->GetTail()->id, 5u);
     EXPECT_EQ(SCA_DupReportView::TakenReport(s1)->GetReportId(), 1u);
 
     // The client's copy of the view counts the same owners.
@@ -382,9 +394,10 @@ TEST_F(DupReportViewTest, HistoryChartsFollowOneKeyAndKeepTheirIds)
     EXPECT_EQ(values.GetHead()->element, 3145728u);
 }
 
-// A stopped or failed search covers part of its input: history leaves it out
-// as the hosts and users analyses do, so it is neither the chart's last value
-// nor in its average, and a key with one complete report makes no chart.
+// A stopped or failed search, or one that completed with errors (its input
+// gone midway), covers part of its input: history leaves it out as the hosts
+// and users analyses do, so it is neither the chart's last value nor in its
+// average, and a key with one complete report makes no chart.
 TEST_F(DupReportViewTest, HistoryTakesOnlyCompleteReports)
 {
     TestReport first{"h", "s", "l", 10, 800 * 1024};
@@ -394,7 +407,7 @@ TEST_F(DupReportViewTest, HistoryTakesOnlyCompleteReports)
     second.date = "2025/04/02";
     second.dupSpace = 782 * 1024;
     Save(second);
-    for (SCA_ULONG status : {SCA_STATUS_CANCELED, SCA_STATUS_ABORTED}) {
+    for (SCA_ULONG status : {SCA_STATUS_CANCELED, SCA_STATUS_ABORTED, SCA_STATUS_COMPLETED_ERRORS}) {
         TestReport partial = first;
         partial.date = "2025/04/03";
         partial.dupFiles = 3;

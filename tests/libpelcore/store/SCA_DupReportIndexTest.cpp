@@ -35,9 +35,10 @@ protected:
         DupConfigFixture::TearDown();
     }
 
-    SCA_ULONG Add(const EntryText& t, SCA_UINT64 absTime = 0)
+    SCA_ULONG Add(const EntryText& t, SCA_UINT64 absTime = 0, SCA_ULONG status = SCA_STATUS_COMPLETED)
     {
         SCA_DupReport r(m_product.get(), m_user.get(), nullptr);
+        r.SetProcessStatus(status);
         r.SetLabel(t.label);
         r.SetHostName(t.host);
         r.SetReportTitle(t.title);
@@ -182,8 +183,10 @@ TEST_F(DupReportIndexTest, ExistsIsExactAndNewerNeedsALaterSameSearch)
 }
 
 // One report in each store, of one input: the newer complete one makes the
-// other old, whichever store holds either. The stores number their reports
-// each on its own, so the database report takes the file report's id.
+// other old, whichever store holds either; one that completed with errors
+// makes only another with errors old, never a complete one. The stores
+// number their reports each on its own, so the database report takes the
+// file report's id.
 struct StoreCase {
     const char* name;
     const char* databaseHost;
@@ -191,6 +194,7 @@ struct StoreCase {
     SCA_ULONG databaseStatus;
     int fileIsOld;
     int databaseIsOld;
+    SCA_ULONG fileStatus = SCA_STATUS_COMPLETED;
 };
 
 void PrintTo(const StoreCase& c, std::ostream* os)
@@ -203,7 +207,7 @@ class DupReportIndexStoresTest : public DupReportIndexTest, public testing::With
 TEST_P(DupReportIndexStoresTest, NewerCompleteReportOfEitherStoreMakesTheOtherOld)
 {
     const StoreCase& c = GetParam();
-    SCA_ULONG fileId = Add({"L", "PC1", "t"}, 100);
+    SCA_ULONG fileId = Add({"L", "PC1", "t"}, 100, c.fileStatus);
     SCA_DupReportInfo database;
     database.SetReportId(fileId);
     database.SetHostName(c.databaseHost);
@@ -219,12 +223,18 @@ TEST_P(DupReportIndexStoresTest, NewerCompleteReportOfEitherStoreMakesTheOtherOl
     EXPECT_EQ(m_index->IsNewerReportExists(m_index->GetSqlReports()->GetHead()->element), c.databaseIsOld);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, DupReportIndexStoresTest,
-                         testing::Values(StoreCase{"DatabaseNewer", "PC1", 200, SCA_STATUS_COMPLETED, 1, 0},
-                                         StoreCase{"DatabaseNewerStopped", "PC1", 200, SCA_STATUS_CANCELED, 0, 0},
-                                         StoreCase{"DatabaseNewerOtherHost", "PC2", 200, SCA_STATUS_COMPLETED, 0, 0},
-                                         StoreCase{"DatabaseOlder", "PC1", 50, SCA_STATUS_COMPLETED, 0, 1}),
-                         [](const testing::TestParamInfo<StoreCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Stores, DupReportIndexStoresTest,
+    testing::Values(
+        StoreCase{"DatabaseNewer", "PC1", 200, SCA_STATUS_COMPLETED, 1, 0},
+        StoreCase{"DatabaseNewerStopped", "PC1", 200, SCA_STATUS_CANCELED, 0, 0},
+        StoreCase{"DatabaseNewerWithErrors", "PC1", 200, SCA_STATUS_COMPLETED_ERRORS, 0, 0},
+        StoreCase{"BothWithErrors", "PC1", 200, SCA_STATUS_COMPLETED_ERRORS, 1, 0, SCA_STATUS_COMPLETED_ERRORS},
+        StoreCase{"CompleteNewerThanWithErrors", "PC1", 200, SCA_STATUS_COMPLETED, 1, 0, SCA_STATUS_COMPLETED_ERRORS},
+        StoreCase{"WithErrorsNewerThanStopped", "PC1", 200, SCA_STATUS_COMPLETED_ERRORS, 0, 0, SCA_STATUS_CANCELED},
+        StoreCase{"DatabaseNewerOtherHost", "PC2", 200, SCA_STATUS_COMPLETED, 0, 0},
+        StoreCase{"DatabaseOlder", "PC1", 50, SCA_STATUS_COMPLETED, 0, 1}),
+    [](const testing::TestParamInfo<StoreCase>& info) { return std::string(info.param.name); });
 
 // --- File and wire forms. ---------------------------------------------
 

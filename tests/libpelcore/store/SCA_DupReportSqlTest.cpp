@@ -223,9 +223,10 @@ TEST_P(DupReportSqlTest, HostileReportComesBackEqualAndEveryTableRemains)
         EXPECT_EQ(m_manager->IsTableExists(table), 1) << table;
 }
 
-// A stopped or failed search's report in the database is marked partial in
-// the report index, as a file report is; a report whose stored state lacks
-// the status (written before it was read back) counts as complete.
+// A stopped or failed search's report, or one that completed with errors,
+// in the database is marked in the report index, as a file report is; a
+// report whose stored state lacks the status (written before it was read
+// back) counts as complete.
 // The index's database list filled from rows as its database load does.
 struct SqlIndex : SCA_DupReportIndex {
     SqlIndex() : SCA_DupReportIndex(nullptr, nullptr, nullptr) {}
@@ -243,6 +244,7 @@ TEST_P(DupReportSqlTest, StoredSearchStatusMarksPartialReports)
         {SCA_STATUS_COMPLETED, false, nullptr},
         {SCA_STATUS_CANCELED, false, "Partial - Search Stopped"},
         {SCA_STATUS_ABORTED, false, "Partial - Search Failed"},
+        {SCA_STATUS_COMPLETED_ERRORS, false, "Completed With Errors"},
         {SCA_STATUS_CANCELED, true, nullptr},
     };
     SqlIndex index;

@@ -885,8 +885,10 @@ TEST_F(WebReportsTest, HostsHistoryAnalysesTheirHiddenTablesSavedPdfsAndEvictedV
               std::string::npos);
 }
 
-// A stopped search's report covers part of its input only: the history page
-// leaves it out, so it is neither the latest value nor part of the average.
+// A stopped search's report covers part of its input only, and so does one
+// that completed with errors (input gone midway): the report list marks
+// them, and the history page leaves them out, so neither is the latest value
+// nor part of the average.
 TEST_F(WebReportsTest, HistoryLeavesOutAStoppedSearchsPartialReport)
 {
     StartServer();
@@ -913,6 +915,24 @@ TEST_F(WebReportsTest, HistoryLeavesOutAStoppedSearchsPartialReport)
     SCA_ULONG status = 0, partial = 0;
     ASSERT_TRUE(Client()->AddReport(0, &report, &status, &partial)) << m_server->Output();
     ASSERT_EQ(status, 1u);
+    // A day later, a search that lost most of its input.
+    day.Day = 3;
+    ASSERT_TRUE(SCA_CalcAbsTime(&day, &noon, &at));
+    report.SetDate("2099/01/03");
+    report.SetAbsTime(at);
+    report.SetProcessStatus(SCA_STATUS_COMPLETED_ERRORS);
+    ASSERT_TRUE(Client()->AddReport(0, &report, &status, &partial)) << m_server->Output();
+    ASSERT_EQ(status, 1u);
+    HttpAnswer list = Get("view_reports");
+    ASSERT_EQ(list.status, 200);
+    auto count = [&list](const std::string& text) {
+        int n = 0;
+        for (size_t at = list.body.find(text); at != std::string::npos; at = list.body.find(text, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("[Partial - Search Stopped]"), 1) << list.body;
+    EXPECT_EQ(count("[Completed With Errors]"), 1) << list.body;
 
     HttpAnswer history = Post("analyze_reports", "view_reports",
                               {"reports_analysis_type=2", "analysis_chart_mode=1", "reports_mode=0", "filter_active=0",
@@ -923,6 +943,7 @@ TEST_F(WebReportsTest, HistoryLeavesOutAStoppedSearchsPartialReport)
     EXPECT_NE(history.body.find("<tr><td>Minimum:</td><td>" + files + "</td></tr>"), std::string::npos);
     EXPECT_NE(history.body.find("<tr><td>Average:</td><td>" + files + "</td></tr>"), std::string::npos);
     EXPECT_EQ(history.body.find("2099/01/02"), std::string::npos);
+    EXPECT_EQ(history.body.find("2099/01/03"), std::string::npos);
     std::string points = Match(history.body, "id='history_data'>(.*?)</table>");
     const std::string value = "<td>" + std::to_string(complete) + ".00</td>";
     EXPECT_EQ(points, "<tr><td>0</td>" + value + "</tr><tr><td>1</td>" + value + "</tr>") << history.body;
