@@ -1,5 +1,6 @@
 // Drives the system's chromium (headless) through the report pages of a
-// running server: the report list, a results view, a category filter,
+// running server: the report list (a report of a search with errors marked),
+// a results view, a category filter,
 // "Delete Duplicates" chosen for the filtered sets and carried out, the task
 // page Completed, and the view listing the sets left; the report saved as a
 // file with its link centred; then every page of a report whose names are
@@ -9,7 +10,7 @@
 // the report to work on, the category to filter by and the hostile report.
 import { expect, finish, noteFailure, openBrowser, options } from './common.mjs';
 
-const opt = options(['url', 'user', 'password', 'rid', 'category', 'hostile', 'shots']);
+const opt = options(['url', 'user', 'password', 'rid', 'category', 'hostile', 'partial', 'shots']);
 const step = (text) => console.log(`-- ${text}`);
 
 const { browser, page, problems, visited, shot } = await openBrowser(opt.shots);
@@ -27,6 +28,13 @@ try {
     step('the report list leads to the results view');
     await go('view_reports');
     await shot('reports');
+    // A search that completed with errors is marked, the mark shown whole.
+    const marked = await page.locator(`a.nf[href^="view_report?rid=${opt.partial}&"]`).evaluate((a) => {
+        const td = a.closest('tr').cells[1];
+        return { text: td.innerText, cut: td.scrollWidth > td.clientWidth + 1 };
+    });
+    expect(marked.text.endsWith('[Completed With Errors]') && !marked.cut,
+           `the report with errors reads "${marked.text}"${marked.cut ? ', cut' : ''}`);
     await Promise.all([page.waitForURL(/\/view_report\?rid=/),
                        page.locator(`a.nf[href^="view_report?rid=${opt.rid}&"]`).click()]);
     const all = await page.locator('table.dup_sets tr').count();

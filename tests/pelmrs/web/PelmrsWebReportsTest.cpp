@@ -1145,13 +1145,25 @@ TEST_F(WebReportsTest, BrowserRun)
     std::string hostile = Search(AddCommand(kHostileName, {Path("hostile").string()}));
     ASSERT_FALSE(rid.empty());
     ASSERT_FALSE(hostile.empty());
+    // An older search of the same input that completed with errors: listed
+    // with its mark.
+    SPP_Config config;
+    SCA_DupConfigUser user(&config, nullptr);
+    SCA_DupReport report(&config, &user, nullptr);
+    ASSERT_TRUE(Client()->GetReport(0, std::stoul(rid), &report));
+    report.SetDate("2001/01/02");
+    report.SetAbsTime(report.GetAbsTime() / 2);
+    report.SetProcessStatus(SCA_STATUS_COMPLETED_ERRORS);
+    SCA_ULONG status = 0, partial = 0;
+    ASSERT_TRUE(Client()->AddReport(0, &report, &status, &partial)) << m_server->Output();
+    ASSERT_EQ(status, 1u);
     const char* shots = std::getenv("PELMR_WEB_SHOTS");
     std::string shotDir = shots ? shots : Path("shots").string();
     fs::create_directories(shotDir);
     std::string out;
     int code = RunTool({"node", (web / "reports_run.mjs").string(), "--url", Url(""), "--user", SPP_BUILTIN_USER_NAME,
                         "--password", SPP_BUILTIN_PASSWORD, "--rid", rid, "--category", "TXT Files", "--hostile",
-                        hostile, "--shots", shotDir},
+                        hostile, "--partial", std::to_string(partial), "--shots", shotDir},
                        &out);
     EXPECT_EQ(code, 0) << out << "\n" << m_server->Output();
     EXPECT_NE(out.find("reports browser run passed"), std::string::npos) << out;
