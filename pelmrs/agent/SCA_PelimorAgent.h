@@ -183,8 +183,10 @@ protected:
     // the server's own account (every right).
     int LoginBySignature(SCA_ConfigObj* data, LoginGrant* grant);
     // The enciphered "LoginResults" of the decision; a granted login takes
-    // effect here. 1, or 0 (reported) with no result.
-    int AnswerLogin(const LoginGrant& grant, SCA_ConfigObj** LoginResults);
+    // effect here. retryAfter, when not 0, is the wait that refused the try
+    // unchecked, told to the client (SCA_LOGIN_RETRY_AFTER). 1, or 0
+    // (reported) with no result.
+    int AnswerLogin(const LoginGrant& grant, SCA_ConfigObj** LoginResults, SCA_ULONG retryAfter = 0);
     // Asks the server for the granted login's place among the logged-in
     // connections; 0 (reported) when its caps refuse it.
     int TakeLoginPlace(const LoginGrant& grant);
