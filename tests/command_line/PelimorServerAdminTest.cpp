@@ -15,6 +15,7 @@
 #include "SPP_Config.h"
 #include "TestCaseName.h"
 #include "TestPrivileges.h"
+#include "TestRegex.h"
 #include "UserConfigLists.h"
 
 #include <gtest/gtest.h>
@@ -654,6 +655,40 @@ TEST_F(PelimorServerAdminTest, UsersAddShowDeleteAndDeleteAll)
     std::string config = ReadFile(fs::path(ServerHome()) / "user.conf");
     for (const char* secret : {"bob-Secret-42", "eve-Secret-43"})
         EXPECT_FALSE(Contains(config, secret)) << secret;
+}
+
+// Wrong passwords one after the other from this machine: the server checks
+// the first and turns away, unchecked, a try during the wait it brings;
+// pelimor says so, with the seconds to wait, and fails the run. The waits
+// grow with each failure, so a try soon comes during one however slow the
+// machine. The right password during a wait is told the same way, and
+// taken once the wait is over.
+TEST_F(PelimorServerAdminTest, ALoginTooSoonAfterFailuresIsToldApartFromAWrongPassword)
+{
+    StartServer();
+    const std::string told = "Too many failed logins from this address: try again in ";
+    RunResult wrong, early;
+    for (int i = 0; i < 8 && early.code < 0; ++i) {
+        RunResult r = Server({"-server_show_users", "-user", "admin", "-password", "not-the-password"});
+        (Contains(r.out, told) ? early : wrong) = r;
+    }
+    EXPECT_EQ(wrong.code, 1) << wrong.out;
+    EXPECT_TRUE(Contains(wrong.out, "Pelimor Server authentication failed.")) << wrong.out;
+    EXPECT_FALSE(Contains(wrong.out, told)) << wrong.out;
+    ASSERT_EQ(early.code, 1) << "no try came during a wait: " << wrong.out;
+    EXPECT_TRUE(std::regex_search(early.out, std::regex(told + "[1-9][0-9]* s\n"))) << early.out;
+    EXPECT_FALSE(Contains(early.out, "authentication failed")) << early.out;
+    // The right password: turned away as too soon until the wait is over,
+    // then taken.
+    RunResult right;
+    for (int i = 0; i < 80; ++i) {
+        right = Server({"-server_show_users"});
+        if (right.code == 0)
+            break;
+        EXPECT_TRUE(Contains(right.out, told)) << right.out;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    EXPECT_EQ(right.code, 0) << right.out;
 }
 
 TEST_F(PelimorServerAdminTest, HostsAnalysisOfTwoHostsPrintsTableAndWritesPdf)

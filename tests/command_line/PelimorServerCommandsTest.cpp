@@ -116,14 +116,15 @@ protected:
         });
     }
 
-    // The command run until the server takes its login: after a failed
-    // login the next one from this address waits a second. The last result.
+    // The command run until the server checks its login: after a failed
+    // login the next one from this address waits a second, and pelimor says
+    // so. The last result.
     RunResult ServerAfterFailedLogin(const std::vector<std::string>& args)
     {
         auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         for (;;) {
             RunResult r = Server(args);
-            if (r.code == 0 || std::chrono::steady_clock::now() >= end)
+            if (!Contains(r.out, "Too many failed logins from this address") || std::chrono::steady_clock::now() >= end)
                 return r;
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
@@ -256,7 +257,7 @@ TEST_F(PelimorServerCommandsTest, WrongPasswordReportsBothLinesAndFails)
     EXPECT_LT(r.out.find("authentication failed."), r.out.find("Please, login with")) << r.out;
     EXPECT_FALSE(Contains(r.out, ConnectedLine())) << r.out;
 
-    r = Server({"-server_status", "-user", "nobody-here"});
+    r = ServerAfterFailedLogin({"-server_status", "-user", "nobody-here"});
     EXPECT_EQ(r.code, 1) << r.out;
     EXPECT_TRUE(Contains(r.out, "Pelimor Server authentication failed.")) << r.out;
 }
