@@ -167,7 +167,8 @@ protected:
         int allRights = 0;
         SCA_ULONG permissions = 0;
     };
-    // The login data deciphered with the connection's key and checked: no
+    // The login data deciphered with the connection's key and checked: one
+    // sealed field of at most SCA_LOGIN_SEALED_MAX bytes, opened to no
     // repeated name, a host and a user name each shorter than SCA_NAME_SIZE
     // (m_hostName and m_userName are set as each is read). Null when refused
     // (reported).
