@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <string>
+
 namespace {
 
 struct AddressCase {
@@ -59,10 +66,86 @@ const GroupCase kGroups[] = {
     {"V6OtherHostOfTheSameSlash64", "2001:db8:0:1::7", "2001:db8:0:1::/64"},
     {"V6NeighbouringSlash64", "2001:db8:0:2::7", "2001:db8:0:2::/64"},
     {"V6Loopback", "::1", "::/64"},
+    // Every host of every link has an address in fe80::/64: a link-local
+    // peer is its whole address on its interface.
+    {"V6LinkLocalWholeAddress", "fe80::1:2:3:4%eth0", "fe80::1:2:3:4%eth0"},
+    {"V6LinkLocalOtherHostOfTheSameLink", "fe80::5%eth0", "fe80::5%eth0"},
+    {"V6LinkLocalSameAddressOnAnotherLink", "fe80::1:2:3:4%eth1", "fe80::1:2:3:4%eth1"},
+    {"V6LinkLocalWrittenLong", "fe80:0:0:0:0:0:0:5%eth0", "fe80::5%eth0"},
+    {"V6LinkLocalWithoutInterface", "fe80::5", "fe80::5"},
+    {"V6LinkLocalUpperEndOfTheRange", "febf::5%eth0", "febf::5%eth0"},
+    {"V6JustAboveLinkLocal", "fec0::5", "fec0::/64"},
+    {"V6GlobalIgnoresAnInterface", "2001:db8:0:1::7%eth0", "2001:db8:0:1::/64"},
     {"NotAnAddress", "host.example", "host.example"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Addresses, AddressGroupTest, ::testing::ValuesIn(kGroups),
                          [](const ::testing::TestParamInfo<GroupCase>& info) { return info.param.name; });
+
+// A peer's socket address, as accept gives it: the group a link-local peer
+// is counted in carries the interface it came in on, and the text of the
+// address names it as the group does.
+TEST(AddressGroupOfSocketTest, LinkLocalPeersAreGroupedByAddressAndInterface)
+{
+    auto peer = [](const char* text, unsigned scope) {
+        sockaddr_in6 a{};
+        a.sin6_family = AF_INET6;
+        inet_pton(AF_INET6, text, &a.sin6_addr);
+        a.sin6_scope_id = scope;
+        return a;
+    };
+    const unsigned lo = if_nametoindex("lo");
+    ASSERT_NE(lo, 0u);
+    sockaddr_in6 one = peer("fe80::1", lo), two = peer("fe80::2", lo), otherLink = peer("fe80::1", 0xfffff0);
+    auto group = [](const sockaddr_in6& a) { return SCA_AddressGroup(reinterpret_cast<const sockaddr*>(&a)); };
+    auto text = [](const sockaddr_in6& a) { return SCA_AddressText(reinterpret_cast<const sockaddr*>(&a)); };
+    EXPECT_EQ(group(one), "fe80::1%lo");
+    EXPECT_EQ(text(one), "fe80::1%lo");
+    EXPECT_NE(group(one), group(two));
+    // An interface without a name (gone meanwhile) is told by its number.
+    EXPECT_EQ(group(otherLink), "fe80::1%" + std::to_string(0xfffff0));
+    EXPECT_NE(group(one), group(otherLink));
+    // Both doors count the peer the same way, from the socket or its text.
+    EXPECT_EQ(SCA_AddressGroupOfText(text(one)), group(one));
+    EXPECT_EQ(SCA_AddressGroupOfText(text(otherLink)), group(otherLink));
+}
+
+struct SiteCase {
+    const char* name;
+    const char* address;
+    const char* site;
+};
+
+class AddressSiteTest : public ::testing::TestWithParam<SiteCase> {};
+
+// One site may give each connection a /64 of its own: its /48 is metered as
+// well. Addresses without a site have none.
+TEST_P(AddressSiteTest, GlobalIPv6PeersBelongToTheirSlash48)
+{
+    sockaddr_storage ss{};
+    auto* v4 = reinterpret_cast<sockaddr_in*>(&ss);
+    auto* v6 = reinterpret_cast<sockaddr_in6*>(&ss);
+    if (inet_pton(AF_INET6, GetParam().address, &v6->sin6_addr) == 1)
+        ss.ss_family = AF_INET6;
+    else
+        ASSERT_EQ(inet_pton(AF_INET, GetParam().address, &v4->sin_addr), 1);
+    if (ss.ss_family != AF_INET6)
+        ss.ss_family = AF_INET;
+    EXPECT_EQ(SCA_AddressSite(reinterpret_cast<const sockaddr*>(&ss)), GetParam().site);
+}
+
+const SiteCase kSites[] = {
+    {"V6", "2001:db8:1:2:aaaa:bbbb:cccc:dddd", "2001:db8:1::/48"},
+    {"V6AnotherSlash64OfTheSameSite", "2001:db8:1:ffff::1", "2001:db8:1::/48"},
+    {"V6NeighbouringSite", "2001:db8:2::1", "2001:db8:2::/48"},
+    {"V6UniqueLocal", "fd00:7e57:48:5::1", "fd00:7e57:48::/48"},
+    {"V4HasNone", "127.0.0.2", ""},
+    {"V4MappedHasNone", "::ffff:10.0.0.1", ""},
+    {"V6LoopbackHasNone", "::1", ""},
+    {"V6LinkLocalHasNone", "fe80::1", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Addresses, AddressSiteTest, ::testing::ValuesIn(kSites),
+                         [](const ::testing::TestParamInfo<SiteCase>& info) { return info.param.name; });
 
 } // namespace

@@ -5,8 +5,10 @@
 
 #include "SCA_Object.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class SCA_HttpAgent : public SCA_Object {
@@ -61,6 +63,18 @@ public:
     bool HasSpoken() const { return m_spoken; }
     void SetSpoken() { m_spoken = true; }
 
+    // Whether the TLS handshake has ended: the flag is set on the
+    // connection's own thread as the peer's Finished message arrives. A
+    // connection without one (plain HTTP) has no handshake to wait for.
+    bool HasShakenHands() const { return !m_handshake || m_handshake->load(std::memory_order_acquire); }
+    const std::shared_ptr<std::atomic<bool>>& GetHandshakeFlag() const { return m_handshake; }
+    void SetHandshakeFlag(std::shared_ptr<std::atomic<bool>> flag) { m_handshake = std::move(flag); }
+    // The connection's TLS session (opaque here); null for plain HTTP.
+    void* GetTlsSession() const { return m_tlsSession; }
+    void SetTlsSession(void* session) { m_tlsSession = session; }
+    // When the connection was accepted.
+    TimePoint GetOpened() const { return m_opened; }
+
     // The answer's progress: the bytes of the connection the peer had taken
     // when last asked, and when it last took any (or had nothing left to
     // take).
@@ -95,6 +109,9 @@ private:
     bool m_spoken = false;
     bool m_answered = false;
     std::uint64_t m_taken = 0;
+    std::shared_ptr<std::atomic<bool>> m_handshake;
+    void* m_tlsSession = nullptr;
+    TimePoint m_opened = std::chrono::steady_clock::now();
     TimePoint m_phaseStart = std::chrono::steady_clock::now();
     TimePoint m_deadline{};
     TimePoint m_lastProgress{};
