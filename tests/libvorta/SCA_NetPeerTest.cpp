@@ -2,12 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include "RunTool.h"
+
 #include <arpa/inet.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sched.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <future>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -108,6 +118,110 @@ TEST(AddressGroupOfSocketTest, LinkLocalPeersAreGroupedByAddressAndInterface)
     // Both doors count the peer the same way, from the socket or its text.
     EXPECT_EQ(SCA_AddressGroupOfText(text(one)), group(one));
     EXPECT_EQ(SCA_AddressGroupOfText(text(otherLink)), group(otherLink));
+}
+
+// Two hosts on one link, in network namespaces of their own joined by a
+// veth pair: the server's end sees each link-local peer as a group of its
+// own, named with the interface it came in on. Root only.
+TEST(AddressGroupOfSocketTest, TwoLinkLocalHostsOnAVethPairAreTwoGroups)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "network namespaces and a veth pair need root";
+    std::promise<std::string> setUp; // the server side's namespace and link, "" when ready
+    std::promise<pid_t> clientTid;
+    std::promise<void> clientReady;
+    std::vector<std::string> groups;
+    std::string failure;
+    int listener = -1;
+    std::thread server([&] {
+        if (unshare(CLONE_NEWNET) != 0) {
+            setUp.set_value(std::string("unshare refused: ") + std::strerror(errno));
+            return;
+        }
+        pid_t client = clientTid.get_future().get();
+        std::string out;
+        bool ok =
+            pelmr_test::RunTool({"ip", "link", "add", "peer0", "type", "veth", "peer", "name", "peer1"}, &out) == 0 &&
+            pelmr_test::RunTool({"ip", "link", "set", "peer1", "netns", std::to_string(client)}, &out) == 0 &&
+            pelmr_test::RunTool({"ip", "addr", "add", "fe80::1/64", "dev", "peer0", "nodad"}, &out) == 0 &&
+            pelmr_test::RunTool({"ip", "link", "set", "peer0", "up"}, &out) == 0;
+        if (!ok) {
+            setUp.set_value("cannot make the veth pair: " + out);
+            return;
+        }
+        listener = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in6 any{};
+        any.sin6_family = AF_INET6;
+        any.sin6_port = htons(4711);
+        if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&any), sizeof(any)) != 0 ||
+            listen(listener, 4) != 0) {
+            setUp.set_value(std::string("cannot listen: ") + std::strerror(errno));
+            return;
+        }
+        setUp.set_value("");
+        clientReady.get_future().wait();
+        for (int i = 0; i < 2; ++i) {
+            pollfd p{listener, POLLIN, 0};
+            if (poll(&p, 1, 10000) <= 0)
+                break;
+            int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0)
+                break;
+            groups.push_back(SCA_PeerAddressGroup(fd));
+            close(fd);
+        }
+        close(listener);
+    });
+    std::thread client([&] {
+        bool own = unshare(CLONE_NEWNET) == 0;
+        clientTid.set_value(own ? gettid() : 0);
+        std::string why = setUp.get_future().get();
+        if (!own || !why.empty()) {
+            failure = own ? why : "unshare refused";
+            clientReady.set_value();
+            return;
+        }
+        std::string out;
+        bool ok = pelmr_test::RunTool({"ip", "addr", "add", "fe80::2/64", "dev", "peer1", "nodad"}, &out) == 0 &&
+                  pelmr_test::RunTool({"ip", "addr", "add", "fe80::3/64", "dev", "peer1", "nodad"}, &out) == 0 &&
+                  pelmr_test::RunTool({"ip", "link", "set", "peer1", "up"}, &out) == 0;
+        const unsigned link = if_nametoindex("peer1");
+        std::vector<int> links;
+        for (const char* source : {"fe80::2", "fe80::3"}) {
+            sockaddr_in6 from{}, to{};
+            from.sin6_family = to.sin6_family = AF_INET6;
+            inet_pton(AF_INET6, source, &from.sin6_addr);
+            inet_pton(AF_INET6, "fe80::1", &to.sin6_addr);
+            from.sin6_scope_id = to.sin6_scope_id = link;
+            to.sin6_port = htons(4711);
+            int fd = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            // The link comes up within moments: connect tries for a few seconds.
+            bool connected = false;
+            for (int attempt = 0; ok && fd >= 0 && attempt < 50 && !connected; ++attempt) {
+                connected = bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof(from)) == 0 &&
+                            connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof(to)) == 0;
+                if (!connected) {
+                    close(fd);
+                    fd = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                }
+            }
+            if (!connected)
+                failure = std::string("cannot connect from ") + source + ": " + std::strerror(errno) + " " + out;
+            links.push_back(fd);
+        }
+        clientReady.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        for (int fd : links)
+            if (fd >= 0)
+                close(fd);
+    });
+    client.join();
+    server.join();
+    ASSERT_EQ(failure, "");
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0], "fe80::2%peer0");
+    EXPECT_EQ(groups[1], "fe80::3%peer0");
 }
 
 struct SiteCase {
