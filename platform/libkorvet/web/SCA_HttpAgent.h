@@ -74,6 +74,16 @@ public:
     void SetTlsSession(void* session) { m_tlsSession = session; }
     // When the connection was accepted.
     TimePoint GetOpened() const { return m_opened; }
+    // The bytes the peer had sent when last looked at, and when that count
+    // last grew (the opening until it is first seen to).
+    TimePoint GetLastReceived() const { return m_lastReceived; }
+    void NoteReceived(std::uint64_t received, TimePoint now)
+    {
+        if (received != m_received) {
+            m_received = received;
+            m_lastReceived = now;
+        }
+    }
 
     // The answer's progress: the bytes of the connection the peer had taken
     // when last asked, and when it last took any (or had nothing left to
@@ -112,6 +122,8 @@ private:
     std::shared_ptr<std::atomic<bool>> m_handshake;
     void* m_tlsSession = nullptr;
     TimePoint m_opened = std::chrono::steady_clock::now();
+    std::uint64_t m_received = 0;
+    TimePoint m_lastReceived = m_opened;
     TimePoint m_phaseStart = std::chrono::steady_clock::now();
     TimePoint m_deadline{};
     TimePoint m_lastProgress{};

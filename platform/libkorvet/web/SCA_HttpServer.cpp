@@ -101,6 +101,9 @@ constexpr SCA_ULONG kWaitSliceMs = 50;
 constexpr std::size_t kBodyReserveMax = 64u << 10;
 // At most this many address groups have their rate of new connections kept.
 constexpr std::size_t kRateGroups = 4096;
+// A handshake whose peer has sent nothing new for this long waits on a peer
+// that has stopped (a client answers each flight within a round trip).
+constexpr std::chrono::milliseconds kHandshakeQuiet{100};
 
 // TLS 1.2 and 1.3; under TLS 1.2 only AEAD suites (no CBC, no SHA-1 MAC).
 constexpr char kTlsPriorities[] = "NORMAL:-VERS-ALL:+VERS-TLS1.3:+VERS-TLS1.2:-CIPHER-ALL:+CHACHA20-POLY1305:"
@@ -864,17 +867,25 @@ bool SCA_HttpServer::EvictSlowestLocked(const SCA_HttpAgent* keep, TimePoint now
         }
         a->SetSpoken();
     }
-    // Then the oldest connection whose TLS handshake has not ended, whatever
-    // bytes it sent: a client ends its handshake within a few round trips,
-    // so connections that send a byte or a hello and stop replace only each
-    // other, never a client whose handshake is done and whose request comes
-    // later.
-    if (!slowest)
-        for (const auto& a : m_agents)
-            if (a.get() != keep && !a->IsEvicted() && a->GetSocket() >= 0 && !a->HasShakenHands()) {
+    // Then, of the connections whose TLS handshake has not ended, whatever
+    // bytes they sent, the one whose peer has been quiet longest, once it
+    // has been quiet for kHandshakeQuiet: a client's handshake answers each
+    // flight within a round trip, so connections that send a byte or a
+    // hello and stop replace only each other, never a client whose
+    // handshake is done and whose request comes later, nor one whose
+    // handshake is under way.
+    if (!slowest) {
+        for (const auto& a : m_agents) {
+            if (a.get() == keep || a->IsEvicted() || a->GetSocket() < 0 || a->HasShakenHands())
+                continue;
+            Traffic traffic;
+            if (ReadTraffic(a->GetSocket(), &traffic))
+                a->NoteReceived(traffic.received, now);
+            if (now - a->GetLastReceived() >= kHandshakeQuiet &&
+                (!slowest || a->GetLastReceived() < slowest->GetLastReceived()))
                 slowest = a.get();
-                break;
-            }
+        }
+    }
     // Else the unprotected connection whose wait (for a head, for the rest
     // of a body, for its peer to take an answer) began earliest: a request
     // that has been arriving longest is the slowest, and a fresh client's

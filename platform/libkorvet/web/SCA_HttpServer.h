@@ -50,9 +50,11 @@
 //     answer waiting on a peer that has shut its receive window or taken
 //     nothing for SCA_HTTP_STALL_SECONDS is not protected. When every place
 //     is taken a new connection closes, first, the oldest connection that
-//     has sent nothing at all (not even a TLS hello), then the oldest whose
-//     TLS handshake has not ended, whatever bytes it sent, else the
-//     unprotected one whose wait has lasted longest: the slowest unfinished
+//     has sent nothing at all (not even a TLS hello), then, of those whose
+//     TLS handshake has not ended, whatever bytes they sent, the one whose
+//     peer has been quiet longest (once quiet for a tenth of a second: a
+//     handshake under way is not stopped), else the unprotected one whose
+//     wait has lasted longest: the slowest unfinished
 //     request, the connection idle longest or the answer stalled longest.
 //     So neither floods of silent or half-begun connections nor idle,
 //     slowly sending or slowly reading clients can lock others out; only
