@@ -377,6 +377,9 @@ void ClientUsersTest::OkSendsOnlySettingsTheUserChangedAndMayChange()
     QFETCH(QString, console);
     SCA_PelimorInterface* admin = m_server->Client();
     QVERIFY(admin);
+    // A row that failed before its end left its users behind.
+    admin->DeleteUser("keeper");
+    admin->DeleteUser("erin");
     SCA_ULONG id = SCA_NONE;
     QVERIFY(admin->AddUser("keeper", "Keeper-Pw-1", rights, &id));
     auto storedLogLimit = [admin] {
