@@ -214,9 +214,11 @@ TEST_P(PelimorUsageTest, PrintsAndExits)
     std::vector<std::string> args;
     for (const std::string& a : c.args)
         args.push_back(a == "{tree}" ? tree : a);
-    // A listing of a server's shares asks the SMB server there: in a network
-    // of its own, the program meets none, whatever this machine serves.
-    const bool asksServer = std::find(args.begin(), args.end(), "-server") + 1 < args.end();
+    // A listing of a server's shares asks the SMB server there, and a
+    // server command the control port of its host: in a network of its own,
+    // the program meets neither, whatever this machine serves.
+    auto names = [&](const char* option) { return std::find(args.begin(), args.end(), option) + 1 < args.end(); };
+    const bool asksServer = names("-server") || names("-host");
     RunResult r = asksServer ? PelimorInOwnNetwork(args) : Pelimor(args);
     if (asksServer && r.code == 125)
         GTEST_SKIP() << "no network namespace here";

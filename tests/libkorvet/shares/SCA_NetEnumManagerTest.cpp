@@ -249,9 +249,13 @@ TEST(NetEnumManagerTest, WorkersAreAtMostFour)
 // Eight hosts with nothing on the SMB ports, scanned by four workers at
 // once: each host is taken by one worker, ends failed and is logged once
 // (the workers share the host list, the log and the SMB library's lock; the
-// thread sanitizer run watches them).
+// thread sanitizer run watches them). The hosts are on the loopback of a
+// network of the test's own, where no SMB server of this machine answers.
 TEST(NetEnumManagerTest, FourWorkersTakeEachRefusingHostOnce)
 {
+    pelmr_test::PrivateNamespaces own;
+    if (std::string why = own.Enter(); !why.empty())
+        GTEST_SKIP() << why;
     SCA_NetEnumManager m;
     m.SetTimeout(2000);
     m.SetBrowseNetwork(0);
@@ -444,9 +448,13 @@ TEST_F(NetEnumSambaTest, AHostWithoutServerIsLoggedAsFailed)
 
 // The list built on the first worker while the other three wait for it:
 // every kept host is then scanned once; with nothing to list the scan ends
-// by itself, marked as a list that could not be built.
+// by itself, marked as a list that could not be built. In a network of the
+// test's own, as above.
 TEST(NetEnumManagerTest, NetworkScanListsOnItsWorkerThenScansEachHostOnce)
 {
+    pelmr_test::PrivateNamespaces own;
+    if (std::string why = own.Enter(); !why.empty())
+        GTEST_SKIP() << why;
     SCA_NetEnumManager m;
     m.SetTimeout(2000);
     m.SetBrowseNetwork(0);

@@ -3,6 +3,7 @@
 // logins, the secrets, the status objects and commands run on a real tree.
 #include "AgentFixture.h"
 #include "HostileTrees.h"
+#include "LoopbackPort.h"
 #include "SCA_DebugLog.h"
 #include "SCA_DupCommand.h"
 #include "SCA_DupConfigUser.h"
@@ -616,23 +617,15 @@ TEST_F(AgentStatusTest, DirectoriesSmtpAndStopRequest)
 
 TEST_F(AgentStatusTest, SmtpCheckAgainstAClosedPortChangesNothing)
 {
-    // A port that was free a moment ago: nothing listens there.
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof(a);
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
-    ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len), 0);
-    close(fd);
+    pelmr_test::RefusingLoopbackPort refusing;
+    ASSERT_NE(refusing.Port(), 0);
 
     User()->SetEmailServer("mail.example.org");
     User()->SetEmailServerPort(587);
     User()->SetEmailPassword("Stored-Smtp-1");
     auto client = Admin();
     SCA_ULONG status = 9;
-    ASSERT_EQ(client->SetupSmtpServer("127.0.0.1", "mailer", "New-Smtp-2", "a@b.invalid", ntohs(a.sin_port), 0, 0, 1, 1,
+    ASSERT_EQ(client->SetupSmtpServer("127.0.0.1", "mailer", "New-Smtp-2", "a@b.invalid", refusing.Port(), 0, 0, 1, 1,
                                       &status),
               1);
     EXPECT_EQ(status, 0u);
