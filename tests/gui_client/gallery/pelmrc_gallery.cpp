@@ -527,8 +527,11 @@ int main(int argc, char** argv)
                         continue;
                     auto* share = new SCA_NetEnumShare;
                     share->SetName((std::string("//") + f.host + "/" + name).c_str());
+                    // "docs" and "media" are folders of one volume, which
+                    // the server's figures count once; "projects" has its
+                    // own.
                     if (f.total)
-                        share->SetDiskSpace(f.total / 3, f.free / 3);
+                        share->SetDiskSpace(f.total / 2, name[0] == 'p' ? f.free / 4 : f.free / 2);
                     share->SetSelected(1);
                     server->GetShareList()->AddShare(share);
                 }
