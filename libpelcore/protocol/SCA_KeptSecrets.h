@@ -27,18 +27,28 @@ class SCA_DupConfigUser;
 
 class SCA_KeptSecrets {
 public:
-    // A secret that Resolve dropped because the place it goes to changed.
+    // A secret that Resolve dropped because the place it goes to changed,
+    // or that the request holds as the placeholder where nothing is stored
+    // to keep (an entry the stored configuration lacks, a secret it has
+    // not set): it arrives empty, to be set again.
     struct Lost {
         // The top-level field of the request it sits under ("EmailPassword",
         // "NetShares"): gone from the request, the stored part stays.
         std::string top;
         // What it is and what it belongs to, for messages ("e-mail
-        // password", "server, port, account and connection").
+        // password", "server, port, account and connection"). place is
+        // null for a secret with nothing stored to keep.
         const char* what;
         const char* place;
         // The changed place would be sent a password (the mail login or a
         // share's own login is on; a database always is).
         bool needed;
+        // The list entry it belongs to ("user carol", "share //nas/x"),
+        // escaped for messages; empty for a setting of its own.
+        std::string entry;
+
+        // "e-mail password", "password of user carol".
+        std::string Label() const { return entry.empty() ? what : std::string(what) + " of " + entry; }
     };
 
     // 1 for a secret sent back as the placeholder or empty (or not sent):
