@@ -32,6 +32,8 @@ struct Place {
     const char* login;
     const char* what;
     const char* place;
+    // A field the record must not hold (a share is no user); null: none.
+    const char* unlike = nullptr;
 };
 
 const Place kPlaces[] = {
@@ -42,6 +44,10 @@ const Place kPlaces[] = {
      "server, port, account and connection"},
     {"OdbcPassword", {"OdbcDataSource", nullptr}, nullptr, "database password", "data source"},
     {"Password", {"ShareName", "UserName", nullptr}, "UseCustomLogin", "share password", "share and user name"},
+    // A user's password belongs to its name: an entry of another
+    // configuration under the same id (a backup of another server) is
+    // another user, who must not log in with this one's password.
+    {"Password", {"UserName", nullptr}, nullptr, "password", "user name", "ShareName"},
 };
 
 const char* ValueOf(SCA_Field* f)
@@ -66,7 +72,7 @@ SCA_Field* FirstNamed(SCA_ConfigObj* obj, const char* name)
 
 bool Applies(const Place& p, SCA_ConfigObj* stored)
 {
-    if (!FirstNamed(stored, p.secret))
+    if (!FirstNamed(stored, p.secret) || (p.unlike && FirstNamed(stored, p.unlike)))
         return false;
     for (const char* const* f = p.fields; *f; ++f)
         if (!FirstNamed(stored, *f))
@@ -138,6 +144,10 @@ std::string EntryLabel(const char* top, SCA_ConfigObj* item)
 void Walk(SCA_ConfigObj* incoming, SCA_ConfigObj* stored, const char* top, std::vector<SCA_KeptSecrets::Lost>* lost,
           const std::string& entry = "")
 {
+    // A user without a password cannot log in: one that arrives without
+    // its password is named, whether the request held the placeholder or
+    // nothing (a client's backup holds no secret of a user).
+    const bool user = top && std::strcmp(top, "UserList") == 0 && !entry.empty();
     std::set<std::string> dropped;
     for (const Place& p : kPlaces) {
         if (!Applies(p, stored))
@@ -185,7 +195,7 @@ void Walk(SCA_ConfigObj* incoming, SCA_ConfigObj* stored, const char* top, std::
         // keep: it arrives empty, and the caller is told to set it again.
         const bool placeholder = std::strcmp(ValueOf(f), SPP_SECRET_PLACEHOLDER_TEXT) == 0;
         f->SetValue("");
-        if (placeholder && lost)
+        if ((placeholder || user) && lost)
             lost->push_back({top ? top : f->GetName(), SecretLabel(f->GetName()), nullptr, false, entry});
     }
 }

@@ -4,7 +4,7 @@
 // A stored secret is kept only for the place it is sent to: the mail
 // password for the stored server, port, account, connect mode and secure
 // flag; the database password for the stored data source; a share's
-// password for its share and user name. A request that changes that place
+// password for its share and user name; a user's password for its name. A request that changes that place
 // and does not give the password again gets none: whoever may change the
 // settings could otherwise point them at a server of theirs and have the
 // stored password sent there by a check, the next mail or the next mount.
@@ -12,9 +12,9 @@
 // where the new place would be sent a password, so that the user is told
 // to give it (see Lost::needed).
 //
-// Every other secret (the users' passwords, the server's account, the
-// built-in default) is a login credential the server only compares: the
-// placeholder keeps it wherever it stands.
+// Every other secret (the server's account, the built-in default) is a login
+// credential the server only compares: the placeholder keeps it wherever it
+// stands.
 #pragma once
 
 #include "SCA_Types.h"
