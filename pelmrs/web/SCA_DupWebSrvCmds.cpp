@@ -798,10 +798,11 @@ int SCA_DupWebSrv::DeleteCommand(tagSCA_HTTP_WEB_DATA* web)
             std::string names;
             for (const std::string& j : jobs)
                 names += (names.empty() ? "" : ", ") + j;
-            question.Append(SCA_HtmlText::Format("<p><b>Warning</b>: the periodic jobs %s name this command. Each is "
-                                                 "disabled when it next starts, until the command is taken out of "
-                                                 "it.</p>",
-                                                 names.c_str()));
+            question.Append(
+                SCA_HtmlText::Format("<p><b>Warning</b>: the periodic jobs <b>%s</b> name this command. Each is "
+                                     "disabled when it next starts, until the command is taken out of "
+                                     "it.</p>",
+                                     names.c_str()));
         }
         question.Append(SCA_HtmlText::Literal("<p>Are you sure you would like to delete the command?</p>"));
         return e.Confirm("Delete Command", "delete_command?cid=" + std::to_string(cid), question);

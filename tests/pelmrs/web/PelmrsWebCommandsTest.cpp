@@ -477,9 +477,10 @@ TEST_F(WebCommandsTest, DeleteQuestionNamesTheJobsThatNameTheCommand)
     ASSERT_TRUE(Client()->GetCommandInfoByName("Named", &named, &status));
     ASSERT_TRUE(Client()->GetCommandInfoByName("Other", &other, &status));
     std::string question = Get("delete_command?" + Cid(named)).body;
-    EXPECT_NE(question.find("<p><b>Warning</b>: the periodic jobs Week&lt;ly&gt; name this command. Each is disabled "
-                            "when it next starts, until the command is taken out of it.</p>"),
-              std::string::npos)
+    EXPECT_NE(
+        question.find("<p><b>Warning</b>: the periodic jobs <b>Week&lt;ly&gt;</b> name this command. Each is disabled "
+                      "when it next starts, until the command is taken out of it.</p>"),
+        std::string::npos)
         << question;
     EXPECT_EQ(question.find("Nightly"), std::string::npos) << question;
     EXPECT_EQ(Get("delete_command?" + Cid(other)).body.find("Week&lt;ly&gt;"), std::string::npos);
