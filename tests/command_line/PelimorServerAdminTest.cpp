@@ -752,6 +752,28 @@ INSTANTIATE_TEST_SUITE_P(
                               ASSERT_TRUE(u.GetUserList()->GetUser("carol", &carol));
                               EXPECT_STREQ(carol->GetPassword(), "");
                           }},
+        ImportOutcomeCase{"UserOfAnotherNameUnderTheSameId",
+                          kEveryRight,
+                          [](SCA_ConfigObj* t) {
+                              // Another server's user under the id this
+                              // server's operator has.
+                              SCA_ConfigObj* users = nullptr;
+                              ASSERT_TRUE(t->GetField("UserList", &users));
+                              for (SCA_Field* f = users->GetHead(); f; f = f->GetNext()) {
+                                  auto* entry = static_cast<SCA_ConfigObj*>(f);
+                                  const char* name = f->IsConfigObj() ? entry->GetFieldText("UserName") : nullptr;
+                                  if (name && std::string(name) == "operator")
+                                      entry->SetField("UserName", "mallory");
+                              }
+                          },
+                          false,
+                          0,
+                          {"Imported without their password (set it again): password of user mallory.\n"},
+                          [](SCA_DupConfigUser& u) {
+                              SCA_SppUser* mallory = nullptr;
+                              ASSERT_TRUE(u.GetUserList()->GetUser("mallory", &mallory));
+                              EXPECT_STREQ(mallory->GetPassword(), "");
+                          }},
         ImportOutcomeCase{"SystemLogonNobodyCouldTurnOff",
                           kEveryRight,
                           [](SCA_ConfigObj* t) {
