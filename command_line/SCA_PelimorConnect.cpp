@@ -118,6 +118,7 @@ int SCA_Pelimor::ConnectServer(SCA_PelimorInterface** out)
         return 0;
     }
     std::printf("Connected To: Pelimor Server v%s\n\n", ConsoleText(version).c_str());
+    m_permissions = permissions;
     *out = client;
     return 1;
 }

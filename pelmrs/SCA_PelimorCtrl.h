@@ -183,11 +183,15 @@ private:
     // Reports at level 5; outside a console the text also goes to the
     // system log.
     void ReportStartFailure(const char* text);
+    // The values of the options the start reads (ports, idle time-out): 0
+    // with the reason in m_parseError (reported) for a bad one.
+    int CheckOptionValues();
     int ReadPortParam(const char* name, SCA_USHORT* port);
     // "-idle_timeout <seconds>": how long a logged-in connection may stay
     // silent before the control port closes it (1 to 86400; the limits'
-    // default without it). 0 after reporting a bad value.
-    int ReadIdleTimeoutParam();
+    // default without it), set when apply is given. 0 after reporting a bad
+    // value.
+    int ReadIdleTimeoutParam(bool apply);
     int EnsureLogsDirectory();
     // Clears the temporary files killed saves left in the data root and the
     // reports directory.

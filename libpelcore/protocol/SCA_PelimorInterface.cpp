@@ -616,6 +616,22 @@ int SCA_PelimorInterface::GetCommandReport(SCA_ULONG commandId, SCA_DupReport* r
     return GetLocalReport(lastReport, report);
 }
 
+int SCA_PelimorInterface::HasActiveCommand(int* active)
+{
+    *active = 0;
+    SCA_List<SCA_ULONG> commands;
+    if (!GetCommandInfoList(&commands))
+        return 0;
+    for (SCA_ListItem<SCA_ULONG>& item : commands) {
+        SCA_ULONG status = 0, taskId = SCA_NONE;
+        if (!GetCommandStatus(item.element, &status, &taskId))
+            return 0;
+        if (status == SCA_STATUS_RUNNING || status == SCA_STATUS_PAUSED || status == SCA_STATUS_PENDING)
+            *active = 1;
+    }
+    return 1;
+}
+
 int SCA_PelimorInterface::GetCommandInfoList(SCA_List<SCA_ULONG>* list)
 {
     if (!list)

@@ -138,6 +138,10 @@ public:
     // The server's commands: one item per command, element the id and name
     // the name, in the server's order. The list is emptied first.
     int GetCommandInfoList(SCA_List<SCA_ULONG>* list);
+    // *active set when one of the server's commands runs, is paused or
+    // waits for its turn (what StopAllTasks would stop). 0 when the
+    // commands cannot be read.
+    int HasActiveCommand(int* active);
 
 private:
     // --- Login: one function per login mode readies the login data, 1 or 0

@@ -585,13 +585,20 @@ int SCA_PelimorAgent::SetUserConfig(SCA_ConfigObj* Config, SCA_ULONG Flags)
         if (replacesWhole && !m_service->KeepReplacedConfig(&aside))
             return 0;
         // Taken and saved in one hold of the lock, as a restore is: when
-        // the configuration cannot be read or saved, what was there is put
-        // back, in memory and on disk, before anyone sees the refused one.
+        // the configuration cannot be read or saved, or would leave no login
+        // that could change the login mode back, what was there is put back,
+        // in memory and on disk, before anyone sees the refused one.
+        const int wayIn = SCA_PelimorService::HasAWayIn(m_userConfig);
         int done = m_userConfig->Deserialize(m_config, incoming.get(), Flags);
+        const int locksOut = done && wayIn && !SCA_PelimorService::HasAWayIn(m_userConfig);
         SCA_ConfigSaver* saver = m_service->GetSaver();
-        if (!done || !saver->SaveHeld()) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "%s",
-                       done ? "Unable to save configuration." : "Cannot deserialize configuration object");
+        if (!done || locksOut || !saver->SaveHeld()) {
+            if (locksOut)
+                SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::SetUserConfig: %s; nothing is changed.",
+                           SCA_UserConfigParts::LockedOutReason());
+            else
+                SCA_REPORT(SCA_LEVEL_ERROR, "%s",
+                           done ? "Unable to save configuration." : "Cannot deserialize configuration object");
             m_userConfig->ClearListsAbsentFrom(&stored, Flags);
             m_userConfig->Deserialize(m_config, &stored, Flags);
             stored.Clear();
@@ -624,8 +631,13 @@ int SCA_PelimorAgent::KeepsNoSecretElsewhere(SCA_ConfigObj* incoming, const std:
         }
         // A configuration put in place whole (a backup holds the
         // placeholder) takes its own place without the stored secret.
-        SCA_REPORT(SCA_LEVEL_WARNING, "SCA_PelimorAgent::SetUserConfig: the %s is left empty: its %s changed", l.what,
-                   l.place);
+        if (l.place)
+            SCA_REPORT(SCA_LEVEL_WARNING, "SCA_PelimorAgent::SetUserConfig: the %s is left empty: its %s changed",
+                       l.Label().c_str(), l.place);
+        else
+            SCA_REPORT(SCA_LEVEL_WARNING,
+                       "SCA_PelimorAgent::SetUserConfig: the %s is left empty: none is stored here; set it again",
+                       l.Label().c_str());
     }
     return 1;
 }

@@ -7,17 +7,21 @@
 #include "SCA_Escape.h"
 #include "SCA_NetErrors.h"
 #include "SCA_NetMessage.h"
+#include "SCA_Owner.h"
 #include "SCA_PeriodicJob.h"
 #include "SCA_PeriodicJobs.h"
 #include "SCA_SpaceMon.h"
 #include "SCA_SpaceMonList.h"
 #include "SCA_SppUserList.h"
+#include "SCA_UserConfigFile.h"
 #include "SPP_UserPermission.h"
 #include "TestCaseName.h"
 
 #include <chrono>
 #include <fstream>
 #include <functional>
+
+#include <unistd.h>
 
 using namespace pelmr_test;
 
@@ -62,6 +66,13 @@ public:
         SCA_ConfigObj* list = config->AddConfigObj("UserList");
         ASSERT_NE(list, nullptr);
         ASSERT_TRUE(users.Serialize(list, SPP_SECRET_CLEAR));
+    }
+
+    // A listed user named after this process's own account, with the rights
+    // to change the login mode back: the system logon leaves a way in.
+    void AddSystemAdmin()
+    {
+        AddUser(SCA_GetUserName(geteuid()).c_str(), "pw-of-admin", SCA_PERM_CONFIG | SCA_PERM_USERS);
     }
 
     bool UserExists(const char* name)
@@ -345,7 +356,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [](AgentGuards* t, SCA_PelimorInterface*) {
                       return std::string(t->Stored()->GetServerUserName()) == "taken-over";
                   }},
-        RightCase{"LoginMode", SCA_PERM_USERS, nullptr,
+        RightCase{"LoginMode", SCA_PERM_USERS, [](AgentGuards* t, SCA_PelimorInterface*) { t->AddSystemAdmin(); },
                   [](SCA_ConfigObj* c) {
                       c->SetField("EnableOsLogon", SCA_ULONG(1));
                       c->SetField("ServerLogonMode", SCA_ULONG(0));
@@ -357,6 +368,70 @@ INSTANTIATE_TEST_SUITE_P(
                       return std::string(t->Stored()->GetEmailServer()) == "relay.invalid";
                   }}),
     [](const ::testing::TestParamInfo<RightCase>& info) { return std::string(info.param.name); });
+
+// Turning the system logon on through the user configuration, sent as the
+// options dialog sends its parts and as a restore or import sends the whole:
+// a change that leaves no login able to change it back is refused, whoever
+// sends it (the server's own account here), and nothing changes.
+struct LockoutCase {
+    const char* name;
+    SCA_ULONG flags;
+    SCA_ULONG mode;
+    // The listed user named after this process's account, and its rights
+    // (none listed when 0).
+    SCA_ULONG adminRights;
+    bool taken;
+};
+
+void PrintTo(const LockoutCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class AgentLoginLockout : public AgentGuards, public ::testing::WithParamInterface<LockoutCase> {};
+
+TEST_P(AgentLoginLockout, IsRefusedUnlessALoginCanChangeItBack)
+{
+    const LockoutCase& c = GetParam();
+    // A user who may do it all but is no account of this system.
+    AddUser("not-a-system-account", "pw-of-user", 0xFFFFFFFF);
+    if (c.adminRights)
+        AddUser(SCA_GetUserName(geteuid()).c_str(), "pw-of-admin", c.adminRights);
+    auto client = Account();
+    auto config = UserConfigOf(client.get());
+    ASSERT_TRUE(config);
+    config->SetField("EnableOsLogon", SCA_ULONG(1));
+    config->SetField("ServerLogonMode", c.mode);
+    config->SetField("MaxLogMessage", SCA_ULONG(4321));
+    ReportCatcher catcher;
+    EXPECT_EQ(client->SCA_PelimorClient::SetUserConfig(config.get(), c.flags), c.taken ? 1 : 0) << Caught(catcher);
+    EXPECT_EQ(Stored()->GetEnableOsLogon() != 0, c.taken);
+    EXPECT_EQ(Stored()->GetMaxLogMessage() == 4321, c.taken) << "the whole change goes or stays";
+    EXPECT_EQ(catcher.HasText("with the system logon on, no login could change it back"), !c.taken) << Caught(catcher);
+    // What is refused is not on disk either.
+    SCA_ConfigObj saved("UserConfig");
+    SCA_ULONG fileType = 0;
+    ASSERT_TRUE(SCA_ReadUserConfigFile(Stored()->GetConfigFileName(), &saved, &fileType));
+    SCA_ULONG on = 0;
+    saved.GetField("EnableOsLogon", &on);
+    EXPECT_EQ(on != 0, c.taken);
+}
+
+constexpr SCA_ULONG kOptionsParts = 0x8421;
+constexpr SCA_ULONG kBothRights = SCA_PERM_CONFIG | SCA_PERM_USERS;
+
+INSTANTIATE_TEST_SUITE_P(
+    Doors, AgentLoginLockout,
+    ::testing::Values(LockoutCase{"OptionsWithNoListedSystemAccount", kOptionsParts, 1, 0, false},
+                      LockoutCase{"WholeWithNoListedSystemAccount", SCA_DUP_CFG_ALL, 1, 0, false},
+                      LockoutCase{"OptionsPeerModeWithNoListedSystemAccount", kOptionsParts, 0, 0, false},
+                      LockoutCase{"OptionsSystemAccountWithoutTheUsersRight", kOptionsParts, 1, SCA_PERM_CONFIG, false},
+                      LockoutCase{"WholeSystemAccountWithoutTheConfigurationRight", SCA_DUP_CFG_ALL, 1, SCA_PERM_USERS,
+                                  false},
+                      LockoutCase{"OptionsWithASystemAccountAdministrator", kOptionsParts, 1, kBothRights, true},
+                      LockoutCase{"WholeWithASystemAccountAdministrator", SCA_DUP_CFG_ALL, 1, kBothRights, true},
+                      LockoutCase{"OptionsModeTwoKeepsTheServersAccount", kOptionsParts, 2, 0, true}),
+    [](const ::testing::TestParamInfo<LockoutCase>& info) { return std::string(info.param.name); });
 
 TEST_F(AgentGuards, UserListThroughConfigNeedsTheUsersRight)
 {
