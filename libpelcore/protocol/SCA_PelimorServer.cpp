@@ -282,6 +282,20 @@ int SCA_PelimorServer::CheckRights(const SCA_PelimorOperation& op, SCA_PelimorVi
 int SCA_PelimorServer::Serve(const SCA_PelimorOperation& op, SCA_NetServerAgent* connection, SCA_NetMessage* request,
                              SCA_NetMessage* reply, Invoke invoke)
 {
+    SCA_ThreadErrors errors;
+    if (ServeOperation(op, connection, request, reply, invoke))
+        return 1;
+    if (op.openBeforeLogin || !connection->IsAuthenticated() || errors.Text().empty())
+        return 0;
+    reply->Init("ERR");
+    reply->SetControlCode(0);
+    reply->SetControlFlags(0);
+    return reply->GetData()->AddField("Reason", errors.Text().c_str(), 0) ? 1 : 0;
+}
+
+int SCA_PelimorServer::ServeOperation(const SCA_PelimorOperation& op, SCA_NetServerAgent* connection,
+                                      SCA_NetMessage* request, SCA_NetMessage* reply, Invoke invoke)
+{
     if (!op.openBeforeLogin && !connection->IsAuthenticated()) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Pelimor Server authentication failed.");
         SCA_REPORT(SCA_LEVEL_ERROR, "Please, login with a valid user name and password.");

@@ -276,6 +276,42 @@ INSTANTIATE_TEST_SUITE_P(Cases, PelimorServerBadAnswer,
                                                        }}),
                          [](const testing::TestParamInfo<BadAnswerCase>& info) { return CaseName(info.param.name); });
 
+// A failed operation of a logged-in caller answers the errors it reported,
+// which the client keeps until its next call; an operation open before
+// login says nothing more than "ERR".
+TEST_F(PelimorServer, FailedOperationAnswersItsReason)
+{
+    auto client = LoggedIn();
+    Answer a;
+    a.result = 0;
+    a.error = "SCA_Test::GetCommandInfo: the disk is full - /data/caf\xe9";
+    factory.state.SetAnswer("GetCommandInfo", a);
+    ProxyValues v(*SCA_PelimorOperation::Find("GetCommandInfo"));
+    EXPECT_EQ(CallOperation(*client, "GetCommandInfo", v), 0);
+    EXPECT_EQ(client->GetLastReason(), a.error);
+
+    EXPECT_EQ(CallOperation(*client, "GetCommandInfo", v), 1);
+    EXPECT_EQ(client->GetLastReason(), "");
+
+    Answer quiet;
+    quiet.result = 0;
+    factory.state.SetAnswer("GetCommandInfo", quiet);
+    EXPECT_EQ(CallOperation(*client, "GetCommandInfo", v), 0);
+    EXPECT_EQ(client->GetLastReason(), "");
+
+    a.error = std::string(3000, 'r');
+    factory.state.SetAnswer("GetCommandInfo", a);
+    EXPECT_EQ(CallOperation(*client, "GetCommandInfo", v), 0);
+    EXPECT_EQ(client->GetLastReason(), std::string(SCA_ThreadErrors::kMaxBytes, 'r'));
+
+    Answer before = a;
+    before.error = "SCA_Test::GetStatus: not for strangers";
+    factory.state.SetAnswer("GetStatus", before);
+    ProxyValues status(*SCA_PelimorOperation::Find("GetStatus"));
+    EXPECT_EQ(CallOperation(*client, "GetStatus", status), 0);
+    EXPECT_EQ(client->GetLastReason(), "");
+}
+
 TEST_F(PelimorServer, RequestFieldsItDoesNotReadAreIgnored)
 {
     auto client = LoggedIn();
