@@ -183,7 +183,13 @@ int SCA_Pelimor::ServerImportReports()
         SCA_ULONG status = 0;
         SCA_ULONG id = SCA_NONE;
         if (!client->AddReport(mode, &report, &status, &id)) {
-            std::printf("Cannot import report file - %s\n", ConsoleText(file).c_str());
+            // The server's reason, when it gave one, beside the file.
+            const std::string& why = client->GetLastReason();
+            if (why.empty())
+                std::printf("Cannot import report file - %s\n", ConsoleText(file).c_str());
+            else
+                std::printf("Cannot import report file - %s (%s)\n", ConsoleText(file).c_str(),
+                            ConsoleText(why.c_str()).c_str());
             refused = 1;
             continue;
         }

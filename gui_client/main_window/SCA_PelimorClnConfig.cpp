@@ -4,11 +4,13 @@
 #include "SCA_Path.h"
 #include "SCA_PelimorCln.h"
 #include "SCA_PelimorInterface.h"
+#include "SCA_PelimorOperation.h"
 #include "SCA_Prompt.h"
 #include "SCA_Report.h"
 #include "SCA_SideBar.h"
 #include "SCA_SppUserList.h"
 #include "SCA_UserConfigFile.h"
+#include "SCA_UserConfigParts.h"
 #include "SPP_CfgFields.h"
 #include "SPP_OptionsDlg.h"
 #include "SPP_UserPermission.h"
@@ -19,6 +21,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -32,6 +35,9 @@ constexpr SCA_ULONG kPagesWithoutUsers = 0xBFF;
 constexpr SCA_ULONG kUsersRight = 64;
 // The parts SetUserConfig replaces after the options dialog.
 constexpr SCA_ULONG kOptionsParts = 0x8421;
+// The advanced options that are the client's own: the dialog shows them
+// among the server's, and they stay on this side.
+const char* const kClientOptions[] = {"Show Main Toolbar", "Save Last GUI Layout"};
 
 QString BackupStartDirectory()
 {
@@ -50,16 +56,11 @@ int CopyShortcuts(SPP_ConfigUser* from, SPP_ConfigUser* to)
 
 // "SetUserConfig" with every part, for a configuration that takes the place
 // of the server's whole: the server keeps a list it is not sent, so the tree
-// names each list, an empty one too, and none of the server's own outlives
-// the restore. 1 or 0 (reported).
-int SendWholeUserConfig(SCA_PelimorInterface* client, SCA_DupConfigUser* user)
+// (SerializeWhole) names each list, an empty one too, and none of the
+// server's own outlives the restore. 1 or 0 (reported).
+int SendWholeUserConfig(SCA_PelimorInterface* client, SCA_ConfigObj* tree)
 {
-    SCA_ConfigObj tree("UserConfig");
-    if (!user->SerializeWhole(&tree, SPP_SECRET_CLEAR)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCln::RestoreConfiguration: Unable to serialize configuration.");
-        return 0;
-    }
-    if (!client->SetUserConfig(&tree, 0xFFFFFFFF)) {
+    if (!client->SetUserConfig(tree, 0xFFFFFFFF)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCln::RestoreConfiguration: Error saving configuration.");
         return 0;
     }
@@ -119,6 +120,25 @@ SPP_UserControl UserControl(SCA_PelimorCln* window)
     return control;
 }
 
+// The settings the options dialog sends the server, as a tree to tell
+// whether the dialog changed any: without the users (the Users page
+// changes each at once, through its own operation) and the client's own
+// settings the dialog shows (shortcuts, toolbar and layout), which stay on
+// this side. Null when it cannot be made.
+std::unique_ptr<SCA_ConfigObj> SentSettings(SCA_DupConfigUser* user)
+{
+    auto tree = std::make_unique<SCA_ConfigObj>("UserConfig");
+    if (!user->Serialize(tree.get(), SPP_SECRET_CLEAR, kOptionsParts))
+        return nullptr;
+    tree->DeleteField("UserList");
+    tree->DeleteField("KeyboardShortcuts");
+    SCA_ConfigObj* options = nullptr;
+    if (tree->GetField("AdvancedOptions", &options) && options)
+        for (const char* option : kClientOptions)
+            options->DeleteField(option);
+    return tree;
+}
+
 } // namespace
 
 int SCA_PelimorCln::SaveGuiState()
@@ -134,7 +154,7 @@ int SCA_PelimorCln::SaveGuiState()
 void SCA_PelimorCln::CopyGuiOptions(SCA_DupConfigUser* from, SCA_DupConfigUser* to)
 {
     SCA_Field* field = nullptr;
-    for (const char* option : {"Show Main Toolbar", "Save Last GUI Layout"})
+    for (const char* option : kClientOptions)
         if (to->GetAdvancedOptions()->GetFieldByName(option, &field) && field)
             to->SetAdvancedOption(option, from->GetAdvancedOption(option) ? 1 : 0);
 }
@@ -170,6 +190,7 @@ void SCA_PelimorCln::AdvancedOptions()
     CopyGuiOptions(&m_clientUser, &m_serverUser);
     if (!CopyShortcuts(&m_clientUser, &m_serverUser))
         return;
+    std::unique_ptr<SCA_ConfigObj> before = SentSettings(&m_serverUser);
     SCA_ULONG pages = (m_permissions & kUsersRight) ? kAllPages : kPagesWithoutUsers;
     SCA_USHORT port = m_serverUser.GetServerControlPort();
     {
@@ -195,15 +216,7 @@ void SCA_PelimorCln::AdvancedOptions()
         if (box.exec() != QMessageBox::Ok)
             m_serverUser.SetServerControlPort(port);
     }
-    SCA_PelimorInterface* client = m_session.GetInterface();
-    if (!client || !Call([&] { return client->SetUserConfig(&m_serverUser, kOptionsParts); })) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot save server configuration file");
-        return;
-    }
-    if (m_serverUser.GetEnableWebServer())
-        Call([&] { return client->StartWebServer(); });
-    else
-        Call([&] { return client->StopWebServer(); });
+    // The client's own settings are kept whatever the server is sent.
     m_clientUser.ClearShortcuts();
     if (!CopyShortcuts(&m_serverUser, &m_clientUser))
         return;
@@ -214,6 +227,29 @@ void SCA_PelimorCln::AdvancedOptions()
     }
     if (m_toolBar)
         m_toolBar->setVisible(m_clientUser.GetAdvancedOption("Show Main Toolbar") != 0);
+
+    // The server is sent its settings only when the user changed one: the
+    // Users page changed the users at once, and a user with only that right
+    // may not send the rest (the server would refuse it as a whole).
+    std::unique_ptr<SCA_ConfigObj> after = SentSettings(&m_serverUser);
+    if (before && after && before->IsEqualTree(after.get()))
+        return;
+    if (!(m_permissions & SCA_PERM_CONFIG)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot save server configuration file: Permission to '%s' has been denied.",
+                   SPP_GetUserPermissionName(SCA_PERM_CONFIG));
+        return;
+    }
+    SCA_PelimorInterface* client = m_session.GetInterface();
+    if (!client || !Call([&] { return client->SetUserConfig(&m_serverUser, kOptionsParts); })) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot save server configuration file");
+        return;
+    }
+    if (m_permissions & SCA_PERM_SERVER) {
+        if (m_serverUser.GetEnableWebServer())
+            Call([&] { return client->StartWebServer(); });
+        else
+            Call([&] { return client->StopWebServer(); });
+    }
     // The remembered login follows the server's; a password the server
     // only showed as its placeholder is not one the user gave. The port
     // stays the one this window is connected to: a server started on a
@@ -297,20 +333,65 @@ void SCA_PelimorCln::RestoreConfiguration()
     if (!m_serverUser.Deserialize(&m_clientConfig, &obj, 0xFFFFFFFF))
         return;
     SCA_PelimorInterface* client = m_session.GetInterface();
-    if (!Call([&] { return client->StopAllTasks(); }) ||
-        !Call([&] { return SendWholeUserConfig(client, &m_serverUser); }) ||
-        !Call([&] { return client->RestartServer(); }))
+    SCA_ConfigObj sent("UserConfig");
+    if (!m_serverUser.SerializeWhole(&sent, SPP_SECRET_CLEAR)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCln::RestoreConfiguration: Unable to serialize configuration.");
+        LoadServerConfig();
+        return;
+    }
+    SCA_ConfigObj* received = nullptr;
+    if (!Call([&] { return client->GetUserConfig(&received); }) || !received) {
+        LoadServerConfig();
+        return;
+    }
+    std::unique_ptr<SCA_ConfigObj> served(received);
+    // What the server would leave out is told before anything stops or
+    // changes: a part this user may not change, a configuration nobody
+    // could log in to change back, commands to stop without the right.
+    SCA_UserConfigParts::WholeReplace plan =
+        SCA_UserConfigParts::PlanWholeReplace(&obj, &sent, &m_serverUser, served.get(), m_permissions);
+    std::string refusal;
+    int active = 0;
+    if (!plan.denied.empty()) {
+        refusal = "the backup changes parts this user may not change: ";
+        for (std::size_t i = 0; i < plan.denied.size(); ++i)
+            refusal += (i ? ", " : "") + plan.denied[i];
+    } else if (plan.locksOut) {
+        refusal = SCA_UserConfigParts::LockedOutReason();
+    } else if (!Call([&] { return client->HasActiveCommand(&active); })) {
+        LoadServerConfig();
+        return;
+    } else if (active && !(m_permissions & SCA_PERM_RUN)) {
+        refusal = std::string("its active commands cannot be stopped: Permission to '") +
+                  SPP_GetUserPermissionName(SCA_PERM_RUN) + "' has been denied";
+    }
+    if (!refusal.empty()) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot restore the server configuration: %s; nothing is restored.",
+                   refusal.c_str());
+        // The window's copy of the server's configuration is the server's
+        // again.
+        LoadServerConfig();
+        return;
+    }
+    if ((active && !Call([&] { return client->StopAllTasks(); })) ||
+        !Call([&] { return SendWholeUserConfig(client, &sent); })) {
+        LoadServerConfig();
+        return;
+    }
+    if (!Call([&] { return client->RestartServer(); }))
         return;
     // The restarted server drops this connection: the window's timer
     // connects again by itself.
     Disconnect();
     ReloadCommandList();
-    if (withoutSecret.empty()) {
+    std::vector<std::string> unset = withoutSecret;
+    unset.insert(unset.end(), plan.withoutSecret.begin(), plan.withoutSecret.end());
+    if (unset.empty()) {
         SCA_Prompt::Information(this, "Message", "Server configuration imported.");
         return;
     }
     QString names;
-    for (const std::string& n : withoutSecret)
+    for (const std::string& n : unset)
         names += (names.isEmpty() ? "" : ", ") + QString::fromStdString(n);
     SCA_Prompt::Information(this, "Message",
                             "Server configuration imported.\nRestored without their password (set it again): " + names +

@@ -323,7 +323,11 @@ int SCA_DupReportManager::AddReportEx(SCA_ULONG reportsMode, SCA_DupReport* repo
     while (exporter.GetProcessStatus() == SCA_STATUS_RUNNING)
         exporter.Wait(100);
     if (exporter.GetProcessStatus() != SCA_STATUS_COMPLETED) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportManager::AddReportEx: Cannot save the report to the SQL database.");
+        // The database's own words say why (a name it cannot hold, a table in
+        // the way, a lost connection).
+        const char* why = manager.GetLastError();
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportManager::AddReportEx: Cannot save the report to the SQL database%s%s",
+                   *why ? ": " : ".", why);
         return 0;
     }
     if (reportId)

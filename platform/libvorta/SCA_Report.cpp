@@ -1,11 +1,14 @@
 #include "SCA_Report.h"
 
+#include "SCA_Utf8.h"
+
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
 #include <malloc.h>
 #include <mutex>
+#include <new>
 #include <string>
 #include <syslog.h>
 
@@ -29,6 +32,7 @@ Receiver& receiver()
 
 thread_local const char* t_source = "";
 thread_local int t_line = 0;
+thread_local SCA_ThreadErrors* t_errors = nullptr;
 
 void report(SCA_ULONG level, const char* format, ...)
 {
@@ -50,6 +54,9 @@ void report(SCA_ULONG level, const char* format, ...)
         text = format;
     }
     va_end(copy);
+
+    if (level >= SCA_LEVEL_ERROR && t_errors)
+        t_errors->Add(text);
 
     tagSCA_ERROR_DESCR d{};
     d.level = level;
@@ -112,6 +119,30 @@ int SCA_InitSystem(SCA_ULONG)
     std::call_once(heap, SetHeapPolicy);
     receiver();
     return 1;
+}
+
+SCA_ThreadErrors::SCA_ThreadErrors() : m_outer(t_errors)
+{
+    t_errors = this;
+}
+
+SCA_ThreadErrors::~SCA_ThreadErrors()
+{
+    t_errors = m_outer;
+}
+
+void SCA_ThreadErrors::Add(const char* text)
+{
+    const std::string_view separator = m_text.empty() ? "" : "; ";
+    if (!text || !*text || m_text.size() + separator.size() >= kMaxBytes)
+        return;
+    std::string_view piece(text);
+    try {
+        m_text += separator;
+        m_text.append(piece.substr(0, SCA_Utf8CutLength(piece, kMaxBytes - m_text.size())));
+    } catch (const std::bad_alloc&) {
+        // A report never fails for the copy: the receiver still gets it.
+    }
 }
 
 SCA_ReportFunc SCA_GetReportFunction(const char* source, int line)

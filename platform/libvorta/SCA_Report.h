@@ -9,6 +9,8 @@
 
 #include "SCA_Types.h"
 
+#include <string>
+
 // What a receiver gets for one report.
 struct tagSCA_ERROR_DESCR {
     SCA_ULONG level;
@@ -42,6 +44,27 @@ void SCA_SetErrorCallback(SCA_ErrorCallback callback, void* context);
 
 // Writes a message to the system log (syslog) with a report level.
 void SCA_SystemLog(SCA_ULONG level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// The errors (level 5) reported on this thread while the object lives, for a
+// caller that tells someone else why an operation failed (the server's
+// answer to a client). The reports still reach the receiver. Objects nest:
+// the innermost one takes the texts. At most kMaxBytes of them are kept.
+class SCA_ThreadErrors {
+public:
+    static constexpr std::size_t kMaxBytes = 1024;
+    SCA_ThreadErrors();
+    ~SCA_ThreadErrors();
+    SCA_ThreadErrors(const SCA_ThreadErrors&) = delete;
+    SCA_ThreadErrors& operator=(const SCA_ThreadErrors&) = delete;
+    // The texts in the order they were reported, joined by "; " (the last
+    // one cut on a character boundary where the bytes run out).
+    const std::string& Text() const { return m_text; }
+    void Add(const char* text);
+
+private:
+    SCA_ThreadErrors* m_outer;
+    std::string m_text;
+};
 
 // Reports through the report function of the current source file.
 #define SCA_REPORT(level, ...) SCA_GetReportFunction(__FILE__, __LINE__)(level, __VA_ARGS__)
