@@ -20,6 +20,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -71,7 +72,12 @@ int SCA_DupReportInfoDlg::InitDialog(SCA_DupReportInfo* info)
     setMinimumSize(560, 468);
     if (!info)
         return 1;
-    if (const char* mark = info->GetPartialMark())
+    // The mark of a report that is not complete, unless its status text
+    // says it already ("Operation Completed With Errors").
+    const char* mark = info->GetPartialMark();
+    if (mark && std::strstr(info->GetStatusString(), mark))
+        mark = nullptr;
+    if (mark)
         m_status->SetStatusStringEx(SCA_GetRepStatus(info->GetProcessStatus()), "%s - %s [%s]", info->GetCommandName(),
                                     info->GetStatusString(), mark);
     else

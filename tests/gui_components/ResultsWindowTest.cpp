@@ -793,7 +793,8 @@ private slots:
         SCA_DupReportInfoDlg dialog(nullptr, "Holiday photos");
         QCOMPARE(dialog.InitDialog(&report), 1);
         QCOMPARE(dialog.windowTitle(), QString("Holiday photos"));
-        QCOMPARE(dialog.GetStatusLabel()->GetStatusText(), QString("Photos - Completed"));
+        // A search that completed with errors is marked.
+        QCOMPARE(dialog.GetStatusLabel()->GetStatusText(), QString("Photos - Completed [Completed With Errors]"));
         QCOMPARE(dialog.GetStatusLabel()->GetStatusCode(), 4u);
         QCOMPARE(dialog.GetCounter(0, 0)->GetValueLabel()->toolTip().isEmpty()
                      ? dialog.GetCounter(0, 0)->GetValueLabel()->text()
