@@ -15,6 +15,7 @@
 #include "SCA_Field.h"
 #include "SCA_InputsWidget.h"
 
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -26,6 +27,10 @@
 
 #include <signal.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace client_test;
 
@@ -115,6 +120,7 @@ private slots:
     void cleanupTestCase();
     void ClicksWhileACallKeepsTheWindowBusyAreDropped();
     void BoxOpenedDuringACallTakesItsAnswer();
+    void WindowTheProgramClosesDuringACallCloses();
     void DebugReportsReachTheConsoleOnlyWithDebugLogging_data();
     void DebugReportsReachTheConsoleOnlyWithDebugLogging();
     void ShareSearchThatCannotStartSaysWhy();
@@ -269,6 +275,43 @@ void ClientShellTest::BoxOpenedDuringACallTakesItsAnswer()
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(", ")));
     QVERIFY(inCall);
     QTRY_VERIFY_WITH_TIMEOUT(!QGuiApplication::overrideCursor(), 30000);
+}
+
+// A window open before a call is held while the call shows its busy sign,
+// yet the program's own close of it (a progress dialog the work's end
+// closes) goes through: the window system hands that close on as its own.
+void ClientShellTest::WindowTheProgramClosesDuringACallCloses()
+{
+    QDialog held;
+    held.resize(200, 100);
+    held.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&held));
+    SCA_ClientCall call;
+    std::atomic<bool> release{false};
+    bool closed = false, busy = false;
+    QTimer probe;
+    connect(&probe, &QTimer::timeout, [&] {
+        QCursor* cursor = QGuiApplication::overrideCursor();
+        if (!cursor || cursor->shape() != Qt::BusyCursor)
+            return;
+        probe.stop();
+        busy = true;
+        closed = held.close() && !held.isVisible();
+        release = true;
+    });
+    probe.start(20);
+    // Bounded: the call ends by itself after 10 s should the probe not.
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(call.Run([&] {
+        while (!release && clock.elapsed() < 10000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return 1;
+    }),
+             1);
+    probe.stop();
+    QVERIFY(busy);
+    QVERIFY(closed);
 }
 
 // A debug report ("Different field value", from a comparison of two
