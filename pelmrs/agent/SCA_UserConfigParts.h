@@ -7,6 +7,10 @@
 #include "SCA_ConfigObj.h"
 #include "SCA_Types.h"
 
+#include <string>
+
+class SCA_DupConfigUser;
+
 struct SCA_UserConfigParts {
     // The entry of that name (the first), or null.
     static SCA_Field* EntryOf(SCA_ConfigObj* obj, const char* name);
@@ -22,4 +26,10 @@ struct SCA_UserConfigParts {
     // and the part left unchanged), every copy of the part's fields goes,
     // and the stored part stays.
     static void KeepGuardedParts(SCA_ConfigObj* incoming, SCA_ConfigObj* stored, SCA_ULONG rights, SCA_ULONG flags);
+    // 1 when every search command of incoming that is new, or differs from
+    // the stored one of its name, holds only rules that can be used (its
+    // own and its actions'); else 0 and, in reason, the first that cannot
+    // and why. Commands that do not read are left to the reading.
+    static int NewRulesAreUsable(SCA_ConfigObj* incoming, SCA_ConfigObj* stored, SCA_DupConfigUser* user,
+                                 std::string* reason);
 };
