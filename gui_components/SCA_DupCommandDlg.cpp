@@ -72,9 +72,8 @@ SCA_DupCommandDlg::SCA_DupCommandDlg(QWidget* parent, SPP_Config* config, SPP_Co
     buttons->addWidget(m_cancel);
     m_layout.addLayout(buttons);
 
-    // 560 x 268, or what the pages need in the desktop's font.
-    const QSize need = minimumSizeHint();
-    setFixedSize(qMax(560, need.width()), qMax(268, need.height()));
+    // 560 x 268, or as wide as the pages need in the desktop's font.
+    setFixedSize(qMax(560, minimumSizeHint().width()), 268);
     m_tree->setFocus(Qt::OtherFocusReason);
 }
 
