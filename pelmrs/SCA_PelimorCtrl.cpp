@@ -460,6 +460,12 @@ int SCA_PelimorCtrl::RequestWebStartAndWait(SCA_ULONG timeoutMs)
     return 0;
 }
 
+bool SCA_PelimorCtrl::IsAccountName(const std::string& name)
+{
+    SCA_MutexLock lock(&m_configLock);
+    return name == m_userConfig.GetServerUserName() || m_userConfig.GetUserList()->IsUserExists(name.c_str());
+}
+
 SCA_ServerParts SCA_PelimorCtrl::GetParts()
 {
     SCA_ServerParts parts;

@@ -195,6 +195,9 @@ private:
     int LoadBatchCommands();
     // Waits until no task's finisher is still saving its report.
     void WaitForTaskFinishers();
+    // True when a login may name that account: a listed user or the server's
+    // own account (under the configuration lock).
+    bool IsAccountName(const std::string& name);
 
     SCA_ConfigObj m_params{"Params"};
     SPP_Config m_config{SPP_PRODUCT_SERVER};
@@ -212,7 +215,9 @@ private:
     SCA_PelimorService m_service{&m_configLock, &m_userConfig, &m_taskManager, &m_reportManager, &m_saver};
     SCA_DebugLog m_debugLog{&m_userConfig, SCA_PELIMOR_DEBUG_MESSAGES};
     SCA_WebSessionTable m_webSessions;
-    SCA_LoginThrottle m_loginThrottle;
+    // Failed logins of both doors; only a listed user or the server's own
+    // account has failures of its own.
+    SCA_LoginThrottle m_loginThrottle{{}, {}, [this](const std::string& name) { return IsAccountName(name); }};
     SCA_RepeatedReport m_loginReports;
     SCA_DupReportManager m_reportManager{&m_config, &m_userConfig, &m_params};
     // Its views use the report manager: declared after it, so it goes first.

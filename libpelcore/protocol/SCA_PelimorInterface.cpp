@@ -97,6 +97,7 @@ SCA_PelimorInterface::~SCA_PelimorInterface() = default;
 int SCA_PelimorInterface::Login(const char* userName, const char* password, SCA_ULONG* loginStatus,
                                 SCA_ULONG* clientUserId, SCA_ULONG* permissions)
 {
+    m_loginWait = 0;
     if (!userName || !password || !loginStatus || !clientUserId || !permissions)
         return 0;
     if (std::strlen(userName) > SCA_LOGIN_TEXT_MAX || std::strlen(password) > SCA_LOGIN_TEXT_MAX) {
@@ -192,6 +193,10 @@ int SCA_PelimorInterface::ExchangeLogin(SCA_ConfigObj* loginData, SCA_ULONG* log
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorInterface::Login: cannot get user permissions");
         return 0;
     }
+    // Only a server that refused the try unchecked names a wait.
+    SCA_ULONG wait = 0;
+    if (*loginStatus != 1 && results->GetField(SCA_LOGIN_RETRY_AFTER, &wait))
+        m_loginWait = wait;
     return 1;
 }
 

@@ -69,6 +69,11 @@ public:
     // anything is sent.
     int Login(const char* userName, const char* password, SCA_ULONG* loginStatus, SCA_ULONG* clientUserId,
               SCA_ULONG* permissions);
+    // After a Login the server refused unchecked, because failed logins from
+    // the caller's address (or for the account) came just before: the
+    // seconds it asked the caller to wait. 0 after any other Login, whose
+    // password the server checked (or no server answered).
+    SCA_ULONG GetLoginWait() const { return m_loginWait; }
 
     // --- Getting product objects.
     int GetProductConfig(SPP_Config* config);
@@ -149,4 +154,6 @@ private:
     // results deciphered and read.
     int ExchangeLogin(SCA_ConfigObj* loginData, SCA_ULONG* loginStatus, SCA_ULONG* clientUserId,
                       SCA_ULONG* permissions);
+
+    SCA_ULONG m_loginWait = 0;
 };

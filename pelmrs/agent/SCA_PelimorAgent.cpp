@@ -194,7 +194,7 @@ int SCA_PelimorAgent::LoginEx2(SCA_ConfigObj* LoginData, SCA_ConfigObj** LoginRe
         ReportFailedLogin("login refused for " + SCA_ShownText(m_userName) + "@" + SCA_ShownText(m_hostName) +
                           " from " + SCA_ShownText(peer) + " (too soon after failed logins; next check in " +
                           std::to_string(wait) + " s)");
-        return AnswerLogin(LoginGrant{}, LoginResults);
+        return AnswerLogin(LoginGrant{}, LoginResults, wait);
     }
     int answered = TryLogin(data.get(), LoginResults);
     if (m_loggedIn || m_credentialsRight)
@@ -233,6 +233,14 @@ int SCA_PelimorAgent::TryLogin(SCA_ConfigObj* data, SCA_ConfigObj** LoginResults
 
 std::unique_ptr<SCA_ConfigObj> SCA_PelimorAgent::OpenLoginData(SCA_ConfigObj* LoginData)
 {
+    // Only a sealed login of the size a client sends is opened: the clone
+    // and the opened tree then cost a few KB, whatever the request held.
+    SCA_Field* sealed = LoginData->GetHead();
+    if (LoginData->GetFieldCount() != 1 || sealed->GetType() == SCA_FIELD_TYPE_OBJECT ||
+        sealed->GetValueLength() > SCA_LOGIN_SEALED_MAX) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::LoginEx2: the login data is invalid (incorrect format)");
+        return nullptr;
+    }
     std::unique_ptr<SCA_ConfigObj> data(LoginData->CloneObj());
     char key[96];
     SCA_WipeGuard wipeKey(key);
@@ -366,7 +374,7 @@ int SCA_PelimorAgent::TakeLoginPlace(const LoginGrant& grant)
     return 0;
 }
 
-int SCA_PelimorAgent::AnswerLogin(const LoginGrant& grant, SCA_ConfigObj** LoginResults)
+int SCA_PelimorAgent::AnswerLogin(const LoginGrant& grant, SCA_ConfigObj** LoginResults, SCA_ULONG retryAfter)
 {
     // A refused user holds nothing: no id, no rights. Nor does one whose
     // account (or address) already holds its connections.
@@ -385,6 +393,7 @@ int SCA_PelimorAgent::AnswerLogin(const LoginGrant& grant, SCA_ConfigObj** Login
     int ok = results->AddField("LoginStatus", static_cast<SCA_ULONG>(granted.authenticated)) &&
              results->AddField("ClientUserId", m_clientUserId) &&
              results->AddField("Permissions", granted.permissions) &&
+             (!retryAfter || results->AddField(SCA_LOGIN_RETRY_AFTER, retryAfter)) &&
              SCA_PelimorLogin::BuildKeyText(m_connection->GetTransport(), SCA_LOGIN_KEY_RESULTS, key, sizeof(key)) &&
              results->Encrypt(key, 0, 0);
     if (!ok) {

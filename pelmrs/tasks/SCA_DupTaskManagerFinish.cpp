@@ -11,6 +11,7 @@
 #include "SCA_DupManager.h"
 #include "SCA_DupReport.h"
 #include "SCA_DupReportManager.h"
+#include "SCA_Escape.h"
 #include "SCA_ProcessLog.h"
 #include "SCA_Report.h"
 
@@ -102,7 +103,7 @@ void SCA_DupTaskManager::CompleteScanFinish(SCA_DupTask* task)
     SCA_DupTaskFinish f = task->CompleteFinish();
     SCA_DupManager* engine = task->GetScanManager();
     SCA_DupCommand* engineCommand = engine->GetDupCommand();
-    SCA_REPORT(SCA_LEVEL_INFO, "%s - stop command", engineCommand->GetName());
+    SCA_REPORT(SCA_LEVEL_INFO, "%s - stop command", SCA_ShownText(engineCommand->GetName()).c_str());
     m_totalFiles += f.totalFiles;
     m_totalSpace += f.totalSpace;
     m_totalErrors += f.errorCount;
@@ -133,7 +134,8 @@ void SCA_DupTaskManager::CompleteScanFinish(SCA_DupTask* task)
                     if (SCA_DupTask* removal = FindTask(procId))
                         task->FollowRemoval(removal);
                 }
-                SCA_REPORT(SCA_LEVEL_INFO, "%s - start duplicate files removal task", engineCommand->GetName());
+                SCA_REPORT(SCA_LEVEL_INFO, "%s - start duplicate files removal task",
+                           SCA_ShownText(engineCommand->GetName()).c_str());
             }
         }
     }
@@ -252,7 +254,8 @@ void SCA_DupTaskManager::CompleteProcFinish(SCA_DupTask* task)
         }
     }
     EndTask(task, s);
-    SCA_REPORT(SCA_LEVEL_INFO, "%s - stop duplicates removal task", proc->GetDupCommand()->GetName());
+    SCA_REPORT(SCA_LEVEL_INFO, "%s - stop duplicates removal task",
+               SCA_ShownText(proc->GetDupCommand()->GetName()).c_str());
 }
 
 void SCA_DupTaskManager::AfterFinish(SCA_DupTask* task)

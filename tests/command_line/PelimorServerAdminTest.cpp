@@ -15,6 +15,7 @@
 #include "SPP_Config.h"
 #include "TestCaseName.h"
 #include "TestPrivileges.h"
+#include "TestRegex.h"
 #include "UserConfigLists.h"
 
 #include <gtest/gtest.h>
@@ -52,9 +53,10 @@ class PelimorAdminRefusalTest : public pelmr_test::PelimorFixture, public testin
 TEST_P(PelimorAdminRefusalTest, RefusesBeforeConnecting)
 {
     std::vector<std::string> args = GetParam().args;
-    // A port nobody listens on: reaching the connection would print
+    // A port nothing listens on: reaching the connection would print
     // "Cannot connect".
-    args.insert(args.end(), {"-host", "127.0.0.1", "-port", std::to_string(pelmr_test::FreeLoopbackPort())});
+    pelmr_test::RefusingLoopbackPort refusing;
+    args.insert(args.end(), {"-host", "127.0.0.1", "-port", refusing.Text()});
     RunResult r = Pelimor(args);
     EXPECT_EQ(r.code, 1) << r.out;
     EXPECT_TRUE(Contains(r.out, GetParam().message)) << r.out;
@@ -104,7 +106,8 @@ class PelimorAdminShareFormTest : public pelmr_test::PelimorFixture, public test
 
 TEST_P(PelimorAdminShareFormTest, ValidShareNameGoesOnToConnect)
 {
-    std::string port = std::to_string(pelmr_test::FreeLoopbackPort());
+    pelmr_test::RefusingLoopbackPort refusing;
+    const std::string port = refusing.Text();
     RunResult r =
         Pelimor({"-server_map_network_share", "-share_name", GetParam(), "-host", "127.0.0.1", "-port", port});
     EXPECT_EQ(r.code, 1) << r.out;
@@ -654,6 +657,40 @@ TEST_F(PelimorServerAdminTest, UsersAddShowDeleteAndDeleteAll)
     std::string config = ReadFile(fs::path(ServerHome()) / "user.conf");
     for (const char* secret : {"bob-Secret-42", "eve-Secret-43"})
         EXPECT_FALSE(Contains(config, secret)) << secret;
+}
+
+// Wrong passwords one after the other from this machine: the server checks
+// the first and turns away, unchecked, a try during the wait it brings;
+// pelimor says so, with the seconds to wait, and fails the run. The waits
+// grow with each failure, so a try soon comes during one however slow the
+// machine. The right password during a wait is told the same way, and
+// taken once the wait is over.
+TEST_F(PelimorServerAdminTest, ALoginTooSoonAfterFailuresIsToldApartFromAWrongPassword)
+{
+    StartServer();
+    const std::string told = "Too many failed logins from this address: try again in ";
+    RunResult wrong, early;
+    for (int i = 0; i < 8 && early.code < 0; ++i) {
+        RunResult r = Server({"-server_show_users", "-user", "admin", "-password", "not-the-password"});
+        (Contains(r.out, told) ? early : wrong) = r;
+    }
+    EXPECT_EQ(wrong.code, 1) << wrong.out;
+    EXPECT_TRUE(Contains(wrong.out, "Pelimor Server authentication failed.")) << wrong.out;
+    EXPECT_FALSE(Contains(wrong.out, told)) << wrong.out;
+    ASSERT_EQ(early.code, 1) << "no try came during a wait: " << wrong.out;
+    EXPECT_TRUE(std::regex_search(early.out, std::regex(told + "[1-9][0-9]* s\n"))) << early.out;
+    EXPECT_FALSE(Contains(early.out, "authentication failed")) << early.out;
+    // The right password: turned away as too soon until the wait is over,
+    // then taken.
+    RunResult right;
+    for (int i = 0; i < 80; ++i) {
+        right = Server({"-server_show_users"});
+        if (right.code == 0)
+            break;
+        EXPECT_TRUE(Contains(right.out, told)) << right.out;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    EXPECT_EQ(right.code, 0) << right.out;
 }
 
 TEST_F(PelimorServerAdminTest, HostsAnalysisOfTwoHostsPrintsTableAndWritesPdf)

@@ -109,6 +109,7 @@ class ClientConnectionTest : public QObject {
 private slots:
     void ServerDownIsSilentAndRetriedUntilItAnswers();
     void WrongPasswordIsReportedOnceAndNotRetried();
+    void LoginTooSoonAfterFailuresIsToldApartFromAWrongPassword();
     void ChangedCertificateIsReportedOnceWithBothFingerprints();
     void DialogConnectIsRememberedWithoutThePlainPassword();
     void PollsKeepRowsAndSelectionUntilTheCommandSetChanges();
@@ -155,6 +156,35 @@ void ClientConnectionTest::WrongPasswordIsReportedOnceAndNotRetried()
     QCOMPARE(CountOf(window->GetConsoleText(), "Cannot login"), 1);
     // The password is shown nowhere.
     QVERIFY(!window->GetConsoleText().contains("not the password"));
+}
+
+// Wrong passwords through the dialog, one after the other: the server checks
+// the first and turns away, unchecked, a try during the wait it brings. The
+// client says so, with the seconds to wait, not that the login failed for
+// its password. The waits grow with each failure, so a try soon comes
+// during one however slow the machine.
+void ClientConnectionTest::LoginTooSoonAfterFailuresIsToldApartFromAWrongPassword()
+{
+    Server server("throttled_server");
+    QVERIFY2(server.Started(), server.Output().c_str());
+    auto window = StartWindow("throttled_conf", 1);
+    QVERIFY(window);
+    const QString told = "Too many failed logins from this address: try again in ";
+    for (int i = 0; i < 8 && !window->GetConsoleText().contains(told); ++i) {
+        gui_test::ModalAnswer answer(FillConnect(server.Port(), "not the password"));
+        QVERIFY(ClickToolButton(window.get(), "Connect"));
+        QVERIFY(answer.Answered());
+        QTRY_COMPARE(CountOf(window->GetConsoleText(), "Cannot login"), i + 1);
+    }
+    const QString text = window->GetConsoleText();
+    QVERIFY2(
+        QRegularExpression("Cannot login to Pelimor Server @ 127\\.0\\.0\\.1 as admin\\s+.*" + told + "[1-9][0-9]* s")
+            .match(text)
+            .hasMatch(),
+        qPrintable(text));
+    // Only the tries the server checked say nothing more.
+    QCOMPARE(CountOf(text, told), 1);
+    QVERIFY(!window->GetInterface());
 }
 
 void ClientConnectionTest::ChangedCertificateIsReportedOnceWithBothFingerprints()
@@ -286,6 +316,14 @@ void ClientConnectionTest::DebugLogArrivesInTheLogView()
     };
     QTRY_COMPARE_WITH_TIMEOUT(rowsWith("Logged 2 - add command"), 1, 20000);
     QVERIFY(window->GetLastDebugMessageId() != SCA_NONE);
+    // A name with a direction mark shows escaped: the mark would show the
+    // line reordered ("evildnammoc dda - exe.txt").
+    QVERIFY(server.AddCommand("evil\xe2\x80\xaetxt.exe", {}) != SCA_NONE);
+    QTRY_COMPARE_WITH_TIMEOUT(rowsWith("evil\\u202etxt.exe - add command"), 1, 20000);
+    QCOMPARE(rowsWith("evil\\u202etxt.exe - save command"), 1);
+    for (int i = 0; i < window->GetLogView()->topLevelItemCount(); ++i)
+        QVERIFY2(!window->GetLogView()->topLevelItem(i)->text(3).contains(QChar(0x202E)),
+                 qPrintable(window->GetLogView()->topLevelItem(i)->text(3)));
     SCA_ULONG ticks = window->GetTickCount();
     QTRY_VERIFY_WITH_TIMEOUT(window->GetTickCount() > ticks + 4, 20000);
     // Seen messages are not fetched again, and each arrived once.

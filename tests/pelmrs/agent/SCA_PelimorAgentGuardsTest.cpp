@@ -147,9 +147,10 @@ INSTANTIATE_TEST_SUITE_P(
                                  }}),
     [](const ::testing::TestParamInfo<RepeatCase>& info) { return std::string(info.param.name); });
 
-// A signed login of carol, with a second "UserName" when one is given: the
-// deciphered "LoginStatus", or -1 for "ERR".
-long SignedLogin(SCA_PelimorInterface* client, const char* secondName)
+// A signed login of carol, with a second "UserName" when one is given and a
+// field of `filler` bytes no reader asks for: the deciphered "LoginStatus",
+// or -1 for "ERR".
+long SignedLogin(SCA_PelimorInterface* client, const char* secondName, std::size_t filler = 0)
 {
     SCA_NetTransport* t = client->GetNetTransport();
     char sig[SCA_NAME_SIZE] = {};
@@ -162,6 +163,8 @@ long SignedLogin(SCA_PelimorInterface* client, const char* secondName)
     if (secondName)
         data.AddField("UserName", secondName, 0);
     data.AddField("AuthSig", sig, 0);
+    if (filler)
+        data.AddField("Filler", std::string(filler, 'f').c_str(), 0);
     char key[96];
     if (!SCA_PelimorLogin::BuildKeyText(t, SCA_LOGIN_KEY_DATA, key, sizeof(key)) || !data.Encrypt(key, 0, 0))
         return -2;
@@ -184,6 +187,19 @@ TEST_F(AgentGuards, RepeatedLoginFieldIsRefused)
     ReportCatcher catcher;
     // The login data is sealed: its repeats are found once it is opened.
     EXPECT_EQ(SignedLogin(client.get(), kAccount), -1);
+    EXPECT_TRUE(catcher.HasText("SCA_PelimorAgent::LoginEx2: the login data is invalid (incorrect format)"));
+}
+
+// Login data is opened only at the size a client sends: a field no reader
+// asks for is ignored, but sealed login data past 4 KiB is refused unopened,
+// so that whatever it holds costs nothing before login.
+TEST_F(AgentGuards, LoginDataLargerThanAClientSendsIsRefusedUnopened)
+{
+    AddUser("carol", "Carol-Pw-1", SCA_PERM_VIEW_REPORTS);
+    auto client = Connect();
+    EXPECT_EQ(SignedLogin(client.get(), nullptr, 1000), 1);
+    ReportCatcher catcher;
+    EXPECT_EQ(SignedLogin(client.get(), nullptr, SCA_LOGIN_SEALED_MAX), -1);
     EXPECT_TRUE(catcher.HasText("SCA_PelimorAgent::LoginEx2: the login data is invalid (incorrect format)"));
 }
 
@@ -363,6 +379,7 @@ TEST_F(AgentGuards, AFailedLoginMakesTheNextTryWaitOnEveryConnection)
     auto client = Connect();
     ReportCatcher catcher;
     EXPECT_EQ(Login(client.get(), kAccount, "wrong-Guess-1").status, 0u);
+    EXPECT_EQ(client->GetLoginWait(), 0u) << "a password checked names no wait";
     EXPECT_TRUE(catcher.HasText("User authentication failed."));
     EXPECT_TRUE(catcher.HasText("login failed for pelmrs-account@"));
 
@@ -374,6 +391,7 @@ TEST_F(AgentGuards, AFailedLoginMakesTheNextTryWaitOnEveryConnection)
     EXPECT_EQ(r.exchanged, 1);
     EXPECT_EQ(r.status, 0u);
     EXPECT_EQ(r.permissions, 0u);
+    EXPECT_EQ(other->GetLoginWait(), 1u) << "the client is told the wait";
     EXPECT_FALSE(refused.HasText("User authentication failed"));
     SCA_ULONG count = 0;
     EXPECT_EQ(other->GetCommandCount(&count), 0);
