@@ -231,8 +231,12 @@ int SCA_Pelimor::ServerDeleteReport()
     SCA_PelimorClientPtr client = OpenServer();
     if (!client)
         return 0;
-    if (!client->DeleteReport(0, id))
+    if (!client->DeleteReport(0, id)) {
+        // The control port carries no reason; the server's log names it.
+        std::printf("Cannot delete duplicate files search report %lu; the server's debug log says why.\n",
+                    static_cast<unsigned long>(id));
         return 0;
+    }
     std::printf("Duplicate files search report %lu deleted.\n", static_cast<unsigned long>(id));
     return 1;
 }

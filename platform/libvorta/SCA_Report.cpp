@@ -29,6 +29,8 @@ Receiver& receiver()
 
 thread_local const char* t_source = "";
 thread_local int t_line = 0;
+// The innermost trap of the thread.
+thread_local SCA_ReportTrap* t_trap = nullptr;
 
 void report(SCA_ULONG level, const char* format, ...)
 {
@@ -50,6 +52,10 @@ void report(SCA_ULONG level, const char* format, ...)
         text = format;
     }
     va_end(copy);
+
+    if (level >= SCA_LEVEL_ERROR)
+        for (SCA_ReportTrap* trap = t_trap; trap; trap = trap->GetOuter())
+            trap->Keep(text);
 
     tagSCA_ERROR_DESCR d{};
     d.level = level;
@@ -112,6 +118,28 @@ int SCA_InitSystem(SCA_ULONG)
     std::call_once(heap, SetHeapPolicy);
     receiver();
     return 1;
+}
+
+SCA_ReportTrap::SCA_ReportTrap() : m_outer(t_trap)
+{
+    t_trap = this;
+}
+
+SCA_ReportTrap::~SCA_ReportTrap()
+{
+    // Traps end in the reverse order of their start (they live on the stack).
+    t_trap = m_outer;
+}
+
+void SCA_ReportTrap::Keep(const char* text)
+{
+    if (m_first.empty() && text) {
+        try {
+            m_first = text;
+        } catch (...) {
+            // Out of memory: the reason is then not known.
+        }
+    }
 }
 
 SCA_ReportFunc SCA_GetReportFunction(const char* source, int line)

@@ -9,6 +9,8 @@
 
 #include "SCA_Types.h"
 
+#include <string>
+
 // What a receiver gets for one report.
 struct tagSCA_ERROR_DESCR {
     SCA_ULONG level;
@@ -42,6 +44,31 @@ void SCA_SetErrorCallback(SCA_ErrorCallback callback, void* context);
 
 // Writes a message to the system log (syslog) with a report level.
 void SCA_SystemLog(SCA_ULONG level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Keeps the text of the first error report (level 5) made on the thread
+// that made it while it lives, so that a caller can name the reason of a
+// failure its callee reported deep down (a file that could not be written,
+// the database's answer). Reports still go to the receiver as ever. Traps
+// on one thread nest: each keeps the first error made while it lives. Work
+// handed to another thread is not seen; that thread needs a trap of its own.
+class SCA_ReportTrap {
+public:
+    SCA_ReportTrap();
+    ~SCA_ReportTrap();
+
+    SCA_ReportTrap(const SCA_ReportTrap&) = delete;
+    SCA_ReportTrap& operator=(const SCA_ReportTrap&) = delete;
+
+    // The first error's text, or "" when none was reported.
+    const std::string& GetFirstError() const { return m_first; }
+    // Called by the report function for each error of the thread.
+    void Keep(const char* text);
+    SCA_ReportTrap* GetOuter() const { return m_outer; }
+
+private:
+    SCA_ReportTrap* m_outer;
+    std::string m_first;
+};
 
 // Reports through the report function of the current source file.
 #define SCA_REPORT(level, ...) SCA_GetReportFunction(__FILE__, __LINE__)(level, __VA_ARGS__)

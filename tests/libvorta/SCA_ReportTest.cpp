@@ -95,6 +95,35 @@ TEST(SCA_ReportTest, AReceiverMayReportItself)
     EXPECT_EQ(nested.calls, 2);
 }
 
+// A trap keeps the first error its thread reports while it lives, whatever
+// the receiver does with it; an inner trap its own first, and the outer one
+// still the first of its whole life. Other threads' errors and the levels
+// below errors pass it by.
+TEST(SCA_ReportTest, ATrapKeepsTheFirstErrorOfItsThread)
+{
+    struct Silent {
+        static int Receive(tagSCA_ERROR_DESCR*, void*) { return 1; }
+    };
+    SCA_SetErrorCallback(&Silent::Receive, nullptr);
+    {
+        SCA_ReportTrap outer;
+        SCA_REPORT(SCA_LEVEL_WARNING, "a warning is no reason");
+        std::thread([] { SCA_REPORT(SCA_LEVEL_ERROR, "another thread's error"); }).join();
+        EXPECT_EQ(outer.GetFirstError(), "");
+        {
+            SCA_ReportTrap inner;
+            SCA_REPORT(SCA_LEVEL_ERROR, "Writer::Save: cannot write %s: %s", "r.html", "No space left on device");
+            SCA_REPORT(SCA_LEVEL_ERROR, "Caller::Save: the save failed");
+            EXPECT_EQ(inner.GetFirstError(), "Writer::Save: cannot write r.html: No space left on device");
+        }
+        SCA_REPORT(SCA_LEVEL_ERROR, "after the inner trap");
+        EXPECT_EQ(outer.GetFirstError(), "Writer::Save: cannot write r.html: No space left on device");
+    }
+    SCA_ReportTrap later;
+    EXPECT_EQ(later.GetFirstError(), "");
+    SCA_SetErrorCallback(nullptr, nullptr);
+}
+
 namespace {
 
 // Page faults of a thread that fills megabytes of small blocks, frees them
