@@ -6,15 +6,17 @@
 // receive window, reading a byte every 5 s and reopened every 22 s); wrong
 // passwords for a listed user in the system-logon mode whose modules ask a
 // 2 s delay after each failure (80 posters, each try from a fresh address;
-// pam_wrapper with pam_matrix and pam_faildelay); and floods of 300 silent
-// connections a second from rotating IPv4 addresses and from one IPv6 /64,
-// where the client sends its request 0.5 s after its TLS handshake. For
-// each: the share of the client's tries served, and the server's peak
-// resident memory meanwhile.
+// pam_wrapper with pam_matrix and pam_faildelay); and floods of 300
+// connections a second (200 too), silent or sending one byte (0x16, a TLS
+// record's first) and no more, from rotating IPv4 addresses, from one IPv6
+// /64 and from one IPv6 /48 with a new /64 for each, where the client sends
+// its request 0.5 s after its TLS handshake. For each: the share of the
+// client's tries served, and the server's peak resident memory meanwhile.
 //
-// The IPv6 /64 is fd00:7e57:0:64::/64, made local on the loopback when the
-// bench runs as root (the route names no other host); without it the IPv6
-// attacks are skipped, and so is the system logon without pam_wrapper.
+// The IPv6 /64 is fd00:7e57:0:64::/64 and the /48 fd00:7e57:48::/48, made
+// local on the loopback when the bench runs as root (the routes name no
+// other host); without them the IPv6 attacks are skipped, and so is the
+// system logon without pam_wrapper.
 #include "SourceAddress.h"
 #include "SourceTls.h"
 #include "WebBench.h"
@@ -34,11 +36,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <deque>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace web_bench {
 
@@ -64,6 +69,17 @@ bool PlacesV6Usable(int port)
     if (!pelmr_test::TestV6Unavailable().empty())
         return false;
     int fd = PlacesConnect(TestV6Address(1), port);
+    if (fd >= 0)
+        close(fd);
+    return fd >= 0;
+}
+
+// The same for the test /48.
+bool PlacesSiteUsable(int port)
+{
+    if (!pelmr_test::TestV6SiteUnavailable().empty())
+        return false;
+    int fd = PlacesConnect(pelmr_test::TestV6SiteAddress(1), port);
     if (fd >= 0)
         close(fd);
     return fd >= 0;
@@ -115,19 +131,33 @@ void SlowReaders(SSL_CTX* ctx, int port, const std::vector<std::string>& sources
     }
 }
 
-// A flood of silent connections, perSecond of them from next(n) for the
-// n-th; each kept until the server closes it (at most 1,024 kept).
-void SilentFlood(int port, int perSecond, const std::function<std::string(unsigned)>& next,
-                 const std::atomic<bool>* stop)
+// A flood of connections, perSecond of them from next(n) for the n-th, each
+// silent or (oneByte) sending 0x16, the first byte of a TLS record, and
+// nothing more; each kept until the server closes it (at most 1,024 kept).
+void Flood(int port, int perSecond, bool oneByte, const std::function<std::string(unsigned)>& next,
+           const std::atomic<bool>* stop)
 {
     std::deque<int> open;
+    std::vector<int> byteDue; // connections whose connect was under way when their byte was due
     auto start = Clock::now();
     for (unsigned n = 0; !stop->load(); ++n) {
         auto due = start + std::chrono::microseconds(1000000LL * n / perSecond);
         std::this_thread::sleep_until(due);
         int fd = PlacesConnect(next(n), port, true);
-        if (fd >= 0)
+        if (fd >= 0) {
             open.push_back(fd);
+            if (oneByte)
+                byteDue.push_back(fd);
+        }
+        for (std::size_t i = 0; i < byteDue.size();) {
+            ssize_t sent = send(byteDue[i], "\x16", 1, MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (sent == 1 || (sent < 0 && errno != EAGAIN && errno != ENOTCONN)) {
+                byteDue[i] = byteDue.back();
+                byteDue.pop_back();
+            } else {
+                ++i;
+            }
+        }
         if (n % 16 == 0) {
             std::vector<pollfd> polls;
             for (int o : open)
@@ -135,14 +165,17 @@ void SilentFlood(int port, int perSecond, const std::function<std::string(unsign
             if (poll(polls.data(), polls.size(), 0) > 0) {
                 open.clear();
                 for (const pollfd& p : polls) {
-                    if (p.revents & (POLLIN | POLLHUP | POLLERR))
+                    if (p.revents & (POLLIN | POLLHUP | POLLERR)) {
+                        byteDue.erase(std::remove(byteDue.begin(), byteDue.end(), p.fd), byteDue.end());
                         close(p.fd);
-                    else
+                    } else {
                         open.push_back(p.fd);
+                    }
                 }
             }
         }
         while (open.size() > 1024) {
+            byteDue.erase(std::remove(byteDue.begin(), byteDue.end(), open.front()), byteDue.end());
             close(open.front());
             open.pop_front();
         }
@@ -301,6 +334,7 @@ void RunPlaceAttacks(const fs::path& root, int seconds)
     }
     SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
     const bool v6 = PlacesV6Usable(daemon.webPort);
+    const bool site = PlacesSiteUsable(daemon.webPort);
     std::vector<std::string> fiveHosts, oneSlash64;
     for (int i = 1; i <= 5; ++i)
         fiveHosts.push_back("127.0.7." + std::to_string(i));
@@ -312,6 +346,7 @@ void RunPlaceAttacks(const fs::path& root, int seconds)
         bool needsV6;
         int delayMs; // the client's request after its handshake
         std::function<void(const std::atomic<bool>*)> run;
+        bool needsSite = false; // the test /48 rather than the /64
     };
     const int port = daemon.webPort;
     const Attack attacks[] = {
@@ -320,28 +355,47 @@ void RunPlaceAttacks(const fs::path& root, int seconds)
          [&](const std::atomic<bool>* stop) { SlowReaders(ctx, port, fiveHosts, stop); }},
         {"slow readers, 80 connections from one IPv6 /64 (a byte every 5 s, reopened every 22 s)", true, 0,
          [&](const std::atomic<bool>* stop) { SlowReaders(ctx, port, oneSlash64, stop); }},
-        {"300 silent connections a second from rotating IPv4 addresses, the client's request 0.5 s after its "
-         "handshake",
-         false, 500,
-         [&](const std::atomic<bool>* stop) {
-             SilentFlood(
-                 port, 300,
-                 [](unsigned n) {
-                     return "127.8." + std::to_string(n / 250 % 250) + "." + std::to_string(n % 250 + 1);
-                 },
-                 stop);
-         }},
-        {"300 silent connections a second from one IPv6 /64, the client's request 0.5 s after its handshake", true, 500,
-         [&](const std::atomic<bool>* stop) {
-             SilentFlood(
-                 port, 300, [](unsigned n) { return TestV6Address(0x1000 + n % 60000); }, stop);
-         }},
     };
+    // The floods, each with its client's request 0.5 s after its handshake.
+    auto rotatingV4 = [](unsigned n) {
+        return "127.8." + std::to_string(n / 250 % 250) + "." + std::to_string(n % 250 + 1);
+    };
+    auto slash64Source = [](unsigned n) { return TestV6Address(0x1000 + n % 60000); };
+    auto oneSite = [](unsigned n) { return pelmr_test::TestV6SiteAddress(n % 60000 + 1); };
+    struct FloodKind {
+        const char* sources;
+        int needsV6; // 0 none, 1 the test /64, 2 the test /48
+        int perSecond;
+        bool oneByte;
+        std::function<std::string(unsigned)> next;
+    };
+    const FloodKind floods[] = {
+        {"rotating IPv4 addresses", 0, 300, false, rotatingV4},
+        {"rotating IPv4 addresses", 0, 300, true, rotatingV4},
+        {"rotating IPv4 addresses", 0, 200, true, rotatingV4},
+        {"one IPv6 /64", 1, 300, false, slash64Source},
+        {"one IPv6 /64", 1, 300, true, slash64Source},
+        {"one IPv6 /48, a new /64 each", 2, 300, false, oneSite},
+        {"one IPv6 /48, a new /64 each", 2, 300, true, oneSite},
+    };
+    std::vector<std::string> floodNames;
+    for (const FloodKind& f : floods)
+        floodNames.push_back(std::to_string(f.perSecond) + (f.oneByte ? " one-byte" : " silent") +
+                             " connections a second from " + f.sources +
+                             ", the client's request 0.5 s after its handshake");
+    std::vector<Attack> all(std::begin(attacks), std::end(attacks));
+    for (std::size_t i = 0; i < std::size(floods); ++i) {
+        const FloodKind& f = floods[i];
+        all.push_back({floodNames[i].c_str(), f.needsV6 != 0, 500,
+                       [&, f](const std::atomic<bool>* stop) { Flood(port, f.perSecond, f.oneByte, f.next, stop); }});
+        all.back().needsSite = f.needsV6 == 2;
+    }
     int client = 0;
-    for (const Attack& a : attacks) {
-        if (a.needsV6 && !v6) {
-            std::printf("lock-out attack on the places: %s: skipped, no local route for %s::/64\n", a.name,
-                        pelmr_test::kTestV6Prefix);
+    for (const Attack& a : all) {
+        if (a.needsV6 && !(a.needsSite ? site : v6)) {
+            std::printf("lock-out attack on the places: %s: skipped, no local route for %s\n", a.name,
+                        a.needsSite ? (std::string(pelmr_test::kTestV6Site) + "::/48").c_str()
+                                    : (std::string(pelmr_test::kTestV6Prefix) + "::/64").c_str());
             continue;
         }
         std::atomic<bool> stop{false};

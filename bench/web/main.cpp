@@ -41,9 +41,10 @@
 //     client coming once a second on a new connection: slow readers from 5
 //     IPv4 addresses and from one IPv6 /64, wrong system passwords with a
 //     2 s failure delay from 80 posters on fresh addresses, floods of 300
-//     silent connections a second from rotating IPv4 addresses and from one
-//     IPv6 /64: the share of the client's tries served and the server's
-//     peak memory;
+//     connections a second (and 200), silent or sending one byte, from
+//     rotating IPv4 addresses, from one IPv6 /64 and from one IPv6 /48 with
+//     a new /64 for each: the share of the client's tries served and the
+//     server's peak memory;
 //   - password guessing from a fresh address for every try (rotating IPv4,
 //     one IPv6 /64): the guesses checked, and the share of the owner's logins (from the
 //     address it logged in from before) and a newcomer's that were served.

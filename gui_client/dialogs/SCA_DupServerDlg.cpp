@@ -165,6 +165,12 @@ int SCA_DupServerDlg::InitHeader(SCA_ULONG mode)
     m_view->setHeaderLabels(headers);
     for (int i = 0; i < count; ++i)
         m_view->setColumnWidth(i, columns[i].width);
+    // The disk list shows the file system's whole size; a disk-space
+    // monitor shows its usable part (kMonitorUsableTip).
+    m_view->headerItem()->setToolTip(4, mode == 0 ? QString("The file system's whole size, the blocks it keeps for "
+                                                            "the superuser included (as df's Size). A disk-space "
+                                                            "monitor shows the usable part.")
+                                                  : QString());
     return 1;
 }
 

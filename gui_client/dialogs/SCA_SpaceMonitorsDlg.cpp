@@ -100,11 +100,12 @@ SCA_SpaceMonitorsDlg::SCA_SpaceMonitorsDlg(QWidget* parent, SPP_Config* config, 
                  QStringList() << ""
                                << "Path"
                                << "Status"
-                               << "Total"
+                               << "Usable"
                                << "Used"
                                << "Free"
                                << "Free (%)",
                  {24, 160, 160, 90, 90, 90, 90});
+    m_list->headerItem()->setToolTip(3, kMonitorUsableTip);
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, &SCA_SpaceMonitorsDlg::ItemDoubleClicked);
     layout->addWidget(m_list, 1);
     ListButtons buttons = AddListButtons(layout, this, "Close", {"Enable All", "Disable All"});

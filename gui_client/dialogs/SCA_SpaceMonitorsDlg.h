@@ -25,6 +25,12 @@ class SCA_StatusLabel;
 class SCA_ToolButton;
 class SPP_Config;
 
+// What a monitor's size is: it counts the space as df does, and the
+// server's disk list shows the file system's whole size.
+inline constexpr const char* kMonitorUsableTip =
+    "Usable space: what is used plus what is free to users (as df counts it). The blocks the file system keeps "
+    "for the superuser are left out, so it can be less than the size the server's disk list shows.";
+
 class SCA_MonitorsView : public SCA_ServerListView {
 public:
     using SCA_ServerListView::SCA_ServerListView;

@@ -4,6 +4,7 @@
 #include "SCA_Path.h"
 #include "SCA_PelimorCln.h"
 #include "SCA_PelimorInterface.h"
+#include "SCA_PelimorOperation.h"
 #include "SCA_Prompt.h"
 #include "SCA_Report.h"
 #include "SCA_SideBar.h"
@@ -32,6 +33,9 @@ constexpr SCA_ULONG kPagesWithoutUsers = 0xBFF;
 constexpr SCA_ULONG kUsersRight = 64;
 // The parts SetUserConfig replaces after the options dialog.
 constexpr SCA_ULONG kOptionsParts = 0x8421;
+// The advanced options that are the client's own: the dialog shows them
+// among the server's, and they stay on this side.
+const char* const kClientOptions[] = {"Show Main Toolbar", "Save Last GUI Layout"};
 
 QString BackupStartDirectory()
 {
@@ -119,6 +123,25 @@ SPP_UserControl UserControl(SCA_PelimorCln* window)
     return control;
 }
 
+// The settings the options dialog sends the server, as a tree to tell
+// whether the dialog changed any: without the users (the Users page
+// changes each at once, through its own operation) and the client's own
+// settings the dialog shows (shortcuts, toolbar and layout), which stay on
+// this side. Null when it cannot be made.
+std::unique_ptr<SCA_ConfigObj> SentSettings(SCA_DupConfigUser* user)
+{
+    auto tree = std::make_unique<SCA_ConfigObj>("UserConfig");
+    if (!user->Serialize(tree.get(), SPP_SECRET_CLEAR, kOptionsParts))
+        return nullptr;
+    tree->DeleteField("UserList");
+    tree->DeleteField("KeyboardShortcuts");
+    SCA_ConfigObj* options = nullptr;
+    if (tree->GetField("AdvancedOptions", &options) && options)
+        for (const char* option : kClientOptions)
+            options->DeleteField(option);
+    return tree;
+}
+
 } // namespace
 
 int SCA_PelimorCln::SaveGuiState()
@@ -134,7 +157,7 @@ int SCA_PelimorCln::SaveGuiState()
 void SCA_PelimorCln::CopyGuiOptions(SCA_DupConfigUser* from, SCA_DupConfigUser* to)
 {
     SCA_Field* field = nullptr;
-    for (const char* option : {"Show Main Toolbar", "Save Last GUI Layout"})
+    for (const char* option : kClientOptions)
         if (to->GetAdvancedOptions()->GetFieldByName(option, &field) && field)
             to->SetAdvancedOption(option, from->GetAdvancedOption(option) ? 1 : 0);
 }
@@ -170,6 +193,7 @@ void SCA_PelimorCln::AdvancedOptions()
     CopyGuiOptions(&m_clientUser, &m_serverUser);
     if (!CopyShortcuts(&m_clientUser, &m_serverUser))
         return;
+    std::unique_ptr<SCA_ConfigObj> before = SentSettings(&m_serverUser);
     SCA_ULONG pages = (m_permissions & kUsersRight) ? kAllPages : kPagesWithoutUsers;
     SCA_USHORT port = m_serverUser.GetServerControlPort();
     {
@@ -195,15 +219,7 @@ void SCA_PelimorCln::AdvancedOptions()
         if (box.exec() != QMessageBox::Ok)
             m_serverUser.SetServerControlPort(port);
     }
-    SCA_PelimorInterface* client = m_session.GetInterface();
-    if (!client || !Call([&] { return client->SetUserConfig(&m_serverUser, kOptionsParts); })) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot save server configuration file");
-        return;
-    }
-    if (m_serverUser.GetEnableWebServer())
-        Call([&] { return client->StartWebServer(); });
-    else
-        Call([&] { return client->StopWebServer(); });
+    // The client's own settings are kept whatever the server is sent.
     m_clientUser.ClearShortcuts();
     if (!CopyShortcuts(&m_serverUser, &m_clientUser))
         return;
@@ -214,6 +230,29 @@ void SCA_PelimorCln::AdvancedOptions()
     }
     if (m_toolBar)
         m_toolBar->setVisible(m_clientUser.GetAdvancedOption("Show Main Toolbar") != 0);
+
+    // The server is sent its settings only when the user changed one: the
+    // Users page changed the users at once, and a user with only that right
+    // may not send the rest (the server would refuse it as a whole).
+    std::unique_ptr<SCA_ConfigObj> after = SentSettings(&m_serverUser);
+    if (before && after && before->IsEqualTree(after.get()))
+        return;
+    if (!(m_permissions & SCA_PERM_CONFIG)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot save server configuration file: Permission to '%s' has been denied.",
+                   SPP_GetUserPermissionName(SCA_PERM_CONFIG));
+        return;
+    }
+    SCA_PelimorInterface* client = m_session.GetInterface();
+    if (!client || !Call([&] { return client->SetUserConfig(&m_serverUser, kOptionsParts); })) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot save server configuration file");
+        return;
+    }
+    if (m_permissions & SCA_PERM_SERVER) {
+        if (m_serverUser.GetEnableWebServer())
+            Call([&] { return client->StartWebServer(); });
+        else
+            Call([&] { return client->StopWebServer(); });
+    }
     // The remembered login follows the server's; a password the server
     // only showed as its placeholder is not one the user gave. The port
     // stays the one this window is connected to: a server started on a

@@ -9,6 +9,7 @@
 #include "SCA_PelimorInterface.h"
 #include "SCA_SideBar.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QTimer>
 #include <QTimerEvent>
@@ -77,7 +78,9 @@ void SCA_PelimorCln::timerEvent(QTimerEvent* event)
         SPP_MainWindow::timerEvent(event);
         return;
     }
-    if (GetReportCount() > GetShownReportCount() && !GetSuppressConsole())
+    // The console waits while a modal dialog is open: shown then, it would
+    // stand behind that dialog, out of the user's reach.
+    if (GetReportCount() > GetShownReportCount() && !GetSuppressConsole() && !QApplication::activeModalWidget())
         ViewMessageConsole();
     CompleteUpdateCheck();
     // The update lock, and a call in flight, hold polls, reconnects and the

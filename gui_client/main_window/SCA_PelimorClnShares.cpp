@@ -29,12 +29,13 @@
 namespace {
 
 // The drive dialogs' control callback: connects (0) or disconnects (1) a
-// share of the server's list on the server.
-int PelimorClnNetShareCtrl(SCA_NetShareInfo* share, SCA_ULONG code, void* context)
+// share of the server's list on the server. A failure's cause goes back to
+// the dialog, which shows it.
+int PelimorClnNetShareCtrl(SCA_NetShareInfo* share, SCA_ULONG code, void* context, std::string* why)
 {
     auto* client = static_cast<SCA_PelimorInterface*>(context);
     if (!client) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "PelimorClnNetShareCtrl: server control is not set");
+        *why = "The server control is not set.";
         return 0;
     }
     SCA_ULONG status = 0, error = 0;
@@ -48,23 +49,22 @@ int PelimorClnNetShareCtrl(SCA_NetShareInfo* share, SCA_ULONG code, void* contex
             share->GetAssignDriveLetter() && *share->GetDriveLetter() ? share->GetDriveLetter() : share->GetShareName();
         ok = client->DisconnectNetworkDrive(resource, 1, &status, &error);
     } else {
-        SCA_REPORT(SCA_LEVEL_ERROR, "PelimorClnNetShareCtrl: invalid net share control code - %lu",
-                   static_cast<unsigned long>(code));
+        *why = "Invalid network share control code.";
         return 0;
     }
     if (!ok) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot communicate with the Pelimor server.");
+        *why = "Cannot communicate with the Pelimor server.";
         return 0;
     }
     if (status == 1)
         return 1;
     if (code == 0) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot connect network share (%s).", SCA_GetShareErrorText(error).c_str());
+        *why = "Cannot connect network share (" + SCA_GetShareErrorText(error) + ").";
         return 0;
     }
     char text[SCA_NAME_SIZE] = {};
     SCA_GetErrorDescr(error, text, sizeof(text));
-    SCA_REPORT(SCA_LEVEL_ERROR, "Cannot disconnect network share (%s).", text);
+    *why = std::string("Cannot disconnect network share (") + text + ").";
     return 0;
 }
 

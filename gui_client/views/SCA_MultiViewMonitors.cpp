@@ -33,10 +33,13 @@ SCA_MultiViewMonitors::SCA_MultiViewMonitors(SCA_MultiView* view) : SCA_MultiVie
     m_list->setIconSize(QSize(16, 16));
     m_list->header()->setSectionsMovable(false);
     m_list->setColumnCount(4);
+    // A monitor's size is not the file system's size the server's disk
+    // list shows (kMonitorUsableTip): the column says which figure it is.
     m_list->setHeaderLabels(QStringList() << ""
                                           << "Disk"
-                                          << "Total"
+                                          << "Usable"
                                           << "Free");
+    m_list->headerItem()->setToolTip(2, kMonitorUsableTip);
     m_list->setColumnWidth(0, 24);
     m_list->setColumnWidth(1, 64);
     m_list->setColumnWidth(2, 72);

@@ -5,10 +5,12 @@
 #include "SCA_DiskSpaceLabel.h"
 #include "SCA_Format.h"
 #include "SCA_SideBar.h"
+#include "SCA_SpaceMonitorsDlg.h"
 
 SCA_MultiViewSpace::SCA_MultiViewSpace(SCA_MultiView* view) : SCA_MultiViewTool(view)
 {
     m_label = new SCA_DiskSpaceLabel(this, "Free Disk Space", this);
+    m_label->GetStatsLabel()->setToolTip(kMonitorUsableTip);
     SetDisplay(m_label);
 }
 
@@ -46,7 +48,7 @@ int SCA_MultiViewSpace::UpdateMonitors(SCA_ConfigObj*, SCA_ConfigObj* monitorsSt
     SCA_FormatSize(free, freeText, sizeof(freeText));
     SCA_FormatSize(total, totalText, sizeof(totalText));
     m_label->SetValueString(errors ? 5 : warnings ? 4 : 7, "%s", freeText);
-    m_label->GetStatsLabel()->SetStatsString("Total: %s - Free: %.1f %c", totalText,
+    m_label->GetStatsLabel()->SetStatsString("Usable: %s - Free: %.1f %c", totalText,
                                              static_cast<double>(free) / static_cast<double>(total) * 100.0, '%');
     return 1;
 }

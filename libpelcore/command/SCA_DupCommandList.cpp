@@ -3,6 +3,7 @@
 #include "SCA_ConfigSink.h"
 
 #include "SCA_ConfigObj.h"
+#include "SCA_Escape.h"
 #include "SCA_Report.h"
 
 #include "SCA_KorvetText.h"
@@ -78,7 +79,7 @@ int SCA_DupCommandList::Serialize(SCA_ConfigObj* obj)
 int SCA_DupCommandList::WriteCommand(SCA_ConfigSink& sink, SCA_DupCommand* command)
 {
     if (!sink.Begin(command->GetName()) || !command->Write(sink) || !sink.End()) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot write search command %s", command->GetName());
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot write search command %s", SCA_ShownText(command->GetName()).c_str());
         return 0;
     }
     return 1;
@@ -111,7 +112,7 @@ int SCA_DupCommandList::Deserialize(SCA_ConfigObj* obj, SCA_ULONG* skipped)
         // still load.
         if (!command->Deserialize(static_cast<SCA_ConfigObj*>(f))) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupCommandList::Deserialize: Cannot read search command %s; it is skipped",
-                       f->GetName());
+                       SCA_ShownText(f->GetName()).c_str());
             if (skipped)
                 ++*skipped;
             continue;
@@ -198,12 +199,12 @@ int SCA_DupCommandList::CopyCommand(SCA_ULONG id, const char* newName, SCA_ULONG
     if (!newName)
         newName = "";
     if (IsCommandExists(StoredName(newName).c_str())) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Duplicate command name - %s", newName);
+        SCA_REPORT(SCA_LEVEL_ERROR, "Duplicate command name - %s", SCA_ShownText(newName).c_str());
         return 0;
     }
     std::unique_ptr<SCA_DupCommand> copy(source->Clone());
     if (!copy) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot copy profile - %s", source->GetName());
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot copy profile - %s", SCA_ShownText(source->GetName()).c_str());
         return 0;
     }
     copy->SetName(newName);
@@ -223,7 +224,7 @@ int SCA_DupCommandList::RenameCommand(SCA_ULONG id, const char* newName)
     if (!newName)
         newName = "";
     if (IsCommandExists(StoredName(newName).c_str())) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Duplicate command name - %s", newName);
+        SCA_REPORT(SCA_LEVEL_ERROR, "Duplicate command name - %s", SCA_ShownText(newName).c_str());
         return 0;
     }
     item->element->SetName(newName);

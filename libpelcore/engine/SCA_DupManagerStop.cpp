@@ -2,6 +2,7 @@
 #include "SCA_DupManager.h"
 
 #include "SCA_DupReporter.h"
+#include "SCA_Escape.h"
 #include "SCA_FileActions.h"
 #include "SCA_FileSig.h"
 #include "SCA_KorvetText.h"
@@ -549,8 +550,8 @@ void SCA_DupManager::SaveCommandReport()
     m_reportSaveFailed = 1;
     std::string text = "Cannot save the report: " + reason;
     m_processLog.AddError(m_saveTarget.c_str(), text.c_str());
-    SCA_REPORT(SCA_LEVEL_ERROR, "%s - cannot save the report to %s: %s", m_command.GetName(), m_saveTarget.c_str(),
-               reason.c_str());
+    SCA_REPORT(SCA_LEVEL_ERROR, "%s - cannot save the report to %s: %s", SCA_ShownText(m_command.GetName()).c_str(),
+               SCA_ShownText(m_saveTarget).c_str(), SCA_ShownText(reason).c_str());
     if (m_processStatus.load() == SCA_STATUS_COMPLETED) {
         m_processStatus = SCA_STATUS_COMPLETED_ERRORS;
         SetStatusText("Operation Completed With Errors");

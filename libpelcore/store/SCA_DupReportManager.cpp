@@ -7,6 +7,7 @@
 #include "SCA_DupReportDisplay.h"
 #include "SCA_DupReporter.h"
 #include "SCA_DupUseSlot.h"
+#include "SCA_Escape.h"
 #include "SCA_FileActions.h"
 #include "SCA_Path.h"
 #include "SCA_Report.h"
@@ -507,7 +508,7 @@ int SCA_DupReportManager::RewriteReport(SCA_DupReport* report, SCA_ULONG reportI
     SCA_REPORT(SCA_LEVEL_ERROR,
                "SCA_DupReportManager::RewriteReport: report " SCA_FMT_UL
                " cannot be written as the removal left it (%s); it is kept in memory and written later",
-               reportId, why.c_str());
+               reportId, SCA_ShownText(why).c_str());
     if (reason)
         *reason = why;
     return 0;
@@ -778,7 +779,7 @@ int SCA_DupReportManager::DeleteLocal(const std::set<SCA_ULONG>& reportIds, std:
         SCA_REPORT(SCA_LEVEL_ERROR,
                    "SCA_DupReportManager::DeleteReport: Cannot delete report %s: the report index cannot be written "
                    "without it (%s); the report is kept",
-                   ids.c_str(), why.c_str());
+                   ids.c_str(), SCA_ShownText(why).c_str());
         if (reason)
             *reason = "the report index cannot be written (" + why + ")";
         return 0;

@@ -7,6 +7,7 @@
 
 #include "SCA_BatchCommandList.h"
 #include "SCA_DupCommandList.h"
+#include "SCA_Escape.h"
 #include "SCA_PelimorAgent.h"
 #include "SCA_Report.h"
 #include "SCA_Sync.h"
@@ -27,9 +28,10 @@ inline void ReportFailure(const char* text, SCA_ULONG key)
     SCA_REPORT(SCA_LEVEL_ERROR, "%s - " SCA_FMT_UL, text, key);
 }
 
+// A name from outside is shown escaped.
 inline void ReportFailure(const char* text, const char* key)
 {
-    SCA_REPORT(SCA_LEVEL_ERROR, "%s - %s", text, key);
+    SCA_REPORT(SCA_LEVEL_ERROR, "%s - %s", text, SCA_ShownText(key).c_str());
 }
 
 // The record of that id or name, or null: a listed key with no record

@@ -15,6 +15,7 @@
 #include "SCA_DupReportView.h"
 #include "SCA_DupReportViewTable.h"
 #include "SCA_DupTaskManager.h"
+#include "SCA_Escape.h"
 #include "SCA_Report.h"
 
 #include <cerrno>
@@ -54,21 +55,21 @@ int SCA_PelimorAgent::GetCommandResultsObj(SCA_ULONG CommandId, SCA_ConfigObj** 
     }
     SCA_ULONG state = TaskState(m_taskManager, c.lastTaskId);
     if (state == SCA_NONE) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "%s - command is not active", c.name.c_str());
+        SCA_REPORT(SCA_LEVEL_ERROR, "%s - command is not active", SCA_ShownText(c.name).c_str());
         return 0;
     }
     // A search that ended with unreadable files or with changes still has
     // its results.
     if (state != SCA_STATUS_COMPLETED && state != SCA_STATUS_COMPLETED_ERRORS &&
         state != SCA_STATUS_COMPLETED_CHANGES) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "%s - command is not ready", c.name.c_str());
+        SCA_REPORT(SCA_LEVEL_ERROR, "%s - command is not ready", SCA_ShownText(c.name).c_str());
         return 0;
     }
     SCA_DupTaskDataRef data;
     if (!m_service->Ask(
             m_agentId, SCA_DUP_CMD_GET_RESULTS, c.lastTaskId, SCA_DUP_TASK_WAIT_LONG,
             [](SCA_DupTaskData* d) { d->SetOutput(std::make_unique<SCA_ConfigObj>("DupResults")); }, &data)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot get report for command: %s", c.name.c_str());
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot get report for command: %s", SCA_ShownText(c.name).c_str());
         return 0;
     }
     *ResultsObj = data->DetachOutput();
@@ -93,7 +94,7 @@ int SCA_PelimorAgent::GetCommandErrorsObj(SCA_ULONG CommandId, SCA_ConfigObj** E
     if (!m_service->Ask(
             m_agentId, SCA_DUP_CMD_GET_PROCESS_LOG, c.lastTaskId, SCA_DUP_TASK_WAIT_LONG,
             [&](SCA_DupTaskData* d) { d->SetOutput(std::move(log)); }, &data)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot get process log for command: %s", c.name.c_str());
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot get process log for command: %s", SCA_ShownText(c.name).c_str());
         return 0;
     }
     *ErrorsObj = data->DetachOutput();
@@ -110,7 +111,7 @@ int SCA_PelimorAgent::GetCommandReportObj(SCA_ULONG CommandId, SCA_ConfigObj** R
         return 0;
     }
     if (c.lastReportId == SCA_NONE) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "No reports for command - %s", c.name.c_str());
+        SCA_REPORT(SCA_LEVEL_ERROR, "No reports for command - %s", SCA_ShownText(c.name).c_str());
         return 0;
     }
     SCA_DupReportRef report;

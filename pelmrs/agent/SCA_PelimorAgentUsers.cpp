@@ -272,7 +272,7 @@ int SCA_PelimorAgent::StartBatchCommand(const char* CommandName, SCA_ConfigObj**
             m_agentId, SCA_DUP_CMD_START_BATCH, id, SCA_DUP_TASK_WAIT_LONG,
             [](SCA_DupTaskData* d) { d->SetTaskList(std::make_unique<SCA_ConfigObj>("TaskList")); }, &data)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::StartBatchCommand: Cannot start batch command - %s",
-                   CommandName);
+                   SCA_ShownText(CommandName ? CommandName : "").c_str());
         return 0;
     }
     *TaskListObj = data->DetachTaskList();
@@ -289,7 +289,8 @@ int SCA_PelimorAgent::StopBatchCommand(const char* CommandName)
                   }))
         return 0;
     if (!m_service->Ask(m_agentId, SCA_DUP_CMD_STOP_BATCH, id, SCA_DUP_TASK_WAIT_LONG)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::StopBatchCommand: Cannot stop batch command - %s", CommandName);
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::StopBatchCommand: Cannot stop batch command - %s",
+                   SCA_ShownText(CommandName ? CommandName : "").c_str());
         return 0;
     }
     return 1;

@@ -7,6 +7,7 @@
 #include "SCA_DupReportManager.h"
 #include "SCA_DupTask.h"
 #include "SCA_DupTaskManager.h"
+#include "SCA_Escape.h"
 #include "SCA_KeptSecrets.h"
 #include "SCA_NetShareList.h"
 #include "SCA_PeriodicJob.h"
@@ -444,7 +445,7 @@ int SCA_PelimorService::Ask(SCA_ULONG agentId, SCA_ULONG code, SCA_ULONG argumen
 int SCA_PelimorService::AddCommand(const char* name, SCA_ULONG* newId)
 {
     if (!name || !*name) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Invalid command name - %s", name ? name : "");
+        SCA_REPORT(SCA_LEVEL_ERROR, "Invalid command name - %s", SCA_ShownText(name ? name : "").c_str());
         return 0;
     }
     SCA_ULONG id = SCA_NONE;
@@ -453,7 +454,7 @@ int SCA_PelimorService::AddCommand(const char* name, SCA_ULONG* newId)
         [&] {
             SCA_DupCommandList* list = m_user->GetCommandList();
             if (list->IsCommandExists(name)) {
-                SCA_REPORT(SCA_LEVEL_ERROR, "Duplicate command name - %s", name);
+                SCA_REPORT(SCA_LEVEL_ERROR, "Duplicate command name - %s", SCA_ShownText(name).c_str());
                 return 0;
             }
             SCA_DupCommand command(m_user);
@@ -464,7 +465,7 @@ int SCA_PelimorService::AddCommand(const char* name, SCA_ULONG* newId)
         "Error saving user configuration file.", [&] { TakeBackNewCommand(id, added); });
     if (!ok)
         return 0;
-    SCA_REPORT(SCA_LEVEL_INFO, "%s - add command", name);
+    SCA_REPORT(SCA_LEVEL_INFO, "%s - add command", SCA_ShownText(name).c_str());
     *newId = id;
     return 1;
 }
@@ -490,7 +491,7 @@ int SCA_PelimorService::RenameCommand(SCA_ULONG commandId, const char* newName)
         });
     if (!ok)
         return 0;
-    SCA_REPORT(SCA_LEVEL_INFO, "Rename command " SCA_FMT_UL " to - %s", commandId, newName);
+    SCA_REPORT(SCA_LEVEL_INFO, "Rename command " SCA_FMT_UL " to - %s", commandId, SCA_ShownText(newName).c_str());
     return 1;
 }
 
@@ -504,7 +505,7 @@ int SCA_PelimorService::DeleteCommand(SCA_ULONG commandId, SCA_ULONG agentId, co
     SCA_ULONG status = 0;
     if (GetTaskStatus(cmd.lastTaskId, &status)) {
         if (status == SCA_STATUS_RUNNING || status == SCA_STATUS_PAUSED) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot delete active command - %s", cmd.name.c_str());
+            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot delete active command - %s", SCA_ShownText(cmd.name).c_str());
             return 0;
         }
         if (!Ask(agentId, SCA_DUP_CMD_DELETE_TASK, cmd.lastTaskId, SCA_DUP_TASK_WAIT_SHORT, {}, nullptr, wait)) {
@@ -524,10 +525,10 @@ int SCA_PelimorService::DeleteCommand(SCA_ULONG commandId, SCA_ULONG agentId, co
                 return 0;
             }
             if (c->GetLastTaskId() != cmd.lastTaskId) {
-                SCA_REPORT(SCA_LEVEL_ERROR, "Cannot delete active command - %s", cmd.name.c_str());
+                SCA_REPORT(SCA_LEVEL_ERROR, "Cannot delete active command - %s", SCA_ShownText(cmd.name).c_str());
                 return 0;
             }
-            SCA_REPORT(SCA_LEVEL_INFO, "%s - delete command", cmd.name.c_str());
+            SCA_REPORT(SCA_LEVEL_INFO, "%s - delete command", SCA_ShownText(cmd.name).c_str());
             place = m_user->GetCommandList()->PlaceOf(commandId);
             removed.reset(c->Clone());
             if (!m_user->GetCommandList()->DeleteCommand(commandId)) {
@@ -564,11 +565,11 @@ int SCA_PelimorService::StartCommand(SCA_ULONG commandId, SCA_ULONG startMode, S
         d->SetDebugLevel(debugLevel);
     };
     if (!Ask(agentId, SCA_DUP_CMD_START_SCAN, commandId, SCA_DUP_TASK_WAIT_LONG, prepare, &data, wait)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot start command - %s", cmd.name.c_str());
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot start command - %s", SCA_ShownText(cmd.name).c_str());
         return 0;
     }
     *taskId = data->GetTaskId();
-    SCA_REPORT(SCA_LEVEL_INFO, "%s - Start Command (TaskId=" SCA_FMT_UL ")", cmd.name.c_str(), *taskId);
+    SCA_REPORT(SCA_LEVEL_INFO, "%s - Start Command (TaskId=" SCA_FMT_UL ")", SCA_ShownText(cmd.name).c_str(), *taskId);
     return 1;
 }
 

@@ -2,6 +2,7 @@
 
 #include "SCA_ConfigObj.h"
 #include "SCA_DupConfigUser.h"
+#include "SCA_Escape.h"
 #include "SCA_MailBody.h"
 #include "SCA_Owner.h"
 #include "SCA_ProcessLog.h"
@@ -299,7 +300,8 @@ int SCA_DupActionsCtrl::DoSendNotification(SCA_DupAlert* alert)
     }
     if (!client.SendMessage(from.c_str(), alert->GetEmailAddress(), alert->GetEmailSubject(), alert->GetBody(),
                             static_cast<int>(alert->GetEmailOptions()->GetFormat()), nullptr)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Unable to send e-mail notification to - %s", alert->GetEmailAddress());
+        SCA_REPORT(SCA_LEVEL_ERROR, "Unable to send e-mail notification to - %s",
+                   SCA_ShownText(alert->GetEmailAddress()).c_str());
         SCA_REPORT(SCA_LEVEL_ERROR, "Please, open the options dialog and verify e-mail account settings.");
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupAlertsCtrl::DoSendNotification: %s", client.GetErrorText());
         return 0;

@@ -10,6 +10,7 @@
 #include "SCA_DupManager.h"
 #include "SCA_DupReport.h"
 #include "SCA_DupReportManager.h"
+#include "SCA_Escape.h"
 #include "SCA_ProcessLog.h"
 #include "SCA_Report.h"
 #include "SCA_System.h"
@@ -543,7 +544,7 @@ int SCA_DupTaskManager::DoStartScanTask(SCA_ULONG commandId, SCA_ULONG startMode
         if (!StartTask(task))
             return 0;
     }
-    SCA_REPORT(SCA_LEVEL_INFO, "%s - start command", command->GetName());
+    SCA_REPORT(SCA_LEVEL_INFO, "%s - start command", SCA_ShownText(command->GetName()).c_str());
     *taskId = newId;
     return 1;
 }

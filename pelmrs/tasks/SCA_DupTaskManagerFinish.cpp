@@ -12,6 +12,7 @@
 #include "SCA_DupManager.h"
 #include "SCA_DupReport.h"
 #include "SCA_DupReportManager.h"
+#include "SCA_Escape.h"
 #include "SCA_ProcessLog.h"
 #include "SCA_Report.h"
 
@@ -103,7 +104,7 @@ void SCA_DupTaskManager::CompleteScanFinish(SCA_DupTask* task)
     SCA_DupTaskFinish f = task->CompleteFinish();
     SCA_DupManager* engine = task->GetScanManager();
     SCA_DupCommand* engineCommand = engine->GetDupCommand();
-    SCA_REPORT(SCA_LEVEL_INFO, "%s - stop command", engineCommand->GetName());
+    SCA_REPORT(SCA_LEVEL_INFO, "%s - stop command", SCA_ShownText(engineCommand->GetName()).c_str());
     m_totalFiles += f.totalFiles;
     m_totalSpace += f.totalSpace;
     m_totalErrors += f.errorCount;
@@ -136,7 +137,8 @@ void SCA_DupTaskManager::CompleteScanFinish(SCA_DupTask* task)
                         task->FollowRemoval(removal);
                 }
                 removalStarted = 1;
-                SCA_REPORT(SCA_LEVEL_INFO, "%s - start duplicate files removal task", engineCommand->GetName());
+                SCA_REPORT(SCA_LEVEL_INFO, "%s - start duplicate files removal task",
+                           SCA_ShownText(engineCommand->GetName()).c_str());
             }
         }
     }
@@ -266,7 +268,8 @@ void SCA_DupTaskManager::CompleteProcFinish(SCA_DupTask* task)
         WriteRunRecords(search, search->GetState(), merged ? &runLog : searchLog);
     }
     EndTask(task, s);
-    SCA_REPORT(SCA_LEVEL_INFO, "%s - stop duplicates removal task", proc->GetDupCommand()->GetName());
+    SCA_REPORT(SCA_LEVEL_INFO, "%s - stop duplicates removal task",
+               SCA_ShownText(proc->GetDupCommand()->GetName()).c_str());
 }
 
 void SCA_DupTaskManager::AfterFinish(SCA_DupTask* task)

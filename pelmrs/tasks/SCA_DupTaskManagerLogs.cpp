@@ -10,6 +10,7 @@
 #include "SCA_DupConfigUser.h"
 #include "SCA_DupManager.h"
 #include "SCA_EmailOptions.h"
+#include "SCA_Escape.h"
 #include "SCA_File.h"
 #include "SCA_FileList.h"
 #include "SCA_Path.h"
@@ -120,7 +121,7 @@ int SCA_DupTaskManager::WriteTaskLog(SCA_DupTask* task, SCA_ULONG state, SCA_Pro
     std::string configured = ConfiguredText(&SPP_ConfigUser::GetTaskLogDirectory);
     std::string dir = LogDirectory(configured.c_str());
     if (dir.empty()) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Invalid tasks log directory - %s", configured.c_str());
+        SCA_REPORT(SCA_LEVEL_ERROR, "Invalid tasks log directory - %s", SCA_ShownText(configured).c_str());
         return 0;
     }
     const char* product = SPP_GetProductSName(m_config->GetProductType());
@@ -143,20 +144,20 @@ int SCA_DupTaskManager::AppendTaskBlock(const char* name, SCA_DupTask* task, SCA
     if (SCA_IsPathExists(name)) {
         // Earlier blocks stay as they are: the new block goes after them.
         if (!file.Open(name, SCA_FILE_MODE_WRITE_EXISTING, &error)) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create tasks log file - %s", name);
+            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create tasks log file - %s", SCA_ShownText(name).c_str());
             return 0;
         }
         SCA_UINT64 size = 0;
         if (!file.GetFileSize(&size, &error)) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot get log file size: %s", name);
+            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot get log file size: %s", SCA_ShownText(name).c_str());
             return 0;
         }
         if (!file.Seek(size, &error)) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot seek to the end of the log file: %s", name);
+            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot seek to the end of the log file: %s", SCA_ShownText(name).c_str());
             return 0;
         }
     } else if (!file.Open(name, SCA_FILE_MODE_CREATE, &error)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create tasks log file - %s", name);
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create tasks log file - %s", SCA_ShownText(name).c_str());
         return 0;
     }
     file.WriteString("----------------------------------------");
@@ -170,7 +171,7 @@ int SCA_DupTaskManager::WriteErrorLog(SCA_DupTask* task, SCA_ULONG state, SCA_Pr
     std::string configured = ConfiguredText(&SPP_ConfigUser::GetTaskLogDirectory);
     std::string dir = LogDirectory(configured.c_str());
     if (dir.empty()) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Invalid tasks log directory - %s", configured.c_str());
+        SCA_REPORT(SCA_LEVEL_ERROR, "Invalid tasks log directory - %s", SCA_ShownText(configured).c_str());
         return 0;
     }
     const char* product = SPP_GetProductSName(m_config->GetProductType());
@@ -187,7 +188,7 @@ int SCA_DupTaskManager::WriteErrorLog(SCA_DupTask* task, SCA_ULONG state, SCA_Pr
         SCA_File file;
         SCA_ULONG error = 0;
         if (!file.Open(name, SCA_FILE_MODE_CREATE, &error)) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create error log file - %s", name);
+            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create error log file - %s", SCA_ShownText(name).c_str());
             return 0;
         }
         SCA_ULONG errors = log ? log->GetErrorCount() : 0;

@@ -108,7 +108,8 @@ int SCA_DupTaskManager::StartPeriodicJob(SCA_PeriodicJob* job)
     SCA_MutexLock cfg(ConfigLock());
     SCA_List<SCA_ULONG>* ids = job->GetScheduledCommands();
     if (ids->Count() == 0) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "No commands configured for periodic job - %s", job->GetJobName());
+        SCA_REPORT(SCA_LEVEL_ERROR, "No commands configured for periodic job - %s",
+                   SCA_ShownText(job->GetJobName()).c_str());
         job->SetEnabled(0);
         return 0;
     }
@@ -116,8 +117,8 @@ int SCA_DupTaskManager::StartPeriodicJob(SCA_PeriodicJob* job)
     for (auto& item : *ids) {
         SCA_DupCommand* command = nullptr;
         if (!commands->GetCommand(item.element, &command) || !command) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "Periodic Job: %s - invalid command ID - " SCA_FMT_UL, job->GetJobName(),
-                       item.element);
+            SCA_REPORT(SCA_LEVEL_ERROR, "Periodic Job: %s - invalid command ID - " SCA_FMT_UL,
+                       SCA_ShownText(job->GetJobName()).c_str(), item.element);
             job->SetEnabled(0);
             return 0;
         }
@@ -141,7 +142,7 @@ int SCA_DupTaskManager::StartPeriodicJob(SCA_PeriodicJob* job)
         }
         started.push_back(taskId);
     }
-    SCA_REPORT(SCA_LEVEL_INFO, "%s - periodic job started", job->GetJobName());
+    SCA_REPORT(SCA_LEVEL_INFO, "%s - periodic job started", SCA_ShownText(job->GetJobName()).c_str());
     return 1;
 }
 
@@ -275,14 +276,15 @@ int SCA_DupTaskManager::ManagePendingTasks()
     SCA_ULONG copyId = SCA_NONE;
     if (!commands->CopyCommand(search->GetId(), name, &copyId)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupTaskManager::ManagePendingTasks: cannot copy command - %s",
-                   search->GetName());
+                   SCA_ShownText(search->GetName()).c_str());
         bt->SetProcessStatus(SCA_STATUS_FAILED);
         return 0;
     }
     bt->SetProcessCommandId(copyId);
     SCA_DupCommand* copy = nullptr;
     if (!commands->GetCommand(name, &copy) || !copy) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupTaskManager::ManagePendingTasks: cannot get process command - %s", name);
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupTaskManager::ManagePendingTasks: cannot get process command - %s",
+                   SCA_ShownText(name).c_str());
         bt->SetProcessStatus(SCA_STATUS_FAILED);
         return 0;
     }
@@ -302,13 +304,15 @@ int SCA_DupTaskManager::ManagePendingTasks()
     }
     if (!copy->SetInputDirs(&dirs)) {
         SCA_REPORT(SCA_LEVEL_ERROR,
-                   "SCA_DupTaskManager::ManagePendingTasks: cannot set input directories for command - %s", name);
+                   "SCA_DupTaskManager::ManagePendingTasks: cannot set input directories for command - %s",
+                   SCA_ShownText(name).c_str());
         bt->SetProcessStatus(SCA_STATUS_FAILED);
         return 0;
     }
     SCA_ULONG taskId = SCA_NONE;
     if (!DoStartScanTask(copyId, 1, m_debugLevel, &taskId)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupTaskManager::ManagePendingTasks: Cannot Start Command: %s", name);
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupTaskManager::ManagePendingTasks: Cannot Start Command: %s",
+                   SCA_ShownText(name).c_str());
         // A task the failed start left behind goes with it, after its log
         // said why.
         SCA_ULONG leftId = copy->GetLastTaskId();
@@ -343,7 +347,7 @@ int SCA_DupTaskManager::DoStartBatchCommand(SCA_ULONG batchCommandId, SCA_Config
     // Its tasks are still referenced by the lists of this run.
     if (batch->GetProcessStatus() == SCA_STATUS_RUNNING) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupTaskManager::DoStartBatchCommand: batch command is still running - %s",
-                   batch->GetCommandName());
+                   SCA_ShownText(batch->GetCommandName()).c_str());
         return 0;
     }
     SCA_BatchTaskList* tasks = batch->GetTaskList();
@@ -354,10 +358,11 @@ int SCA_DupTaskManager::DoStartBatchCommand(SCA_ULONG batchCommandId, SCA_Config
         int found = c.name ? commands->GetCommand(c.name, &search) : commands->GetCommand(c.element, &search);
         if (!found || !search) {
             if (c.name)
-                SCA_REPORT(SCA_LEVEL_ERROR, "%s - invalid search command name - %s", batch->GetCommandName(), c.name);
+                SCA_REPORT(SCA_LEVEL_ERROR, "%s - invalid search command name - %s",
+                           SCA_ShownText(batch->GetCommandName()).c_str(), SCA_ShownText(c.name).c_str());
             else
-                SCA_REPORT(SCA_LEVEL_ERROR, "%s - invalid search command id - " SCA_FMT_UL, batch->GetCommandName(),
-                           c.element);
+                SCA_REPORT(SCA_LEVEL_ERROR, "%s - invalid search command id - " SCA_FMT_UL,
+                           SCA_ShownText(batch->GetCommandName()).c_str(), c.element);
             continue;
         }
         for (auto& h : *batch->GetHostList()) {
@@ -399,7 +404,7 @@ int SCA_DupTaskManager::DoStartBatchCommand(SCA_ULONG batchCommandId, SCA_Config
     }
     if (taskList && !tasks->Serialize(taskList, 0)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupTaskManager::DoStartBatchCommand: cannot serialize batch tasks for - %s",
-                   batch->GetCommandName());
+                   SCA_ShownText(batch->GetCommandName()).c_str());
         return 0;
     }
     for (auto& t : *tasks)

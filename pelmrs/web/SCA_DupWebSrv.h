@@ -463,8 +463,9 @@ private:
     // "httpd" beside the program ("" when the program's path is unknown).
     std::string m_besideProgramDir;
     // Messages that ended a form post and whole pages that answered one,
-    // kept for the page the post is sent on to; the newest kMaxKeptMessages
-    // and pages of at most kMaxKeptPageBytes together (SCA_DupWebSrvFrame.cpp).
+    // kept for the page the post is sent on to: each session's newest few,
+    // and at most kMaxKeptMessages and pages of kMaxKeptPageBytes together
+    // (SCA_DupWebSrvFrame.cpp).
     struct KeptMessage {
         std::uint64_t id = 0;
         std::string session;
@@ -476,6 +477,9 @@ private:
     // Keeps the message or page for the request's session and answers the
     // request with a redirect to it.
     void KeepAndRedirect(tagSCA_HTTP_WEB_DATA* web, KeptMessage kept);
+    // Drops kept messages past the bounds, after one was added at the end.
+    // Called with m_messageLock held.
+    void TrimKeptMessagesLocked();
     std::mutex m_messageLock; // guards m_messages, m_keptPageBytes and m_nextMessageId
     std::deque<KeptMessage> m_messages;
     std::size_t m_keptPageBytes = 0;

@@ -11,6 +11,7 @@
 //     A failure at any step leaves commands, settings and file as they were.
 //   - The backup link carries the session's token like the forms.
 #include "SCA_DupWebSrv.h"
+#include "SCA_Escape.h"
 #include "SCA_WebSettingsPage.h"
 
 #include "SCA_DupConfigUser.h"
@@ -172,7 +173,7 @@ int SCA_DupWebSrv::RestoreConfiguration(tagSCA_HTTP_WEB_DATA* web)
     std::string names;
     for (const std::string& n : withoutSecret)
         names += (names.empty() ? "" : ", ") + n;
-    SCA_REPORT(SCA_LEVEL_WARNING, "Restored without their password: %s", names.c_str());
+    SCA_REPORT(SCA_LEVEL_WARNING, "Restored without their password: %s", SCA_ShownText(names).c_str());
     AddMessage(p.Page(), 200, "info_message", "restart_server",
                "Product configuration restored. Restored without their password (set it again): %s.", names.c_str());
     return 1;

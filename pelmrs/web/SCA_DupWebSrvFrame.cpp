@@ -15,11 +15,15 @@
 
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 namespace {
 
-// Kept messages and pages of form posts, for all sessions together; a page
-// larger than kMaxKeptPageBytes alone is answered in place.
+// Kept messages and pages of form posts: each session's newest
+// kMaxKeptPerSession, and kMaxKeptMessages and kMaxKeptPageBytes for all
+// sessions together; a page larger than kMaxKeptPageBytes alone is answered
+// in place.
+constexpr std::size_t kMaxKeptPerSession = 8;
 constexpr std::size_t kMaxKeptMessages = 64;
 constexpr std::size_t kMaxKeptPageBytes = 16u << 20;
 // A way back longer than this is not taken from the Referer.
@@ -164,16 +168,55 @@ void SCA_DupWebSrv::KeepAndRedirect(tagSCA_HTTP_WEB_DATA* web, KeptMessage kept)
         if (kept.page)
             m_keptPageBytes += kept.page->GetDataLength();
         m_messages.push_back(std::move(kept));
-        while (m_messages.size() > kMaxKeptMessages || m_keptPageBytes > kMaxKeptPageBytes) {
-            if (m_messages.front().page)
-                m_keptPageBytes -= m_messages.front().page->GetDataLength();
-            m_messages.pop_front();
-        }
+        TrimKeptMessagesLocked();
     }
     web->reply->statusCode = 200;
     // The answer is the redirect alone: what the page held is kept.
     web->reply->page = SCA_HttpPage();
     web->reply->page.RedirectTo("message?id=%s", std::to_string(id).c_str());
+}
+
+void SCA_DupWebSrv::TrimKeptMessagesLocked()
+{
+    auto drop = [this](std::deque<KeptMessage>::iterator it) {
+        if (it->page)
+            m_keptPageBytes -= it->page->GetDataLength();
+        m_messages.erase(it);
+    };
+    // The newest message's session keeps its own last few: its older posts
+    // give way to its newer ones, not to another session's.
+    const std::string session = m_messages.back().session;
+    std::size_t own = 0;
+    for (const KeptMessage& m : m_messages)
+        own += m.session == session;
+    for (auto it = m_messages.begin(); own > kMaxKeptPerSession;) {
+        if (it->session == session) {
+            drop(it);
+            --own;
+            it = m_messages.begin();
+        } else {
+            ++it;
+        }
+    }
+    // Over the bound for all: the session that holds the most (messages,
+    // or page bytes when those are over) gives its oldest, so no session's
+    // posts push out the few another keeps. The message just kept goes last.
+    while (m_messages.size() > kMaxKeptMessages || m_keptPageBytes > kMaxKeptPageBytes) {
+        const bool bytes = m_keptPageBytes > kMaxKeptPageBytes;
+        std::unordered_map<std::string, std::size_t> held;
+        for (auto it = m_messages.begin(); it + 1 != m_messages.end(); ++it)
+            held[it->session] += bytes ? (it->page ? it->page->GetDataLength() : 0) : 1;
+        auto victim = m_messages.end();
+        std::size_t most = 0;
+        for (auto it = m_messages.begin(); it + 1 != m_messages.end(); ++it)
+            if (held[it->session] > most || victim == m_messages.end()) {
+                most = held[it->session];
+                victim = it;
+            }
+        if (victim == m_messages.end())
+            break;
+        drop(victim);
+    }
 }
 
 int SCA_DupWebSrv::ShowMessage(tagSCA_HTTP_WEB_DATA* web)

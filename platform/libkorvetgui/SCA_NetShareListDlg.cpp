@@ -11,11 +11,14 @@
 #include <QDialogButtonBox>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QStyle>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <string>
 
 SCA_NetShareListDlg::SCA_NetShareListDlg(QWidget* parent, SPP_Config* config, SPP_ConfigUser* user,
@@ -36,10 +39,18 @@ SCA_NetShareListDlg::SCA_NetShareListDlg(QWidget* parent, SPP_Config* config, SP
     m_view->setRootIsDecorated(false);
     m_view->setUniformRowHeights(true);
     m_view->setHeaderLabels({"Network Share", "Mount Point", "Login", "Auto Connect", "Status"});
-    m_view->setColumnWidth(0, 200);
-    m_view->setColumnWidth(1, 160);
-    m_view->setColumnWidth(2, 90);
-    m_view->setColumnWidth(3, 90);
+    // Each column takes at least what its header needs, and the status what
+    // its longest text needs; the dialog opens wide enough for them all, a
+    // scroll bar beside them.
+    const int textMargins = 2 * (m_view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_view) + 1);
+    const int widths[] = {200, 160, 90, 90, m_view->fontMetrics().horizontalAdvance("Not Connected") + textMargins};
+    int listWidth = 2 * m_view->frameWidth() + m_view->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    for (int column = 0; column < 5; ++column) {
+        m_view->setColumnWidth(column, std::max(widths[column], m_view->header()->sectionSizeHint(column)));
+        listWidth += m_view->columnWidth(column);
+    }
+    const QMargins margins = layout->contentsMargins();
+    resize(std::max(width(), listWidth + margins.left() + margins.right()), height());
     connect(m_view, &QTreeWidget::itemDoubleClicked, this, &SCA_NetShareListDlg::EditShare);
     layout->addWidget(m_view);
     auto* line = new QFrame(this);
@@ -177,24 +188,29 @@ void SCA_NetShareListDlg::DeleteShare()
 
 void SCA_NetShareListDlg::ConnectShare()
 {
-    SCA_NetShareInfo* share = SelectedShare();
-    if (!share || !m_callback)
-        return;
-    if (m_callback(share, 0, m_context))
-        share->SetStatus(1);
-    else
-        SCA_Prompt::Information(this, "Message", "Cannot connect the network drive; the message console tells why.");
-    FillDialog();
+    ControlShare(0);
 }
 
 void SCA_NetShareListDlg::DisconnectShare()
 {
+    ControlShare(1);
+}
+
+void SCA_NetShareListDlg::ControlShare(SCA_ULONG code)
+{
     SCA_NetShareInfo* share = SelectedShare();
     if (!share || !m_callback)
         return;
-    if (m_callback(share, 1, m_context))
-        share->SetStatus(0);
-    else
-        SCA_Prompt::Information(this, "Message", "Cannot disconnect the network drive; the message console tells why.");
+    // The cause goes in the message itself: this dialog is modal, and
+    // anything opened behind it is out of the user's reach until it closes.
+    std::string why;
+    if (m_callback(share, code, m_context, &why)) {
+        share->SetStatus(code == 0 ? 1 : 0);
+    } else {
+        QString text = code == 0 ? "Cannot connect the network drive." : "Cannot disconnect the network drive.";
+        if (!why.empty())
+            text += "\n" + QString::fromUtf8(why.c_str());
+        SCA_Prompt::Information(this, "Message", text);
+    }
     FillDialog();
 }

@@ -10,6 +10,8 @@
 
 #include <QDialog>
 
+#include <string>
+
 class QTreeWidget;
 class SCA_ConfigObj;
 class SCA_NetShareInfo;
@@ -19,8 +21,9 @@ class SPP_Config;
 class SPP_ConfigUser;
 
 // The control callback: connects (code 0) or disconnects (code 1) a share;
-// 1 on success, 0 on failure.
-typedef int (*SCA_NetShareCtrlCallback)(SCA_NetShareInfo* share, SCA_ULONG code, void* context);
+// 1 on success, 0 on failure with its cause in *why (shown in the dialog's
+// message, in front of the user).
+typedef int (*SCA_NetShareCtrlCallback)(SCA_NetShareInfo* share, SCA_ULONG code, void* context, std::string* why);
 
 class SCA_NetShareListDlg : public QDialog, public SCA_Object {
     Q_OBJECT
@@ -40,6 +43,9 @@ public slots:
 
 private:
     SCA_NetShareInfo* SelectedShare();
+    // Connects (0) or disconnects (1) the selected share through the
+    // callback; a failure is shown with its cause.
+    void ControlShare(SCA_ULONG code);
     // Edits share in the drive dialog; 1 when accepted.
     int EditInDialog(SCA_NetShareInfo* share, const char* title, const char* acceptText);
 

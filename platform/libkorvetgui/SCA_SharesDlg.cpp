@@ -18,6 +18,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QString Size(SCA_UINT64 bytes)
@@ -151,6 +153,11 @@ int SCA_SharesDlg::FillDialog()
         }
     }
     m_filling = false;
+    // The size columns widen to their longest figure ("1004.00 GB"): a
+    // figure is never cut.
+    QAbstractItemView* view = m_view;
+    for (int c = 2; c < 6; ++c)
+        m_view->setColumnWidth(c, std::max({76, m_view->header()->sectionSizeHint(c), view->sizeHintForColumn(c)}));
     UpdateStatus();
     return 1;
 }

@@ -57,11 +57,24 @@ const ThemeName kThemeNames[] = {
     {"warning", "dialog-warning"},
 };
 
+const QRegularExpression& ImageForm()
+{
+    static const QRegularExpression form("^:/images/([a-z0-9_]+?)_(\\d+)px\\.png$");
+    return form;
+}
+
 QString Stem(const QString& resource)
 {
-    static const QRegularExpression form("^:/images/([a-z0-9_]+?)_\\d+px\\.png$");
-    QRegularExpressionMatch m = form.match(resource);
+    QRegularExpressionMatch m = ImageForm().match(resource);
     return m.hasMatch() ? m.captured(1) : QString();
+}
+
+// The size the shipped image is drawn at (16 for "..._16px.png"); 0 when
+// the name does not say.
+int ShippedSize(const QString& resource)
+{
+    QRegularExpressionMatch m = ImageForm().match(resource);
+    return m.hasMatch() ? m.captured(2).toInt() : 0;
 }
 
 } // namespace
@@ -80,5 +93,12 @@ QIcon SCA_ThemeIcon(const QString& resource)
     const QString name = SCA_ThemeIconName(resource);
     if (name.isEmpty())
         return QIcon(resource);
-    return QIcon::fromTheme(name, QIcon(resource));
+    // A theme without the image's own size would give a neighbouring size
+    // (a 24 px glyph among a toolbar's 32 px ones) or one scaled from it (a
+    // 24 px drawing squeezed into 16): the shipped image keeps the row even.
+    const QIcon themed = QIcon::fromTheme(name);
+    const int size = ShippedSize(resource);
+    if (themed.isNull() || (size > 0 && !themed.availableSizes().contains(QSize(size, size))))
+        return QIcon(resource);
+    return themed;
 }

@@ -8,8 +8,9 @@
 
 // The theme's icon of the same meaning as the shipped image (":/images/
 // save_16px.png" looks for "document-save"), or that image when the theme
-// has no such icon. An image with no theme counterpart (the product's own)
-// is always the shipped one.
+// has no such icon, or has it in other sizes only (no 16 px drawing for a
+// 16 px image). An image with no theme counterpart (the product's own) is
+// always the shipped one.
 QIcon SCA_ThemeIcon(const QString& resource);
 inline QIcon SCA_ThemeIcon(const char* resource)
 {

@@ -44,6 +44,11 @@ void SCA_AppendJsonName(std::string& out, std::string_view text);
 void SCA_AppendXmlString(std::string& out, std::string_view text);
 void SCA_AppendHtmlString(std::string& out, std::string_view text);
 std::string SCA_ShownText(std::string_view text);
+// The same for a C text; null shows as nothing.
+inline std::string SCA_ShownText(const char* text)
+{
+    return SCA_ShownText(std::string_view(text ? text : ""));
+}
 void SCA_AppendHtmlShown(std::string& out, std::string_view text);
 void SCA_AppendXmlShown(std::string& out, std::string_view text);
 // The invisible characters that change the order text is shown in.

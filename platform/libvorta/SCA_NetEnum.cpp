@@ -151,8 +151,9 @@ public:
         return 1;
     }
 
-    // Size and free room of the file system behind an smb:// URL.
-    int StatVfs(const std::string& url, SCA_UINT64* total, SCA_UINT64* free)
+    // Size and free room of the file system behind an smb:// URL, and its
+    // identifier where the server gives one (0 otherwise).
+    int StatVfs(const std::string& url, SCA_UINT64* total, SCA_UINT64* free, SCA_UINT64* volume)
     {
         struct statvfs st {};
         std::string path = url; // the library's call takes a writable text
@@ -163,6 +164,7 @@ public:
         SCA_UINT64 unit = static_cast<SCA_UINT64>(st.f_bsize) * (st.f_frsize ? st.f_frsize : 1);
         *total = static_cast<SCA_UINT64>(st.f_blocks) * unit;
         *free = static_cast<SCA_UINT64>(st.f_bavail) * unit;
+        *volume = static_cast<SCA_UINT64>(st.f_fsid);
         return 1;
     }
 
@@ -229,10 +231,12 @@ int SCA_EnumNetworkDrives(const char* host, SCA_ULONG flags, SCA_ConfigObj* shar
             return 0;
         std::string remote = std::string("//") + host + "/" + share.first;
         obj->AddField("RemoteName", remote.c_str());
-        SCA_UINT64 total = 0, free = 0;
-        if ((flags & SCA_NETENUM_SIZES) && smb.StatVfs("smb:" + remote, &total, &free)) {
+        SCA_UINT64 total = 0, free = 0, volume = 0;
+        if ((flags & SCA_NETENUM_SIZES) && smb.StatVfs("smb:" + remote, &total, &free, &volume)) {
             obj->AddField("TotalSpace", total);
             obj->AddField("FreeSpace", free);
+            if (volume)
+                obj->AddField("VolumeId", volume);
         }
     }
     return 1;

@@ -23,7 +23,8 @@ struct SCA_SmbLogin {
 
 // SCA_EnumNetworkDrives flag: add "TotalSpace" and "FreeSpace" (bytes, from
 // the share's statvfs) to each share; a share whose size cannot be read
-// gets neither.
+// gets neither. "VolumeId" (64-bit) comes with them where the server names
+// the file system behind the share.
 constexpr SCA_ULONG SCA_NETENUM_SIZES = 1;
 
 // Adds one field per host found on the network (workgroups, then their

@@ -1,6 +1,8 @@
 #include "SCA_NetPeer.h"
 
 #include <arpa/inet.h>
+#include <net/if.h>
+
 #include <cstdio>
 #include <cstring>
 #include <netinet/in.h>
@@ -135,11 +137,19 @@ std::string SCA_AddressText(const sockaddr* address)
     if (address && address->sa_family == AF_INET) {
         inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr, buf, sizeof(buf));
     } else if (address && address->sa_family == AF_INET6) {
-        const in6_addr& a = reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr;
+        const auto* v6 = reinterpret_cast<const sockaddr_in6*>(address);
+        const in6_addr& a = v6->sin6_addr;
         if (IN6_IS_ADDR_V4MAPPED(&a))
             inet_ntop(AF_INET, a.s6_addr + 12, buf, sizeof(buf));
         else
             inet_ntop(AF_INET6, &a, buf, sizeof(buf));
+        // fe80::1 names a host on every link: the interface tells which.
+        if (IN6_IS_ADDR_LINKLOCAL(&a) && v6->sin6_scope_id != 0) {
+            char name[IF_NAMESIZE] = {};
+            if (if_indextoname(v6->sin6_scope_id, name))
+                return std::string(buf) + "%" + name;
+            return std::string(buf) + "%" + std::to_string(v6->sin6_scope_id);
+        }
     }
     return buf;
 }
@@ -158,7 +168,7 @@ std::string SCA_AddressGroup(const sockaddr* address)
     if (!address || address->sa_family != AF_INET6)
         return SCA_AddressText(address);
     in6_addr a = reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr;
-    if (IN6_IS_ADDR_V4MAPPED(&a))
+    if (IN6_IS_ADDR_V4MAPPED(&a) || IN6_IS_ADDR_LINKLOCAL(&a))
         return SCA_AddressText(address);
     std::memset(a.s6_addr + 8, 0, 8);
     char buf[INET6_ADDRSTRLEN] = "?";
@@ -169,8 +179,17 @@ std::string SCA_AddressGroup(const sockaddr* address)
 std::string SCA_AddressGroupOfText(const std::string& address)
 {
     sockaddr_in6 v6{};
-    if (inet_pton(AF_INET6, address.c_str(), &v6.sin6_addr) == 1) {
+    // A link-local address comes with its interface ("fe80::1%eth0"), which
+    // is part of its group.
+    const std::size_t zone = address.find('%');
+    const std::string bare = address.substr(0, zone);
+    if (inet_pton(AF_INET6, bare.c_str(), &v6.sin6_addr) == 1) {
         v6.sin6_family = AF_INET6;
+        if (IN6_IS_ADDR_LINKLOCAL(&v6.sin6_addr)) {
+            char buf[INET6_ADDRSTRLEN] = "?";
+            inet_ntop(AF_INET6, &v6.sin6_addr, buf, sizeof(buf));
+            return zone == std::string::npos ? std::string(buf) : buf + address.substr(zone);
+        }
         return SCA_AddressGroup(reinterpret_cast<const sockaddr*>(&v6));
     }
     sockaddr_in v4{};
@@ -188,4 +207,17 @@ std::string SCA_PeerAddressGroup(int fd)
     if (getpeername(fd, reinterpret_cast<sockaddr*>(&ss), &len) != 0)
         return "?";
     return SCA_AddressGroup(reinterpret_cast<const sockaddr*>(&ss));
+}
+
+std::string SCA_AddressSite(const sockaddr* address)
+{
+    if (!address || address->sa_family != AF_INET6)
+        return "";
+    in6_addr a = reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr;
+    if (IN6_IS_ADDR_V4MAPPED(&a) || IN6_IS_ADDR_LINKLOCAL(&a) || IN6_IS_ADDR_LOOPBACK(&a))
+        return "";
+    std::memset(a.s6_addr + 6, 0, 10);
+    char buf[INET6_ADDRSTRLEN] = "?";
+    inet_ntop(AF_INET6, &a, buf, sizeof(buf));
+    return std::string(buf) + "/48";
 }

@@ -451,10 +451,16 @@ int SCA_PerfMonitor::Update()
             for (int i = 0; i < 7; ++i)
                 dd[i] = now.disk[i] >= m_prev.disk[i] ? now.disk[i] - m_prev.disk[i] : 0;
             double busyScale = 100.0 / (seconds * 1000.0 * static_cast<double>(now.disk[7]));
-            auto pct = [&](SCA_UINT64 ms) { return std::min(100.0, static_cast<double>(ms) * busyScale); };
-            Set(SCA_SYSMON_DISK_ACTIVITY, pct(dd[6]));
-            Set(SCA_SYSMON_DISK_READ_ACTIVITY, pct(dd[2]));
-            Set(SCA_SYSMON_DISK_WRITE_ACTIVITY, pct(dd[5]));
+            const double busy = std::min(100.0, static_cast<double>(dd[6]) * busyScale);
+            Set(SCA_SYSMON_DISK_ACTIVITY, busy);
+            // The read and write times sum every request's own time, and
+            // requests in flight together overlap: those sums can pass the
+            // busy time many times over. The busy time is shared out in
+            // their proportion, so the two shares add up to it.
+            const SCA_UINT64 requestMs = dd[2] + dd[5];
+            const double readShare = requestMs ? static_cast<double>(dd[2]) / static_cast<double>(requestMs) : 0.0;
+            Set(SCA_SYSMON_DISK_READ_ACTIVITY, requestMs ? busy * readShare : 0.0);
+            Set(SCA_SYSMON_DISK_WRITE_ACTIVITY, requestMs ? busy - busy * readShare : 0.0);
             Set(SCA_SYSMON_DISK_READ_RATE, static_cast<double>(dd[1]) * 512.0 / seconds);
             Set(SCA_SYSMON_DISK_WRITE_RATE, static_cast<double>(dd[4]) * 512.0 / seconds);
             Set(SCA_SYSMON_DISK_RATE, static_cast<double>(dd[1] + dd[4]) * 512.0 / seconds);

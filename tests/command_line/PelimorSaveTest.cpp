@@ -2,6 +2,7 @@
 // file that a real parser of its format accepts, a failed save is never
 // called a success, and generated names neither replace nor prune files that
 // are not the program's own.
+#include "LoopbackPort.h"
 #include "PelimorFixture.h"
 #include "SCA_DupReport.h"
 #include "SCA_SqlManager.h"
@@ -412,7 +413,9 @@ TEST_F(PelimorSaveTest, AnalysisDocumentNeverReplacesAForeignFile)
 {
     const std::string photo = Path("tree/keep/photo.jpg").string();
     const std::string before = ReadFile(photo);
-    RunResult r = Pelimor({"-server_analyze_hosts", "-save_pdf_report", photo, "-host", "127.0.0.1", "-port", "1"});
+    pelmr_test::RefusingLoopbackPort refusing;
+    RunResult r =
+        Pelimor({"-server_analyze_hosts", "-save_pdf_report", photo, "-host", "127.0.0.1", "-port", refusing.Text()});
     EXPECT_EQ(r.code, 1) << r.out;
     EXPECT_TRUE(Contains(r.out, "Cannot save the hosts analysis report as " + photo)) << r.out;
     EXPECT_FALSE(Contains(r.out, "Cannot connect")) << r.out;

@@ -52,9 +52,10 @@ class PelimorAdminRefusalTest : public pelmr_test::PelimorFixture, public testin
 TEST_P(PelimorAdminRefusalTest, RefusesBeforeConnecting)
 {
     std::vector<std::string> args = GetParam().args;
-    // A port nobody listens on: reaching the connection would print
+    // A port nothing listens on: reaching the connection would print
     // "Cannot connect".
-    args.insert(args.end(), {"-host", "127.0.0.1", "-port", std::to_string(pelmr_test::FreeLoopbackPort())});
+    pelmr_test::RefusingLoopbackPort refusing;
+    args.insert(args.end(), {"-host", "127.0.0.1", "-port", refusing.Text()});
     RunResult r = Pelimor(args);
     EXPECT_EQ(r.code, 1) << r.out;
     EXPECT_TRUE(Contains(r.out, GetParam().message)) << r.out;
@@ -104,7 +105,8 @@ class PelimorAdminShareFormTest : public pelmr_test::PelimorFixture, public test
 
 TEST_P(PelimorAdminShareFormTest, ValidShareNameGoesOnToConnect)
 {
-    std::string port = std::to_string(pelmr_test::FreeLoopbackPort());
+    pelmr_test::RefusingLoopbackPort refusing;
+    const std::string port = refusing.Text();
     RunResult r =
         Pelimor({"-server_map_network_share", "-share_name", GetParam(), "-host", "127.0.0.1", "-port", port});
     EXPECT_EQ(r.code, 1) << r.out;

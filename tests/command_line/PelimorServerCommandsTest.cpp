@@ -12,6 +12,7 @@
 #include "SCA_NetIdentity.h"
 #include "SCA_Pelimor.h"
 #include "SPP_Config.h"
+#include "SystemDirTree.h"
 #include "TestCaseName.h"
 
 #include <gtest/gtest.h>
@@ -844,6 +845,43 @@ INSTANTIATE_TEST_SUITE_P(Searches, PelimorServerExecuteEnd,
                          [](const testing::TestParamInfo<ExecuteEndCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// A server command over a directory below one the command's default
+// exclusions hold (/dev here, /run for a desktop's shares) searches it; a
+// command that excludes its own input ends with that error listed, as a
+// search that could not read everything does.
+TEST_F(PelimorServerCommandsTest, InputUnderASystemDirectoryIsSearchedAndAnExcludedOneIsSaid)
+{
+    REQUIRE_SERVER();
+    pelmr_test::SystemDirTree shm;
+    if (!shm.Made())
+        GTEST_SKIP() << "/dev/shm is not writable here";
+    shm.WriteFile("share/keep/photo.jpg", std::string(3000, 'p'));
+    shm.WriteFile("share/copy/photo.jpg", std::string(3000, 'p'));
+    const std::string share = shm.Path("share");
+    EditServerUserConfig([&](SCA_DupConfigUser& user) {
+        for (const char* name : {"Shared", "Guarded"}) {
+            SCA_DupCommand command(&user);
+            command.SetName(name);
+            ASSERT_TRUE(command.AddInputDir(share.c_str()));
+            if (std::string(name) == "Guarded")
+                command.GetExcludeDirs()->AddField(share.c_str(), "", 0);
+            SCA_ULONG id = 0;
+            ASSERT_TRUE(user.GetCommandList()->AddCommand(&command, &id));
+        }
+    });
+    StartServer();
+
+    RunResult r = Server({"-server_execute_command", "Shared"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Please Wait, Operation in Progress ... Ok.\n\n")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Duplicate Set     1 : Duplicate Files - 2")) << r.out;
+
+    r = Server({"-server_execute_command", "Guarded"});
+    EXPECT_EQ(r.code, 3) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Please Wait, Operation in Progress ... Error.\n\n")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Input Directory Is Excluded (" + share + ")")) << r.out;
+}
 
 // A search in Execute Actions mode goes on to act on its duplicates, and
 // the run waits for that removal too: one the file system refuses (the

@@ -6,6 +6,7 @@
 #include "SCA_DupAction.h"
 #include "SCA_DupCommand.h"
 #include "SPP_ReportFormat.h"
+#include "SystemDirTree.h"
 #include "TestCaseName.h"
 
 #include <gtest/gtest.h>
@@ -213,9 +214,11 @@ TEST_P(PelimorUsageTest, PrintsAndExits)
     std::vector<std::string> args;
     for (const std::string& a : c.args)
         args.push_back(a == "{tree}" ? tree : a);
-    // A listing of a server's shares asks the SMB server there: in a network
-    // of its own, the program meets none, whatever this machine serves.
-    const bool asksServer = std::find(args.begin(), args.end(), "-server") + 1 < args.end();
+    // A listing of a server's shares asks the SMB server there, and a
+    // server command the control port of its host: in a network of its own,
+    // the program meets neither, whatever this machine serves.
+    auto names = [&](const char* option) { return std::find(args.begin(), args.end(), option) + 1 < args.end(); };
+    const bool asksServer = names("-server") || names("-host");
     RunResult r = asksServer ? PelimorInOwnNetwork(args) : Pelimor(args);
     if (asksServer && r.code == 125)
         GTEST_SKIP() << "no network namespace here";
@@ -683,6 +686,66 @@ INSTANTIATE_TEST_SUITE_P(Searches, PelimorReadErrorTest,
                          [](const testing::TestParamInfo<ReadErrorCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// A directory the user names is searched even below a system directory
+// that the command's exclusions hold (a share under /run/user, a tree in
+// /dev/shm); one that the user's own exclusion holds is left out, and the
+// run says so and ends with the exit code of a search that could not read
+// everything.
+struct NamedInputCase {
+    const char* name;
+    bool underSystemDir; // the tree lies in /dev/shm; else in the sandbox
+    bool userExcludesIt; // a saved command excludes the input, run with -execute
+    int code;
+    const char* shown;
+};
+
+void PrintTo(const NamedInputCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PelimorNamedInputTest : public PelimorTest, public testing::WithParamInterface<NamedInputCase> {};
+
+TEST_P(PelimorNamedInputTest, IsSearchedOrSaidToBeExcluded)
+{
+    const NamedInputCase& c = GetParam();
+    pelmr_test::SystemDirTree shm;
+    std::string tree;
+    if (c.underSystemDir) {
+        if (!shm.Made())
+            GTEST_SKIP() << "/dev/shm is not writable here";
+        shm.WriteFile("share/keep/photo.jpg", std::string(3000, 'p'));
+        shm.WriteFile("share/copy/photo.jpg", std::string(3000, 'p'));
+        tree = shm.Path("share");
+    } else {
+        tree = MakeTree();
+    }
+    std::vector<std::string> args = {"-search", tree};
+    if (c.userExcludesIt) {
+        EditUserConfig([&](SCA_DupConfigUser& user) {
+            SCA_DupCommand command(&user);
+            command.SetName("Guarded");
+            command.AddInputDir(tree.c_str());
+            command.GetExcludeDirs()->AddField((tree + "/copy").c_str(), "", 0);
+            SCA_ULONG id = 0;
+            ASSERT_TRUE(user.GetCommandList()->AddCommand(&command, &id));
+        });
+        args = {"-execute", "Guarded", tree + "/copy"};
+    }
+    RunResult r = Pelimor(args);
+    EXPECT_EQ(r.code, c.code) << r.out;
+    EXPECT_TRUE(Contains(r.out, c.shown)) << r.out;
+    EXPECT_EQ(Contains(r.out, "Duplicate File Sets"), !c.userExcludesIt) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, PelimorNamedInputTest,
+    testing::Values(NamedInputCase{"UnderSystemDirectory", true, false, 0, "1 Duplicate File Sets:"},
+                    NamedInputCase{"UnderSystemDirectoryAndExcludedByTheUser", true, true, 3,
+                                   "Input Directory Is Excluded ("},
+                    NamedInputCase{"ExcludedByTheUser", false, true, 3, "Process Errors (1):"}),
+    [](const testing::TestParamInfo<NamedInputCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PelimorTest, UnmountedShareIsReportedUnreachable)
 {

@@ -70,6 +70,42 @@ inline unsigned short FreeLoopbackPort()
     return 0;
 }
 
+// A loopback port that refuses every connection for as long as the object
+// lives: a socket bound there (the kernel chooses the port) that never
+// listens. While it is held no other socket on the machine can take the
+// port, so a test that needs "nothing listens here" does not lean on a port
+// being free, as a port that was free a moment ago or a well-known one
+// (port 1) does.
+class RefusingLoopbackPort {
+public:
+    RefusingLoopbackPort()
+    {
+        m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof(addr);
+        if (m_fd >= 0 && bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 &&
+            getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+            m_port = ntohs(addr.sin_port);
+    }
+    ~RefusingLoopbackPort()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    RefusingLoopbackPort(const RefusingLoopbackPort&) = delete;
+    RefusingLoopbackPort& operator=(const RefusingLoopbackPort&) = delete;
+
+    // 0 when no port could be bound.
+    int Port() const { return m_port; }
+    std::string Text() const { return std::to_string(m_port); }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
 // Whether a server's output says it could not listen on the port because
 // another socket holds it.
 inline bool SaysPortTaken(const std::string& output, int port)

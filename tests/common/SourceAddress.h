@@ -32,6 +32,16 @@ inline std::string TestV6Address(unsigned n)
     return buf;
 }
 
+// The /48 whose /64s stand in for the hosts of one IPv6 site, and an
+// address in its n-th /64 ("fd00:7e57:48:<n in hex>::1").
+constexpr const char* kTestV6Site = "fd00:7e57:48";
+inline std::string TestV6SiteAddress(unsigned n)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof(buf), "%s:%x::1", kTestV6Site, n & 0xffff);
+    return buf;
+}
+
 // A TCP connection from source (an IPv4 or IPv6 numeric address) to the
 // loopback address of the same family on port; -1 when it cannot be made.
 // An IPv6 source is bound with IP_FREEBIND: the addresses of the test /64
@@ -77,12 +87,27 @@ inline int ConnectFrom(const std::string& source, int port, const std::function<
 }
 
 namespace detail {
-// Whether the test /64 is local: a route of the local table names it.
-inline bool TestV6IsLocal()
+// Whether the prefix ("fd00:7e57:0:64::/64") is local: a route of the local
+// table names it.
+inline bool TestV6IsLocal(const std::string& prefix)
 {
     std::string routes;
-    RunTool({"ip", "-6", "route", "show", "table", "local", std::string(kTestV6Prefix) + "::/64"}, &routes);
-    return routes.find(kTestV6Prefix) != std::string::npos;
+    RunTool({"ip", "-6", "route", "show", "table", "local", prefix}, &routes);
+    return routes.find(prefix.substr(0, prefix.find("::"))) != std::string::npos;
+}
+
+// Empty when the prefix is local or could be made so; else why not.
+inline std::string MakeTestV6Local(const std::string& prefix)
+{
+    if (TestV6IsLocal(prefix))
+        return "";
+    if (geteuid() != 0)
+        return "no local route for " + prefix + " and not root to add one";
+    std::string output;
+    RunTool({"ip", "-6", "route", "replace", "local", prefix, "dev", "lo"}, &output);
+    if (!TestV6IsLocal(prefix))
+        return "cannot make " + prefix + " local on the loopback: " + output;
+    return "";
 }
 } // namespace detail
 
@@ -94,18 +119,16 @@ inline std::string TestV6Unavailable()
 {
     static std::once_flag once;
     static std::string reason;
-    std::call_once(once, [] {
-        if (detail::TestV6IsLocal())
-            return;
-        if (geteuid() != 0) {
-            reason = std::string("no local route for ") + kTestV6Prefix + "::/64 and not root to add one";
-            return;
-        }
-        std::string output;
-        RunTool({"ip", "-6", "route", "replace", "local", std::string(kTestV6Prefix) + "::/64", "dev", "lo"}, &output);
-        if (!detail::TestV6IsLocal())
-            reason = std::string("cannot make ") + kTestV6Prefix + "::/64 local on the loopback: " + output;
-    });
+    std::call_once(once, [] { reason = detail::MakeTestV6Local(std::string(kTestV6Prefix) + "::/64"); });
+    return reason;
+}
+
+// The same for the addresses of the test site's /48.
+inline std::string TestV6SiteUnavailable()
+{
+    static std::once_flag once;
+    static std::string reason;
+    std::call_once(once, [] { reason = detail::MakeTestV6Local(std::string(kTestV6Site) + "::/48"); });
     return reason;
 }
 

@@ -286,6 +286,14 @@ void ClientConnectionTest::DebugLogArrivesInTheLogView()
     };
     QTRY_COMPARE_WITH_TIMEOUT(rowsWith("Logged 2 - add command"), 1, 20000);
     QVERIFY(window->GetLastDebugMessageId() != SCA_NONE);
+    // A name with a direction mark shows escaped: the mark would show the
+    // line reordered ("evildnammoc dda - exe.txt").
+    QVERIFY(server.AddCommand("evil\xe2\x80\xaetxt.exe", {}) != SCA_NONE);
+    QTRY_COMPARE_WITH_TIMEOUT(rowsWith("evil\\u202etxt.exe - add command"), 1, 20000);
+    QCOMPARE(rowsWith("evil\\u202etxt.exe - save command"), 1);
+    for (int i = 0; i < window->GetLogView()->topLevelItemCount(); ++i)
+        QVERIFY2(!window->GetLogView()->topLevelItem(i)->text(3).contains(QChar(0x202E)),
+                 qPrintable(window->GetLogView()->topLevelItem(i)->text(3)));
     SCA_ULONG ticks = window->GetTickCount();
     QTRY_VERIFY_WITH_TIMEOUT(window->GetTickCount() > ticks + 4, 20000);
     // Seen messages are not fetched again, and each arrived once.

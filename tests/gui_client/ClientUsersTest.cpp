@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -100,6 +101,8 @@ private slots:
     void UsersPageAddsEditsAndDeletesUsers();
     void UsersPageIsForTheUsersRightOnly_data();
     void UsersPageIsForTheUsersRightOnly();
+    void OkSendsOnlySettingsTheUserChangedAndMayChange_data();
+    void OkSendsOnlySettingsTheUserChangedAndMayChange();
 
 private:
     std::unique_ptr<Server> m_server;
@@ -342,6 +345,110 @@ void ClientUsersTest::UsersPageIsForTheUsersRightOnly()
     QCOMPARE(ServerUsers(admin).count("dave"), std::size_t(0));
     window.reset();
     QVERIFY(admin->DeleteUser("deputy"));
+}
+
+// OK on the options dialog sends the server its settings only when the
+// user changed one and may change them: a manager of users who adds a user
+// meets no refusal (the page added it at once), an unchanged dialog sends
+// nothing, a changed setting is saved, and one changed without the settings
+// right is refused on this side with the right it needs.
+void ClientUsersTest::OkSendsOnlySettingsTheUserChangedAndMayChange_data()
+{
+    QTest::addColumn<quint32>("rights");
+    QTest::addColumn<bool>("addsUser");
+    QTest::addColumn<bool>("changesSetting");
+    QTest::addColumn<QString>("console"); // what the console says of the save
+    const quint32 users = SCA_PERM_USERS | SCA_PERM_VIEW_REPORTS;
+    const quint32 settings = SCA_PERM_CONFIG | SCA_PERM_VIEW_REPORTS;
+    QTest::newRow("users right, a user added") << users << true << false << QString();
+    QTest::newRow("settings right, nothing changed") << settings << false << false << QString();
+    QTest::newRow("settings right, a setting changed")
+        << settings << false << true << QString("Product configuration saved.");
+    QTest::newRow("users right, a setting changed")
+        << users << false << true
+        << QString("Cannot save server configuration file: Permission to 'Configuration' has been denied.");
+}
+
+void ClientUsersTest::OkSendsOnlySettingsTheUserChangedAndMayChange()
+{
+    QFETCH(quint32, rights);
+    QFETCH(bool, addsUser);
+    QFETCH(bool, changesSetting);
+    QFETCH(QString, console);
+    SCA_PelimorInterface* admin = m_server->Client();
+    QVERIFY(admin);
+    // A row that failed before its end left its users behind.
+    admin->DeleteUser("keeper");
+    admin->DeleteUser("erin");
+    SCA_ULONG id = SCA_NONE;
+    QVERIFY(admin->AddUser("keeper", "Keeper-Pw-1", rights, &id));
+    auto storedLogLimit = [admin] {
+        SCA_ConfigObj* config = nullptr;
+        SCA_ULONG limit = 0;
+        if (admin->GetUserConfig(&config) && config)
+            config->GetField("MaxLogMessage", &limit);
+        delete config;
+        return limit;
+    };
+    const SCA_ULONG limitBefore = storedLogLimit();
+    QVERIFY(admin->ClearDebugLog());
+    auto window = WindowAs(qPrintable(QString("ok-keeper-%1").arg(QTest::currentDataTag()).replace(' ', '-')),
+                           m_server->Port(), "keeper", "Keeper-Pw-1");
+    QVERIFY(window);
+    const SCA_ULONG newLimit = limitBefore == 4321 ? 4322 : 4321;
+    Steps steps;
+    steps.steps = {{"SPP_OptionsDlg", [&](QWidget* w) {
+                        auto* options = qobject_cast<SPP_OptionsDlg*>(w);
+                        if (changesSetting) {
+                            auto* spin = options->Field<QSpinBox>("MaxLogMessage");
+                            spin->selectAll();
+                            QTest::keyClicks(spin, QString::number(newLimit));
+                        }
+                        if (addsUser) {
+                            ClickRow(w->findChild<QListWidget*>(), "Users");
+                            ClickLater(w, "AddUser");
+                        } else {
+                            ClickOkLater(w);
+                        }
+                    }}};
+    if (addsUser)
+        steps.steps.insert(steps.steps.end(), {{"SPP_UserDlg",
+                                                [&](QWidget* w) {
+                                                    FillUser(w, "erin", "Erin-Pw-1", SCA_PERM_VIEW_REPORTS);
+                                                    ClickOkLater(w);
+                                                }},
+                                               {"SPP_OptionsDlg", [&](QWidget* w) { ClickOkLater(w); }}});
+    {
+        ModalScript script(steps.Handler());
+        QVERIFY(ClickToolButton(window.get(), "Options"));
+        QVERIFY2(script.LeftOpen() == 0,
+                 qPrintable(script.Seen().join(" / ") + " at step " + QString::number(steps.next)));
+    }
+    QCOMPARE(steps.next, steps.steps.size());
+    QVERIFY2(steps.extra.isEmpty(), qPrintable(steps.extra.join(" / ")));
+    // Reports reach the console in their order: once this one is there,
+    // any the OK made is there too.
+    SCA_REPORT(SCA_LEVEL_INFO, "options closed");
+    QTRY_VERIFY(window->GetConsoleText().contains("options closed"));
+    const QString text = window->GetConsoleText();
+    if (console.isEmpty()) {
+        QVERIFY2(!text.contains("configuration saved") && !text.contains("Cannot save server configuration"),
+                 qPrintable(text));
+    } else {
+        QVERIFY2(text.contains(console), qPrintable(text));
+    }
+    QCOMPARE(storedLogLimit(), console.startsWith("Product") ? newLimit : limitBefore);
+    QCOMPARE(ServerUsers(admin).count("erin"), std::size_t(addsUser ? 1 : 0));
+    // No refusal reached the server's log either: the log pane, polled
+    // after the dialog closed, shows none.
+    SCA_ULONG ticks = window->GetTickCount();
+    QTRY_VERIFY_WITH_TIMEOUT(window->GetTickCount() > ticks + 4, 20000);
+    const QStringList rows = LogRows(window.get());
+    QVERIFY2(rows.filter("denied").isEmpty(), qPrintable(rows.join(" / ")));
+    window.reset();
+    if (addsUser)
+        QVERIFY(admin->DeleteUser("erin"));
+    QVERIFY(admin->DeleteUser("keeper"));
 }
 
 PELMR_CLIENT_TEST_MAIN(ClientUsersTest)

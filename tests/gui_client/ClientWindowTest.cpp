@@ -86,6 +86,8 @@ private slots:
     void ClosingKeepsWhatAnotherProcessSaved();
     void StatusPanels();
     void PanelHeadersShowThemedIcons();
+    void ThemedIconsKeepTheirSize_data();
+    void ThemedIconsKeepTheirSize();
     void PanelTitlesShowWholeInTheNarrowestSideBar();
     void FreeSpacePanel_data();
     void FreeSpacePanel();
@@ -431,6 +433,62 @@ void ClientWindowTest::PanelHeadersShowThemedIcons()
     QVERIFY(themed > 0);
 }
 
+// Under a desktop icon theme every toolbar button shows a 32 px picture and
+// the log's marks their own 16 px ones: a theme that draws a name only at
+// other sizes (24 and 48 px, as Adwaita's older icons) leaves the shipped
+// picture there (a 24 px "Add" among 32 px buttons, a 24 px bulb squeezed
+// into the information mark), and a theme with the size shows its own.
+void ClientWindowTest::ThemedIconsKeepTheirSize_data()
+{
+    QTest::addColumn<QList<int>>("sizes");
+    QTest::addColumn<bool>("themed");
+    QTest::newRow("theme of 24 and 48 px") << QList<int>{24, 48} << false;
+    QTest::newRow("theme of 16 and 32 px") << QList<int>{16, 32} << true;
+}
+
+void ClientWindowTest::ThemedIconsKeepTheirSize()
+{
+    QFETCH(QList<int>, sizes);
+    QFETCH(bool, themed);
+    FullIconTheme theme(sizes);
+    auto window = Window("theme_sizes_conf");
+    QVERIFY(window);
+    QVERIFY(window->InitLayout(0));
+    QToolBar* bar = window->GetToolBar();
+    QCOMPARE(bar->iconSize(), QSize(32, 32));
+    int glyphs = 0;
+    QStringList uneven;
+    for (QAction* action : bar->actions()) {
+        if (action->isSeparator())
+            continue;
+        const QSize drawn = action->icon().actualSize(QSize(32, 32));
+        if (drawn != QSize(32, 32))
+            uneven << QString("%1 (%2 px)").arg(action->text()).arg(drawn.width());
+        glyphs += FullIconTheme::Picture(action->icon()) == theme.Glyph();
+    }
+    QVERIFY2(uneven.isEmpty(), qPrintable(uneven.join(", ")));
+    // The network drive, "Add" (a new folder) and "Help" have theme names;
+    // the others are the product's own pictures.
+    QCOMPARE(glyphs, themed ? 3 : 0);
+
+    SCA_ClientLogView log(nullptr);
+    SCA_DebugLog page;
+    tagSCA_ERROR_DESCR d{};
+    d.level = 3;
+    std::strcpy(d.date, "2026-12-14");
+    std::strcpy(d.time, "05:00:00");
+    d.source = "fixture";
+    d.text = "information";
+    page.AppendCopy(&d, 1);
+    SCA_ULONG last = SCA_NONE;
+    log.Update(&page, 1, &last);
+    QCOMPARE(log.topLevelItemCount(), 1);
+    const QImage mark = FullIconTheme::Picture(log.topLevelItem(0)->icon(0));
+    const QImage shipped = QImage(":/images/info_16px.png").convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(mark == theme.Glyph(), themed);
+    QCOMPARE(mark == shipped, !themed);
+}
+
 // A panel as narrow as the side bar lets it be shows its title whole: on
 // one line, or wrapped with every word whole and every line shown.
 void ClientWindowTest::PanelTitlesShowWholeInTheNarrowestSideBar()
@@ -464,10 +522,10 @@ void ClientWindowTest::FreeSpacePanel_data()
     QTest::addColumn<QString>("stats");
     QTest::newRow("all disabled") << QList<int>{1, 1} << QList<int>{0, 0} << 7 << "No Active Disk Space Monitors";
     QTest::newRow("one error among warnings")
-        << QList<int>{4, 5, 4} << QList<int>{1, 1, 1} << 5 << "Total: 3.00 KB - Free: 25.0 %";
-    QTest::newRow("warnings only") << QList<int>{4, 1} << QList<int>{1, 1} << 4 << "Total: 2.00 KB - Free: 25.0 %";
+        << QList<int>{4, 5, 4} << QList<int>{1, 1, 1} << 5 << "Usable: 3.00 KB - Free: 25.0 %";
+    QTest::newRow("warnings only") << QList<int>{4, 1} << QList<int>{1, 1} << 4 << "Usable: 2.00 KB - Free: 25.0 %";
     QTest::newRow("an error of a disabled monitor")
-        << QList<int>{1, 5} << QList<int>{1, 0} << 7 << "Total: 1.00 KB - Free: 25.0 %";
+        << QList<int>{1, 5} << QList<int>{1, 0} << 7 << "Usable: 1.00 KB - Free: 25.0 %";
 }
 
 void ClientWindowTest::FreeSpacePanel()

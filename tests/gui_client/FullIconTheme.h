@@ -1,6 +1,7 @@
 // A desktop icon theme on disk that has every icon the client's theme lookup
-// can ask for, each one a plain magenta square no shipped image looks like.
-// While it is current, a shipped image with a theme counterpart showing in a
+// can ask for, each one a plain magenta square no shipped image looks like,
+// drawn in the sizes given (16 px only by default). While it is current, a
+// shipped image with a theme counterpart in one of those sizes showing in a
 // window can only come from an icon built around the lookup.
 #pragma once
 
@@ -21,14 +22,21 @@
 
 class FullIconTheme {
 public:
-    FullIconTheme() : m_oldPaths(QIcon::themeSearchPaths()), m_oldName(QIcon::themeName())
+    explicit FullIconTheme(const QList<int>& sizes = {16})
+        : m_oldPaths(QIcon::themeSearchPaths()), m_oldName(QIcon::themeName())
     {
         QDir root(m_dir.path());
-        root.mkpath("pelmrfull/16x16/actions");
+        QStringList dirs;
+        QString sections;
+        for (int size : sizes) {
+            const QString dir = QString("%1x%1/actions").arg(size);
+            root.mkpath("pelmrfull/" + dir);
+            dirs << dir;
+            sections += QString("[%1]\nSize=%2\nType=Fixed\n\n").arg(dir).arg(size);
+        }
         QFile index(root.filePath("pelmrfull/index.theme"));
         if (index.open(QIODevice::WriteOnly))
-            index.write("[Icon Theme]\nName=pelmrfull\nDirectories=16x16/actions\n\n"
-                        "[16x16/actions]\nSize=16\nType=Fixed\n");
+            index.write(("[Icon Theme]\nName=pelmrfull\nDirectories=" + dirs.join(',') + "\n\n" + sections).toUtf8());
         index.close();
         m_glyph = QImage(16, 16, QImage::Format_ARGB32);
         m_glyph.fill(QColor(255, 0, 255));
@@ -45,7 +53,9 @@ public:
                 own << image;
                 continue;
             }
-            m_glyph.save(root.filePath("pelmrfull/16x16/actions/" + name + ".png"));
+            for (int size : sizes)
+                m_glyph.scaled(size, size)
+                    .save(root.filePath(QString("pelmrfull/%1x%1/actions/").arg(size) + name + ".png"));
             m_shipped << image;
             m_resources << resource;
         }

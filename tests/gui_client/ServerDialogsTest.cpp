@@ -25,6 +25,7 @@
 #include "SCA_ToolButton.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -277,6 +278,7 @@ private slots:
     void ReturnAcceptsEachNameDialog();
     void ReturnOnTheMonitorsDeleteKeepsThem();
     void AddNetworkDriveSaysItAdds();
+    void RefusedDriveConnectionSaysWhyInFront();
 
     void JobMadeInTheEditorRunsItsCommand();
 
@@ -1225,6 +1227,77 @@ void ServerDialogsTest::AddNetworkDriveSaysItAdds()
     QVERIFY(script.Done());
     QCOMPARE(acceptText, QString("Add"));
     QCOMPARE(rows, QStringList{"//fileserver/projects"});
+}
+
+// A drive whose connection the server refuses says why in the message in
+// front of the user: the list is modal, and a console opened behind it
+// would stay out of reach until it closes. The list shows each status
+// whole.
+void ServerDialogsTest::RefusedDriveConnectionSaysWhyInFront()
+{
+    auto window = StartWindow("drives_refused", m_server->Port());
+    QVERIFY(window);
+    QVERIFY(WaitConnected(window.get()));
+    QString said, status;
+    bool consoleShownOverList = true;
+    int statusWidth = 0, statusNeeds = 0;
+    ModalScript script(60000);
+    script
+        .Then(ModalScript::Is<SCA_NetShareListDlg>(),
+              [](QWidget* w) { QTimer::singleShot(0, w, [w] { ClickButton(w, "Add ..."); }); })
+        .Then(ModalScript::Titled("Add Network Drive"),
+              [](QWidget* w) {
+                  auto* editor = qobject_cast<SCA_ConnectNetworkDriveDlg*>(w);
+                  // No server of this share answers: the server, without
+                  // root, cannot mount it; as root, it cannot reach it.
+                  QTest::keyClicks(editor->GetRemoteEdit(), "//127.0.0.1/pelmr-no-such-share");
+                  QTest::mouseClick(editor->GetAcceptButton(), Qt::LeftButton);
+              })
+        .Then(
+            [](QWidget* w) {
+                auto* list = qobject_cast<SCA_NetShareListDlg*>(w);
+                return list && list->GetView()->topLevelItemCount() > 0;
+            },
+            [](QWidget* w) {
+                QTreeWidget* view = qobject_cast<SCA_NetShareListDlg*>(w)->GetView();
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                                  view->visualItemRect(view->topLevelItem(0)).center());
+                QTimer::singleShot(0, w, [w] { ClickButton(w, "Connect"); });
+            })
+        .Then(ModalScript::Is<QMessageBox>(),
+              [&](QWidget* w) {
+                  said = qobject_cast<QMessageBox*>(w)->text();
+                  qobject_cast<QMessageBox*>(w)->button(QMessageBox::Ok)->click();
+              })
+        .Then(ModalScript::Is<SCA_NetShareListDlg>(), [&](QWidget* w) {
+            // A report made while the list is open waits with the console
+            // until the list closes: a console shown now would stand behind
+            // it, out of reach.
+            // (The window's timer, every 500 ms, shows the console.)
+            SCA_REPORT(SCA_LEVEL_ERROR, "a report while the drive list is open");
+            QTest::qWait(1500);
+            consoleShownOverList = window->GetConsole() && window->GetConsole()->isVisible();
+            QTreeWidget* view = qobject_cast<SCA_NetShareListDlg*>(w)->GetView();
+            status = view->topLevelItem(0)->text(4);
+            // The status column's room within the list's visible width,
+            // against the text with the cell's margins.
+            statusWidth = std::min(view->header()->sectionSize(4),
+                                   view->viewport()->width() - view->header()->sectionViewportPosition(4));
+            statusNeeds = view->fontMetrics().horizontalAdvance(status) +
+                          2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+            ModalScript::Reject()(w);
+        });
+    for (QAction* a : window->menuBar()->findChildren<QAction*>())
+        if (a->text() == "Manage Network Drives ...")
+            a->trigger();
+    QVERIFY(script.Done());
+    QVERIFY2(said.startsWith("Cannot connect the network drive.\nCannot connect network share ("), qPrintable(said));
+    QVERIFY2(!said.contains("message console"), qPrintable(said));
+    QVERIFY(!consoleShownOverList);
+    QTRY_VERIFY(window->GetConsole() && window->GetConsole()->isVisible());
+    QVERIFY(window->GetConsoleText().contains("a report while the drive list is open"));
+    QCOMPARE(status, QString("Not Connected"));
+    QVERIFY2(statusWidth > statusNeeds, qPrintable(QString("%1 of %2").arg(statusWidth).arg(statusNeeds)));
 }
 
 // ---- The main path.

@@ -4,6 +4,7 @@
 // document, and that first use still works. Each
 // case runs in a fresh copy of this test program, since the cases before it
 // in this process may have loaded them already.
+#include "LoopbackPort.h"
 #include "SCA_ConfigObj.h"
 #include "SCA_NetEnum.h"
 #include "SCA_PdfDocument.h"
@@ -38,23 +39,6 @@ bool Mapped(const char* soname)
     return text.str().find(soname) != std::string::npos;
 }
 
-// A loopback port nothing listens on: bound once, then closed.
-unsigned ClosedPort()
-{
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof(addr);
-    unsigned port = 0;
-    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-        port = ntohs(addr.sin_port);
-    if (fd >= 0)
-        close(fd);
-    return port;
-}
-
 struct LazyCase {
     const char* name;
     const char* soname;
@@ -73,8 +57,8 @@ const LazyCase kCases[] = {
          // Refused by the closed port: the error names the connect, not a
          // missing library.
          SCA_SmtpClient client;
-         unsigned port = ClosedPort();
-         return port && !client.Connect("127.0.0.1", port, nullptr, nullptr, 0, 0, 0) &&
+         pelmr_test::RefusingLoopbackPort refusing;
+         return refusing.Port() && !client.Connect("127.0.0.1", refusing.Port(), nullptr, nullptr, 0, 0, 0) &&
                 std::strstr(client.GetErrorText(), "cannot connect") != nullptr;
      }},
     {"database", "libodbc.so.2",

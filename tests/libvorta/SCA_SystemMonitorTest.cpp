@@ -89,10 +89,11 @@ TEST_F(SystemMonitorTest, TwoSamplesGiveExactFigures)
         EXPECT_DOUBLE_EQ(rep->GetCounter(SCA_SYSMON_KERNEL_CPU_USAGE)->GetLastValue(), 20.0);
         EXPECT_DOUBLE_EQ(rep->GetMemoryUsage(), 50.0);
         EXPECT_DOUBLE_EQ(rep->GetFreeMemory(), 4000000.0 / 1024);
-        // Two whole disks: busy time is averaged over both.
+        // Two whole disks: busy time is averaged over both, and shared out
+        // between reads and writes as their request times are (400 : 200).
         EXPECT_DOUBLE_EQ(rep->GetDiskActivity(), 25.0);
-        EXPECT_DOUBLE_EQ(rep->GetDiskReadActivity(), 10.0);
-        EXPECT_DOUBLE_EQ(rep->GetDiskWriteActivity(), 5.0);
+        EXPECT_DOUBLE_EQ(rep->GetDiskReadActivity(), 25.0 * 2 / 3);
+        EXPECT_DOUBLE_EQ(rep->GetDiskWriteActivity(), 25.0 / 3);
         // Megabytes per second.
         EXPECT_DOUBLE_EQ(rep->GetDiskReadRate(), 4000.0 * 512 / 2 / 1048576);
         EXPECT_DOUBLE_EQ(rep->GetDiskWriteRate(), 2000.0 * 512 / 2 / 1048576);
@@ -143,6 +144,58 @@ TEST_F(SystemMonitorTest, DiskSpaceFiguresAreThoseOfDf)
     EXPECT_DOUBLE_EQ(rep->GetCounter(SCA_SYSMON_USED_DISK_SPACE)->GetLastValue(), used);
     EXPECT_DOUBLE_EQ(rep->GetCounter(SCA_SYSMON_DISK_SPACE_USAGE)->GetLastValue(), 100.0 * used / (used + avail));
 }
+
+// The read and write times of /proc/diskstats sum each request's own
+// time, so requests in flight together count many times over: the read and
+// write figures are the busy time shared out in their proportion, and add up
+// to it, never "Read: 100 %" beside a disk busy 1.2 % of the time.
+struct DiskShareCase {
+    const char* name;
+    int readMs, writeMs, busyMs; // over 2 s, one disk
+    double busy, read, write;
+};
+
+void PrintTo(const DiskShareCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DiskShares : public SystemMonitorTest, public testing::WithParamInterface<DiskShareCase> {};
+
+TEST_P(DiskShares, AddUpToTheBusyTime)
+{
+    const DiskShareCase& c = GetParam();
+    ProcFiles files = kFirst;
+    files.diskstats = "   8       0 sda 100 0 2000 300 50 0 1000 200 0 400 500 0 0 0 0\n";
+    Write(files);
+    SCA_SystemMonitor mon(ProcRoot().c_str());
+    mon.SetInterval(3600 * 1000);
+    SCA_ULONG err = 0;
+    ASSERT_EQ(mon.StartProcess(0, Root().c_str(), &err), 1) << err;
+    const std::string second = "   8       0 sda 9000 0 90000 " + std::to_string(300 + c.readMs) + " 60 0 1200 " +
+                               std::to_string(200 + c.writeMs) + " 0 " + std::to_string(400 + c.busyMs) +
+                               " 500 0 0 0 0\n";
+    files = kSecond;
+    files.diskstats = second.c_str();
+    Write(files);
+    ASSERT_EQ(mon.Sample(), 1);
+    std::lock_guard<std::mutex> lock(mon.GetLock());
+    SCA_SystemMonitorReport* rep = mon.GetReport();
+    EXPECT_DOUBLE_EQ(rep->GetDiskActivity(), c.busy);
+    EXPECT_DOUBLE_EQ(rep->GetDiskReadActivity(), c.read);
+    EXPECT_DOUBLE_EQ(rep->GetDiskWriteActivity(), c.write);
+    EXPECT_DOUBLE_EQ(rep->GetDiskReadActivity() + rep->GetDiskWriteActivity(), c.busy);
+    EXPECT_EQ(mon.StopAll(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, DiskShares,
+                         testing::Values(DiskShareCase{"OverlappingReads", 50000, 0, 24, 1.2, 1.2, 0.0},
+                                         DiskShareCase{"ReadsAndWrites", 3000, 1000, 1000, 50.0, 37.5, 12.5},
+                                         DiskShareCase{"BusyPastTheInterval", 600, 200, 2500, 100.0, 75.0, 25.0},
+                                         DiskShareCase{"Idle", 0, 0, 0, 0.0, 0.0, 0.0}),
+                         [](const testing::TestParamInfo<DiskShareCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(SystemMonitorTest, MissingProcRootFailsTheStartWithItsError)
 {

@@ -87,19 +87,47 @@ const char* SCA_ExcludeDirs::GetExcludeDir(SCA_ULONG index) const
     return index < m_dirs.size() ? m_dirs[index].c_str() : nullptr;
 }
 
+namespace {
+
+// 1 when dir is path or a directory above it; both in the normal form.
+bool Holds(const std::string& dir, const std::string& path)
+{
+    if (dir == "/")
+        return true;
+    return path.size() >= dir.size() && path.compare(0, dir.size(), dir) == 0 &&
+           (path.size() == dir.size() || path[dir.size()] == '/');
+}
+
+} // namespace
+
 int SCA_ExcludeDirs::IsExcluded(const char* dirPath) const
 {
+    return FindExclusion(dirPath) ? 1 : 0;
+}
+
+const char* SCA_ExcludeDirs::FindExclusion(const char* dirPath) const
+{
     if (!dirPath || m_dirs.empty())
-        return 0;
+        return nullptr;
     std::string norm;
     if (!NormalizePath(dirPath, &norm))
-        return 0;
-    for (const std::string& dir : m_dirs) {
-        if (dir == "/")
-            return 1;
-        if (norm.size() >= dir.size() && norm.compare(0, dir.size(), dir) == 0 &&
-            (norm.size() == dir.size() || norm[dir.size()] == '/'))
-            return 1;
-    }
-    return 0;
+        return nullptr;
+    for (const std::string& dir : m_dirs)
+        if (Holds(dir, norm))
+            return dir.c_str();
+    return nullptr;
+}
+
+void SCA_ExcludeDirs::ReleaseSystemDirsOver(const char* inputPath)
+{
+    std::string norm;
+    if (!NormalizePath(inputPath, &norm))
+        return;
+    auto isSystemOver = [&norm](const std::string& dir) {
+        for (const char* system : kSystemDirs)
+            if (dir == system)
+                return Holds(dir, norm);
+        return false;
+    };
+    m_dirs.erase(std::remove_if(m_dirs.begin(), m_dirs.end(), isSystemOver), m_dirs.end());
 }

@@ -15,6 +15,8 @@ class SCA_ExcludeDirs : public SCA_Object {
 public:
     SCA_ExcludeDirs();
     ~SCA_ExcludeDirs() override;
+    SCA_ExcludeDirs(const SCA_ExcludeDirs&) = default;
+    SCA_ExcludeDirs& operator=(const SCA_ExcludeDirs&) = default;
 
     // Adds a directory; 1 also when it is there already. A relative or
     // empty path is refused (0).
@@ -29,6 +31,15 @@ public:
 
     // 1 when the directory is one of the excluded ones or lies below one.
     int IsExcluded(const char* dirPath) const;
+    // The excluded directory that holds dirPath (or is it), or null.
+    const char* FindExclusion(const char* dirPath) const;
+    // Takes out the system directories (kSystemDirs) that hold the input or
+    // are the input: they keep system trees out of a walk that meets them
+    // from above, not out of a directory the user names under one (a share
+    // mounted under /run/user, a tree in /dev/shm). The walk's own skip of
+    // those directories, by their exact path, still keeps them out of
+    // every other input. inputPath is absolute.
+    void ReleaseSystemDirsOver(const char* inputPath);
 
     // The normal form of an absolute path; 0 for a relative or empty one.
     static int NormalizePath(const char* path, std::string* out);

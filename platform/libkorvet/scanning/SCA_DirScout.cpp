@@ -136,6 +136,10 @@ void SCA_DirScout::Walk(SPP_ConfigUser* user, SCA_ULONG flags)
             dirInputs.push_back(path);
         }
     }
+    // As in a search: a directory named as an input is walked even below a
+    // system directory the exclusions list.
+    for (const std::string& input : dirInputs)
+        excludes.ReleaseSystemDirsOver(input.c_str());
     // Walked depth first, inputs in the order given.
     for (auto it = dirInputs.rbegin(); it != dirInputs.rend(); ++it)
         pending.push_back({*it, true});

@@ -193,9 +193,11 @@ int SCA_FileScanner::StartProcess()
     // Single-file inputs are known before any directory is read, so that a
     // walk meeting one of them again leaves it to its input.
     std::vector<WorkItem> work;
+    m_walkExcludes = m_excludeDirs;
     for (SCA_ListItem<SCA_FileScanTask*>& item : m_taskList) {
         SCA_FileScanTask* task = item.element;
         if (task->GetInputType() == SCA_SCAN_INPUT_DIR) {
+            m_walkExcludes.ReleaseSystemDirsOver(task->GetPath());
             work.push_back({task->GetPath(), WORK_INPUT_DIR});
             continue;
         }
@@ -383,7 +385,7 @@ bool SCA_FileScanner::IsSkippedDir(const std::string& path) const
     for (const char* dir : SCA_ExcludeDirs::kSystemDirs)
         if (path == dir)
             return true;
-    return m_excludeDirs.GetCount() && m_excludeDirs.IsExcluded(path.c_str());
+    return m_walkExcludes.GetCount() && m_walkExcludes.IsExcluded(path.c_str());
 }
 
 bool SCA_FileScanner::MarkVisited(const Identity& id)
@@ -559,10 +561,19 @@ void SCA_FileScanner::ScanDirectory(SCA_FileScannerW* worker, const std::string&
     }
     if (isInput)
         InputRead(true, 0);
-    if (isInput && m_excludeDirs.GetCount() && m_excludeDirs.IsExcluded(path.c_str())) {
-        AddTotalDirs();
-        AddExcludedDir();
-        return;
+    if (isInput && m_walkExcludes.GetCount()) {
+        // The user named the directory and excluded it too: it is left out,
+        // as the exclusion says, and the run says so instead of ending with
+        // nothing found and no word why.
+        if (const char* exclusion = m_walkExcludes.FindExclusion(path.c_str())) {
+            AddTotalDirs();
+            AddExcludedDir();
+            AddScanError();
+            if (m_processLog)
+                m_processLog->AddError(path.c_str(),
+                                       (std::string("Input Directory Is Excluded (") + exclusion + ")").c_str());
+            return;
+        }
     }
     if (!MarkVisited({static_cast<SCA_UINT64>(st.st_dev), static_cast<SCA_UINT64>(st.st_ino)}))
         return;

@@ -15,7 +15,11 @@
 // single-file input is delivered once, even when a walked directory holds it
 // too. Excluded directories (and everything below them) are skipped and
 // counted; /proc, /sys, /dev and /run are skipped when a walk reaches them
-// from above, but can be named as inputs.
+// from above, but can be named as inputs: an input below one of them is
+// walked whole even when the exclusions list that directory (as a new
+// command's do). An input that one of the user's own exclusions holds is
+// left out and logged as an error of the scan ("Input Directory Is
+// Excluded").
 //
 // Each delivered record carries in its worker task id the serial number of
 // the directory read that found it (1, 2, 3 ... within a scan; 0 for a
@@ -233,6 +237,9 @@ private:
     SCA_DataQueue<SCA_FileScanTask*> m_taskQueue;
     SCA_List<SCA_FileScannerW*> m_scannerList;
     SCA_ExcludeDirs m_excludeDirs;
+    // The exclusions of the running walk: the owner's, less the system
+    // directories that hold one of the inputs.
+    SCA_ExcludeDirs m_walkExcludes;
     std::atomic<SCA_ULONG> m_excludedDirCount{0};
     SCA_ULONG m_totalSubTasks = 0;
     SCA_ULONG m_pendingSubTasks = 0;

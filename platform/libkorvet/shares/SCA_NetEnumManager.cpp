@@ -272,6 +272,9 @@ void SCA_NetEnumManager::ScanServer(SCA_NetEnumServer* server)
         SCA_UINT64 total = 0, free = 0;
         if (obj->GetField("TotalSpace", &total) && obj->GetField("FreeSpace", &free))
             share->SetDiskSpace(total, free);
+        SCA_UINT64 volume = 0;
+        if (obj->GetField("VolumeId", &volume))
+            share->SetVolumeId(volume);
         share->SetStatus(1);
         if (server->GetShareList()->AddShare(share))
             ++found;

@@ -1,20 +1,43 @@
 #include "SCA_NetEnumServer.h"
 
+#include <vector>
+
+namespace {
+
+// The shares counted for the server's figures: each volume once (a server
+// commonly shares several folders of one disk), the first share of it
+// standing for the others.
+std::vector<const SCA_NetEnumShare*> CountedShares(const SCA_NetEnumShares& shares, int selectedOnly)
+{
+    std::vector<const SCA_NetEnumShare*> counted;
+    for (auto& item : shares) {
+        const SCA_NetEnumShare* share = item.element;
+        if (selectedOnly && !share->IsSelected())
+            continue;
+        bool seen = false;
+        for (const SCA_NetEnumShare* other : counted)
+            seen = seen || share->IsSameVolume(*other);
+        if (!seen)
+            counted.push_back(share);
+    }
+    return counted;
+}
+
+} // namespace
+
 SCA_UINT64 SCA_NetEnumServer::GetTotalDiskSpace(int selectedOnly) const
 {
     SCA_UINT64 total = 0;
-    for (auto& item : m_shares)
-        if (!selectedOnly || item.element->IsSelected())
-            total += item.element->GetTotalDiskSpace();
+    for (const SCA_NetEnumShare* share : CountedShares(m_shares, selectedOnly))
+        total += share->GetTotalDiskSpace();
     return total;
 }
 
 SCA_UINT64 SCA_NetEnumServer::GetFreeDiskSpace(int selectedOnly) const
 {
     SCA_UINT64 free = 0;
-    for (auto& item : m_shares)
-        if (!selectedOnly || item.element->IsSelected())
-            free += item.element->GetFreeDiskSpace();
+    for (const SCA_NetEnumShare* share : CountedShares(m_shares, selectedOnly))
+        free += share->GetFreeDiskSpace();
     return free;
 }
 

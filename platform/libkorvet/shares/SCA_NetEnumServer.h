@@ -2,7 +2,8 @@
 //
 // The disk-space getters take a flag: 0 sums all the server's shares, 1 only
 // the selected ones (what a search over the current choice would cover).
-// Percentages of a zero total are 0, never NaN.
+// Shares that lie on one volume (SCA_NetEnumShare::IsSameVolume) count
+// once. Percentages of a zero total are 0, never NaN.
 #pragma once
 
 #include "SCA_List.h"

@@ -13,3 +13,13 @@ double SCA_NetEnumShare::GetFreeSpacePercent() const
         return 0;
     return static_cast<double>(m_freeDiskSpace) / static_cast<double>(m_totalDiskSpace) * 100.0;
 }
+
+bool SCA_NetEnumShare::IsSameVolume(const SCA_NetEnumShare& other) const
+{
+    if (!m_hasDiskSpace || !other.m_hasDiskSpace || !m_totalDiskSpace)
+        return false;
+    if (m_volumeId && other.m_volumeId)
+        return m_volumeId == other.m_volumeId;
+    return m_totalDiskSpace == other.m_totalDiskSpace && m_freeDiskSpace == other.m_freeDiskSpace &&
+           m_freeDiskSpace < m_totalDiskSpace;
+}

@@ -22,6 +22,15 @@ public:
     void SetDiskSpace(SCA_UINT64 total, SCA_UINT64 free);
     // Free room in percent of the total; 0 for a share of no known size.
     double GetFreeSpacePercent() const;
+    // The identifier of the file system behind the share, where the server
+    // tells it (0: not told).
+    SCA_RECORD_VALUE(SCA_UINT64, VolumeId, m_volumeId)
+    // Whether the two shares lie on one file system as far as they tell:
+    // the same identifier, or (where either has none, as over SMB 2 and 3)
+    // the same size and the same free room to the byte, read in one scan,
+    // on a file system in use. Two empty file systems of one size look
+    // alike and stay two; so do shares of no known size.
+    bool IsSameVolume(const SCA_NetEnumShare& other) const;
 
 private:
     SCA_ULONG m_status = 0;
@@ -31,4 +40,5 @@ private:
     int m_hasDiskSpace = 0;
     SCA_UINT64 m_totalDiskSpace = 0;
     SCA_UINT64 m_freeDiskSpace = 0;
+    SCA_UINT64 m_volumeId = 0;
 };

@@ -5,8 +5,10 @@
 
 #include "SCA_Object.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class SCA_HttpAgent : public SCA_Object {
@@ -61,6 +63,28 @@ public:
     bool HasSpoken() const { return m_spoken; }
     void SetSpoken() { m_spoken = true; }
 
+    // Whether the TLS handshake has ended: the flag is set on the
+    // connection's own thread as the peer's Finished message arrives. A
+    // connection without one (plain HTTP) has no handshake to wait for.
+    bool HasShakenHands() const { return !m_handshake || m_handshake->load(std::memory_order_acquire); }
+    const std::shared_ptr<std::atomic<bool>>& GetHandshakeFlag() const { return m_handshake; }
+    void SetHandshakeFlag(std::shared_ptr<std::atomic<bool>> flag) { m_handshake = std::move(flag); }
+    // The connection's TLS session (opaque here); null for plain HTTP.
+    void* GetTlsSession() const { return m_tlsSession; }
+    void SetTlsSession(void* session) { m_tlsSession = session; }
+    // When the connection was accepted.
+    TimePoint GetOpened() const { return m_opened; }
+    // The bytes the peer had sent when last looked at, and when that count
+    // last grew (the opening until it is first seen to).
+    TimePoint GetLastReceived() const { return m_lastReceived; }
+    void NoteReceived(std::uint64_t received, TimePoint now)
+    {
+        if (received != m_received) {
+            m_received = received;
+            m_lastReceived = now;
+        }
+    }
+
     // The answer's progress: the bytes of the connection the peer had taken
     // when last asked, and when it last took any (or had nothing left to
     // take).
@@ -95,6 +119,11 @@ private:
     bool m_spoken = false;
     bool m_answered = false;
     std::uint64_t m_taken = 0;
+    std::shared_ptr<std::atomic<bool>> m_handshake;
+    void* m_tlsSession = nullptr;
+    TimePoint m_opened = std::chrono::steady_clock::now();
+    std::uint64_t m_received = 0;
+    TimePoint m_lastReceived = m_opened;
     TimePoint m_phaseStart = std::chrono::steady_clock::now();
     TimePoint m_deadline{};
     TimePoint m_lastProgress{};

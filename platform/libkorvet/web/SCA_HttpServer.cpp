@@ -6,6 +6,7 @@
 #include "SCA_SharedLibrary.h"
 #include "SPP_Config.h"
 
+#include <gnutls/gnutls.h>
 #include <microhttpd.h>
 
 #include <arpa/inet.h>
@@ -46,6 +47,10 @@ public:
     decltype(&MHD_start_daemon) startDaemon = nullptr;
     decltype(&MHD_stop_daemon) stopDaemon = nullptr;
     decltype(&MHD_create_response_from_fd64) createResponseFromFd64 = nullptr;
+    // Of the GnuTLS the library runs on (found through its dependencies):
+    // tells when a connection's handshake ends. Null where it is missing;
+    // every connection then counts as past its handshake.
+    decltype(&gnutls_handshake_set_hook_function) setHandshakeHook = nullptr;
 
     // The loaded library, or null when it or one of its functions is
     // missing. The first call loads it (once, under the static's
@@ -70,6 +75,7 @@ private:
                    lib.Bind("MHD_queue_response", &queueResponse) && lib.Bind("MHD_quiesce_daemon", &quiesceDaemon) &&
                    lib.Bind("MHD_start_daemon", &startDaemon) && lib.Bind("MHD_stop_daemon", &stopDaemon) &&
                    lib.Bind("MHD_create_response_from_fd64", &createResponseFromFd64);
+        lib.Bind("gnutls_handshake_set_hook_function", &setHandshakeHook);
     }
 
     SCA_SharedLibrary m_library{"libmicrohttpd.so.12"};
@@ -95,6 +101,9 @@ constexpr SCA_ULONG kWaitSliceMs = 50;
 constexpr std::size_t kBodyReserveMax = 64u << 10;
 // At most this many address groups have their rate of new connections kept.
 constexpr std::size_t kRateGroups = 4096;
+// A handshake whose peer has sent nothing new for this long waits on a peer
+// that has stopped (a client answers each flight within a round trip).
+constexpr std::chrono::milliseconds kHandshakeQuiet{100};
 
 // TLS 1.2 and 1.3; under TLS 1.2 only AEAD suites (no CBC, no SHA-1 MAC).
 constexpr char kTlsPriorities[] = "NORMAL:-VERS-ALL:+VERS-TLS1.3:+VERS-TLS1.2:-CIPHER-ALL:+CHACHA20-POLY1305:"
@@ -110,21 +119,47 @@ bool IsTokenChar(unsigned char c)
            std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
 }
 
+// The peer's address as both doors write it (a link-local one with its
+// interface); "" for none.
 std::string PeerText(const sockaddr* a)
 {
-    char text[INET6_ADDRSTRLEN] = {};
-    if (!a)
+    if (!a || (a->sa_family != AF_INET && a->sa_family != AF_INET6))
         return "";
-    if (a->sa_family == AF_INET) {
-        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a)->sin_addr, text, sizeof(text));
-    } else if (a->sa_family == AF_INET6) {
-        const in6_addr* v6 = &reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr;
-        if (IN6_IS_ADDR_V4MAPPED(v6))
-            inet_ntop(AF_INET, &v6->s6_addr[12], text, sizeof(text));
-        else
-            inet_ntop(AF_INET6, v6, text, sizeof(text));
-    }
-    return text;
+    return SCA_AddressText(a);
+}
+
+// The handshakes of the open TLS connections: each connection's session
+// and the flag its agent reads. The hook runs on the connection's thread
+// inside the library's handshake, which knows nothing of the server, so
+// the flag is found by the session; no other lock is taken under this one.
+std::mutex g_handshakeLock;
+std::unordered_map<gnutls_session_t, std::shared_ptr<std::atomic<bool>>> g_handshakes;
+
+// Called as each handshake message has been handled; the peer's Finished
+// ends the handshake on our side (in every TLS version, the server's own
+// Finished is sent before it, or is a step that waits on nobody).
+int OnHandshakeMessage(gnutls_session_t session, unsigned int type, unsigned when, unsigned int incoming,
+                       const gnutls_datum_t*)
+{
+    if (type != GNUTLS_HANDSHAKE_FINISHED || when != GNUTLS_HOOK_POST || !incoming)
+        return 0;
+    std::lock_guard<std::mutex> lk(g_handshakeLock);
+    auto it = g_handshakes.find(session);
+    if (it != g_handshakes.end())
+        it->second->store(true, std::memory_order_release);
+    return 0;
+}
+
+// Drops the agent's entry (a session freed and made again at the same
+// address belongs to another agent by then: its flag differs).
+void ForgetHandshake(const SCA_HttpAgent* agent)
+{
+    if (!agent->GetTlsSession())
+        return;
+    std::lock_guard<std::mutex> lk(g_handshakeLock);
+    auto it = g_handshakes.find(static_cast<gnutls_session_t>(agent->GetTlsSession()));
+    if (it != g_handshakes.end() && it->second == agent->GetHandshakeFlag())
+        g_handshakes.erase(it);
 }
 
 // What the kernel tells of a connection's traffic (TCP_INFO, SIOCOUTQ).
@@ -357,7 +392,8 @@ void OnConnection(void* cls, MHD_Connection* connection, void**, MHD_ConnectionN
     if (code == MHD_CONNECTION_NOTIFY_STARTED) {
         const MHD_ConnectionInfo* info = Mhd().getConnectionInfo(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
         const sockaddr* address = info ? info->client_addr : nullptr;
-        server->OnConnectionOpen(connection, PeerText(address).c_str(), SCA_AddressGroup(address));
+        server->OnConnectionOpen(connection, PeerText(address).c_str(), SCA_AddressGroup(address),
+                                 SCA_AddressSite(address));
     } else
         server->OnConnectionClose(connection);
 }
@@ -512,6 +548,12 @@ void SCA_HttpServer::WatchLoop()
                 if (a->IsEvicted() || a->GetSocket() < 0)
                     continue;
                 const char* kind = nullptr;
+                if (!a->HasShakenHands() && now >= a->GetOpened() + std::chrono::seconds(SCA_HTTP_HANDSHAKE_SECONDS)) {
+                    kind = "SCA_HttpServer: closed a connection whose TLS handshake did not end in time";
+                    m_repeated.Report(SCA_LEVEL_DEBUG, kind, std::string(kind) + " (from " + a->GetPeerAddress() + ")");
+                    ShutLocked(a.get());
+                    continue;
+                }
                 switch (a->GetPhase()) {
                 case SCA_HttpAgent::Phase::Served: break;
                 case SCA_HttpAgent::Phase::Answer:
@@ -535,8 +577,8 @@ void SCA_HttpServer::WatchLoop()
             }
             // A group whose bucket has filled again is as good as unknown.
             for (auto it = m_groupRates.begin(); it != m_groupRates.end();) {
-                double refill = std::chrono::duration<double>(now - it->second.at).count() * SCA_HTTP_NEW_PER_SECOND;
-                if (it->second.tokens + refill >= SCA_HTTP_MAX_PER_PEER)
+                double refill = std::chrono::duration<double>(now - it->second.at).count() * it->second.perSecond;
+                if (it->second.tokens + refill >= it->second.burst)
                     it = m_groupRates.erase(it);
                 else
                     ++it;
@@ -676,6 +718,8 @@ int SCA_HttpServer::StopAll()
     m_daemon = nullptr;
     m_port = 0;
     std::lock_guard<std::mutex> lk(m_agentLock);
+    for (const auto& a : m_agents)
+        ForgetHandshake(a.get());
     m_agents.clear();
     m_evicted = 0;
     m_groupRates.clear();
@@ -704,7 +748,8 @@ SCA_ULONG SCA_HttpServer::WaitForEvent(SCA_VirtualEvent* event, SCA_ULONG timeou
     return 0;
 }
 
-void SCA_HttpServer::OnConnectionOpen(void* connection, const char* peer, const std::string& group)
+void SCA_HttpServer::OnConnectionOpen(void* connection, const char* peer, const std::string& group,
+                                      const std::string& site)
 {
     auto agent = std::make_unique<SCA_HttpAgent>();
     agent->SetConnection(connection);
@@ -715,13 +760,34 @@ void SCA_HttpServer::OnConnectionOpen(void* connection, const char* peer, const 
     const MHD_ConnectionInfo* info =
         Mhd().getConnectionInfo(static_cast<MHD_Connection*>(connection), MHD_CONNECTION_INFO_CONNECTION_FD);
     agent->SetSocket(info ? info->connect_fd : -1);
+    // The library has made the connection's TLS session but starts its
+    // thread, and so the handshake, only once this returns: the hook is in
+    // place before the first message.
+    const MHD_ConnectionInfo* tls =
+        IsTls() && Mhd().setHandshakeHook
+            ? Mhd().getConnectionInfo(static_cast<MHD_Connection*>(connection), MHD_CONNECTION_INFO_GNUTLS_SESSION)
+            : nullptr;
+    if (tls && tls->tls_session) {
+        auto session = static_cast<gnutls_session_t>(tls->tls_session);
+        auto flag = std::make_shared<std::atomic<bool>>(false);
+        {
+            std::lock_guard<std::mutex> hk(g_handshakeLock);
+            g_handshakes[session] = flag;
+        }
+        Mhd().setHandshakeHook(session, GNUTLS_HANDSHAKE_FINISHED, GNUTLS_HOOK_POST, &OnHandshakeMessage);
+        agent->SetHandshakeFlag(std::move(flag));
+        agent->SetTlsSession(session);
+    }
     std::lock_guard<std::mutex> lk(m_agentLock);
     agent->SetId(m_nextAgentId++);
     std::size_t fromGroup = 0;
     for (const auto& a : m_agents)
         if (!a->IsEvicted() && a->GetPeerGroup() == group)
             ++fromGroup;
-    const bool withinRate = TakeConnectionTokenLocked(group, now);
+    bool withinRate = TakeConnectionTokenLocked(group, SCA_HTTP_NEW_PER_SECOND, SCA_HTTP_MAX_PER_PEER, now);
+    if (!site.empty())
+        withinRate =
+            TakeConnectionTokenLocked(site, SCA_HTTP_SITE_NEW_PER_SECOND, SCA_HTTP_SITE_BURST, now) && withinRate;
     SCA_HttpAgent* added = agent.get();
     m_agents.push_back(std::move(agent));
     const std::size_t open = m_agents.size() - m_evicted;
@@ -743,17 +809,17 @@ void SCA_HttpServer::OnConnectionOpen(void* connection, const char* peer, const 
     ShutLocked(added);
 }
 
-bool SCA_HttpServer::TakeConnectionTokenLocked(const std::string& group, TimePoint now)
+bool SCA_HttpServer::TakeConnectionTokenLocked(const std::string& key, double perSecond, double burst, TimePoint now)
 {
-    auto it = m_groupRates.find(group);
+    auto it = m_groupRates.find(key);
     if (it == m_groupRates.end()) {
         if (m_groupRates.size() < kRateGroups)
-            m_groupRates.emplace(group, GroupRate{double(SCA_HTTP_MAX_PER_PEER) - 1, now});
+            m_groupRates.emplace(key, GroupRate{burst - 1, perSecond, burst, now});
         return true;
     }
     GroupRate& rate = it->second;
-    double refill = std::chrono::duration<double>(now - rate.at).count() * SCA_HTTP_NEW_PER_SECOND;
-    rate.tokens = std::min<double>(SCA_HTTP_MAX_PER_PEER, rate.tokens + refill);
+    double refill = std::chrono::duration<double>(now - rate.at).count() * rate.perSecond;
+    rate.tokens = std::min(rate.burst, rate.tokens + refill);
     rate.at = now;
     if (rate.tokens < 1)
         return false;
@@ -800,6 +866,25 @@ bool SCA_HttpServer::EvictSlowestLocked(const SCA_HttpAgent* keep, TimePoint now
             break;
         }
         a->SetSpoken();
+    }
+    // Then, of the connections whose TLS handshake has not ended, whatever
+    // bytes they sent, the one whose peer has been quiet longest, once it
+    // has been quiet for kHandshakeQuiet: a client's handshake answers each
+    // flight within a round trip, so connections that send a byte or a
+    // hello and stop replace only each other, never a client whose
+    // handshake is done and whose request comes later, nor one whose
+    // handshake is under way.
+    if (!slowest) {
+        for (const auto& a : m_agents) {
+            if (a.get() == keep || a->IsEvicted() || a->GetSocket() < 0 || a->HasShakenHands())
+                continue;
+            Traffic traffic;
+            if (ReadTraffic(a->GetSocket(), &traffic))
+                a->NoteReceived(traffic.received, now);
+            if (now - a->GetLastReceived() >= kHandshakeQuiet &&
+                (!slowest || a->GetLastReceived() < slowest->GetLastReceived()))
+                slowest = a.get();
+        }
     }
     // Else the unprotected connection whose wait (for a head, for the rest
     // of a body, for its peer to take an answer) began earliest: a request
@@ -882,6 +967,7 @@ void SCA_HttpServer::OnConnectionClose(void* connection)
         return;
     if ((*it)->IsEvicted())
         --m_evicted;
+    ForgetHandshake(it->get());
     m_agents.erase(it);
 }
 

@@ -34,23 +34,31 @@
 //     ahead). A peer that falls behind is closed; an answer that starts
 //     while the one before it is still untaken (pipelined requests) keeps
 //     the earlier deadline, so asking again buys no time;
+//   - a TLS handshake must end within SCA_HTTP_HANDSHAKE_SECONDS of the
+//     connect (a client's takes a few round trips);
 //   - SCA_HTTP_MAX_CONNECTIONS connections, SCA_HTTP_MAX_PER_PEER per
-//     address group (an IPv4 address, the /64 of an IPv6 one; further ones
-//     from that group are closed at once). A group may open
-//     SCA_HTTP_NEW_PER_SECOND connections a second (SCA_HTTP_MAX_PER_PEER
-//     at once); while half the places or more are taken, a connection over
-//     that rate is closed at once.
+//     address group (SCA_AddressGroup: an IPv4 address, the /64 of an IPv6
+//     one; further ones from that group are closed at once). A group may
+//     open SCA_HTTP_NEW_PER_SECOND connections a second
+//     (SCA_HTTP_MAX_PER_PEER at once), and the groups of one IPv6 /48 (one
+//     site, SCA_AddressSite) SCA_HTTP_SITE_NEW_PER_SECOND together
+//     (SCA_HTTP_SITE_BURST at once), so a site that takes a new /64 for
+//     each connection is still metered; while half the places or more are
+//     taken, a connection over either rate is closed at once.
 //     A connection is protected only while its request has arrived whole
 //     and its handler runs, or its answer is sent and its peer takes it: an
 //     answer waiting on a peer that has shut its receive window or taken
 //     nothing for SCA_HTTP_STALL_SECONDS is not protected. When every place
 //     is taken a new connection closes, first, the oldest connection that
-//     has sent nothing at all (not even a TLS hello), else the unprotected
-//     one whose wait has lasted longest: the slowest unfinished request, the
-//     connection idle longest or the answer stalled longest. So neither
-//     floods of silent connections nor idle, slowly sending or slowly
-//     reading clients can lock others out; only when every place is
-//     protected is the new one closed;
+//     has sent nothing at all (not even a TLS hello), then, of those whose
+//     TLS handshake has not ended, whatever bytes they sent, the one whose
+//     peer has been quiet longest (once quiet for a tenth of a second: a
+//     handshake under way is not stopped), else the unprotected one whose
+//     wait has lasted longest: the slowest unfinished
+//     request, the connection idle longest or the answer stalled longest.
+//     So neither floods of silent or half-begun connections nor idle,
+//     slowly sending or slowly reading clients can lock others out; only
+//     when every place is protected is the new one closed;
 //   - methods other than GET, HEAD and POST: 405.
 // Connections are kept alive between requests (HTTP/1.1); an answer to a
 // request the core refuses (400, 405, 413, 414, 431) or given while the
@@ -109,6 +117,9 @@ constexpr SCA_ULONG SCA_HTTP_ANSWER_SECONDS = 20;
 constexpr SCA_ULONG SCA_HTTP_ANSWER_MIN_RATE = 16u << 10;
 constexpr SCA_ULONG SCA_HTTP_STALL_SECONDS = 2;
 constexpr SCA_ULONG SCA_HTTP_NEW_PER_SECOND = 8;
+constexpr SCA_ULONG SCA_HTTP_SITE_NEW_PER_SECOND = 16;
+constexpr SCA_ULONG SCA_HTTP_SITE_BURST = 32;
+constexpr SCA_ULONG SCA_HTTP_HANDSHAKE_SECONDS = 5;
 
 // Reply kinds.
 constexpr SCA_ULONG SCA_HTTP_REPLY_PAGE = 0;
@@ -272,8 +283,9 @@ public:
     // The core's entry points, called by the library's callbacks on the
     // connections' threads.
     struct RequestState;
-    // peer: the address as text; group: the group it is counted in.
-    void OnConnectionOpen(void* connection, const char* peer, const std::string& group);
+    // peer: the address as text; group: the group it is counted in; site:
+    // the IPv6 /48 it belongs to ("" for none).
+    void OnConnectionOpen(void* connection, const char* peer, const std::string& group, const std::string& site);
     void OnConnectionClose(void* connection);
     // A request's answer is sent or the request ended: the connection
     // waits for the next head.
@@ -300,9 +312,10 @@ private:
     // (its receive window shut, or nothing taken for SCA_HTTP_STALL_SECONDS).
     // Called with m_agentLock held.
     bool IsAnswerStalledLocked(SCA_HttpAgent* agent, TimePoint now);
-    // Takes one of the group's new connections a second; false when the
-    // group has none left. Called with m_agentLock held.
-    bool TakeConnectionTokenLocked(const std::string& group, TimePoint now);
+    // Takes one of the new connections a second of the group (or site) key,
+    // whose bucket refills at perSecond and holds burst; false when it has
+    // none left. Called with m_agentLock held.
+    bool TakeConnectionTokenLocked(const std::string& key, double perSecond, double burst, TimePoint now);
     // The agent of a connection, or null. Called with m_agentLock held.
     SCA_HttpAgent* FindAgentLocked(void* connection);
     // Shuts the unprotected connection, but keep, that has waited longest;
@@ -340,12 +353,14 @@ private:
     std::mutex m_agentLock; // guards m_agents, m_evicted, m_nextAgentId and m_groupRates
     // In the order the connections were opened.
     std::vector<std::unique_ptr<SCA_HttpAgent>> m_agents;
-    // The new connections each address group may still open now (a bucket
-    // refilled at SCA_HTTP_NEW_PER_SECOND, holding SCA_HTTP_MAX_PER_PEER);
-    // a group is dropped once its bucket is full again, and at most
-    // kRateGroups are kept (a group beyond them opens unmetered).
+    // The new connections each address group, and each IPv6 site, may
+    // still open now (a bucket refilled at perSecond, holding burst); a key
+    // is dropped once its bucket is full again, and at most kRateGroups are
+    // kept (a key beyond them opens unmetered).
     struct GroupRate {
         double tokens = 0;
+        double perSecond = 0;
+        double burst = 0;
         TimePoint at{};
     };
     std::unordered_map<std::string, GroupRate> m_groupRates;

@@ -3,6 +3,7 @@
 // window in its three layouts, each side-bar panel kind, and the dialogs.
 //
 // Usage: pelmrc_gallery --out DIR
+#include "LoopbackPort.h"
 #include "SCA_ClientAboutDlg.h"
 #include "SCA_ClientConnectDlg.h"
 #include "SCA_ClientLogView.h"
@@ -79,6 +80,8 @@ namespace {
 
 QString g_out;
 int g_failures = 0;
+// The client's server: a port that refuses every connection.
+pelmr_test::RefusingLoopbackPort g_refusing;
 
 void Save(QWidget* widget, const QString& name)
 {
@@ -341,7 +344,7 @@ int main(int argc, char** argv)
         // A port nothing listens on: the first connect fails at once and the
         // fixture rows stay.
         window.GetClientUserConfig()->SetConnectHostName("127.0.0.1");
-        window.GetClientUserConfig()->SetConnectControlPort(1);
+        window.GetClientUserConfig()->SetConnectControlPort(g_refusing.Port());
         window.GetClientUserConfig()->SetConnectPassword("");
         if (!window.StartWindow(&app))
             return 1;
@@ -524,8 +527,11 @@ int main(int argc, char** argv)
                         continue;
                     auto* share = new SCA_NetEnumShare;
                     share->SetName((std::string("//") + f.host + "/" + name).c_str());
+                    // "docs" and "media" are folders of one volume, which
+                    // the server's figures count once; "projects" has its
+                    // own.
                     if (f.total)
-                        share->SetDiskSpace(f.total / 3, f.free / 3);
+                        share->SetDiskSpace(f.total / 2, name[0] == 'p' ? f.free / 4 : f.free / 2);
                     share->SetSelected(1);
                     server->GetShareList()->AddShare(share);
                 }
@@ -737,7 +743,7 @@ int main(int argc, char** argv)
             SCA_PelimorInterface unreachable;
             SCA_ClientRulesWriteBack::Login login;
             login.host = "127.0.0.1";
-            login.port = 1;
+            login.port = g_refusing.Port();
             login.user = "admin";
             SaveModal("QMessageBox_custom_filters_not_saved", [&] {
                 writeBack.Send(

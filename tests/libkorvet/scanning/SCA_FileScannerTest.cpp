@@ -2,6 +2,7 @@
 
 #include "SCA_FileTask.h"
 #include "SCA_ProcessLog.h"
+#include "SystemDirTree.h"
 #include "TestPrivileges.h"
 #include "TestSandbox.h"
 
@@ -309,5 +310,72 @@ TEST_F(Sandbox, ScannerStopsWhileTheEngineHoldsEveryRecord)
     ASSERT_TRUE(rig.Run());
     EXPECT_EQ(rig.Files().size(), 50u);
 }
+
+// An input the user names under a system directory that the exclusions list
+// (as every new command's do: /proc, /sys, /dev, /run) is walked whole; an
+// input that one of the user's own exclusions holds is left out, and the
+// scan says so in its log. An exclusion below such an input still holds.
+struct SystemDirCase {
+    const char* name;
+    const char* userExclusion; // relative to the tree; null for none
+    const char* input; // relative to the tree
+    std::vector<std::string> found; // relative to the tree
+    const char* logged; // the exclusion the log names, relative; null for none
+};
+
+void PrintTo(const SystemDirCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class InputUnderSystemDir : public testing::TestWithParam<SystemDirCase> {};
+
+TEST_P(InputUnderSystemDir, IsWalkedUnlessTheUserExcludedIt)
+{
+    const SystemDirCase& c = GetParam();
+    SystemDirTree tree;
+    if (!tree.Made())
+        GTEST_SKIP() << "/dev/shm is not writable here";
+    tree.WriteFile("share/a.txt", "a");
+    tree.WriteFile("share/sub/b.txt", "b");
+    tree.WriteFile("share/tmp/c.txt", "c");
+    SCA_ProcessLog log;
+    ScanRig rig(8, &log);
+    for (const char* dir : SCA_ExcludeDirs::kSystemDirs)
+        ASSERT_TRUE(rig.Scanner().GetExcludeDirs()->AddExcludeDir(dir));
+    if (c.userExclusion) {
+        ASSERT_TRUE(rig.Scanner().GetExcludeDirs()->AddExcludeDir(tree.Path(c.userExclusion).c_str()));
+    }
+    ASSERT_TRUE(rig.Scanner().AddInput(tree.Path(c.input).c_str(), SCA_SCAN_INPUT_DIR));
+    ASSERT_TRUE(rig.Run());
+
+    std::vector<std::string> found;
+    for (const auto& [path, seen] : rig.Files())
+        found.push_back(path.substr(tree.Path().size() + 1));
+    EXPECT_EQ(found, c.found);
+    EXPECT_EQ(rig.Scanner().GetProcessStatus(), SCA_STATUS_COMPLETED);
+    ASSERT_EQ(log.GetErrorCount(), c.logged ? 1u : 0u);
+    EXPECT_EQ(rig.Scanner().GetScanErrors(), log.GetErrorCount());
+    if (c.logged) {
+        const SCA_ProcessOp* op = log.GetOperationList()->GetHead()->element;
+        EXPECT_EQ(op->GetName(), tree.Path(c.input));
+        EXPECT_EQ(std::string(op->GetDescription()), "Input Directory Is Excluded (" + tree.Path(c.logged) + ")");
+    }
+    // The exclusions stay as their owner set them, for the next run.
+    EXPECT_TRUE(rig.Scanner().GetExcludeDirs()->IsExcluded("/dev"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InputUnderSystemDir,
+    testing::Values(
+        SystemDirCase{"OnlyTheDefaultExclusions",
+                      nullptr,
+                      "share",
+                      {"share/a.txt", "share/sub/b.txt", "share/tmp/c.txt"},
+                      nullptr},
+        SystemDirCase{"UserExclusionBelowTheInput", "share/tmp", "share", {"share/a.txt", "share/sub/b.txt"}, nullptr},
+        SystemDirCase{"UserExclusionIsTheInput", "share", "share", {}, "share"},
+        SystemDirCase{"UserExclusionAboveTheInput", "share", "share/sub", {}, "share"}),
+    [](const testing::TestParamInfo<SystemDirCase>& info) { return std::string(info.param.name); });
 
 } // namespace

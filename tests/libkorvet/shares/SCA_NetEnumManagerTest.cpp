@@ -85,6 +85,60 @@ TEST(NetEnumServerTest, SumsSharesAndKeepsZeroTotalsAtZero)
     EXPECT_DOUBLE_EQ(odd.GetFreeSpacePercent(), 100.0);
 }
 
+// A server that shares several folders of one disk has that disk once in
+// its figures: two shares count as one volume when they name the same file
+// system, or (naming none, as over SMB 2 and 3) show the same size and free
+// room to the byte on a disk in use.
+struct VolumeCase {
+    const char* name;
+    SCA_UINT64 freeB; // free room of the second share (the first has 250 of 1000)
+    SCA_UINT64 idA, idB; // file system identifiers (0: not told)
+    SCA_UINT64 total, free;
+};
+
+void PrintTo(const VolumeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class NetEnumVolumes : public testing::TestWithParam<VolumeCase> {};
+
+TEST_P(NetEnumVolumes, CountEachVolumeOnce)
+{
+    const VolumeCase& c = GetParam();
+    SCA_NetEnumShare* a = MakeShare("//nas/photos", 1000, 250);
+    SCA_NetEnumShare* b = MakeShare("//nas/music", 1000, c.freeB);
+    a->SetVolumeId(c.idA);
+    b->SetVolumeId(c.idB);
+    SCA_NetEnumServer* server = MakeServer("nas", {a, b, MakeShare("//nas/backup", 4000, 1000)});
+    EXPECT_EQ(server->GetTotalDiskSpace(0), c.total);
+    EXPECT_EQ(server->GetFreeDiskSpace(0), c.free);
+    EXPECT_EQ(server->GetUsedDiskSpace(0), c.total - c.free);
+    // Only the second share chosen: it counts, standing for its volume.
+    a->SetSelected(0);
+    EXPECT_EQ(server->GetTotalDiskSpace(1), 5000u);
+    EXPECT_EQ(server->GetFreeDiskSpace(1), c.freeB + 1000);
+    server->Destroy();
+}
+
+INSTANTIATE_TEST_SUITE_P(Shares, NetEnumVolumes,
+                         testing::Values(VolumeCase{"SameFiguresNoIdentifier", 250, 0, 0, 5000, 1250},
+                                         VolumeCase{"SameIdentifier", 250, 7, 7, 5000, 1250},
+                                         VolumeCase{"SameIdentifierFiguresReadApart", 240, 7, 7, 5000, 1250},
+                                         VolumeCase{"OtherIdentifiersSameFigures", 250, 7, 8, 6000, 1500},
+                                         VolumeCase{"OtherFigures", 300, 0, 0, 6000, 1550}),
+                         [](const testing::TestParamInfo<VolumeCase>& info) { return std::string(info.param.name); });
+
+// Two empty disks of one size show the same figures and prove nothing by
+// them: they stay two.
+TEST(NetEnumServerTest, EmptyVolumesOfOneSizeStayTwo)
+{
+    SCA_NetEnumServer* server =
+        MakeServer("nas", {MakeShare("//nas/a", 4u << 20, 4u << 20), MakeShare("//nas/b", 4u << 20, 4u << 20)});
+    EXPECT_EQ(server->GetTotalDiskSpace(0), 8u << 20);
+    server->Destroy();
+}
+
 TEST(NetEnumManagerTest, FindsServersByExactNameAndCountsSelections)
 {
     SCA_NetEnumManager m;
@@ -195,9 +249,13 @@ TEST(NetEnumManagerTest, WorkersAreAtMostFour)
 // Eight hosts with nothing on the SMB ports, scanned by four workers at
 // once: each host is taken by one worker, ends failed and is logged once
 // (the workers share the host list, the log and the SMB library's lock; the
-// thread sanitizer run watches them).
+// thread sanitizer run watches them). The hosts are on the loopback of a
+// network of the test's own, where no SMB server of this machine answers.
 TEST(NetEnumManagerTest, FourWorkersTakeEachRefusingHostOnce)
 {
+    pelmr_test::PrivateNamespaces own;
+    if (std::string why = own.Enter(); !why.empty())
+        GTEST_SKIP() << why;
     SCA_NetEnumManager m;
     m.SetTimeout(2000);
     m.SetBrowseNetwork(0);
@@ -241,9 +299,16 @@ protected:
                 return;
             }
         }
-        m_why = m_smbd.Start(Path("samba").string(),
-                             {{"docs", Path("docs").string(), true}, {"vault", Path("vault").string(), false}}, "root",
-                             kPassword);
+        std::vector<pelmr_test::SmbSandbox::Share> shares = {{"docs", Path("docs").string(), true},
+                                                             {"vault", Path("vault").string(), false}};
+        if (m_musicInVault) {
+            // A folder of the vault's file system shared on its own, with
+            // something stored there, as a NAS shares folders of one disk.
+            fs::create_directories(Path("vault/music"));
+            std::ofstream(Path("vault/music/song.ogg")) << std::string(100000, 's');
+            shares.push_back({"music", Path("vault/music").string(), false});
+        }
+        m_why = m_smbd.Start(Path("samba").string(), shares, "root", kPassword);
     }
 
     void TearDown() override
@@ -268,6 +333,8 @@ protected:
     }
 
     static constexpr const char* kPassword = "s3cret-scan-word";
+    // A third share, "music", a folder of the vault's tmpfs.
+    bool m_musicInVault = false;
     pelmr_test::PrivateNamespaces m_namespaces;
     pelmr_test::SmbSandbox m_smbd;
     std::string m_why;
@@ -300,6 +367,34 @@ TEST_F(NetEnumSambaTest, FindsOneServerWithTwoSharesAndTheirSizes)
         said = said || e.text == "2 - network shares detected on - 127.0.0.1";
     }
     EXPECT_TRUE(said);
+}
+
+class NetEnumSambaSharedDiskTest : public NetEnumSambaTest {
+protected:
+    NetEnumSambaSharedDiskTest() { m_musicInVault = true; }
+};
+
+// Two shares of one file system, read over SMB 3 (which names no file
+// system): the server's total has that file system once.
+TEST_F(NetEnumSambaSharedDiskTest, ServerTotalCountsASharedDiskOnce)
+{
+    if (!m_why.empty())
+        GTEST_SKIP() << m_why;
+    SCA_NetEnumManager m;
+    m.SetLogin("root", kPassword);
+    ASSERT_NO_FATAL_FAILURE(Scan(&m, SCA_NETENUM_MODE_SIZES));
+    SCA_NetEnumServer* server = nullptr;
+    ASSERT_TRUE(m.GetServer("127.0.0.1", &server));
+    ASSERT_EQ(server->GetShareCount(), 3u);
+    SCA_NetEnumShare* vault = nullptr;
+    SCA_NetEnumShare* music = nullptr;
+    ASSERT_TRUE(server->GetShareList()->GetItem("//127.0.0.1/vault", &vault));
+    ASSERT_TRUE(server->GetShareList()->GetItem("//127.0.0.1/music", &music));
+    EXPECT_EQ(music->GetTotalDiskSpace(), 8u << 20);
+    EXPECT_EQ(music->GetFreeDiskSpace(), vault->GetFreeDiskSpace());
+    EXPECT_LT(vault->GetFreeDiskSpace(), vault->GetTotalDiskSpace());
+    EXPECT_EQ(server->GetTotalDiskSpace(0), 12u << 20);
+    EXPECT_EQ(server->GetFreeDiskSpace(0), (4u << 20) + vault->GetFreeDiskSpace());
 }
 
 TEST_F(NetEnumSambaTest, AnonymousScanListsBothSharesWithoutTheLoginsSizes)
@@ -353,9 +448,13 @@ TEST_F(NetEnumSambaTest, AHostWithoutServerIsLoggedAsFailed)
 
 // The list built on the first worker while the other three wait for it:
 // every kept host is then scanned once; with nothing to list the scan ends
-// by itself, marked as a list that could not be built.
+// by itself, marked as a list that could not be built. In a network of the
+// test's own, as above.
 TEST(NetEnumManagerTest, NetworkScanListsOnItsWorkerThenScansEachHostOnce)
 {
+    pelmr_test::PrivateNamespaces own;
+    if (std::string why = own.Enter(); !why.empty())
+        GTEST_SKIP() << why;
     SCA_NetEnumManager m;
     m.SetTimeout(2000);
     m.SetBrowseNetwork(0);

@@ -3,9 +3,11 @@
 // logins, the secrets, the status objects and commands run on a real tree.
 #include "AgentFixture.h"
 #include "HostileTrees.h"
+#include "LoopbackPort.h"
 #include "SCA_DebugLog.h"
 #include "SCA_DupCommand.h"
 #include "SCA_DupConfigUser.h"
+#include "SCA_DupTask.h"
 #include "SCA_Owner.h"
 #include "SPP_Config.h"
 #include "SPP_UserPermission.h"
@@ -19,6 +21,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -616,23 +619,15 @@ TEST_F(AgentStatusTest, DirectoriesSmtpAndStopRequest)
 
 TEST_F(AgentStatusTest, SmtpCheckAgainstAClosedPortChangesNothing)
 {
-    // A port that was free a moment ago: nothing listens there.
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof(a);
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
-    ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len), 0);
-    close(fd);
+    pelmr_test::RefusingLoopbackPort refusing;
+    ASSERT_NE(refusing.Port(), 0);
 
     User()->SetEmailServer("mail.example.org");
     User()->SetEmailServerPort(587);
     User()->SetEmailPassword("Stored-Smtp-1");
     auto client = Admin();
     SCA_ULONG status = 9;
-    ASSERT_EQ(client->SetupSmtpServer("127.0.0.1", "mailer", "New-Smtp-2", "a@b.invalid", ntohs(a.sin_port), 0, 0, 1, 1,
+    ASSERT_EQ(client->SetupSmtpServer("127.0.0.1", "mailer", "New-Smtp-2", "a@b.invalid", refusing.Port(), 0, 0, 1, 1,
                                       &status),
               1);
     EXPECT_EQ(status, 0u);
@@ -801,6 +796,155 @@ TEST_F(AgentCommandTest, CompletedSearchShowsItsFiguresAndIsSavedAtOnce)
     EXPECT_EQ(client->StopCommand(id), 1);
     EXPECT_EQ(client->StopTask(taskId), 1);
 }
+
+// Starts the command and waits (at most 30 s) until its task has ended.
+void StartAndWait(SCA_PelimorInterface* client, SCA_ULONG id)
+{
+    SCA_ULONG taskId = SCA_NONE;
+    ASSERT_EQ(client->StartCommand(id, 1, 0, &taskId), 1);
+    for (int i = 0; i < 300; ++i) {
+        SCA_ULONG status = 0, task = 0;
+        ASSERT_EQ(client->GetCommandStatus(id, &status, &task), 1);
+        if (!SCA_DupTask::IsActiveState(status))
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ADD_FAILURE() << "the search did not end";
+}
+
+// --- Names in the log.
+
+// A name a client gives reaches the log escaped as shown text: a direction
+// mark there would show the line reordered ("evil<U+202E>txt.exe - add
+// command" reads "evildnammoc dda - exe.txt" in the client's lower pane).
+// Each case does what logs a name and names the line it wrote.
+struct LoggedNameCase {
+    std::string name;
+    // Does the operation with the hostile name; plainId is a command named
+    // "plain", hostileId one named with the hostile name (SCA_NONE for none).
+    std::function<void(SCA_PelimorInterface*, SCA_ULONG plainId, SCA_ULONG hostileId, const char* hostile)> run;
+    bool hostileCommand; // whether the case needs the command of that name first
+    std::string line; // the line, "%s" for the name
+    friend void PrintTo(const LoggedNameCase& c, std::ostream* os) { *os << c.name; }
+};
+
+constexpr char kMarkedName[] = "evil\xe2\x80\xaetxt.exe";
+constexpr char kMarkedShown[] = "evil\\u202etxt.exe";
+
+class AgentLoggedNameTest : public AgentCommandTest, public testing::WithParamInterface<LoggedNameCase> {};
+
+TEST_P(AgentLoggedNameTest, NameIsEscapedInTheLogLine)
+{
+    const LoggedNameCase& c = GetParam();
+    auto client = Admin();
+    SCA_ULONG plainId = SCA_NONE, hostileId = SCA_NONE;
+    ASSERT_EQ(client->AddCommand("plain", &plainId), 1);
+    if (c.hostileCommand) {
+        ASSERT_EQ(client->AddCommand(kMarkedName, &hostileId), 1);
+        WriteFile("small/a.txt", "same\n");
+        WriteFile("small/b.txt", "same\n");
+        SCA_DupCommand command(User());
+        ASSERT_EQ(client->GetCommand(hostileId, &command), 1);
+        command.AddInputDir(Path("small").c_str());
+        ASSERT_EQ(client->SetCommand(hostileId, &command), 1);
+    }
+    ReportCatcher catcher;
+    c.run(client.get(), plainId, hostileId, kMarkedName);
+    std::string expected = c.line;
+    expected.replace(expected.find("%s"), 2, kMarkedShown);
+    EXPECT_TRUE(catcher.HasText(expected)) << expected;
+    for (const ReportCatcher::Entry& e : catcher.Entries())
+        EXPECT_EQ(e.text.find("\xe2\x80\xae"), std::string::npos) << e.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, AgentLoggedNameTest,
+    testing::Values(
+        LoggedNameCase{"add command",
+                       [](SCA_PelimorInterface* cl, SCA_ULONG, SCA_ULONG, const char* name) {
+                           SCA_ULONG id = SCA_NONE;
+                           EXPECT_EQ(cl->AddCommand(name, &id), 1);
+                       },
+                       false, "%s - add command"},
+        LoggedNameCase{"add command of a name taken",
+                       [](SCA_PelimorInterface* cl, SCA_ULONG, SCA_ULONG, const char* name) {
+                           SCA_ULONG id = SCA_NONE;
+                           EXPECT_EQ(cl->AddCommand(name, &id), 0);
+                       },
+                       true, "Duplicate command name - %s"},
+        LoggedNameCase{"save command",
+                       [](SCA_PelimorInterface* cl, SCA_ULONG, SCA_ULONG id, const char*) {
+                           SPP_Config config;
+                           SCA_DupConfigUser user(&config, nullptr);
+                           SCA_DupCommand command(&user);
+                           ASSERT_EQ(cl->GetCommand(id, &command), 1);
+                           EXPECT_EQ(cl->SetCommand(id, &command), 1);
+                       },
+                       true, "%s - save command"},
+        LoggedNameCase{"save command under a name taken",
+                       [](SCA_PelimorInterface* cl, SCA_ULONG plain, SCA_ULONG, const char* name) {
+                           SPP_Config config;
+                           SCA_DupConfigUser user(&config, nullptr);
+                           SCA_DupCommand command(&user);
+                           ASSERT_EQ(cl->GetCommand(plain, &command), 1);
+                           command.SetName(name);
+                           EXPECT_EQ(cl->SetCommand(plain, &command), 0);
+                       },
+                       true, "Duplicate command name - %s"},
+        LoggedNameCase{"copy command",
+                       [](SCA_PelimorInterface* cl, SCA_ULONG plain, SCA_ULONG, const char* name) {
+                           SCA_ULONG id = SCA_NONE;
+                           EXPECT_EQ(cl->CopyCommand(plain, name, &id), 1);
+                       },
+                       false, " to - %s"},
+        LoggedNameCase{"copy command to a name taken",
+                       [](SCA_PelimorInterface* cl, SCA_ULONG plain, SCA_ULONG, const char* name) {
+                           SCA_ULONG id = SCA_NONE;
+                           EXPECT_EQ(cl->CopyCommand(plain, name, &id), 0);
+                       },
+                       true, "Duplicate command name - %s"},
+        LoggedNameCase{"rename command",
+                       [](SCA_PelimorInterface* cl, SCA_ULONG plain, SCA_ULONG, const char* name) {
+                           EXPECT_EQ(cl->RenameCommand(plain, name), 1);
+                       },
+                       false, " to - %s"},
+        LoggedNameCase{
+            "delete command",
+            [](SCA_PelimorInterface* cl, SCA_ULONG, SCA_ULONG id, const char*) { EXPECT_EQ(cl->DeleteCommand(id), 1); },
+            true, "%s - delete command"},
+        LoggedNameCase{
+            "stop of a command never started",
+            [](SCA_PelimorInterface* cl, SCA_ULONG, SCA_ULONG id, const char*) { EXPECT_EQ(cl->StopCommand(id), 0); },
+            true, "Command is not active - %s"},
+        LoggedNameCase{"results of a command never started",
+                       [](SCA_PelimorInterface* cl, SCA_ULONG, SCA_ULONG id, const char*) {
+                           SCA_ConfigObj* results = nullptr;
+                           EXPECT_EQ(cl->GetCommandResultsObj(id, &results), 0);
+                           delete results;
+                       },
+                       true, "%s - command is not active"},
+        LoggedNameCase{"report of a command never started",
+                       [](SCA_PelimorInterface* cl, SCA_ULONG, SCA_ULONG id, const char*) {
+                           SCA_ConfigObj* report = nullptr;
+                           EXPECT_EQ(cl->GetCommandReportObj(id, &report), 0);
+                           delete report;
+                       },
+                       true, "No reports for command - %s"},
+        LoggedNameCase{"stop of a batch command not listed",
+                       [](SCA_PelimorInterface* cl, SCA_ULONG, SCA_ULONG, const char* name) {
+                           EXPECT_EQ(cl->StopBatchCommand(name), 0);
+                       },
+                       false, "Invalid batch command name - %s"},
+        LoggedNameCase{"start command",
+                       [](SCA_PelimorInterface* cl, SCA_ULONG, SCA_ULONG id, const char*) { StartAndWait(cl, id); },
+                       true, "%s - Start Command (TaskId="},
+        LoggedNameCase{"task of a started command",
+                       [](SCA_PelimorInterface* cl, SCA_ULONG, SCA_ULONG id, const char*) { StartAndWait(cl, id); },
+                       true, "%s - start command"},
+        LoggedNameCase{"end of a started command",
+                       [](SCA_PelimorInterface* cl, SCA_ULONG, SCA_ULONG id, const char*) { StartAndWait(cl, id); },
+                       true, "%s - stop command"}),
+    [](const testing::TestParamInfo<LoggedNameCase>& info) { return CaseName(info.param.name); });
 
 } // namespace
 } // namespace pelmr_test

@@ -328,26 +328,47 @@ INSTANTIATE_TEST_SUITE_P(Cases, WebLockoutReaderTest, testing::ValuesIn(kHostsCa
 
 // --- Floods of new connections.
 
-class WebLockoutFloodTest : public WebLockoutTest, public testing::WithParamInterface<HostsCase> {};
+struct FloodCase {
+    std::string name;
+    enum Sources { RotatingIPv4, OneSlash64, OneSiteNewSlash64Each } sources;
+    bool oneByte; // each connection sends 0x16, a TLS record's first byte, and stops
+    friend void PrintTo(const FloodCase& c, std::ostream* os) { *os << c.name; }
+};
 
-TEST_P(WebLockoutFloodTest, SilentConnectionsGoBeforeAClientWhoseRequestComesLater)
+// The n-th source of a flood.
+std::string FloodSource(const FloodCase& c, unsigned n)
 {
-    const HostsCase& c = GetParam();
-    if (c.v6 && !TestV6Unavailable().empty())
+    switch (c.sources) {
+    case FloodCase::OneSlash64: return TestV6Address(0x1000 + n % 50000);
+    case FloodCase::OneSiteNewSlash64Each: return TestV6SiteAddress(n % 60000 + 1);
+    case FloodCase::RotatingIPv4: break;
+    }
+    return "127.1." + std::to_string(n / 250 % 250) + "." + std::to_string(n % 250 + 1);
+}
+
+class WebLockoutFloodTest : public WebLockoutTest, public testing::WithParamInterface<FloodCase> {};
+
+TEST_P(WebLockoutFloodTest, HalfBegunConnectionsGoBeforeAClientWhoseRequestComesLater)
+{
+    const FloodCase& c = GetParam();
+    if (c.sources == FloodCase::OneSlash64 && !TestV6Unavailable().empty())
         GTEST_SKIP() << TestV6Unavailable();
+    if (c.sources == FloodCase::OneSiteNewSlash64Each && !TestV6SiteUnavailable().empty())
+        GTEST_SKIP() << TestV6SiteUnavailable();
     StartServer();
-    // Some 300 connections a second from ever new addresses, each silent
-    // until the server closes it.
+    // Some 300 connections a second from ever new addresses, each silent or
+    // sending one byte, until the server closes it.
     std::atomic<bool> stop{false};
     std::atomic<int> closedByServer{0};
     std::thread flood([&] {
         std::deque<int> open;
         for (unsigned n = 0; !stop.load(); ++n) {
-            std::string source = c.v6 ? TestV6Address(0x1000 + n % 50000)
-                                      : "127.1." + std::to_string(n / 250 % 250) + "." + std::to_string(n % 250 + 1);
-            int fd = ConnectFrom(source, m_webPort);
-            if (fd >= 0)
+            int fd = ConnectFrom(FloodSource(c, n), m_webPort);
+            if (fd >= 0) {
+                if (c.oneByte)
+                    send(fd, "\x16", 1, MSG_NOSIGNAL);
                 open.push_back(fd);
+            }
             std::vector<pollfd> polls;
             for (int o : open)
                 polls.push_back({o, POLLIN, 0});
@@ -394,8 +415,72 @@ TEST_P(WebLockoutFloodTest, SilentConnectionsGoBeforeAClientWhoseRequestComesLat
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WebLockoutFloodTest,
-                         testing::Values(HostsCase{"rotating IPv4 addresses", false}, HostsCase{"one IPv6 /64", true}),
-                         [](const testing::TestParamInfo<HostsCase>& info) { return CaseName(info.param.name); });
+                         testing::Values(FloodCase{"rotating IPv4 addresses, silent", FloodCase::RotatingIPv4, false},
+                                         FloodCase{"rotating IPv4 addresses, one byte each", FloodCase::RotatingIPv4,
+                                                   true},
+                                         FloodCase{"one IPv6 /64, silent", FloodCase::OneSlash64, false},
+                                         FloodCase{"one IPv6 /64, one byte each", FloodCase::OneSlash64, true},
+                                         FloodCase{"one IPv6 /48 with a new /64 each time, one byte each",
+                                                   FloodCase::OneSiteNewSlash64Each, true}),
+                         [](const testing::TestParamInfo<FloodCase>& info) { return CaseName(info.param.name); });
+
+// The groups of one IPv6 site count together for the rate of new
+// connections: a burst of connections, each from a new /64 of one /48, is
+// cut once half the places are taken, as a burst from one group would be.
+TEST_F(WebLockoutTest, NewSlash64sOfOneSiteAreMeteredTogether)
+{
+    if (!TestV6SiteUnavailable().empty())
+        GTEST_SKIP() << TestV6SiteUnavailable();
+    StartServer();
+    std::vector<int> burst;
+    for (unsigned n = 0; n < SCA_HTTP_MAX_CONNECTIONS; ++n) {
+        int fd = ConnectFrom(TestV6SiteAddress(0x100 + n), m_webPort);
+        ASSERT_GE(fd, 0) << n;
+        burst.push_back(fd);
+    }
+    // Those past the site's share are closed at once; the rest stay open
+    // until their handshake's time is up.
+    std::this_thread::sleep_for(500ms);
+    int closedByServer = 0;
+    for (int fd : burst) {
+        pollfd p{fd, POLLIN, 0};
+        closedByServer += poll(&p, 1, 0) > 0;
+        close(fd);
+    }
+    EXPECT_GE(closedByServer, 8) << m_server->Output();
+    EXPECT_LE(closedByServer, int(SCA_HTTP_MAX_CONNECTIONS - SCA_HTTP_SITE_BURST));
+}
+
+// A connection whose TLS handshake does not end, silent or begun, is closed
+// within seconds, long before the idle limit that a client past its
+// handshake has before its first request.
+TEST_F(WebLockoutTest, UnfinishedHandshakesAreClosedWithinSeconds)
+{
+    StartServer();
+    const auto start = std::chrono::steady_clock::now();
+    int silent = LockoutConnect(m_webPort, "127.0.0.3");
+    int oneByte = LockoutConnect(m_webPort, "127.0.0.4");
+    ASSERT_GE(silent, 0);
+    ASSERT_GE(oneByte, 0);
+    ASSERT_EQ(send(oneByte, "\x16\x03\x01", 3, MSG_NOSIGNAL), 3);
+    LockoutTls idle(m_webPort, "127.0.0.5");
+    ASSERT_TRUE(idle.Ok());
+    auto closed = [](int fd) {
+        pollfd p{fd, POLLIN, 0};
+        char c;
+        return poll(&p, 1, 0) > 0 && recv(fd, &c, 1, MSG_DONTWAIT) <= 0;
+    };
+    while ((!closed(silent) || !closed(oneByte)) && std::chrono::steady_clock::now() - start < 20s)
+        std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(closed(silent));
+    EXPECT_TRUE(closed(oneByte));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(SCA_HTTP_IDLE_SECONDS));
+    // The client past its handshake still has its place and is served.
+    EXPECT_TRUE(idle.Send("GET /login HTTP/1.1\r\nHost: x\r\n\r\n"));
+    EXPECT_EQ(idle.ReadStatus(), 200);
+    close(silent);
+    close(oneByte);
+}
 
 // --- Wrong passwords in the system-logon mode.
 

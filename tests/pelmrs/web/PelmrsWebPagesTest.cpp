@@ -602,6 +602,31 @@ TEST_F(WebPagesTest, EveryPostOfASessionIsAnsweredWithARedirect)
     }
 }
 
+// Each session keeps the last pages its own posts ended in: however often
+// another session posts, they are not pushed out.
+TEST_F(WebPagesTest, ASessionKeepsItsPostedPagesWhateverAnotherSessionPosts)
+{
+    StartServer();
+    std::string quiet = Login();
+    std::string busy = Login();
+    ASSERT_EQ(quiet.size(), 32u);
+    ASSERT_EQ(busy.size(), 32u);
+    // A form posted without its token ends in a message of its own.
+    auto post = [&](const std::string& id) {
+        return Http("stop_all_commands", WithSession(id, {"--data", "x=1"})).messageRedirect;
+    };
+    std::string kept = post(quiet);
+    ASSERT_FALSE(kept.empty());
+    std::vector<std::string> busyKept;
+    for (int i = 0; i < 65; ++i)
+        busyKept.push_back(post(busy));
+    EXPECT_TRUE(Http(kept, WithSession(quiet)).Has(kTokenMissing));
+    // The busy session keeps its own last few, and its first gave way.
+    for (std::size_t i = busyKept.size() - 8; i < busyKept.size(); ++i)
+        EXPECT_TRUE(Http(busyKept[i], WithSession(busy)).Has(kTokenMissing)) << i;
+    EXPECT_TRUE(Http(busyKept.front(), WithSession(busy)).Has("This message is no longer available."));
+}
+
 // --- Pages and feeds.
 
 TEST_F(WebPagesTest, HostileCommandNamesAreEscapedOnEveryPageAndFeed)
