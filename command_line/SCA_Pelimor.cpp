@@ -27,7 +27,7 @@ const std::vector<std::string> kValueOptions = {
     "share_password", "user_name", "user_password", "i", "server_start_command", "server_stop_command",
     "server_command_status", "server_command_debug_status", "server_pause_command", "server_resume_command",
     "server_execute_command", "server_delete_command", "server_export_config", "server_import_config",
-    "server_add_command", "server_delete_user", "server_add_user",
+    "server_add_command", "server_delete_user", "server_add_user", "server_command_errors",
     // Self-tests.
     "test", "server_test", "single_test", "start_test", "stop_test"};
 
@@ -212,6 +212,7 @@ int SCA_Pelimor::Process(int argc, char** argv)
         {"server_add_command", &SCA_Pelimor::ServerAddCommand},
         {"server_command_status", &SCA_Pelimor::ServerCommandStatus},
         {"server_command_debug_status", &SCA_Pelimor::ServerCommandDebugStatus},
+        {"server_command_errors", &SCA_Pelimor::ServerCommandErrors},
         {"server_start_command", &SCA_Pelimor::ServerStartCommand},
         {"server_start_all_commands", &SCA_Pelimor::ServerStartAllCommands},
         {"server_pause_command", &SCA_Pelimor::ServerPauseCommand},

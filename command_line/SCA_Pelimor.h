@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class SCA_DupCommand;
 class SCA_DupReport;
@@ -90,6 +91,7 @@ private:
     int ServerStopAllCommands();
     int ServerExecuteCommand();
     int ServerDeleteCommand();
+    int ServerCommandErrors();
     int ServerDeleteAllCommands();
     // Server reports (SCA_PelimorServerReports).
     int ServerExportReports();
@@ -152,6 +154,10 @@ private:
     // The start, pause, resume, stop and delete of one command by name.
     struct NamedAction;
     int RunNamedAction(const NamedAction& action);
+    // The names of the server's periodic jobs that name the command (none
+    // when they cannot be read), and the lines that tell them after a delete.
+    static std::vector<std::string> JobsNaming(SCA_PelimorInterface* client, SCA_ULONG commandId);
+    static void ShowNamingJobs(const std::vector<std::string>& jobs);
     // Prints every field of the server's status object in the format.
     int ShowServerStatus(const char* format);
 
@@ -199,6 +205,11 @@ private:
     SCA_List<SCA_ULONG> m_freeArgs;
     SCA_ULONG m_debugLevel = 0;
     const char* m_currentCommand = "";
+    // The rights the server granted the last login (every bit for its own
+    // account).
+    SCA_ULONG m_permissions = 0;
+    // The jobs that named the command a delete just deleted.
+    std::vector<std::string> m_namingJobs;
     // Set when the last RunSearch failed before or during the search itself
     // (not in its saves or actions): a batch stops there.
     int m_searchFailed = 0;

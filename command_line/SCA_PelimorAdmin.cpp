@@ -8,9 +8,11 @@
 #include "SCA_PelimorInterface.h"
 #include "SCA_SppUserList.h"
 #include "SCA_UserConfigFile.h"
+#include "SCA_UserConfigParts.h"
 #include "SCA_WipeGuard.h"
 #include "SPP_CfgFields.h"
 #include "SPP_Product.h"
+#include "SPP_UserPermission.h"
 
 #include <cstdio>
 #include <cstring>
@@ -278,18 +280,57 @@ int SCA_Pelimor::ServerImportConfig()
         std::printf("Cannot deserialize server configuration.\n");
         return 0;
     }
+    // The file takes the place of the server's whole configuration: a list
+    // it leaves out (an empty one) leaves the server none either.
+    SCA_ConfigObj sent("UserConfig");
+    SCA_ConfigObj* received = nullptr;
+    if (!user.SerializeWhole(&sent, SPP_SECRET_CLEAR) || !client->GetUserConfig(&received) || !received) {
+        std::printf("Cannot get server configuration.\n");
+        return 0;
+    }
+    std::unique_ptr<SCA_ConfigObj> served(received);
+    // What the server would leave out is told before anything stops: a part
+    // this user may not change, a configuration nobody could log in to.
+    SCA_UserConfigParts::WholeReplace plan =
+        SCA_UserConfigParts::PlanWholeReplace(&obj, &sent, &user, served.get(), m_permissions);
     obj.Clear();
-    if (!client->StopAllTasks()) {
+    if (!plan.denied.empty()) {
+        std::printf("Cannot import server configuration: the file changes parts this user may not change:\n");
+        for (const std::string& part : plan.denied)
+            std::printf("    %s\n", part.c_str());
+        std::printf("Nothing is imported.\n");
+        return 0;
+    }
+    if (plan.locksOut) {
+        std::printf("Cannot import server configuration: %s.\nNothing is imported.\n",
+                    SCA_UserConfigParts::LockedOutReason());
+        return 0;
+    }
+    int active = 0;
+    if (!client->HasActiveCommand(&active)) {
+        std::printf("Cannot get command status.\n");
+        return 0;
+    }
+    if (active && !(m_permissions & SCA_PERM_RUN)) {
+        std::printf("Cannot stop active commands: Permission to '%s' has been denied.\nNothing is imported.\n",
+                    SPP_GetUserPermissionName(SCA_PERM_RUN));
+        return 0;
+    }
+    if (active && !client->StopAllTasks()) {
         std::printf("Cannot stop active commands.\n");
         return 0;
     }
-    // The file takes the place of the server's whole configuration: a list
-    // it leaves out (an empty one) leaves the server none either.
-    if (!client->SetWholeUserConfig(&user)) {
+    if (!client->SetUserConfig(&sent, SCA_DUP_CFG_ALL)) {
         std::printf("Cannot import server configuration.\n");
         return 0;
     }
     std::printf("Pelimor configuration imported from - %s\n", ConsoleText(file.c_str()).c_str());
+    if (!plan.withoutSecret.empty()) {
+        std::string names;
+        for (const std::string& n : plan.withoutSecret)
+            names += (names.empty() ? "" : ", ") + n;
+        std::printf("Imported without their password (set it again): %s.\n", names.c_str());
+    }
     return 1;
 }
 

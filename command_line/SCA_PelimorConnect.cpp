@@ -3,6 +3,7 @@
 #include "SCA_Pelimor.h"
 
 #include "SCA_PelimorInterface.h"
+#include "SCA_PelimorLogin.h"
 #include "SCA_Report.h"
 #include "SCA_WipeGuard.h"
 #include "SPP_Product.h"
@@ -97,8 +98,14 @@ int SCA_Pelimor::ConnectServer(SCA_PelimorInterface** out)
         return 0;
     }
     if (loginStatus != 1) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Pelimor Server authentication failed.");
-        SCA_REPORT(SCA_LEVEL_ERROR, "Please, login with a valid user name and password.");
+        // A try refused for the failed logins just before it was never
+        // checked: saying the password is wrong would mislead.
+        if (SCA_ULONG wait = client->GetLoginWait()) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "%s", SCA_PelimorLogin::WaitText(wait).c_str());
+        } else {
+            SCA_REPORT(SCA_LEVEL_ERROR, "Pelimor Server authentication failed.");
+            SCA_REPORT(SCA_LEVEL_ERROR, "Please, login with a valid user name and password.");
+        }
         client->Destroy();
         return 0;
     }
@@ -111,6 +118,7 @@ int SCA_Pelimor::ConnectServer(SCA_PelimorInterface** out)
         return 0;
     }
     std::printf("Connected To: Pelimor Server v%s\n\n", ConsoleText(version).c_str());
+    m_permissions = permissions;
     *out = client;
     return 1;
 }

@@ -7,6 +7,8 @@
 #include "SCA_DupReport.h"
 #include "SCA_Path.h"
 #include "SCA_PelimorInterface.h"
+#include "SCA_PeriodicJob.h"
+#include "SCA_PeriodicJobs.h"
 #include "SCA_ProcessLog.h"
 #include "SCA_Sync.h"
 #include "SCA_Text.h"
@@ -16,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -210,19 +213,27 @@ int SCA_Pelimor::ServerAddCommand()
         std::printf("Cannot add command\n");
         return 0;
     }
+    // The command is made in two steps, the name and then the directories:
+    // when the second fails the first is taken back, and when that fails as
+    // well the user is told what stands on the server.
     auto command = std::make_unique<SCA_DupCommand>(&m_configUser);
-    if (!client->GetCommand(commandId, command.get())) {
-        std::printf("Cannot get command\n");
-        client->DeleteCommand(commandId);
-        return 0;
+    const char* failed = nullptr;
+    if (!client->GetCommand(commandId, command.get()))
+        failed = "Cannot get command\n";
+    else if (!SPP_Command::CopyInputs(&inputs, command->GetInputs()) || !client->SetCommand(commandId, command.get()))
+        failed = "Cannot update command\n";
+    if (!failed) {
+        std::printf("%s - command added.\n", shown.c_str());
+        return 1;
     }
-    if (!SPP_Command::CopyInputs(&inputs, command->GetInputs()) || !client->SetCommand(commandId, command.get())) {
-        std::printf("Cannot update command\n");
-        client->DeleteCommand(commandId);
-        return 0;
-    }
-    std::printf("%s - command added.\n", shown.c_str());
-    return 1;
+    std::printf("%s", failed);
+    if (client->DeleteCommand(commandId))
+        std::printf("%s - command not added.\n", shown.c_str());
+    else
+        std::printf("%s - the command was added without its input directories and could not be deleted again: it "
+                    "stays on the server without them. Delete it there, or give it its directories.\n",
+                    shown.c_str());
+    return 0;
 }
 
 int SCA_Pelimor::ServerCommandStatus()
@@ -472,11 +483,64 @@ int SCA_Pelimor::ServerExecuteCommand()
 
 int SCA_Pelimor::ServerDeleteCommand()
 {
-    static const NamedAction kAction = {
-        [](SCA_ULONG status, SCA_ULONG) { return !IsRunning(status); },
-        [](SCA_Pelimor*, SCA_PelimorInterface* client, SCA_ULONG id, SCA_ULONG) { return client->DeleteCommand(id); },
-        "%s - command deleted.\n\n", "Cannot delete command - %s\n", "%s - command is active.\n"};
-    return RunNamedAction(kAction);
+    static const NamedAction kAction = {[](SCA_ULONG status, SCA_ULONG) { return !IsRunning(status); },
+                                        [](SCA_Pelimor* self, SCA_PelimorInterface* client, SCA_ULONG id, SCA_ULONG) {
+                                            self->m_namingJobs = JobsNaming(client, id);
+                                            return client->DeleteCommand(id);
+                                        },
+                                        "%s - command deleted.\n\n", "Cannot delete command - %s\n",
+                                        "%s - command is active.\n"};
+    int done = RunNamedAction(kAction);
+    if (done)
+        ShowNamingJobs(m_namingJobs);
+    return done;
+}
+
+std::vector<std::string> SCA_Pelimor::JobsNaming(SCA_PelimorInterface* client, SCA_ULONG commandId)
+{
+    std::vector<std::string> names;
+    SCA_PeriodicJobs jobs;
+    if (!client->GetPeriodicJobs(&jobs))
+        return names;
+    for (SCA_ListItem<SCA_PeriodicJob*>& item : jobs)
+        if (item.element && item.element->IsCommandScheduled(commandId))
+            names.push_back(item.element->GetJobName());
+    return names;
+}
+
+void SCA_Pelimor::ShowNamingJobs(const std::vector<std::string>& jobs)
+{
+    if (jobs.empty())
+        return;
+    std::string names;
+    for (const std::string& j : jobs)
+        names += (names.empty() ? "" : ", ") + ConsoleText(j.c_str());
+    std::printf("Periodic jobs that name the deleted command: %s. Each is disabled when it next starts, until the "
+                "command is taken out of it.\n\n",
+                names.c_str());
+}
+
+int SCA_Pelimor::ServerCommandErrors()
+{
+    SCA_PelimorClientPtr client;
+    SCA_ULONG id = 0, status = 0, taskId = SCA_NONE;
+    if (!OpenNamedCommand(0, &client, &id, &status, &taskId))
+        return 0;
+    std::string name = ConsoleText(OptionText(m_currentCommand));
+    SCA_ProcessLog errors;
+    if (!client->GetCommandErrors(id, &errors)) {
+        std::printf("Cannot get the error log of command - %s\n", name.c_str());
+        return 0;
+    }
+    // The log of the command's last finished run; a command that never ran,
+    // or runs now, has none yet.
+    if (errors.GetErrorCount() == 0) {
+        std::printf("%s - no errors in the command's last finished run.\n", name.c_str());
+        return 1;
+    }
+    std::printf("%s - errors of the command's last finished run:\n", name.c_str());
+    ShowProcessErrors(&errors);
+    return 1;
 }
 
 int SCA_Pelimor::ServerDeleteAllCommands()
@@ -500,8 +564,10 @@ int SCA_Pelimor::ServerDeleteAllCommands()
         if (IsRunning(status)) {
             std::printf("%-28s - cannot delete active command.\n", shown.c_str());
             ok = 0;
-        } else if (client->DeleteCommand(item.element)) {
+        } else if (std::vector<std::string> jobs = JobsNaming(client.get(), item.element);
+                   client->DeleteCommand(item.element)) {
             std::printf("%-28s - command deleted\n", shown.c_str());
+            ShowNamingJobs(jobs);
         } else {
             std::printf("%-28s - cannot delete command\n", shown.c_str());
             ok = 0;

@@ -183,7 +183,13 @@ int SCA_Pelimor::ServerImportReports()
         SCA_ULONG status = 0;
         SCA_ULONG id = SCA_NONE;
         if (!client->AddReport(mode, &report, &status, &id)) {
-            std::printf("Cannot import report file - %s\n", ConsoleText(file).c_str());
+            // The server's reason, when it gave one, beside the file.
+            const std::string& why = client->GetLastReason();
+            if (why.empty())
+                std::printf("Cannot import report file - %s\n", ConsoleText(file).c_str());
+            else
+                std::printf("Cannot import report file - %s (%s)\n", ConsoleText(file).c_str(),
+                            ConsoleText(why.c_str()).c_str());
             refused = 1;
             continue;
         }
@@ -232,9 +238,13 @@ int SCA_Pelimor::ServerDeleteReport()
     if (!client)
         return 0;
     if (!client->DeleteReport(0, id)) {
-        // The control port carries no reason; the server's log names it.
-        std::printf("Cannot delete duplicate files search report %lu; the server's debug log says why.\n",
-                    static_cast<unsigned long>(id));
+        // The server's reason, when it gave one.
+        const std::string& why = client->GetLastReason();
+        if (why.empty())
+            std::printf("Cannot delete duplicate files search report %lu.\n", static_cast<unsigned long>(id));
+        else
+            std::printf("Cannot delete duplicate files search report %lu (%s)\n", static_cast<unsigned long>(id),
+                        ConsoleText(why.c_str()).c_str());
         return 0;
     }
     std::printf("Duplicate files search report %lu deleted.\n", static_cast<unsigned long>(id));

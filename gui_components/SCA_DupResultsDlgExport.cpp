@@ -598,12 +598,16 @@ void SCA_DupResultsDlg::ExportToDatabase()
             const char* owner = showUsers ? users->GetUserName(file->GetUserId()) : nullptr;
             path[0] = 0;
             paths->BuildFullName(file->GetPathId(), file->GetName(), path.data(), static_cast<SCA_ULONG>(path.size()));
+            // Names in the database's stored form: a database that keeps
+            // only UTF-8 takes one that is not, and it leads back to its bytes.
+            const std::string storedOwner = SCA_SqlManager::StoredText(owner ? owner : "---");
+            const std::string storedPath = SCA_SqlManager::StoredText(path.data());
             const int ok = manager.BindParameter(st, 1, static_cast<SCA_ULONG>(set->GetSetId())) &&
                            manager.BindParameter(st, 2, &cdt) && manager.BindParameter(st, 3, &mdt) &&
                            manager.BindParameter(st, 4, &adt) &&
                            manager.BindParameter(st, 5, static_cast<SCA_UINT64>(set->GetFileSize())) &&
-                           manager.BindParameter(st, 6, owner ? owner : "---") &&
-                           manager.BindParameter(st, 7, path.data()) && manager.ExecutePreparedStatement(st);
+                           manager.BindParameter(st, 6, storedOwner.c_str()) &&
+                           manager.BindParameter(st, 7, storedPath.c_str()) && manager.ExecutePreparedStatement(st);
             if (!ok) {
                 SCA_REPORT(SCA_LEVEL_ERROR, "Error executing SQL statement: %s", text.c_str());
                 manager.ReportSqlErrors(st);
@@ -644,7 +648,8 @@ void SCA_DupResultsDlg::ClsExportToDatabase()
         // The share goes as its two-decimal text, which every kind converts.
         char percent[32];
         std::snprintf(percent, sizeof(percent), "%.2f", SCA_CatExporter::Percent(cat->diskSpace, total));
-        ok = manager.BindParameter(st, 1, cat->name ? cat->name : "") &&
+        const std::string name = SCA_SqlManager::StoredText(cat->name ? cat->name : "");
+        ok = manager.BindParameter(st, 1, name.c_str()) &&
              manager.BindParameter(st, 2, static_cast<SCA_ULONG>(cat->fileCount)) &&
              manager.BindParameter(st, 3, static_cast<SCA_UINT64>(cat->diskSpace)) &&
              manager.BindParameter(st, 4, percent) && manager.ExecutePreparedStatement(st);

@@ -3,6 +3,7 @@
 #include "SCA_Console.h"
 #include "SCA_DataRoot.h"
 #include "SCA_DupWebSrv.h"
+#include "SCA_Escape.h"
 #include "SCA_NetIdentity.h"
 #include "SCA_NetLimits.h"
 #include "SCA_NetShareList.h"
@@ -112,6 +113,13 @@ int SCA_PelimorCtrl::Configure(int argc, char** argv, int* exitCode)
     }
     if (m_params.IsFieldExists("console"))
         m_console = 1;
+    // Option values are checked before anything starts: a bad one is a bad
+    // command line, on which a service manager does not restart the server.
+    if (!CheckOptionValues()) {
+        if (!m_console)
+            LogSystemEvent(SCA_LEVEL_ERROR, "%s", m_parseError.c_str());
+        return fail(SCA_PELIMOR_EXIT_PARAMS);
+    }
 
     const char* confName = m_params.IsFieldExists("conf_name") ? m_params.GetFieldText("conf_name") : "pelmr";
     SCA_ULONG error = 0;
@@ -260,36 +268,60 @@ int SCA_PelimorCtrl::Run()
     return 1;
 }
 
+namespace {
+
+// A decimal number from first to last digit and no more than most; a sign,
+// a blank or anything after the digits is refused.
+bool ReadNumber(const char* text, unsigned long most, unsigned long* value)
+{
+    if (!text || text[0] < '0' || text[0] > '9')
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    *value = std::strtoul(text, &end, 10);
+    return !*end && !errno && *value <= most;
+}
+
+} // namespace
+
+int SCA_PelimorCtrl::CheckOptionValues()
+{
+    SCA_USHORT port = 0;
+    return ReadPortParam("control_port", &port) && ReadPortParam("web_access_port", &port) &&
+           ReadIdleTimeoutParam(false);
+}
+
 int SCA_PelimorCtrl::ReadPortParam(const char* name, SCA_USHORT* port)
 {
     if (!m_params.IsFieldExists(name))
         return 1;
     const char* text = m_params.GetFieldText(name);
-    char* end = nullptr;
-    errno = 0;
-    unsigned long value = text ? std::strtoul(text, &end, 10) : 0;
-    if (!text || !text[0] || *end || errno || value > 0xFFFF) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCtrl::DoStartServer: invalid port -%s %s", name, text ? text : "");
+    unsigned long value = 0;
+    if (!ReadNumber(text, 0xFFFF, &value)) {
+        m_parseError = std::string("SCA_PelimorCtrl::Configure: invalid port -") + name + " " +
+                       SCA_ShownText(text ? text : "") + " (a number from 0 to 65535)";
+        SCA_REPORT(SCA_LEVEL_ERROR, "%s", m_parseError.c_str());
         return 0;
     }
     *port = static_cast<SCA_USHORT>(value);
     return 1;
 }
 
-int SCA_PelimorCtrl::ReadIdleTimeoutParam()
+int SCA_PelimorCtrl::ReadIdleTimeoutParam(bool apply)
 {
     constexpr unsigned long kMostSeconds = 86400;
     if (!m_params.IsFieldExists("idle_timeout"))
         return 1;
     const char* text = m_params.GetFieldText("idle_timeout");
-    char* end = nullptr;
-    errno = 0;
-    unsigned long seconds = text ? std::strtoul(text, &end, 10) : 0;
-    if (!text || !text[0] || *end || errno || seconds == 0 || seconds > kMostSeconds) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCtrl::DoStartServer: invalid idle time-out -idle_timeout %s",
-                   text ? text : "");
+    unsigned long seconds = 0;
+    if (!ReadNumber(text, kMostSeconds, &seconds) || seconds == 0) {
+        m_parseError = "SCA_PelimorCtrl::Configure: invalid idle time-out -idle_timeout " +
+                       SCA_ShownText(text ? text : "") + " (seconds from 1 to 86400)";
+        SCA_REPORT(SCA_LEVEL_ERROR, "%s", m_parseError.c_str());
         return 0;
     }
+    if (!apply)
+        return 1;
     SCA_NetLimits limits = SCA_GetNetLimits();
     limits.idleTimeoutMs = static_cast<SCA_ULONG>(seconds * 1000);
     SCA_SetNetLimits(limits);
@@ -302,7 +334,7 @@ int SCA_PelimorCtrl::DoStartServer()
     if (!ReadPortParam("control_port", &port))
         return 0;
     // The control server copies the limits when it is made.
-    if (!ReadIdleTimeoutParam())
+    if (!ReadIdleTimeoutParam(true))
         return 0;
 
     // A system monitor that cannot start leaves the server running without
@@ -458,6 +490,12 @@ int SCA_PelimorCtrl::RequestWebStartAndWait(SCA_ULONG timeoutMs)
         SCA_Sleep(10);
     }
     return 0;
+}
+
+bool SCA_PelimorCtrl::IsAccountName(const std::string& name)
+{
+    SCA_MutexLock lock(&m_configLock);
+    return name == m_userConfig.GetServerUserName() || m_userConfig.GetUserList()->IsUserExists(name.c_str());
 }
 
 SCA_ServerParts SCA_PelimorCtrl::GetParts()

@@ -183,11 +183,15 @@ private:
     // Reports at level 5; outside a console the text also goes to the
     // system log.
     void ReportStartFailure(const char* text);
+    // The values of the options the start reads (ports, idle time-out): 0
+    // with the reason in m_parseError (reported) for a bad one.
+    int CheckOptionValues();
     int ReadPortParam(const char* name, SCA_USHORT* port);
     // "-idle_timeout <seconds>": how long a logged-in connection may stay
     // silent before the control port closes it (1 to 86400; the limits'
-    // default without it). 0 after reporting a bad value.
-    int ReadIdleTimeoutParam();
+    // default without it), set when apply is given. 0 after reporting a bad
+    // value.
+    int ReadIdleTimeoutParam(bool apply);
     int EnsureLogsDirectory();
     // Clears the temporary files killed saves left in the data root and the
     // reports directory.
@@ -195,6 +199,9 @@ private:
     int LoadBatchCommands();
     // Waits until no task's finisher is still saving its report.
     void WaitForTaskFinishers();
+    // True when a login may name that account: a listed user or the server's
+    // own account (under the configuration lock).
+    bool IsAccountName(const std::string& name);
 
     SCA_ConfigObj m_params{"Params"};
     SPP_Config m_config{SPP_PRODUCT_SERVER};
@@ -212,7 +219,9 @@ private:
     SCA_PelimorService m_service{&m_configLock, &m_userConfig, &m_taskManager, &m_reportManager, &m_saver};
     SCA_DebugLog m_debugLog{&m_userConfig, SCA_PELIMOR_DEBUG_MESSAGES};
     SCA_WebSessionTable m_webSessions;
-    SCA_LoginThrottle m_loginThrottle;
+    // Failed logins of both doors; only a listed user or the server's own
+    // account has failures of its own.
+    SCA_LoginThrottle m_loginThrottle{{}, {}, [this](const std::string& name) { return IsAccountName(name); }};
     SCA_RepeatedReport m_loginReports;
     SCA_DupReportManager m_reportManager{&m_config, &m_userConfig, &m_params};
     // Its views use the report manager: declared after it, so it goes first.

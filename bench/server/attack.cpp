@@ -11,10 +11,12 @@
 // served while six other addresses keep every place before login taken with
 // greeted, silent connections opened again as soon as they are closed
 // (--flood-seconds, 10 by default); then, for as long each, the share of a
-// legitimate client's tries served under floods of new connections, places
-// held by logins and the largest requests of the densest entries, with the
-// server's peak memory under the latter (attack_places.cpp); then password
-// guessing from many hosts (attack_logins.cpp), --flood-seconds for each
+// legitimate client's tries served under floods of new connections (silent,
+// one byte each, greeted), places held by logins, the largest requests of
+// the densest entries and requests of one long name over many children
+// before and after login, with the server's peak memory under each
+// (attack_places.cpp); then password guessing from many hosts and made-up
+// user names by the thousand (attack_logins.cpp), --flood-seconds for each
 // kind of host.
 #include "BenchMemory.h"
 #include "ServerBench.h"

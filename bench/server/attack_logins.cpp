@@ -7,6 +7,11 @@
 // newcomer from an address never seen. Printed: the guesses sent and how
 // many of them the server checked (its "User authentication failed." lines),
 // and the share of the owner's and the newcomer's tries that were served.
+// Then made-up user names, more than the throttle keeps accounts, each tried
+// once from an address of its own: how many the server checked, and the
+// share of a listed user's tries served, each from a new address, while the
+// names come and after, with the server's peak memory.
+#include "BenchMemory.h"
 #include "ServerBench.h"
 
 #include "SCA_PelimorInterface.h"
@@ -66,12 +71,12 @@ long CountIn(const fs::path& file, const std::string& what)
 
 // One login as the server's account; 1 when it was let in (and a request
 // then answered).
-int TryLogin(int port, const char* password)
+int TryLogin(int port, const char* password, const char* user = SPP_BUILTIN_USER_NAME)
 {
     SCA_PelimorInterface client;
     SCA_ULONG error = 0, status = 0, userId = 0, permissions = 0, count = 0;
     return client.Connect("127.0.0.1", static_cast<SCA_USHORT>(port), 30000, &error) &&
-           client.Login(SPP_BUILTIN_USER_NAME, password, &status, &userId, &permissions) && status == 1 &&
+           client.Login(user, password, &status, &userId, &permissions) && status == 1 &&
            client.GetCommandCount(&count);
 }
 
@@ -136,6 +141,71 @@ void GuessFrom(const char* what, const std::function<std::string(long)>& source,
     std::fflush(stdout);
 }
 
+// Made-up names from addresses of their own, against a listed user.
+void JunkNames(int port, const fs::path& out, pid_t pid)
+{
+    constexpr long kNames = 4200;
+    constexpr char kListed[] = "listed";
+    constexpr char kListedPassword[] = "Listed-Pw-1";
+    {
+        SCA_PelimorInterface admin;
+        SCA_ULONG error = 0, status = 0, userId = 0, permissions = 0, id = 0;
+        if (!admin.Connect("127.0.0.1", static_cast<SCA_USHORT>(port), 30000, &error) ||
+            !admin.Login(SPP_BUILTIN_USER_NAME, SPP_BUILTIN_PASSWORD, &status, &userId, &permissions) || status != 1 ||
+            !admin.AddUser(kListed, kListedPassword, 0, &id)) {
+            std::printf("  cannot add the listed user\n");
+            return;
+        }
+    }
+    std::vector<std::unique_ptr<pelmr_test::SourceRelay>> relays;
+    for (int i = 0; i <= kGuessers; ++i) {
+        relays.push_back(std::make_unique<pelmr_test::SourceRelay>(port));
+        SCA_PelimorInterface pin;
+        SCA_ULONG error = 0;
+        pin.Connect("127.0.0.1", static_cast<SCA_USHORT>(relays.back()->Port()), 30000, &error);
+    }
+    std::ofstream("/proc/" + std::to_string(pid) + "/clear_refs") << "5";
+    long checkedBefore = CountIn(out, "User authentication failed.");
+    std::atomic<long> next{0};
+    std::atomic<bool> filled{false};
+    std::vector<std::thread> threads;
+    auto t0 = Clock::now();
+    for (int i = 0; i < kGuessers; ++i)
+        threads.emplace_back([&, i] {
+            pelmr_test::SourceRelay* relay = relays[static_cast<std::size_t>(i)].get();
+            for (long n = next++; n < kNames; n = next++) {
+                relay->SetSource("127.3." + std::to_string(n / 250) + "." + std::to_string(1 + n % 250));
+                TryLogin(relay->Port(), "guess", ("junk-" + std::to_string(n)).c_str());
+            }
+        });
+    // The listed user, from a new address each time, while the names come.
+    TriesServed during, after;
+    std::thread listed([&] {
+        for (long n = 0; !filled.load(); ++n) {
+            relays.back()->SetSource("127.4." + std::to_string(n / 250) + "." + std::to_string(1 + n % 250));
+            during.Add(TryLogin(relays.back()->Port(), kListedPassword, kListed));
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    });
+    for (std::thread& t : threads)
+        t.join();
+    double fillSeconds = Ms(Clock::now() - t0) / 1000.0;
+    filled = true;
+    listed.join();
+    long checked = CountIn(out, "User authentication failed.") - checkedBefore;
+    for (long n = 0; n < 20; ++n) {
+        relays.back()->SetSource("127.5." + std::to_string(n / 250) + "." + std::to_string(1 + n % 250));
+        after.Add(TryLogin(relays.back()->Port(), kListedPassword, kListed));
+    }
+    std::printf("  %ld made-up names, each from an address of its own, in %.1f s: %ld checked; a listed user from "
+                "new addresses served %ld of %ld (%.0f%%) meanwhile, %ld of %ld (%.0f%%) after; server peak %.0f MB; "
+                "load average %.1f\n",
+                kNames, fillSeconds, checked, during.served.load(), during.tries.load(), during.Percent(),
+                after.served.load(), after.tries.load(), after.Percent(),
+                static_cast<double>(BenchStatusBytes(pid, "VmHWM")) / 1e6, LoadAverage());
+    std::fflush(stdout);
+}
+
 } // namespace
 
 void RunLoginGuessing(int seconds)
@@ -177,6 +247,21 @@ void RunLoginGuessing(int seconds)
         std::error_code ec;
         fs::remove_all(home, ec);
     }
+    std::printf("Made-up user names at the control port (%d threads):\n", kGuessers);
+    fs::path home = MakeTempRoot("/tmp/pelmr-bench-junk-");
+    if (home.empty())
+        return;
+    int port = FreePort();
+    fs::path out = home / "server.out";
+    pid_t pid = StartConsole(home, port, out);
+    FirstContact first = WaitForFirstContact(Clock::now(), port, home / "client");
+    if (first.loginMs < 0)
+        std::printf("  the server did not take a login\n");
+    else
+        JunkNames(port, out, pid);
+    StopServerProcess(pid);
+    std::error_code ec;
+    fs::remove_all(home, ec);
 }
 
 } // namespace server_bench

@@ -4,20 +4,28 @@
 //
 // Floods: new connections at a fixed rate from ever other source addresses
 // (127.0.1.x standing in for hosts, or the addresses of one IPv6 /64 made
-// local), each silent from its connect on or silent after its greeting, and
-// held until the server closes it. The client connects, waits 0.5 s after
-// its greeting, logs in and asks once; it does so from 127.0.0.1, which had
-// logged in before, and from a new address each time.
+// local), each silent from its connect on, or sending the first byte of a
+// TLS record and nothing more, or silent after its greeting, and held until
+// the server closes it. The client connects, waits 0.5 s after its greeting,
+// logs in and asks once; it does so from 127.0.0.1, which had logged in
+// before, and from a new address each time. The server's peak memory under
+// each flood is printed.
 // Places held by logins: one user without rights logging in 64 times and
 // polling; eight such users from eight addresses, eight times each. The
 // server's account logs in and asks.
 // Memory: 32 connections of users without rights (four users, two other
 // addresses) sending, over and over, the largest request they may of the
 // densest entries; three connections of a user who may add reports doing the
-// same with the largest request of all. The server's account logs in and
-// asks meanwhile; the server's peak resident size is printed.
+// same with the largest request of all. Then requests whose tree is one
+// object of a long name over a file list of many empty children (a check
+// that copied each child's path would hold children times the name): before
+// login from 48 connections of six addresses, and from 16 connections of
+// two users without rights. The server's account logs in and asks
+// meanwhile; the server's peak resident size is printed.
 #include "BenchMemory.h"
 #include "ServerBench.h"
+
+#include "HostileTrees.h"
 
 #include "SCA_NetLimits.h"
 #include "SCA_NetLink.h"
@@ -109,13 +117,16 @@ Share ServeFor(int port, const fs::path& clientHome, int seconds, int pauseMs,
     return share;
 }
 
-// New connections at perSecond from the sources in turn, silent from their
-// connect on or after their greeting, each held until the server closes it
-// (at most 30 s).
+// How a flood's connections open: silent from the connect on, the first
+// byte of a TLS record and nothing more, or silent after the greeting.
+enum class Opening { Silent, OneByte, Greet };
+
+// New connections at perSecond from the sources in turn, opened as asked,
+// each held until the server closes it (at most 30 s).
 class PacedFlood {
 public:
-    PacedFlood(int port, std::vector<std::string> sources, int perSecond, bool greet)
-        : m_port(port), m_sources(std::move(sources)), m_greet(greet)
+    PacedFlood(int port, std::vector<std::string> sources, int perSecond, Opening opening)
+        : m_port(port), m_sources(std::move(sources)), m_opening(opening)
     {
         m_ctx = SSL_CTX_new(TLS_client_method());
         SSL_CTX_set_verify(m_ctx, SSL_VERIFY_NONE, nullptr);
@@ -153,7 +164,11 @@ private:
                 if (fd >= 0) {
                     ++m_opened;
                     SSL* ssl = nullptr;
-                    if (m_greet && !Greet(fd, &ssl)) {
+                    if (m_opening == Opening::OneByte) {
+                        const char recordStart = 0x16;
+                        (void)!send(fd, &recordStart, 1, MSG_NOSIGNAL);
+                    }
+                    if (m_opening == Opening::Greet && !Greet(fd, &ssl)) {
                         close(fd);
                         fd = -1;
                     }
@@ -213,7 +228,7 @@ private:
 
     int m_port;
     std::vector<std::string> m_sources;
-    bool m_greet;
+    Opening m_opening;
     SSL_CTX* m_ctx = nullptr;
     std::atomic<bool> m_stop{false};
     std::atomic<long> m_opened{0};
@@ -228,13 +243,13 @@ std::vector<std::string> V4Range(int thirdByte, int count)
     return out;
 }
 
-void FloodAttacks(int port, const fs::path& clientHome, int seconds)
+void FloodAttacks(pid_t pid, int port, const fs::path& clientHome, int seconds)
 {
     struct Attack {
         const char* what;
         std::vector<std::string> sources;
         int perSecond;
-        bool greet;
+        Opening opening;
         bool v6;
     };
     std::vector<std::string> v6;
@@ -242,11 +257,14 @@ void FloodAttacks(int port, const fs::path& clientHome, int seconds)
         v6.push_back(pelmr_test::TestV6Address(static_cast<unsigned>(i)));
     std::string v6Unavailable = pelmr_test::TestV6Unavailable();
     const Attack attacks[] = {
-        {"300 a second from rotating addresses, silent", V4Range(10, 1000), 300, false, false},
-        {"300 a second from rotating addresses, greeted", V4Range(10, 1000), 300, true, false},
-        {"600 a second from 7 addresses, silent", V4Range(20, 7), 600, false, false},
-        {"600 a second from 7 addresses, greeted", V4Range(20, 7), 600, true, false},
-        {"300 a second from one IPv6 /64, greeted", v6, 300, true, true},
+        {"300 a second from rotating addresses, silent", V4Range(10, 1000), 300, Opening::Silent, false},
+        {"300 a second from rotating addresses, one byte each", V4Range(10, 1000), 300, Opening::OneByte, false},
+        {"200 a second from rotating addresses, one byte each", V4Range(10, 1000), 200, Opening::OneByte, false},
+        {"300 a second from rotating addresses, greeted", V4Range(10, 1000), 300, Opening::Greet, false},
+        {"600 a second from 7 addresses, silent", V4Range(20, 7), 600, Opening::Silent, false},
+        {"600 a second from 7 addresses, greeted", V4Range(20, 7), 600, Opening::Greet, false},
+        {"300 a second from one IPv6 /64, one byte each", v6, 300, Opening::OneByte, true},
+        {"300 a second from one IPv6 /64, greeted", v6, 300, Opening::Greet, true},
     };
     std::printf("New-connection floods; the client logs in 0.5 s after its greeting (%d s each):\n", seconds);
     int fresh = 0;
@@ -256,7 +274,8 @@ void FloodAttacks(int port, const fs::path& clientHome, int seconds)
             std::printf("    skipped: %s\n", v6Unavailable.c_str());
             continue;
         }
-        PacedFlood flood(port, a.sources, a.perSecond, a.greet);
+        std::ofstream("/proc/" + std::to_string(pid) + "/clear_refs") << "5";
+        PacedFlood flood(port, a.sources, a.perSecond, a.opening);
         std::this_thread::sleep_for(std::chrono::seconds(2));
         long opened = flood.Opened();
         auto t0 = Clock::now();
@@ -266,7 +285,9 @@ void FloodAttacks(int port, const fs::path& clientHome, int seconds)
             return "127.0." + std::to_string(200 + fresh / 250) + "." + std::to_string(1 + fresh % 250);
         });
         double s = Ms(Clock::now() - t0) / 1000.0;
-        std::printf("    flood: %.0f connections a second opened\n", static_cast<double>(flood.Opened() - opened) / s);
+        std::printf("    flood: %.0f connections a second opened; server peak %.0f MB\n",
+                    static_cast<double>(flood.Opened() - opened) / s,
+                    static_cast<double>(BenchStatusBytes(pid, "VmHWM")) / 1e6);
         known.Print("client from 127.0.0.1 (logged in before)");
         other.Print("client from a new address each try");
     }
@@ -387,31 +408,66 @@ void SendOverAndOver(int port, const fs::path& clientHome, const std::string& so
     }
 }
 
+// A request of the operation whose tree is one object named by nameLength
+// bytes over a file list of `children` empty objects, framed.
+std::string LongNameFrame(const char* op, std::size_t nameLength, std::size_t children)
+{
+    std::string payload;
+    SCA_NetPutText(&payload, op);
+    SCA_NetPutU32(&payload, 0);
+    SCA_NetPutU32(&payload, 0);
+    payload += pelmr_test::LongNamedParentBytes(nameLength, children, true);
+    std::string frame(SCA_NET_HEADER_SIZE, '\0');
+    SCA_NetPutFrameHeader(reinterpret_cast<unsigned char*>(frame.data()), SCA_NET_MESSAGE, 1, payload.size());
+    return frame + payload;
+}
+
 void MemoryAttacks(pid_t pid, int port, const fs::path& clientHome, int seconds)
 {
     const SCA_NetLimits limits = SCA_GetNetLimits();
     struct Attack {
-        const char* what;
+        std::string what;
+        // An empty user sends before any login.
         std::vector<std::string> users;
         std::vector<std::string> sources;
         int each;
-        std::size_t bytes;
+        std::string frame;
     };
+    const std::vector<std::string> sixAddresses = {"127.0.4.11", "127.0.4.12", "127.0.4.13",
+                                                   "127.0.4.14", "127.0.4.15", "127.0.4.16"};
     const Attack attacks[] = {
-        {"32 connections of users without rights (4 users, 2 addresses)",
+        {"32 connections of users without rights (4 users, 2 addresses), densest entries",
          {"nobody0", "nobody1", "nobody2", "nobody3"},
          {"127.0.4.1", "127.0.4.1", "127.0.4.2", "127.0.4.2"},
          8,
-         static_cast<std::size_t>(limits.userFrameBytes)},
-        {"3 connections of a user who may add reports",
+         DenseFrame(static_cast<std::size_t>(limits.userFrameBytes))},
+        {"3 connections of a user who may add reports, densest entries",
          {"adder"},
          {"127.0.4.3"},
          3,
-         static_cast<std::size_t>(limits.requestFrameBytes)},
+         DenseFrame(static_cast<std::size_t>(limits.requestFrameBytes))},
+        {"48 connections before login (6 addresses), LoginEx2: 32,700-byte name over 3,270 children",
+         std::vector<std::string>(6), sixAddresses, 8, LongNameFrame("LoginEx2", 32700, 3270)},
+        {"16 connections of users without rights (2 users), GetStatus: 1 MiB name over 1,500 children",
+         {"nobody0", "nobody1"},
+         {"127.0.4.4", "127.0.4.5"},
+         8,
+         LongNameFrame("GetStatus", 1u << 20, 1500)},
+        {"16 connections of users without rights (2 users), GetStatus: 4 MiB name over 1,500 children",
+         {"nobody0", "nobody1"},
+         {"127.0.4.4", "127.0.4.5"},
+         8,
+         LongNameFrame("GetStatus", 4u << 20, 1500)},
+        {"16 connections of users without rights (2 users), GetStatus: 15 MiB name over 100,000 children",
+         {"nobody0", "nobody1"},
+         {"127.0.4.4", "127.0.4.5"},
+         8,
+         LongNameFrame("GetStatus", 15u << 20, 100000)},
     };
-    std::printf("Memory: the largest requests of the densest entries, over and over (%d s each):\n", seconds);
+    std::printf("Memory: the largest requests of the densest entries and long names over many children, over and "
+                "over (%d s each):\n",
+                seconds);
     for (const Attack& a : attacks) {
-        std::string frame = DenseFrame(a.bytes);
         std::ofstream("/proc/" + std::to_string(pid) + "/clear_refs") << "5";
         long long before = BenchStatusBytes(pid, "VmRSS");
         std::atomic<long> answered{0}, refused{0};
@@ -419,15 +475,15 @@ void MemoryAttacks(pid_t pid, int port, const fs::path& clientHome, int seconds)
         for (std::size_t u = 0; u < a.users.size(); ++u)
             for (int i = 0; i < a.each; ++i)
                 threads.emplace_back([&, u] {
-                    SendOverAndOver(port, clientHome, a.sources[u], a.users[u].c_str(), frame, seconds, &answered,
-                                    &refused);
+                    SendOverAndOver(port, clientHome, a.sources[u], a.users[u].empty() ? nullptr : a.users[u].c_str(),
+                                    a.frame, seconds, &answered, &refused);
                 });
         std::this_thread::sleep_for(std::chrono::seconds(1));
         Share share = ServeFor(port, clientHome, seconds - 1, 0, [](int) { return std::string(); });
         for (std::thread& t : threads)
             t.join();
         long long peak = BenchStatusBytes(pid, "VmHWM");
-        std::printf("  %s, %.1f MiB requests\n", a.what, static_cast<double>(frame.size()) / (1 << 20));
+        std::printf("  %s, %.2f MiB requests\n", a.what.c_str(), static_cast<double>(a.frame.size()) / (1 << 20));
         std::printf("    requests answered %ld, refused %ld; server peak %.0f MB (%.0f MB resident before)\n",
                     answered.load(), refused.load(), static_cast<double>(peak) / 1e6,
                     static_cast<double>(before) / 1e6);
@@ -458,7 +514,7 @@ void RunPlaceAttacks(pid_t pid, int port, const fs::path& clientHome, int second
         if (!admin.api || !admin.api->AddUser("adder", kPassword, SCA_PERM_ADD_REPORTS, &id))
             std::printf("cannot add the user adder\n");
     }
-    FloodAttacks(port, clientHome, seconds);
+    FloodAttacks(pid, port, clientHome, seconds);
     LoginAttacks(port, clientHome, seconds);
     MemoryAttacks(pid, port, clientHome, seconds);
 }

@@ -10,6 +10,7 @@
 #include "SCA_SideBar.h"
 #include "SCA_SppUserList.h"
 #include "SCA_UserConfigFile.h"
+#include "SCA_UserConfigParts.h"
 #include "SPP_CfgFields.h"
 #include "SPP_OptionsDlg.h"
 #include "SPP_UserPermission.h"
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -54,16 +56,11 @@ int CopyShortcuts(SPP_ConfigUser* from, SPP_ConfigUser* to)
 
 // "SetUserConfig" with every part, for a configuration that takes the place
 // of the server's whole: the server keeps a list it is not sent, so the tree
-// names each list, an empty one too, and none of the server's own outlives
-// the restore. 1 or 0 (reported).
-int SendWholeUserConfig(SCA_PelimorInterface* client, SCA_DupConfigUser* user)
+// (SerializeWhole) names each list, an empty one too, and none of the
+// server's own outlives the restore. 1 or 0 (reported).
+int SendWholeUserConfig(SCA_PelimorInterface* client, SCA_ConfigObj* tree)
 {
-    SCA_ConfigObj tree("UserConfig");
-    if (!user->SerializeWhole(&tree, SPP_SECRET_CLEAR)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCln::RestoreConfiguration: Unable to serialize configuration.");
-        return 0;
-    }
-    if (!client->SetUserConfig(&tree, 0xFFFFFFFF)) {
+    if (!client->SetUserConfig(tree, 0xFFFFFFFF)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCln::RestoreConfiguration: Error saving configuration.");
         return 0;
     }
@@ -336,20 +333,65 @@ void SCA_PelimorCln::RestoreConfiguration()
     if (!m_serverUser.Deserialize(&m_clientConfig, &obj, 0xFFFFFFFF))
         return;
     SCA_PelimorInterface* client = m_session.GetInterface();
-    if (!Call([&] { return client->StopAllTasks(); }) ||
-        !Call([&] { return SendWholeUserConfig(client, &m_serverUser); }) ||
-        !Call([&] { return client->RestartServer(); }))
+    SCA_ConfigObj sent("UserConfig");
+    if (!m_serverUser.SerializeWhole(&sent, SPP_SECRET_CLEAR)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCln::RestoreConfiguration: Unable to serialize configuration.");
+        LoadServerConfig();
+        return;
+    }
+    SCA_ConfigObj* received = nullptr;
+    if (!Call([&] { return client->GetUserConfig(&received); }) || !received) {
+        LoadServerConfig();
+        return;
+    }
+    std::unique_ptr<SCA_ConfigObj> served(received);
+    // What the server would leave out is told before anything stops or
+    // changes: a part this user may not change, a configuration nobody
+    // could log in to change back, commands to stop without the right.
+    SCA_UserConfigParts::WholeReplace plan =
+        SCA_UserConfigParts::PlanWholeReplace(&obj, &sent, &m_serverUser, served.get(), m_permissions);
+    std::string refusal;
+    int active = 0;
+    if (!plan.denied.empty()) {
+        refusal = "the backup changes parts this user may not change: ";
+        for (std::size_t i = 0; i < plan.denied.size(); ++i)
+            refusal += (i ? ", " : "") + plan.denied[i];
+    } else if (plan.locksOut) {
+        refusal = SCA_UserConfigParts::LockedOutReason();
+    } else if (!Call([&] { return client->HasActiveCommand(&active); })) {
+        LoadServerConfig();
+        return;
+    } else if (active && !(m_permissions & SCA_PERM_RUN)) {
+        refusal = std::string("its active commands cannot be stopped: Permission to '") +
+                  SPP_GetUserPermissionName(SCA_PERM_RUN) + "' has been denied";
+    }
+    if (!refusal.empty()) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot restore the server configuration: %s; nothing is restored.",
+                   refusal.c_str());
+        // The window's copy of the server's configuration is the server's
+        // again.
+        LoadServerConfig();
+        return;
+    }
+    if ((active && !Call([&] { return client->StopAllTasks(); })) ||
+        !Call([&] { return SendWholeUserConfig(client, &sent); })) {
+        LoadServerConfig();
+        return;
+    }
+    if (!Call([&] { return client->RestartServer(); }))
         return;
     // The restarted server drops this connection: the window's timer
     // connects again by itself.
     Disconnect();
     ReloadCommandList();
-    if (withoutSecret.empty()) {
+    std::vector<std::string> unset = withoutSecret;
+    unset.insert(unset.end(), plan.withoutSecret.begin(), plan.withoutSecret.end());
+    if (unset.empty()) {
         SCA_Prompt::Information(this, "Message", "Server configuration imported.");
         return;
     }
     QString names;
-    for (const std::string& n : withoutSecret)
+    for (const std::string& n : unset)
         names += (names.isEmpty() ? "" : ", ") + QString::fromStdString(n);
     SCA_Prompt::Information(this, "Message",
                             "Server configuration imported.\nRestored without their password (set it again): " + names +

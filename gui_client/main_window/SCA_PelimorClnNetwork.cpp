@@ -8,6 +8,7 @@
 #include "SCA_NetErrors.h"
 #include "SCA_PelimorCln.h"
 #include "SCA_PelimorInterface.h"
+#include "SCA_PelimorLogin.h"
 #include "SCA_PelimorOperation.h"
 #include "SCA_Prompt.h"
 #include "SCA_Report.h"
@@ -123,6 +124,10 @@ int SCA_PelimorCln::ConnectAndLogin(const char* host, SCA_USHORT port, const cha
     int logged = Call([&] { return client->Login(userName, password, &loginStatus, &userId, &permissions); });
     if (!logged || loginStatus != 1) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot login to Pelimor Server @ %s as %s", host, userName);
+        // Refused unchecked for the failed logins just before: the password
+        // may well be right.
+        if (SCA_ULONG wait = client->GetLoginWait())
+            SCA_REPORT(SCA_LEVEL_ERROR, "%s", SCA_PelimorLogin::WaitText(wait).c_str());
         m_autoReconnect = 0;
         Disconnect();
         return 0;

@@ -352,6 +352,13 @@ SCA_DupCommand* SCA_DupCommand::Clone()
     return copy.release();
 }
 
+const std::vector<std::string>& SCA_DupCommand::RunStateFields()
+{
+    static const std::vector<std::string> fields = {"LastReportId", "LastSearchDate", "LastSearchTime", "TotalFiles",
+                                                    "TotalSpace",   "DupFiles",       "DupSpace"};
+    return fields;
+}
+
 int SCA_DupCommand::UpdateScanTaskData(SCA_ULONG taskId)
 {
     m_lastTaskId = taskId;

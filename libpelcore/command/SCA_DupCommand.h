@@ -22,6 +22,7 @@
 #include "SPP_ReportFormat.h"
 
 #include <string>
+#include <vector>
 
 class SPP_Config;
 
@@ -53,6 +54,10 @@ public:
 
     // Marks the start of a search run of this command.
     int UpdateScanTaskData(SCA_ULONG taskId);
+    // The fields of the stored form that the command's runs write (its last
+    // search and report and their totals), as against the settings a user
+    // gives. The last task id is no field: it lives in memory only.
+    static const std::vector<std::string>& RunStateFields();
 
     // --- Inputs: item name = path, element = input type.
     SCA_List<SCA_ULONG>* GetInputs() { return &m_inputs; }

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <set>
 #include <string>
 #include <unistd.h>
 
@@ -591,12 +592,19 @@ std::string MisshapenList(SCA_ConfigObj* obj)
         }
         if (!list)
             continue;
+        // Entries known by their name (commands) or id (the other lists)
+        // are one each: a server refuses a list that repeats one.
+        std::set<std::string> keys;
         for (SCA_Field* f = list->GetHead(); f; f = f->GetNext()) {
             const bool entry =
                 f->IsConfigObj() && (!shape.entryName || std::strcmp(f->GetName(), shape.entryName) == 0);
             if (!entry && !(!f->IsConfigObj() && IsListField(shape, f->GetName())))
                 return std::string("the backup's ") + shape.list + " holds an entry \"" + SCA_ShownText(f->GetName()) +
                        "\" that is not a " + shape.what;
+            if (entry && !shape.entryName && !keys.insert(f->GetName()).second)
+                return std::string("the backup's ") + shape.list + " holds two " + shape.what + "s " +
+                       (std::strcmp(shape.list, "CommandList") == 0 ? "named \"" : "of the id \"") +
+                       SCA_ShownText(f->GetName()) + "\"";
         }
     }
     return {};

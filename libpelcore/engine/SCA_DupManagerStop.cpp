@@ -524,10 +524,10 @@ void SCA_DupManager::SaveCommandReport()
     m_saveFailure.clear();
     std::string reason;
     {
-        SCA_ReportTrap trap;
+        SCA_ThreadErrors errors;
         if (SaveReport())
             return;
-        reason = !m_saveFailure.empty() ? m_saveFailure : trap.GetFirstError();
+        reason = !m_saveFailure.empty() ? m_saveFailure : errors.First();
     }
     // A driver's message may run over several lines: the reason is one.
     std::string line;

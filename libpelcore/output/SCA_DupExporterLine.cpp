@@ -125,37 +125,7 @@ std::string SCA_NameText(std::string_view name)
 
 void SCA_AppendNameBytes(std::string& out, std::string_view name, bool xmlChars)
 {
-    auto hexByte = [&out](unsigned char b) { AppendHexByte(out, b); };
-    std::size_t pos = 0;
-    while (pos < name.size()) {
-        unsigned char c = static_cast<unsigned char>(name[pos]);
-        if (c == '\\') {
-            out += "\\\\";
-            ++pos;
-            continue;
-        }
-        if (c >= 0x20 && c < 0x80) {
-            out.push_back(static_cast<char>(c));
-            ++pos;
-            continue;
-        }
-        char32_t cp = 0;
-        bool valid = false;
-        std::size_t n = SCA_Utf8Decode(name.substr(pos), &cp, &valid);
-        if (n == 0)
-            n = 1;
-        if (!valid) {
-            for (std::size_t i = 0; i < n; ++i)
-                hexByte(static_cast<unsigned char>(name[pos + i]));
-        } else if (xmlChars && cp < 0x20 && cp != '\t' && cp != '\n' && cp != '\r') {
-            hexByte(static_cast<unsigned char>(cp));
-        } else if (xmlChars && (cp == 0xFFFE || cp == 0xFFFF)) {
-            out += cp == 0xFFFE ? "\\ufffe" : "\\uffff";
-        } else {
-            out.append(name.substr(pos, n));
-        }
-        pos += n;
-    }
+    SCA_AppendByteEscapes(out, name, xmlChars);
 }
 
 std::string SCA_NameBytes(std::string_view name, bool xmlChars)
@@ -172,17 +142,6 @@ std::string SCA_PlainText(std::string_view text)
     out.reserve(text.size());
     SCA_AppendPlainText(out, text);
     return out;
-}
-
-void SCA_AppendCsvText(std::string& out, std::string_view text)
-{
-    if (!text.empty() && (text[0] == '=' || text[0] == '+' || text[0] == '-' || text[0] == '@')) {
-        std::string guarded = "'";
-        guarded.append(text);
-        SCA_AppendCsvField(out, guarded);
-        return;
-    }
-    SCA_AppendCsvField(out, text);
 }
 
 SCA_DupExporterLine::SCA_DupExporterLine(SCA_DupReporter* reporter, const char* writerName)

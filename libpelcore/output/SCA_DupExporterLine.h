@@ -159,10 +159,7 @@ std::string SCA_NameText(std::string_view name);
 // bytes; every other character stays for the format's own escaping. With
 // xmlChars, also the characters an XML document cannot hold (controls other
 // than tab, newline and carriage return as "\xNN"; U+FFFE and U+FFFF as
-// "\ufffe", "\uffff").
+// "\ufffe", "\uffff"). The report database keeps names in the same form
+// (SCA_AppendByteEscapes).
 void SCA_AppendNameBytes(std::string& out, std::string_view name, bool xmlChars = false);
 std::string SCA_NameBytes(std::string_view name, bool xmlChars = false);
-// A CSV cell of text that is not a path: escaped as a CSV field, and with a
-// leading "'" when it would start with = + - or @ (a spreadsheet would take
-// it for a formula).
-void SCA_AppendCsvText(std::string& out, std::string_view text);

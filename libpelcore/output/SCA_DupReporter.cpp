@@ -221,7 +221,7 @@ int SCA_DupReporter::StopAll()
 SCA_ULONG SCA_DupReporter::ThreadFunc()
 {
     int ok = 0;
-    SCA_ReportTrap trap;
+    SCA_ThreadErrors errors;
     m_failureReason.clear();
     if (m_sqlManager) {
         ok = DoProcessSql();
@@ -241,7 +241,7 @@ SCA_ULONG SCA_DupReporter::ThreadFunc()
         SetProcessStatus(SCA_STATUS_COMPLETED);
         return 1;
     }
-    m_failureReason = trap.GetFirstError();
+    m_failureReason = errors.First();
     SetStatusString("Operation Failed");
     SetProgress(0);
     SetProcessStatus(SCA_STATUS_FAILED);

@@ -6,6 +6,7 @@
 #include "SCA_DupExporterLine.h"
 #include "SCA_DupReport.h"
 #include "SCA_DupStats.h"
+#include "SCA_Escape.h"
 #include "SCA_Format.h"
 #include "SCA_Owner.h"
 #include "SCA_Report.h"
@@ -93,16 +94,8 @@ std::string SCA_SummaryPlain(std::string_view text)
 
 std::string SCA_SummaryCsv(std::string_view text)
 {
-    std::string clean = SCA_Utf8ForDisplay(text);
-    if (clean.find_first_of(",\"\r\n") == std::string::npos)
-        return clean;
-    std::string out = "\"";
-    for (char c : clean) {
-        if (c == '"')
-            out.push_back('"');
-        out.push_back(c);
-    }
-    out.push_back('"');
+    std::string out;
+    SCA_AppendCsvText(out, text);
     return out;
 }
 

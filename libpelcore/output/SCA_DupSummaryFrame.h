@@ -182,8 +182,9 @@ std::string SCA_SummaryPrintf(const char* format, ...) __attribute__((format(pri
 // Text for plain text documents: invalid UTF-8 as U+FFFD, control
 // characters as '?'.
 std::string SCA_SummaryPlain(std::string_view text);
-// A CSV value: a value holding a comma, a quotation mark or a line end is
-// quoted (inner quotation marks doubled); any other stays as it is.
+// A CSV cell of text, through the one guard of every CSV writer
+// (SCA_AppendCsvText): quoted where it holds a separator, a quotation mark or
+// a line end, and never taken for a formula.
 std::string SCA_SummaryCsv(std::string_view text);
 // An XML element name from a field name: A-Z in lower case, blanks as '-',
 // any other character that is no letter, digit, '-', '_' or '.' as '_'.

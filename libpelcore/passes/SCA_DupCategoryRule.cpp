@@ -260,14 +260,19 @@ int ParseSize(const char* name, RuleValues* values)
     return 0;
 }
 
+// The category is "<EXTENSION> Files": the rule takes the whole extension,
+// blanks and separators included, which the classifier put there.
 int ParseExtension(const char* name, RuleValues* values)
 {
-    Words words(name);
-    std::string word;
-    if (!words.Next(&word))
+    std::string extension = name;
+    const std::string suffix = " Files";
+    if (extension.size() > suffix.size() &&
+        extension.compare(extension.size() - suffix.size(), suffix.size(), suffix) == 0)
+        extension.resize(extension.size() - suffix.size());
+    if (extension.empty())
         return 0;
     values->type = SCA_RULE_EXTENSIONS;
-    values->text1 = word == "NOEXT" ? std::string() : word;
+    values->text1 = extension == "NOEXT" ? std::string() : SCA_SearchRuleExt::ListItem(extension);
     return 1;
 }
 

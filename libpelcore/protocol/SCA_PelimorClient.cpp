@@ -52,6 +52,7 @@ int SCA_PelimorClient::Call(const SCA_PelimorOperation& op, void* const* args)
     std::lock_guard<std::recursive_mutex> lk(m_callLock);
     m_request.Init(op.name);
     m_reply.Init("ERR");
+    m_lastReason.clear();
     SCA_ConfigObj* data = m_request.GetData();
 
     // Object results are handed out only by a call that succeeds.
@@ -110,6 +111,11 @@ int SCA_PelimorClient::Call(const SCA_PelimorOperation& op, void* const* args)
                  std::strcmp(m_reply.GetCommandName(), "ERR") != 0;
 
     SCA_ConfigObj* reply = m_reply.GetData();
+    if (!result && std::strcmp(m_reply.GetCommandName(), "ERR") == 0) {
+        std::string reason;
+        if (reply->GetField("Reason", &reason) && reason.size() <= kMaxReasonBytes)
+            m_lastReason = reason;
+    }
     for (SCA_ULONG i = 0; i < op.fieldCount && result; ++i) {
         const SCA_PelimorField& f = op.fields[i];
         if (f.direction != SCA_PELIMOR_OUT)

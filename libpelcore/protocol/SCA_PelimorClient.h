@@ -3,11 +3,12 @@
 //
 // A call adds the operation's request fields in table order (linking an
 // object argument under the field's name for the time of the call), sends,
-// waits up to the reply time-out, and fails on a reply named "ERR" or on a
-// reply field that is missing (a number or text as a plain field, an object
-// as a child object of exactly that name). Texts are taken whole: one longer
-// than its buffer (SCA_NAME_SIZE, or SCA_PATH_SIZE for the path-like fields)
-// fails the call instead of being cut. An object result is detached from the
+// waits up to the reply time-out, and fails on a reply named "ERR" (keeping
+// the reason it gives, GetLastReason) or on a reply field that is missing (a
+// number or text as a plain field, an object as a child object of exactly
+// that name). Texts are taken whole: one longer than its buffer
+// (SCA_NAME_SIZE, or SCA_PATH_SIZE for the path-like fields) fails the call
+// instead of being cut. An object result is detached from the
 // reply and belongs to the caller; on failure no object result is handed out
 // (the out-parameter is null).
 //
@@ -21,6 +22,7 @@
 #include "SCA_PelimorVirtual.h"
 
 #include <mutex>
+#include <string>
 
 class SCA_PelimorClient : public SCA_PelimorVirtual {
 public:
@@ -28,6 +30,8 @@ public:
 
     // The reply time-out of every call, in milliseconds.
     static constexpr SCA_ULONG kReplyTimeoutMs = 60000;
+    // The longest reason a failed call takes from the server.
+    static constexpr std::size_t kMaxReasonBytes = 1024;
 
     SCA_PelimorClient();
     ~SCA_PelimorClient() override;
@@ -51,6 +55,11 @@ public:
     // Lowers the reply time-out (tests).
     void SetReplyTimeout(SCA_ULONG ms) { m_replyTimeout = ms; }
     std::recursive_mutex& GetCallLock() { return m_callLock; }
+    // Why the server refused the last call, as its log says it (text from
+    // the server: show it escaped); empty when the call succeeded or the
+    // server gave no reason. Read it under the call lock where other threads
+    // call too.
+    const std::string& GetLastReason() const { return m_lastReason; }
 
 #define SCA_PELIMOR_OVERRIDE(...) SCA_PELIMOR_DECLARE(__VA_ARGS__) override;
     SCA_PELIMOR_OPERATIONS(SCA_PELIMOR_OVERRIDE)
@@ -70,5 +79,6 @@ private:
     SCA_USHORT m_port = 0xFFFF;
     SCA_ULONG m_statusCode = 0;
     SCA_ULONG m_replyTimeout = kReplyTimeoutMs;
+    std::string m_lastReason;
     std::recursive_mutex m_callLock;
 };

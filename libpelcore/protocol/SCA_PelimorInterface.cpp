@@ -97,6 +97,7 @@ SCA_PelimorInterface::~SCA_PelimorInterface() = default;
 int SCA_PelimorInterface::Login(const char* userName, const char* password, SCA_ULONG* loginStatus,
                                 SCA_ULONG* clientUserId, SCA_ULONG* permissions)
 {
+    m_loginWait = 0;
     if (!userName || !password || !loginStatus || !clientUserId || !permissions)
         return 0;
     if (std::strlen(userName) > SCA_LOGIN_TEXT_MAX || std::strlen(password) > SCA_LOGIN_TEXT_MAX) {
@@ -192,6 +193,10 @@ int SCA_PelimorInterface::ExchangeLogin(SCA_ConfigObj* loginData, SCA_ULONG* log
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorInterface::Login: cannot get user permissions");
         return 0;
     }
+    // Only a server that refused the try unchecked names a wait.
+    SCA_ULONG wait = 0;
+    if (*loginStatus != 1 && results->GetField(SCA_LOGIN_RETRY_AFTER, &wait))
+        m_loginWait = wait;
     return 1;
 }
 
@@ -609,6 +614,22 @@ int SCA_PelimorInterface::GetCommandReport(SCA_ULONG commandId, SCA_DupReport* r
         return 0;
     }
     return GetLocalReport(lastReport, report);
+}
+
+int SCA_PelimorInterface::HasActiveCommand(int* active)
+{
+    *active = 0;
+    SCA_List<SCA_ULONG> commands;
+    if (!GetCommandInfoList(&commands))
+        return 0;
+    for (SCA_ListItem<SCA_ULONG>& item : commands) {
+        SCA_ULONG status = 0, taskId = SCA_NONE;
+        if (!GetCommandStatus(item.element, &status, &taskId))
+            return 0;
+        if (status == SCA_STATUS_RUNNING || status == SCA_STATUS_PAUSED || status == SCA_STATUS_PENDING)
+            *active = 1;
+    }
+    return 1;
 }
 
 int SCA_PelimorInterface::GetCommandInfoList(SCA_List<SCA_ULONG>* list)

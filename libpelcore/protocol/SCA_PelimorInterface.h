@@ -69,6 +69,11 @@ public:
     // anything is sent.
     int Login(const char* userName, const char* password, SCA_ULONG* loginStatus, SCA_ULONG* clientUserId,
               SCA_ULONG* permissions);
+    // After a Login the server refused unchecked, because failed logins from
+    // the caller's address (or for the account) came just before: the
+    // seconds it asked the caller to wait. 0 after any other Login, whose
+    // password the server checked (or no server answered).
+    SCA_ULONG GetLoginWait() const { return m_loginWait; }
 
     // --- Getting product objects.
     int GetProductConfig(SPP_Config* config);
@@ -133,6 +138,10 @@ public:
     // The server's commands: one item per command, element the id and name
     // the name, in the server's order. The list is emptied first.
     int GetCommandInfoList(SCA_List<SCA_ULONG>* list);
+    // *active set when one of the server's commands runs, is paused or
+    // waits for its turn (what StopAllTasks would stop). 0 when the
+    // commands cannot be read.
+    int HasActiveCommand(int* active);
 
 private:
     // --- Login: one function per login mode readies the login data, 1 or 0
@@ -149,4 +158,6 @@ private:
     // results deciphered and read.
     int ExchangeLogin(SCA_ConfigObj* loginData, SCA_ULONG* loginStatus, SCA_ULONG* clientUserId,
                       SCA_ULONG* permissions);
+
+    SCA_ULONG m_loginWait = 0;
 };

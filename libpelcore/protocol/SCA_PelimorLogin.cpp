@@ -40,3 +40,8 @@ int SCA_PelimorLogin::BuildSignature(const char* userName, const char* password,
     source.append(userName).append("_").append(numbers).append("_").append(password);
     return SCA_CalcSigSHA256(source.data(), static_cast<SCA_ULONG>(source.size()), buffer, size);
 }
+
+std::string SCA_PelimorLogin::WaitText(SCA_ULONG seconds)
+{
+    return "Too many failed logins from this address: try again in " + std::to_string(seconds) + " s";
+}

@@ -6,6 +6,8 @@
 
 #include "SCA_Types.h"
 
+#include <string>
+
 class SCA_NetTransport;
 
 // Which login object a key text enciphers.
@@ -14,6 +16,14 @@ constexpr int SCA_LOGIN_KEY_RESULTS = 1; // "LoginResults", server to client
 
 // Longest user name and password a login carries, in bytes.
 constexpr SCA_ULONG SCA_LOGIN_TEXT_MAX = SCA_NAME_SIZE - 1;
+// Longest enciphered "LoginData" a server opens, in bytes of its sealed text:
+// its three texts of at most SCA_NAME_SIZE bytes take some 1.2 KB sealed.
+constexpr SCA_ULONG SCA_LOGIN_SEALED_MAX = 4096;
+// The seconds "LoginResults" names when the server refused a login unchecked
+// because failed logins came just before ("RetryAfter", u32): the try was
+// not looked at, and may be made again after them. Absent otherwise; a
+// client that does not read it sees a failed login.
+constexpr const char SCA_LOGIN_RETRY_AFTER[] = "RetryAfter";
 
 class SCA_PelimorLogin {
 public:
@@ -30,4 +40,9 @@ public:
     // source text is wiped after use.
     static int BuildSignature(const char* userName, const char* password, SCA_UINT64 serverStart,
                               SCA_UINT64 serverConnect, char* buffer, SCA_ULONG size);
+
+    // What a client tells its user when the server refused a login unchecked
+    // and asked it to wait that many seconds (SCA_PelimorInterface::
+    // GetLoginWait): not a wrong password, a try too soon.
+    static std::string WaitText(SCA_ULONG seconds);
 };

@@ -7,14 +7,16 @@
 #include "SCA_PelimorVirtual.h"
 #include "SCA_PelimorVirtualFactory.h"
 #include "SCA_Report.h"
+#include "SCA_Utf8.h"
 #include "SPP_Config.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unistd.h>
-#include <unordered_set>
 #include <vector>
 
 // The values of one request and its results, one slot per field of the
@@ -84,10 +86,14 @@ private:
 namespace {
 
 // Reads a request text whole: missing, over its limit or holding a zero byte
-// is refused.
+// is refused. The limit is checked before the text is copied: a value may be
+// as long as the request.
 int ReadText(SCA_ConfigObj* data, const SCA_PelimorField& f, std::string* out)
 {
-    return data->GetField(f.name, out) && out->size() < SCA_PelimorOperation::TextSize(f.kind) &&
+    SCA_Field* e = data->GetHead();
+    while (e && (e->GetType() == SCA_FIELD_TYPE_OBJECT || std::strcmp(e->GetName(), f.name) != 0))
+        e = e->GetNext();
+    return e && e->GetValueLength() < SCA_PelimorOperation::TextSize(f.kind) && data->GetField(f.name, out) &&
            out->find('\0') == std::string::npos;
 }
 
@@ -125,36 +131,91 @@ bool IsListItemName(const SCA_ConfigObj* parent, const SCA_Field* entry)
     return false;
 }
 
+// The first child object at or after f in its list.
+SCA_ConfigObj* FirstObjectFrom(SCA_Field* f)
+{
+    for (; f; f = f->GetNext())
+        if (f->GetType() == SCA_FIELD_TYPE_OBJECT)
+            return static_cast<SCA_ConfigObj*>(f);
+    return nullptr;
+}
+
+// An entry of obj whose name another entry of the same kind has, where a
+// repeat means nothing; null when there is none. The entries are sorted by
+// kind and name in the caller's vector, which keeps its room from one object
+// to the next: one pointer per entry of the largest object.
+const SCA_Field* FindRepeatIn(SCA_ConfigObj* obj, std::vector<const SCA_Field*>* entries)
+{
+    entries->clear();
+    if (entries->capacity() < obj->GetFieldCount())
+        entries->reserve(obj->GetFieldCount());
+    for (SCA_Field* f = obj->GetHead(); f; f = f->GetNext())
+        if (!IsListItemName(obj, f))
+            entries->push_back(f);
+    // A field and a child object may share a name: the readers find each by
+    // its kind.
+    auto before = [](const SCA_Field* a, const SCA_Field* b) {
+        if (a->GetType() != b->GetType())
+            return a->GetType() < b->GetType();
+        if (a->GetNameLength() != b->GetNameLength())
+            return a->GetNameLength() < b->GetNameLength();
+        return std::memcmp(a->GetName(), b->GetName(), a->GetNameLength()) < 0;
+    };
+    std::sort(entries->begin(), entries->end(), before);
+    auto twice = std::adjacent_find(entries->begin(), entries->end(),
+                                    [&](const SCA_Field* a, const SCA_Field* b) { return !before(a, b); });
+    return twice == entries->end() ? nullptr : *twice;
+}
+
+// A name for the refusal's message: a name from outside may be as long as
+// the request, so only its start is shown.
+std::string ShownName(const char* name)
+{
+    constexpr std::size_t kShown = 64;
+    std::string_view text(name);
+    if (text.size() <= kShown)
+        return std::string(text);
+    return std::string(text.substr(0, SCA_Utf8CutLength(text, kShown))) + "...";
+}
+
 } // namespace
 
 int SCA_PelimorServer::FindRepeatedName(SCA_ConfigObj* obj, std::string* name, std::string* where)
 {
     if (!obj)
         return 0;
-    struct Pending {
-        SCA_ConfigObj* obj;
-        std::string path;
-    };
-    std::vector<Pending> todo{{obj, obj->GetName()}};
-    std::unordered_set<std::string> seen;
-    while (!todo.empty()) {
-        Pending p = std::move(todo.back());
-        todo.pop_back();
-        seen.clear();
-        for (SCA_Field* f = p.obj->GetHead(); f; f = f->GetNext()) {
-            if (f->GetType() == SCA_FIELD_TYPE_OBJECT)
-                todo.push_back({static_cast<SCA_ConfigObj*>(f), p.path + "/" + f->GetName()});
-            // A field and a child object may share a name: the readers find
-            // each by its kind.
-            std::string key = f->GetType() == SCA_FIELD_TYPE_OBJECT ? std::string("O") : std::string("F");
-            key += f->GetName();
-            if (IsListItemName(p.obj, f) || seen.insert(std::move(key)).second)
-                continue;
+    // The objects from the root down to the one being checked: the walk
+    // keeps only this chain and one object's entries, never a copy of a
+    // name, so it costs a pointer per entry whatever the names hold.
+    std::vector<SCA_ConfigObj*> chain{obj};
+    std::vector<const SCA_Field*> entries;
+    while (!chain.empty()) {
+        SCA_ConfigObj* at = chain.back();
+        if (const SCA_Field* twice = FindRepeatIn(at, &entries)) {
             if (name)
-                *name = f->GetName();
-            if (where)
-                *where = p.path;
+                *name = ShownName(twice->GetName());
+            if (where) {
+                where->clear();
+                for (const SCA_ConfigObj* o : chain)
+                    *where += (where->empty() ? "" : "/") + ShownName(o->GetName());
+            }
             return 1;
+        }
+        // Down to the first child object, else on to the next object beside
+        // this one or beside one of its parents.
+        if (SCA_ConfigObj* child = FirstObjectFrom(at->GetHead())) {
+            chain.push_back(child);
+            continue;
+        }
+        while (!chain.empty()) {
+            SCA_ConfigObj* done = chain.back();
+            chain.pop_back();
+            if (chain.empty())
+                break;
+            if (SCA_ConfigObj* next = FirstObjectFrom(done->GetNext())) {
+                chain.push_back(next);
+                break;
+            }
         }
     }
     return 0;
@@ -220,6 +281,20 @@ int SCA_PelimorServer::CheckRights(const SCA_PelimorOperation& op, SCA_PelimorVi
 
 int SCA_PelimorServer::Serve(const SCA_PelimorOperation& op, SCA_NetServerAgent* connection, SCA_NetMessage* request,
                              SCA_NetMessage* reply, Invoke invoke)
+{
+    SCA_ThreadErrors errors;
+    if (ServeOperation(op, connection, request, reply, invoke))
+        return 1;
+    if (op.openBeforeLogin || !connection->IsAuthenticated() || errors.Text().empty())
+        return 0;
+    reply->Init("ERR");
+    reply->SetControlCode(0);
+    reply->SetControlFlags(0);
+    return reply->GetData()->AddField("Reason", errors.Text().c_str(), 0) ? 1 : 0;
+}
+
+int SCA_PelimorServer::ServeOperation(const SCA_PelimorOperation& op, SCA_NetServerAgent* connection,
+                                      SCA_NetMessage* request, SCA_NetMessage* reply, Invoke invoke)
 {
     if (!op.openBeforeLogin && !connection->IsAuthenticated()) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Pelimor Server authentication failed.");

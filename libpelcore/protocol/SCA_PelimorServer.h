@@ -95,9 +95,15 @@ public:
 private:
     typedef int (*Invoke)(SCA_PelimorVirtual* agent, SCA_PelimorServerValues& values);
 
-    // The steps every handler shares.
+    // The steps every handler shares. An operation of a logged-in caller
+    // that fails answers "ERR" with the errors it reported on the way
+    // ("Reason", at most SCA_ThreadErrors::kMaxBytes), so the caller learns
+    // why as the log says it; the operations open before login answer
+    // nothing more than "ERR".
     int Serve(const SCA_PelimorOperation& op, SCA_NetServerAgent* connection, SCA_NetMessage* request,
               SCA_NetMessage* reply, Invoke invoke);
+    int ServeOperation(const SCA_PelimorOperation& op, SCA_NetServerAgent* connection, SCA_NetMessage* request,
+                       SCA_NetMessage* reply, Invoke invoke);
     void NoteHandedOut(const SCA_PelimorOperation& op, SCA_NetServerAgent* connection, const char* path);
     void ForgetHandedOut(SCA_ULONG connectionId);
 

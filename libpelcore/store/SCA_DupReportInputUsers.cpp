@@ -7,6 +7,7 @@
 #include "SCA_DupReport.h"
 #include "SCA_DupReportManager.h"
 #include "SCA_Report.h"
+#include "SCA_SqlManager.h"
 
 #include <cstdio>
 #include <memory>
@@ -65,7 +66,7 @@ int SCA_DupReportInput::LoadUsersSql(SCA_SqlManager* sql)
         }
         // The table name is made of fixed words and the report id only.
         std::snprintf(table, sizeof(table), "%s" SCA_FMT_L "%s", "rp_", static_cast<SCA_LONG>(it.id), "_users");
-        if (!sql || !list->Deserialize(sql, table)) {
+        if (!sql || !sql->SelectNameForm(it.id) || !list->Deserialize(sql, table)) {
             SCA_REPORT(SCA_LEVEL_ERROR,
                        "SCA_DupReportInput::LoadUsersSql: Cannot load user list for SQL report - " SCA_FMT_L,
                        static_cast<SCA_LONG>(it.id));

@@ -90,10 +90,11 @@ int CopyReport(SCA_DupReport* from, SCA_DupReport* to)
     return from->Save(&tree, nullptr) && to->Load(&tree, nullptr) ? 1 : 0;
 }
 
-// The text of a trapped failure, or what failed when nothing was reported.
-std::string ReasonOf(const SCA_ReportTrap& trap, const char* otherwise)
+// The first error reported while an operation failed, or what failed when
+// nothing was reported.
+std::string ReasonOf(const SCA_ThreadErrors& errors, const char* otherwise)
 {
-    return trap.GetFirstError().empty() ? std::string(otherwise) : trap.GetFirstError();
+    return errors.First().empty() ? std::string(otherwise) : errors.First();
 }
 
 } // namespace
@@ -347,7 +348,11 @@ int SCA_DupReportManager::AddReportEx(SCA_ULONG reportsMode, SCA_DupReport* repo
     while (exporter.GetProcessStatus() == SCA_STATUS_RUNNING)
         exporter.Wait(100);
     if (exporter.GetProcessStatus() != SCA_STATUS_COMPLETED) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportManager::AddReportEx: Cannot save the report to the SQL database.");
+        // The database's own words say why (a name it cannot hold, a table in
+        // the way, a lost connection).
+        const char* why = manager.GetLastError();
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportManager::AddReportEx: Cannot save the report to the SQL database%s%s",
+                   *why ? ": " : ".", why);
         return 0;
     }
     if (reportId)
@@ -477,13 +482,13 @@ int SCA_DupReportManager::RewriteReport(SCA_DupReport* report, SCA_ULONG reportI
         }
         DropCached(0, reportId);
     }
-    SCA_ReportTrap trap;
+    SCA_ThreadErrors errors;
     SCA_ULONG error = 0;
     int fileWritten = report->Save(path.c_str(), nullptr, &error);
     std::string why;
     SCA_DupReportRef kept;
     if (!fileWritten) {
-        why = ReasonOf(trap, "the report file cannot be written");
+        why = ReasonOf(errors, "the report file cannot be written");
         // The store goes on handing out this report, not its old file.
         kept.reset(new (std::nothrow) SCA_DupReport(m_config, m_user, m_settings));
         if (kept && !CopyReport(report, kept.get()))
@@ -502,7 +507,7 @@ int SCA_DupReportManager::RewriteReport(SCA_DupReport* report, SCA_ULONG reportI
         m_unsaved[reportId] = kept;
     int indexWritten = SaveIndexLocked();
     if (!indexWritten && why.empty())
-        why = ReasonOf(trap, "the report index cannot be written");
+        why = ReasonOf(errors, "the report index cannot be written");
     if (fileWritten && indexWritten)
         return 1;
     SCA_REPORT(SCA_LEVEL_ERROR,
@@ -769,10 +774,10 @@ int SCA_DupReportManager::DeleteLocal(const std::set<SCA_ULONG>& reportIds, std:
 {
     // The index goes first: a file deleted while the index on disk still
     // lists it would be listed again at the next start, unreadable.
-    SCA_ReportTrap trap;
+    SCA_ThreadErrors errors;
     if (!m_index.Save(&reportIds)) {
         m_indexUnsaved = 1;
-        std::string why = ReasonOf(trap, "the report index cannot be written");
+        std::string why = ReasonOf(errors, "the report index cannot be written");
         std::string ids;
         for (SCA_ULONG id : reportIds)
             ids += (ids.empty() ? "" : ", ") + std::to_string(id);
@@ -820,11 +825,11 @@ int SCA_DupReportManager::DeleteReports(SCA_ULONG reportsMode, const std::set<SC
         std::lock_guard<std::mutex> guard(m_lock);
         return DeleteLocal(reportIds, reason);
     }
-    SCA_ReportTrap trap;
+    SCA_ThreadErrors errors;
     SCA_SqlManager manager(m_config, m_user, m_settings);
     if (!ConnectSql(&manager, "GetReportSql")) {
         if (reason)
-            *reason = ReasonOf(trap, "the database cannot be reached");
+            *reason = ReasonOf(errors, "the database cannot be reached");
         return 0;
     }
     int ok = 1;
@@ -837,7 +842,7 @@ int SCA_DupReportManager::DeleteReports(SCA_ULONG reportsMode, const std::set<SC
         }
     }
     if (!ok && reason)
-        *reason = ReasonOf(trap, "the database refused the delete");
+        *reason = ReasonOf(errors, "the database refused the delete");
     return ok;
 }
 

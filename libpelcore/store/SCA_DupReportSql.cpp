@@ -2,7 +2,8 @@
 // state, and the tables rp_<id>_sets, _files, _dirs and _users.
 //
 // Every value is a bound parameter of a statement prepared once per table, so
-// names of any length and content are stored as they are; the whole report is
+// names of any length and content are stored whole, in the manager's stored
+// form of texts (bytes that are not UTF-8 escaped); the whole report is
 // written in the manager's one transaction, so a failed save leaves nothing.
 #include "SCA_DupReport.h"
 
@@ -71,7 +72,8 @@ int SCA_DupSet::Serialize(SCA_SqlManager* manager, SCA_DupReport* report, const 
     manager->BindParameter(st, 4, m_diskSpace);
     manager->BindParameter(st, 5, static_cast<SCA_LONG>(originalId));
     manager->BindParameter(st, 6, static_cast<SCA_LONG>(m_actionType));
-    manager->BindParameter(st, 7, GetActionValue());
+    const std::string actionValue = SCA_SqlManager::StoredText(GetActionValue() ? GetActionValue() : "");
+    manager->BindParameter(st, 7, actionValue.data(), actionValue.size());
     if (!manager->ExecutePreparedStatement(st)) {
         SCA_GetReportFunction("SCA_DupSet", __LINE__)(SCA_LEVEL_ERROR, "Error executing SQL statement: %s",
                                                       setsText.c_str());
@@ -93,7 +95,8 @@ int SCA_DupSet::Serialize(SCA_SqlManager* manager, SCA_DupReport* report, const 
         manager->BindParameter(st, 7, file->GetUserId());
         manager->BindParameter(st, 8, file->GetPathId());
         manager->BindParameter(st, 9, file->GetAttributes());
-        manager->BindParameter(st, 10, file->GetName() ? file->GetName() : "");
+        const std::string name = SCA_SqlManager::StoredText(file->GetName() ? file->GetName() : "");
+        manager->BindParameter(st, 10, name.data(), name.size());
         if (!manager->ExecutePreparedStatement(st)) {
             SCA_GetReportFunction("SCA_DupSet", __LINE__)(SCA_LEVEL_ERROR, "Error executing SQL statement: %s",
                                                           filesText.c_str());
@@ -216,7 +219,7 @@ int SCA_DupReport::DeserializeSets(SCA_SqlManager* manager, SCA_IdHashTable<SCA_
         set->SetDiskSpace(space);
         set->SetOriginalFileId(static_cast<SCA_ULONG>(originalId));
         set->SetActionType(static_cast<SCA_ULONG>(actionType));
-        set->SetActionValue(actionValue.c_str());
+        set->SetActionValue(manager->ReadText(actionValue).c_str());
         ok = sets->AddItem(set, number) != 0;
     }
     manager->DeleteSqlStatement(st);
@@ -240,6 +243,7 @@ int SCA_DupReport::DeserializeFiles(SCA_SqlManager* manager, SCA_IdHashTable<SCA
               manager->BindResultColumn(st, c++, &attributes) && manager->BindResultColumn(st, c++, &name);
     int row = 0;
     while (ok && (row = manager->GetNextRowData(st)) == 1) {
+        name = manager->ReadText(name);
         SCA_DupSet* set = nullptr;
         if (!sets->GetItem(setNumber, &set)) {
             SCA_GetReportFunction("SCA_DupReport", __LINE__)(SCA_LEVEL_ERROR, "Invalid dup set id - " SCA_FMT_L,

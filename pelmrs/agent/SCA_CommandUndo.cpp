@@ -3,8 +3,18 @@
 #include "SCA_ConfigSaver.h"
 #include "SCA_DupCommand.h"
 #include "SCA_DupCommandList.h"
+#include "SCA_Escape.h"
+#include "SCA_PelimorService.h"
+#include "SCA_Report.h"
 
 SCA_CommandUndo::~SCA_CommandUndo() = default;
+
+int SCA_CommandUndo::IsAsLeft(SCA_DupCommand* command, SCA_ConfigObj* state)
+{
+    SCA_ConfigObj now("Command");
+    return command && state && command->Serialize(&now) &&
+           SCA_PelimorService::SameButRuntime(&now, state, SCA_DupCommand::RunStateFields());
+}
 
 void SCA_CommandUndo::Keep(SCA_DupCommand* command)
 {
@@ -16,8 +26,8 @@ void SCA_CommandUndo::Keep(SCA_DupCommand* command)
             return;
     Kept kept;
     kept.id = id;
-    kept.before.reset(command->Clone());
-    if (kept.before)
+    kept.before = std::make_unique<SCA_ConfigObj>("Command");
+    if (command->Serialize(kept.before.get()))
         m_kept.push_back(std::move(kept));
 }
 
@@ -40,13 +50,36 @@ void SCA_CommandUndo::Undo()
 {
     for (Kept& k : m_kept) {
         SCA_DupCommand* c = nullptr;
+        if (!k.after || !m_list->GetCommand(k.id, &c) || !c)
+            continue;
+        const std::string name = c->GetName();
+        if (!IsAsLeft(c, k.after.get())) {
+            SCA_REPORT(SCA_LEVEL_WARNING,
+                       "SCA_CommandUndo::Undo: command %s was changed again before its refused change could be taken "
+                       "back; it stays as that later change left it",
+                       SCA_ShownText(name).c_str());
+            continue;
+        }
+        const char* oldName = k.before->GetFieldText("Name");
         SCA_DupCommand* other = nullptr;
+        if (oldName && m_list->GetCommand(oldName, &other) && other && other != c) {
+            SCA_REPORT(SCA_LEVEL_WARNING,
+                       "SCA_CommandUndo::Undo: command %s keeps its refused change: its old name %s is another "
+                       "command's since",
+                       SCA_ShownText(name).c_str(), SCA_ShownText(oldName).c_str());
+            continue;
+        }
+        // The settings as they were, the run state as it is: a search that
+        // ran meanwhile stays the command's last run.
         SCA_ConfigObj now("Command");
-        if (!k.after || !m_list->GetCommand(k.id, &c) || !c || !c->Serialize(&now) || !now.IsEqualTree(k.after.get()))
+        if (!c->Serialize(&now))
             continue;
-        if (m_list->GetCommand(k.before->GetName(), &other) && other && other != c)
-            continue;
-        if (!c->SetContent(k.before.get()))
+        for (const std::string& field : SCA_DupCommand::RunStateFields()) {
+            SCA_Field* f = nullptr;
+            if (now.GetFieldByName(field.c_str(), &f) && f && !f->IsConfigObj())
+                k.before->SetField(field.c_str(), f->GetValue(), f->GetValueLength());
+        }
+        if (!c->Deserialize(k.before.get()))
             continue;
         c->SetId(k.id);
         if (auto* item = m_list->GetListItem(k.id))

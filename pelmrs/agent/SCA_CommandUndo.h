@@ -4,10 +4,13 @@
 // Changed once the change is made, Undo when its save failed. Every call is
 // made under the configuration lock.
 //
-// Undo puts back only a command still listed under its id as the change left
-// it, and never under a name another command has taken meanwhile: what
-// another change made since stays. A command the change deleted or added is
-// the list's to take back (PutBack, TakeBackNewCommand), not this object's.
+// Undo takes back only this change: a command still listed under its id
+// and, its run state aside, as the change left it gets its settings back and
+// keeps the run state it has now (a search that ran meanwhile stays its last
+// run). A command another change has changed since, or whose name another
+// command has taken, stays as it is, and that is reported. A command the
+// change deleted or added is the list's to take back (PutBack,
+// SCA_PelimorService::TakeBackNewCommand), not this object's.
 #pragma once
 
 #include "SCA_ConfigObj.h"
@@ -32,13 +35,18 @@ public:
     // The change is made: takes each kept command as it left it and names it
     // to the saver (when given) as changed.
     void Changed(SCA_ConfigSaver* saver);
-    // Puts back each kept command still as the change left it.
+    // Puts back the settings of each kept command still as the change left
+    // it.
     void Undo();
+
+    // 1 when the command's stored form is the same as state but for its run
+    // state (SCA_DupCommand::RunStateFields).
+    static int IsAsLeft(SCA_DupCommand* command, SCA_ConfigObj* state);
 
 private:
     struct Kept {
         SCA_ULONG id = SCA_NONE;
-        std::unique_ptr<SCA_DupCommand> before;
+        std::unique_ptr<SCA_ConfigObj> before;
         // As the change left it; empty while not known.
         std::unique_ptr<SCA_ConfigObj> after;
     };

@@ -4,10 +4,15 @@
 
 #include <algorithm>
 
-SCA_LoginThrottle::SCA_LoginThrottle(Clock clock, Sizes sizes)
-    : m_clock(std::move(clock)), m_addresses(sizes.addresses), m_accounts(sizes.accounts),
-      m_knownCapacity(sizes.knownAccounts ? sizes.knownAccounts : 1)
+SCA_LoginThrottle::SCA_LoginThrottle(Clock clock, Sizes sizes, AccountCheck isAccount)
+    : m_clock(std::move(clock)), m_isAccount(std::move(isAccount)), m_addresses(sizes.addresses),
+      m_accounts(sizes.accounts), m_knownCapacity(sizes.knownAccounts ? sizes.knownAccounts : 1)
 {
+}
+
+bool SCA_LoginThrottle::IsAccount(const std::string& name) const
+{
+    return !m_isAccount || m_isAccount(name);
 }
 
 SCA_LoginThrottle::TimePoint SCA_LoginThrottle::Now() const
@@ -49,8 +54,7 @@ bool SCA_LoginThrottle::FailureTable::IsFull(TimePoint now)
     return m_order.size() >= m_capacity;
 }
 
-SCA_LoginThrottle::Failures* SCA_LoginThrottle::FailureTable::Touch(const std::string& key, TimePoint now,
-                                                                    bool replaceLive)
+SCA_LoginThrottle::Failures* SCA_LoginThrottle::FailureTable::Touch(const std::string& key, TimePoint now)
 {
     auto it = m_index.find(key);
     if (it != m_index.end()) {
@@ -61,8 +65,6 @@ SCA_LoginThrottle::Failures* SCA_LoginThrottle::FailureTable::Touch(const std::s
         return &f;
     }
     if (IsFull(now)) {
-        if (!replaceLive)
-            return nullptr;
         m_index.erase(m_order.back().first);
         m_order.pop_back();
     }
@@ -129,28 +131,28 @@ void SCA_LoginThrottle::AddKnownLocked(const std::string& account, const std::st
 
 // --- Tries.
 
-SCA_LoginThrottle::Failures* SCA_LoginThrottle::AccountFailuresLocked(const std::string& account, TimePoint now)
+SCA_LoginThrottle::Failures* SCA_LoginThrottle::NameFailuresLocked(const std::string& name, bool isAccount,
+                                                                   TimePoint now)
 {
-    if (Failures* own = m_accounts.Find(account, now))
-        return own;
-    if (!m_accounts.IsFull(now))
-        return nullptr;
-    if (now - m_sharedAccount.last >= SCA_LOGIN_FORGET)
-        m_sharedAccount.count = 0;
-    return &m_sharedAccount;
+    if (isAccount)
+        return m_accounts.Find(name, now);
+    if (now - m_otherNames.last >= SCA_LOGIN_FORGET)
+        m_otherNames.count = 0;
+    return &m_otherNames;
 }
 
 SCA_ULONG SCA_LoginThrottle::Admit(const std::string& account, const std::string& address)
 {
     const std::string group = SCA_AddressGroupOfText(address);
+    const bool isAccount = IsAccount(account);
     std::lock_guard<std::mutex> lk(m_lock);
     const TimePoint now = Now();
     TimePoint until = now;
     if (Failures* a = m_addresses.Find(group, now))
         until = std::max(until, a->last + WaitAfter(a->count));
-    const int known = IsKnownLocked(account, group, now);
+    const int known = isAccount && IsKnownLocked(account, group, now);
     if (!known) {
-        Failures* u = AccountFailuresLocked(account, now);
+        Failures* u = NameFailuresLocked(account, isAccount, now);
         if (u && u->count > SCA_LOGIN_ACCOUNT_GRACE)
             until = std::max(until, u->last + WaitAfter(u->count - SCA_LOGIN_ACCOUNT_GRACE));
     }
@@ -159,19 +161,14 @@ SCA_ULONG SCA_LoginThrottle::Admit(const std::string& account, const std::string
         return static_cast<SCA_ULONG>(std::chrono::ceil<std::chrono::seconds>(until - now).count());
     // Counted now, taken back by Succeeded: tries admitted at the same
     // moment each see the ones before them.
-    Failures* a = m_addresses.Touch(group, now, true);
+    Failures* a = m_addresses.Touch(group, now);
     ++a->count;
     a->last = now;
     // The account's owner, logging in as often as it likes, neither uses up
     // nor prolongs the account's wait for the others.
     if (known)
         return 0;
-    Failures* u = m_accounts.Touch(account, now, false);
-    if (!u) {
-        u = &m_sharedAccount;
-        if (now - u->last >= SCA_LOGIN_FORGET)
-            u->count = 0;
-    }
+    Failures* u = isAccount ? m_accounts.Touch(account, now) : NameFailuresLocked(account, false, now);
     ++u->count;
     u->last = now;
     return 0;
@@ -180,15 +177,16 @@ SCA_ULONG SCA_LoginThrottle::Admit(const std::string& account, const std::string
 void SCA_LoginThrottle::Succeeded(const std::string& account, const std::string& address)
 {
     const std::string group = SCA_AddressGroupOfText(address);
+    const bool isAccount = IsAccount(account);
     std::lock_guard<std::mutex> lk(m_lock);
     const TimePoint now = Now();
     m_addresses.Erase(group);
-    if (!IsKnownLocked(account, group, now)) {
-        Failures* u = m_accounts.Find(account, now);
-        if (!u && now - m_sharedAccount.last < SCA_LOGIN_FORGET)
-            u = &m_sharedAccount;
+    if (!isAccount || !IsKnownLocked(account, group, now)) {
+        Failures* u = NameFailuresLocked(account, isAccount, now);
         if (u && u->count > 0)
             --u->count;
     }
-    AddKnownLocked(account, group, now);
+    // Only an account has a way in to keep.
+    if (isAccount)
+        AddKnownLocked(account, group, now);
 }

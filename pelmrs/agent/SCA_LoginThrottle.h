@@ -4,6 +4,10 @@
 // answered at once; what it costs is the wait before the next try is
 // checked. Peers are counted by address group (an IPv4 address; the /64 of an
 // IPv6 one, which a single host may hold whole), accounts by the name given.
+// Only a real account (a listed user, the server's own account: the
+// account check says which) has failures of its own; the failures of every
+// other name count in one record of their own, which no account shares, so
+// made-up names can neither fill the table nor hold up a real account.
 //
 //   - Address: after a group's n-th failed try (any account) its next try is
 //     checked no sooner than SCA_LOGIN_WAIT_FIRST * 2^(n-1) later, at most
@@ -36,15 +40,16 @@
 //
 // Bounds: at most SCA_LOGIN_ADDRESSES groups; a new one in a full table
 // replaces the group whose last failure is oldest (losing a group only
-// shortens that group's own wait, never an account's). At most
-// SCA_LOGIN_ACCOUNTS accounts with failures; a full table never lets a
-// record go before it is forgotten: while it is full, the failures of an
-// account without a record are counted in one shared record whose wait
-// holds for every such account. Account names come bounded by the doors
-// (at most 261 bytes). At most SCA_LOGIN_KNOWN_PER_ACCOUNT known groups per account (a
-// new one replaces the account's oldest) and SCA_LOGIN_KNOWN_ACCOUNTS
-// accounts with known groups (a new one replaces the account whose last
-// success is oldest); only a right password adds to them. Thread-safe.
+// shortens that group's own wait, never an account's). Records of accounts
+// only, so no more than the user list names fail at once; should more than
+// SCA_LOGIN_ACCOUNTS of them fail within SCA_LOGIN_FORGET, the account
+// whose last failure is oldest makes room. Account names come bounded by
+// the doors (at most 261 bytes). At most SCA_LOGIN_KNOWN_PER_ACCOUNT known
+// groups per account (a new one replaces the account's oldest) and
+// SCA_LOGIN_KNOWN_ACCOUNTS accounts with known groups (a new one replaces
+// the account whose last success is oldest); only a right password adds to
+// them. Thread-safe; the account check is asked outside the throttle's
+// lock.
 #pragma once
 
 #include "SCA_Types.h"
@@ -80,12 +85,16 @@ struct SCA_LoginThrottleSizes {
 class SCA_LoginThrottle {
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    // True when the name is a real account: a listed user or the server's
+    // own account.
+    using AccountCheck = std::function<bool(const std::string& name)>;
 
     using Sizes = SCA_LoginThrottleSizes;
 
     // clock: the time source (tests give their own), the steady clock when
-    // empty.
-    explicit SCA_LoginThrottle(Clock clock = {}, Sizes sizes = Sizes());
+    // empty. isAccount: the account check; empty, every name counts as an
+    // account (tests of the waits alone).
+    explicit SCA_LoginThrottle(Clock clock = {}, Sizes sizes = Sizes(), AccountCheck isAccount = {});
     SCA_LoginThrottle(const SCA_LoginThrottle&) = delete;
     SCA_LoginThrottle& operator=(const SCA_LoginThrottle&) = delete;
 
@@ -114,14 +123,15 @@ private:
         // The key's failures, null when it has none within SCA_LOGIN_FORGET
         // (a forgotten entry is dropped).
         Failures* Find(const std::string& key, TimePoint now);
-        // The key's entry made first when needed, moved to the front. Null
-        // when the table is full and may not replace (replaceLive false and
-        // its oldest not yet forgotten).
-        Failures* Touch(const std::string& key, TimePoint now, bool replaceLive);
+        // The key's entry made first when needed (in a full table, in place
+        // of the oldest once the forgotten ones are gone), moved to the
+        // front.
+        Failures* Touch(const std::string& key, TimePoint now);
         void Erase(const std::string& key);
-        bool IsFull(TimePoint now);
 
     private:
+        bool IsFull(TimePoint now);
+
         using Order = std::list<std::pair<std::string, Failures>>;
         std::size_t m_capacity;
         Order m_order;
@@ -136,16 +146,19 @@ private:
     // 1 when the group logged in to the account within SCA_LOGIN_KNOWN_FOR.
     int IsKnownLocked(const std::string& account, const std::string& group, TimePoint now);
     void AddKnownLocked(const std::string& account, const std::string& group, TimePoint now);
-    // The failures that count for the account: its own record, else the
-    // shared one while the table is full, else null.
-    Failures* AccountFailuresLocked(const std::string& account, TimePoint now);
+    // The failures that count for the name: an account's own record (null
+    // while it has none), else the record of the names that are not
+    // accounts.
+    Failures* NameFailuresLocked(const std::string& name, bool isAccount, TimePoint now);
+    bool IsAccount(const std::string& name) const;
 
     Clock m_clock;
+    AccountCheck m_isAccount;
     std::mutex m_lock;
     FailureTable m_addresses;
     FailureTable m_accounts;
-    // Failures of accounts that found the account table full.
-    Failures m_sharedAccount;
+    // Failures of all the names that are not accounts.
+    Failures m_otherNames;
     std::size_t m_knownCapacity;
     std::map<std::string, std::vector<KnownGroup>> m_known;
 };

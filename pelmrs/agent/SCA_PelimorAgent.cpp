@@ -194,7 +194,7 @@ int SCA_PelimorAgent::LoginEx2(SCA_ConfigObj* LoginData, SCA_ConfigObj** LoginRe
         ReportFailedLogin("login refused for " + SCA_ShownText(m_userName) + "@" + SCA_ShownText(m_hostName) +
                           " from " + SCA_ShownText(peer) + " (too soon after failed logins; next check in " +
                           std::to_string(wait) + " s)");
-        return AnswerLogin(LoginGrant{}, LoginResults);
+        return AnswerLogin(LoginGrant{}, LoginResults, wait);
     }
     int answered = TryLogin(data.get(), LoginResults);
     if (m_loggedIn || m_credentialsRight)
@@ -233,6 +233,14 @@ int SCA_PelimorAgent::TryLogin(SCA_ConfigObj* data, SCA_ConfigObj** LoginResults
 
 std::unique_ptr<SCA_ConfigObj> SCA_PelimorAgent::OpenLoginData(SCA_ConfigObj* LoginData)
 {
+    // Only a sealed login of the size a client sends is opened: the clone
+    // and the opened tree then cost a few KB, whatever the request held.
+    SCA_Field* sealed = LoginData->GetHead();
+    if (LoginData->GetFieldCount() != 1 || sealed->GetType() == SCA_FIELD_TYPE_OBJECT ||
+        sealed->GetValueLength() > SCA_LOGIN_SEALED_MAX) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::LoginEx2: the login data is invalid (incorrect format)");
+        return nullptr;
+    }
     std::unique_ptr<SCA_ConfigObj> data(LoginData->CloneObj());
     char key[96];
     SCA_WipeGuard wipeKey(key);
@@ -366,7 +374,7 @@ int SCA_PelimorAgent::TakeLoginPlace(const LoginGrant& grant)
     return 0;
 }
 
-int SCA_PelimorAgent::AnswerLogin(const LoginGrant& grant, SCA_ConfigObj** LoginResults)
+int SCA_PelimorAgent::AnswerLogin(const LoginGrant& grant, SCA_ConfigObj** LoginResults, SCA_ULONG retryAfter)
 {
     // A refused user holds nothing: no id, no rights. Nor does one whose
     // account (or address) already holds its connections.
@@ -385,6 +393,7 @@ int SCA_PelimorAgent::AnswerLogin(const LoginGrant& grant, SCA_ConfigObj** Login
     int ok = results->AddField("LoginStatus", static_cast<SCA_ULONG>(granted.authenticated)) &&
              results->AddField("ClientUserId", m_clientUserId) &&
              results->AddField("Permissions", granted.permissions) &&
+             (!retryAfter || results->AddField(SCA_LOGIN_RETRY_AFTER, retryAfter)) &&
              SCA_PelimorLogin::BuildKeyText(m_connection->GetTransport(), SCA_LOGIN_KEY_RESULTS, key, sizeof(key)) &&
              results->Encrypt(key, 0, 0);
     if (!ok) {
@@ -576,13 +585,20 @@ int SCA_PelimorAgent::SetUserConfig(SCA_ConfigObj* Config, SCA_ULONG Flags)
         if (replacesWhole && !m_service->KeepReplacedConfig(&aside))
             return 0;
         // Taken and saved in one hold of the lock, as a restore is: when
-        // the configuration cannot be read or saved, what was there is put
-        // back, in memory and on disk, before anyone sees the refused one.
+        // the configuration cannot be read or saved, or would leave no login
+        // that could change the login mode back, what was there is put back,
+        // in memory and on disk, before anyone sees the refused one.
+        const int wayIn = SCA_PelimorService::HasAWayIn(m_userConfig);
         int done = m_userConfig->Deserialize(m_config, incoming.get(), Flags);
+        const int locksOut = done && wayIn && !SCA_PelimorService::HasAWayIn(m_userConfig);
         SCA_ConfigSaver* saver = m_service->GetSaver();
-        if (!done || !saver->SaveHeld()) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "%s",
-                       done ? "Unable to save configuration." : "Cannot deserialize configuration object");
+        if (!done || locksOut || !saver->SaveHeld()) {
+            if (locksOut)
+                SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::SetUserConfig: %s; nothing is changed.",
+                           SCA_UserConfigParts::LockedOutReason());
+            else
+                SCA_REPORT(SCA_LEVEL_ERROR, "%s",
+                           done ? "Unable to save configuration." : "Cannot deserialize configuration object");
             m_userConfig->ClearListsAbsentFrom(&stored, Flags);
             m_userConfig->Deserialize(m_config, &stored, Flags);
             stored.Clear();
@@ -615,8 +631,13 @@ int SCA_PelimorAgent::KeepsNoSecretElsewhere(SCA_ConfigObj* incoming, const std:
         }
         // A configuration put in place whole (a backup holds the
         // placeholder) takes its own place without the stored secret.
-        SCA_REPORT(SCA_LEVEL_WARNING, "SCA_PelimorAgent::SetUserConfig: the %s is left empty: its %s changed", l.what,
-                   l.place);
+        if (l.place)
+            SCA_REPORT(SCA_LEVEL_WARNING, "SCA_PelimorAgent::SetUserConfig: the %s is left empty: its %s changed",
+                       l.Label().c_str(), l.place);
+        else
+            SCA_REPORT(SCA_LEVEL_WARNING,
+                       "SCA_PelimorAgent::SetUserConfig: the %s is left empty: none is stored here; set it again",
+                       l.Label().c_str());
     }
     return 1;
 }

@@ -167,7 +167,8 @@ protected:
         int allRights = 0;
         SCA_ULONG permissions = 0;
     };
-    // The login data deciphered with the connection's key and checked: no
+    // The login data deciphered with the connection's key and checked: one
+    // sealed field of at most SCA_LOGIN_SEALED_MAX bytes, opened to no
     // repeated name, a host and a user name each shorter than SCA_NAME_SIZE
     // (m_hostName and m_userName are set as each is read). Null when refused
     // (reported).
@@ -183,8 +184,10 @@ protected:
     // the server's own account (every right).
     int LoginBySignature(SCA_ConfigObj* data, LoginGrant* grant);
     // The enciphered "LoginResults" of the decision; a granted login takes
-    // effect here. 1, or 0 (reported) with no result.
-    int AnswerLogin(const LoginGrant& grant, SCA_ConfigObj** LoginResults);
+    // effect here. retryAfter, when not 0, is the wait that refused the try
+    // unchecked, told to the client (SCA_LOGIN_RETRY_AFTER). 1, or 0
+    // (reported) with no result.
+    int AnswerLogin(const LoginGrant& grant, SCA_ConfigObj** LoginResults, SCA_ULONG retryAfter = 0);
     // Asks the server for the granted login's place among the logged-in
     // connections; 0 (reported) when its caps refuse it.
     int TakeLoginPlace(const LoginGrant& grant);

@@ -207,7 +207,7 @@ int SCA_PelimorAgent::GetCommandObj(SCA_ULONG CommandId, SCA_ConfigObj** Command
 int SCA_PelimorAgent::CopyCommand(SCA_ULONG CommandId, const char* NewName, SCA_ULONG* NewCommandId)
 {
     SCA_ULONG newId = SCA_NONE;
-    std::string copyName;
+    SCA_ConfigObj copied("Command");
     int ok = m_service->Change(
         [&] {
             SCA_DupCommand* copy = nullptr;
@@ -216,10 +216,10 @@ int SCA_PelimorAgent::CopyCommand(SCA_ULONG CommandId, const char* NewName, SCA_
                 SCA_REPORT(SCA_LEVEL_ERROR, "Cannot access command copy - %lu", static_cast<unsigned long>(CommandId));
                 return 0;
             }
-            copyName = copy->GetName();
+            SCA_PelimorService::NoteNewCommand(copy, &copied);
             return 1;
         },
-        "Cannot save user configuration file.", [&] { m_service->TakeBackNewCommand(newId, copyName); });
+        "Cannot save user configuration file.", [&] { m_service->TakeBackNewCommand(newId, &copied); });
     if (!ok)
         return 0;
     LogInfo("Copy command %lu to - %s", static_cast<unsigned long>(CommandId),

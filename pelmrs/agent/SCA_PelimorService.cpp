@@ -1,5 +1,6 @@
 #include "SCA_PelimorService.h"
 
+#include "SCA_CommandUndo.h"
 #include "SCA_ConfigObj.h"
 #include "SCA_ConfigSaver.h"
 #include "SCA_DupCommandList.h"
@@ -10,6 +11,7 @@
 #include "SCA_Escape.h"
 #include "SCA_KeptSecrets.h"
 #include "SCA_NetShareList.h"
+#include "SCA_Owner.h"
 #include "SCA_PeriodicJob.h"
 #include "SCA_PeriodicJobs.h"
 #include "SCA_Report.h"
@@ -140,8 +142,9 @@ SCA_Field* NextKept(SCA_Field* f, const std::vector<std::string>& runtime)
     return f;
 }
 
-// The two trees are the same but for the run-time fields.
-bool SameButRuntime(SCA_ConfigObj* a, SCA_ConfigObj* b, const std::vector<std::string>& runtime)
+} // namespace
+
+bool SCA_PelimorService::SameButRuntime(SCA_ConfigObj* a, SCA_ConfigObj* b, const std::vector<std::string>& runtime)
 {
     SCA_Field* x = NextKept(a->GetHead(), runtime);
     SCA_Field* y = NextKept(b->GetHead(), runtime);
@@ -158,8 +161,6 @@ bool SameButRuntime(SCA_ConfigObj* a, SCA_ConfigObj* b, const std::vector<std::s
     }
     return !x && !y;
 }
-
-} // namespace
 
 int SCA_PelimorService::ChangePart(const Part& part, const std::function<int()>& change, const char* failText)
 {
@@ -341,13 +342,19 @@ SCA_PelimorService::RestoreConfig(SCA_ConfigObj* backup, std::vector<std::string
     KeepSecretsOf(backup, &stored, withoutSecret);
     if (!KeepReplacedConfig(aside))
         return Restored::NotKeptAside;
+    const int wayIn = HasAWayIn(m_user);
     SCA_DupCommandList previous(m_user);
     if (!(parts & SCA_DUP_CFG_COMMANDS))
         previous.SwapCommands(m_user->GetCommandList());
     m_user->ClearListsAbsentFrom(backup, SCA_DUP_CFG_ALL);
     int applied = m_user->Deserialize(config, backup, SCA_DUP_CFG_ALL);
     backup->Clear();
-    if (applied && m_saver->SaveHeld()) {
+    const int locksOut = applied && wayIn && !HasAWayIn(m_user);
+    if (locksOut)
+        SCA_REPORT(SCA_LEVEL_ERROR,
+                   "SCA_PelimorService::RestoreConfig: the backup is refused: %s; nothing is restored.",
+                   SCA_UserConfigParts::LockedOutReason());
+    if (applied && !locksOut && m_saver->SaveHeld()) {
         stored.Clear();
         return Restored::Done;
     }
@@ -358,7 +365,14 @@ SCA_PelimorService::RestoreConfig(SCA_ConfigObj* backup, std::vector<std::string
         m_user->GetCommandList()->SwapCommands(&previous);
     stored.Clear();
     m_saver->SaveHeld();
+    if (locksOut)
+        return Restored::LocksOut;
     return applied ? Restored::NotSaved : Restored::NotRead;
+}
+
+int SCA_PelimorService::HasAWayIn(SCA_DupConfigUser* user)
+{
+    return SCA_UserConfigParts::LeavesAWayIn(user, [](const char* name) { return SCA_IsSystemAccount(name) != 0; });
 }
 
 SCA_ULONG SCA_PelimorService::RightsToReplace(SCA_ConfigObj* incoming)
@@ -384,7 +398,7 @@ void SCA_PelimorService::KeepSecretsOf(SCA_ConfigObj* incoming, SCA_ConfigObj* s
     SCA_KeptSecrets::Resolve(incoming, stored, &dropped);
     if (lost)
         for (const SCA_KeptSecrets::Lost& l : dropped)
-            lost->push_back(l.what);
+            lost->push_back(l.Label());
 }
 
 int SCA_PelimorService::HasKeptSecrets(SCA_ConfigObj* incoming)
@@ -449,7 +463,7 @@ int SCA_PelimorService::AddCommand(const char* name, SCA_ULONG* newId)
         return 0;
     }
     SCA_ULONG id = SCA_NONE;
-    std::string added;
+    SCA_ConfigObj added("Command");
     int ok = Change(
         [&] {
             SCA_DupCommandList* list = m_user->GetCommandList();
@@ -459,10 +473,13 @@ int SCA_PelimorService::AddCommand(const char* name, SCA_ULONG* newId)
             }
             SCA_DupCommand command(m_user);
             command.SetName(name);
-            added = command.GetName();
-            return list->AddCommand(&command, &id);
+            SCA_DupCommand* listed = nullptr;
+            if (!list->AddCommand(&command, &id) || !list->GetCommand(id, &listed))
+                return 0;
+            NoteNewCommand(listed, &added);
+            return 1;
         },
-        "Error saving user configuration file.", [&] { TakeBackNewCommand(id, added); });
+        "Error saving user configuration file.", [&] { TakeBackNewCommand(id, &added); });
     if (!ok)
         return 0;
     SCA_REPORT(SCA_LEVEL_INFO, "%s - add command", SCA_ShownText(name).c_str());
@@ -495,7 +512,8 @@ int SCA_PelimorService::RenameCommand(SCA_ULONG commandId, const char* newName)
     return 1;
 }
 
-int SCA_PelimorService::DeleteCommand(SCA_ULONG commandId, SCA_ULONG agentId, const Waiter& wait)
+int SCA_PelimorService::DeleteCommand(SCA_ULONG commandId, SCA_ULONG agentId, const Waiter& wait,
+                                      std::vector<std::string>* namingJobs)
 {
     SCA_PelimorCommandRef cmd;
     if (!FindCommand(commandId, &cmd)) {
@@ -503,21 +521,19 @@ int SCA_PelimorService::DeleteCommand(SCA_ULONG commandId, SCA_ULONG agentId, co
         return 0;
     }
     SCA_ULONG status = 0;
-    if (GetTaskStatus(cmd.lastTaskId, &status)) {
-        if (status == SCA_STATUS_RUNNING || status == SCA_STATUS_PAUSED) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot delete active command - %s", SCA_ShownText(cmd.name).c_str());
-            return 0;
-        }
-        if (!Ask(agentId, SCA_DUP_CMD_DELETE_TASK, cmd.lastTaskId, SCA_DUP_TASK_WAIT_SHORT, {}, nullptr, wait)) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot Delete Task - %ld", static_cast<long>(cmd.lastTaskId));
-            return 0;
-        }
+    const bool hasTask = GetTaskStatus(cmd.lastTaskId, &status) != 0;
+    if (hasTask && (status == SCA_STATUS_RUNNING || status == SCA_STATUS_PAUSED)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot delete active command - %s", SCA_ShownText(cmd.name).c_str());
+        return 0;
     }
-    // Found again by its id: it may have changed or gone during the wait,
-    // and a command that started a new task meanwhile is not deleted.
+    // Found again by its id: it may have changed or gone meanwhile, and a
+    // command that started a new task meanwhile is not deleted. Its finished
+    // task goes only once the deletion is saved, so that a deletion taken
+    // back puts the command back whole, its last run linked.
     std::unique_ptr<SCA_DupCommand> removed;
     SCA_ULONG place = SCA_NONE;
-    return Change(
+    std::vector<std::string> jobs;
+    int deleted = Change(
         [&] {
             SCA_DupCommand* c = nullptr;
             if (!m_user->GetCommandList()->GetCommand(commandId, &c) || !c) {
@@ -531,6 +547,9 @@ int SCA_PelimorService::DeleteCommand(SCA_ULONG commandId, SCA_ULONG agentId, co
             SCA_REPORT(SCA_LEVEL_INFO, "%s - delete command", SCA_ShownText(cmd.name).c_str());
             place = m_user->GetCommandList()->PlaceOf(commandId);
             removed.reset(c->Clone());
+            if (removed)
+                removed->SetLastTaskId(c->GetLastTaskId());
+            jobs = JobsNaming(commandId);
             if (!m_user->GetCommandList()->DeleteCommand(commandId)) {
                 SCA_REPORT(SCA_LEVEL_ERROR, "Invalid command ID - " SCA_FMT_UL, commandId);
                 return 0;
@@ -539,16 +558,64 @@ int SCA_PelimorService::DeleteCommand(SCA_ULONG commandId, SCA_ULONG agentId, co
         },
         "Cannot save product configuration file.",
         [&] {
-            if (removed && m_user->GetCommandList()->PutBack(removed.get(), commandId, place))
+            if (removed && m_user->GetCommandList()->PutBack(removed.get(), commandId, place)) {
                 removed.release();
+            } else {
+                SCA_REPORT(SCA_LEVEL_WARNING,
+                           "SCA_PelimorService::DeleteCommand: command %s cannot be listed again: its id or name "
+                           "is another command's since",
+                           SCA_ShownText(cmd.name).c_str());
+            }
         });
+    if (!deleted)
+        return 0;
+    if (namingJobs)
+        *namingJobs = jobs;
+    if (!jobs.empty()) {
+        std::string names;
+        for (const std::string& j : jobs)
+            names += (names.empty() ? "" : ", ") + SCA_ShownText(j);
+        SCA_REPORT(SCA_LEVEL_WARNING,
+                   "SCA_PelimorService::DeleteCommand: the deleted command %s is named by the periodic jobs %s: "
+                   "each is disabled when it next starts, until the command is taken out of it",
+                   SCA_ShownText(cmd.name).c_str(), names.c_str());
+    }
+    if (hasTask && !Ask(agentId, SCA_DUP_CMD_DELETE_TASK, cmd.lastTaskId, SCA_DUP_TASK_WAIT_SHORT, {}, nullptr, wait))
+        SCA_REPORT(SCA_LEVEL_WARNING, "Cannot Delete Task - %ld", static_cast<long>(cmd.lastTaskId));
+    return 1;
 }
 
-void SCA_PelimorService::TakeBackNewCommand(SCA_ULONG id, const std::string& name)
+std::vector<std::string> SCA_PelimorService::JobsNaming(SCA_ULONG commandId)
+{
+    std::vector<std::string> names;
+    for (auto& item : *m_user->GetPeriodicJobs())
+        if (item.element && item.element->IsCommandScheduled(commandId))
+            names.push_back(item.element->GetJobName());
+    return names;
+}
+
+void SCA_PelimorService::NoteNewCommand(SCA_DupCommand* command, SCA_ConfigObj* state)
+{
+    state->Clear();
+    if (command)
+        command->Serialize(state);
+}
+
+void SCA_PelimorService::TakeBackNewCommand(SCA_ULONG id, SCA_ConfigObj* state)
 {
     SCA_DupCommand* c = nullptr;
-    if (id != SCA_NONE && m_user->GetCommandList()->GetCommand(id, &c) && c && name == c->GetName())
-        m_user->GetCommandList()->DeleteCommand(id);
+    if (id == SCA_NONE || !m_user->GetCommandList()->GetCommand(id, &c) || !c)
+        return;
+    // A command that another change edited, or that ran, since it was added
+    // is that change's too: it stays, and the log says why.
+    if (c->GetLastTaskId() != SCA_NONE || !SCA_CommandUndo::IsAsLeft(c, state)) {
+        SCA_REPORT(SCA_LEVEL_WARNING,
+                   "SCA_PelimorService::TakeBackNewCommand: command %s was changed or run by another change before "
+                   "its refused addition could be taken back; it stays",
+                   SCA_ShownText(c->GetName()).c_str());
+        return;
+    }
+    m_user->GetCommandList()->DeleteCommand(id);
 }
 
 int SCA_PelimorService::StartCommand(SCA_ULONG commandId, SCA_ULONG startMode, SCA_ULONG debugLevel, SCA_ULONG agentId,

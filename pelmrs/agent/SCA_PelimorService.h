@@ -97,9 +97,17 @@ public:
         std::vector<std::string> runtime;
     };
     int ChangePart(const Part& part, const std::function<int()>& change, const char* failText);
+    // The stored form of the command of that id as a change left it, for
+    // TakeBackNewCommand (call under the configuration lock; empty when no
+    // command has the id).
+    static void NoteNewCommand(SCA_DupCommand* command, SCA_ConfigObj* state);
     // The undo of a change that added a command: deletes the command of
-    // that id while it is still listed under the name it was given.
-    void TakeBackNewCommand(SCA_ULONG id, const std::string& name);
+    // that id while it is still as the change left it (state, from
+    // NoteNewCommand), its run state aside. A command another change has
+    // changed or run since stays, and that is reported.
+    void TakeBackNewCommand(SCA_ULONG id, SCA_ConfigObj* state);
+    // The two trees are the same but for the named fields at any depth.
+    static bool SameButRuntime(SCA_ConfigObj* a, SCA_ConfigObj* b, const std::vector<std::string>& runtime);
     // The parts of the small lists of the user configuration.
     static Part PartOf(SCA_PeriodicJobs* jobs);
     static Part PartOf(SCA_NetShareList* shares);
@@ -134,10 +142,16 @@ public:
     // (each entry left without one is added to *withoutSecret), the file it
     // replaces is kept aside first (*aside, KeepReplacedConfig), and the
     // backup is taken and saved in one hold of the lock, so that when it
-    // cannot be read or saved what was there is put back, in memory and on
-    // disk, before anyone sees the refused one.
-    enum class Restored { Done, NotRead, NotKeptAside, NotSaved };
+    // cannot be read or saved, or would leave no way in (HasAWayIn), what
+    // was there is put back, in memory and on disk, before anyone sees the
+    // refused one.
+    enum class Restored { Done, NotRead, NotKeptAside, NotSaved, LocksOut };
     Restored RestoreConfig(SCA_ConfigObj* backup, std::vector<std::string>* withoutSecret, std::string* aside);
+    // 1 while some login can change the login mode back
+    // (SCA_UserConfigParts::LeavesAWayIn, with the accounts of this system).
+    // A change that turns it to 0 is refused at every door that carries the
+    // login mode or the user list (call under the configuration lock).
+    static int HasAWayIn(SCA_DupConfigUser* user);
     // The permission bits that replacing the whole user configuration by
     // incoming needs (SCA_UserConfigParts::RightsToChange), its secrets
     // kept as a restore keeps them. SCA_NONE when it cannot be compared.
@@ -178,9 +192,16 @@ public:
     // operation's words and logs what it changed.
     int AddCommand(const char* name, SCA_ULONG* newId);
     int RenameCommand(SCA_ULONG commandId, const char* newName);
-    // The command's finished task goes with it; a command whose task is
-    // running or paused, or that started a new task meanwhile, stays.
-    int DeleteCommand(SCA_ULONG commandId, SCA_ULONG agentId, const Waiter& wait = {});
+    // The command's finished task goes with it once the deletion is saved
+    // (a deletion taken back keeps its last run); a command whose task is
+    // running or paused, or that started a new task meanwhile, stays. The
+    // periodic jobs that name the command are reported (and named in
+    // *namingJobs when given): each is disabled when it next starts.
+    int DeleteCommand(SCA_ULONG commandId, SCA_ULONG agentId, const Waiter& wait = {},
+                      std::vector<std::string>* namingJobs = nullptr);
+    // The names of the periodic jobs that name the command (call under the
+    // configuration lock).
+    std::vector<std::string> JobsNaming(SCA_ULONG commandId);
     int StartCommand(SCA_ULONG commandId, SCA_ULONG startMode, SCA_ULONG debugLevel, SCA_ULONG agentId,
                      SCA_ULONG* taskId, const Waiter& wait = {});
     int StopAllTasks(SCA_ULONG debugLevel, const Waiter& wait = {});

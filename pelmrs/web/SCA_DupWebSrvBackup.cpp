@@ -19,6 +19,7 @@
 #include "SCA_Report.h"
 #include "SCA_TempDir.h"
 #include "SCA_UserConfigFile.h"
+#include "SCA_UserConfigParts.h"
 #include "SPP_CfgFields.h"
 #include "SPP_Config.h"
 
@@ -151,6 +152,19 @@ int SCA_DupWebSrv::RestoreConfiguration(tagSCA_HTTP_WEB_DATA* web)
     }
     if (!CheckRestoreRights(web, &obj))
         return 1;
+    // A backup that would leave no login able to change the login mode back
+    // is refused before anything stops (the restore checks it again).
+    {
+        SCA_DupConfigUser trial(m_productConfig, nullptr);
+        int wayIn = 0;
+        m_service->Read([&] { return wayIn = SCA_PelimorService::HasAWayIn(m_userConfig); });
+        if (wayIn && trial.Deserialize(m_productConfig, &obj, SCA_DUP_CFG_ALL) &&
+            !SCA_PelimorService::HasAWayIn(&trial)) {
+            AddErrorMessage(p.Page(), 200, 1, "Cannot restore product configuration: %s.",
+                            SCA_UserConfigParts::LockedOutReason());
+            return 1;
+        }
+    }
     std::vector<std::string> withoutSecret = SCA_DupConfigUser::EntriesWithoutSecret(&obj);
     if (!p.StopAllTasks())
         return 1;
@@ -161,6 +175,10 @@ int SCA_DupWebSrv::RestoreConfiguration(tagSCA_HTTP_WEB_DATA* web)
     case SCA_PelimorService::Restored::NotKeptAside:
         return p.Error("Cannot keep a copy of the current configuration; nothing is restored.");
     case SCA_PelimorService::Restored::NotSaved: return p.Error("Cannot save product configuration file.");
+    case SCA_PelimorService::Restored::LocksOut:
+        AddErrorMessage(p.Page(), 200, 1, "Cannot restore product configuration: %s.",
+                        SCA_UserConfigParts::LockedOutReason());
+        return 1;
     }
     SCA_REPORT(SCA_LEVEL_INFO, "Product configuration restored from a backup file; the replaced one is kept as %s",
                aside.empty() ? "(none)" : aside.c_str());

@@ -21,6 +21,8 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -783,11 +785,28 @@ int SCA_DupWebSrv::DeleteCommand(tagSCA_HTTP_WEB_DATA* web)
         AddErrorMessage(page, 200, 1, "The command is running. Stop the command and try again.");
         return 1;
     }
-    if (e.IsGet())
-        return e.Confirm("Delete Command", "delete_command?cid=" + std::to_string(cid),
-                         SCA_HtmlText::Format("<p>Delete Command - <b>%s</b></p><p>Are you sure you would like to "
-                                              "delete the command?</p>",
-                                              name.c_str()));
+    if (e.IsGet()) {
+        SCA_HtmlText question = SCA_HtmlText::Format("<p>Delete Command - <b>%s</b></p>", name.c_str());
+        // A periodic job that names the command is disabled when it next
+        // starts without it: the user is told which before deciding.
+        std::vector<std::string> jobs;
+        e.Read([&] {
+            jobs = m_service->JobsNaming(cid);
+            return 1;
+        });
+        if (!jobs.empty()) {
+            std::string names;
+            for (const std::string& j : jobs)
+                names += (names.empty() ? "" : ", ") + j;
+            question.Append(
+                SCA_HtmlText::Format("<p><b>Warning</b>: the periodic jobs <b>%s</b> name this command. Each is "
+                                     "disabled when it next starts, until the command is taken out of "
+                                     "it.</p>",
+                                     names.c_str()));
+        }
+        question.Append(SCA_HtmlText::Literal("<p>Are you sure you would like to delete the command?</p>"));
+        return e.Confirm("Delete Command", "delete_command?cid=" + std::to_string(cid), question);
+    }
     if (e.IsCommandBusy(lastTask)) {
         AddErrorMessage(page, 200, 1, "The command is running. Stop the command and try again.");
         return 1;

@@ -123,6 +123,7 @@ int SCA_DupWebSrv::SearchDuplicates(tagSCA_HTTP_WEB_DATA* web)
                   : std::string("Search Duplicates In Director") + (command->GetInputs()->Count() == 1 ? "y" : "ies");
     SCA_ULONG id = SCA_NONE;
     std::string name = base;
+    SCA_ConfigObj added("Command");
     // The command is saved before it runs; a save that fails takes it back.
     int saved = e.Change(
         [&] {
@@ -131,13 +132,15 @@ int SCA_DupWebSrv::SearchDuplicates(tagSCA_HTTP_WEB_DATA* web)
                 name = base + " " + std::to_string(n);
             command->SetName(name.c_str());
             name = command->GetName();
-            if (!list->AddCommand(command.get(), &id)) {
+            SCA_DupCommand* listed = nullptr;
+            if (!list->AddCommand(command.get(), &id) || !list->GetCommand(id, &listed)) {
                 AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::SearchDuplicates: cannot create new command.");
                 return 0;
             }
+            SCA_PelimorService::NoteNewCommand(listed, &added);
             return 1;
         },
-        [&] { m_service->TakeBackNewCommand(id, name); });
+        [&] { m_service->TakeBackNewCommand(id, &added); });
     if (!saved)
         return 1;
     SCA_ULONG taskId = 0;

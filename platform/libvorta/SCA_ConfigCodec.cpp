@@ -68,7 +68,17 @@ public:
     {
     }
 
-    std::size_t HeldBytes() const { return m_held; }
+    // The entries' memory, and the decoder's own copy of the longest name,
+    // which lives while the tree is built.
+    std::size_t HeldBytes() const
+    {
+        // A std::string keeps 15 bytes in itself; as it grows it takes at
+        // most twice the longest name, in a block with the allocator's
+        // header, in steps of 16.
+        std::size_t scratch = m_longestName > 15 ? (2 * m_longestName + 1 + 8 + 15) & ~static_cast<std::size_t>(15) : 0;
+        return m_held + scratch;
+    }
+    std::size_t Entries() const { return m_entries; }
 
     bool Tree(SCA_ConfigObj* obj, SCA_ULONG depth)
     {
@@ -86,6 +96,7 @@ public:
         if (count > m_entriesLeft)
             return false;
         m_entriesLeft -= count;
+        m_entries += count;
         for (SCA_ULONG i = 0; i < count; ++i) {
             if (Left() < kMinEntry)
                 return false;
@@ -96,6 +107,8 @@ public:
             const char* name = reinterpret_cast<const char*>(m_p);
             if (std::memchr(name, 0, nameLen))
                 return false;
+            if (nameLen > m_longestName)
+                m_longestName = nameLen;
             if (obj)
                 m_name.assign(name, nameLen);
             m_p += nameLen;
@@ -143,6 +156,8 @@ private:
     std::size_t m_entriesLeft;
     std::string m_name;
     std::size_t m_held = 0;
+    std::size_t m_entries = 0;
+    std::size_t m_longestName = 0;
 };
 
 } // namespace
@@ -189,12 +204,17 @@ int SCA_DecodeConfigObj(const void* data, std::size_t length, SCA_ConfigObj* obj
     return 1;
 }
 
-std::size_t SCA_DecodedConfigBytes(const void* data, std::size_t length, SCA_ULONG maxDepth, std::size_t maxEntries)
+std::size_t SCA_DecodedConfigBytes(const void* data, std::size_t length, SCA_ULONG maxDepth, std::size_t maxEntries,
+                                   std::size_t* entries)
 {
+    if (entries)
+        *entries = 0;
     if (!data)
         return 0;
     Decoder d(static_cast<const unsigned char*>(data), length, maxDepth, maxEntries);
     if (!d.Tree(nullptr, 1) || d.Left() != 0)
         return 0;
+    if (entries)
+        *entries = d.Entries();
     return d.HeldBytes() + 1;
 }

@@ -36,7 +36,10 @@ int SCA_EncodeConfigObj(SCA_ConfigObj* obj, SCA_NetBuffer* out);
 int SCA_DecodeConfigObj(const void* data, std::size_t length, SCA_ConfigObj* obj, SCA_ULONG maxDepth,
                         std::size_t maxEntries = static_cast<std::size_t>(-1));
 // Checks the tree in data as SCA_DecodeConfigObj would, without building it:
-// the heap memory its entries would take once decoded, plus 1 (an empty tree
-// gives 1); 0 when SCA_DecodeConfigObj would refuse it.
+// the heap memory its entries would take once decoded, with what the decoder
+// itself holds meanwhile, plus 1 (an empty tree gives 1); 0 when
+// SCA_DecodeConfigObj would refuse it. entries, when given, receives the
+// number of fields and objects of the tree.
 std::size_t SCA_DecodedConfigBytes(const void* data, std::size_t length, SCA_ULONG maxDepth,
-                                   std::size_t maxEntries = static_cast<std::size_t>(-1));
+                                   std::size_t maxEntries = static_cast<std::size_t>(-1),
+                                   std::size_t* entries = nullptr);

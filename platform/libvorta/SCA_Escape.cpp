@@ -195,6 +195,17 @@ void SCA_AppendCsvField(std::string& out, std::string_view text)
         out.push_back('"');
 }
 
+void SCA_AppendCsvText(std::string& out, std::string_view text)
+{
+    if (!text.empty() && (text[0] == '=' || text[0] == '+' || text[0] == '-' || text[0] == '@')) {
+        std::string guarded = "'";
+        guarded.append(text);
+        SCA_AppendCsvField(out, guarded);
+        return;
+    }
+    SCA_AppendCsvField(out, text);
+}
+
 void SCA_AppendJsonValue(std::string& out, std::string_view text)
 {
     StringSink sink{out};
@@ -286,5 +297,80 @@ void SCA_AppendXmlShown(std::string& out, std::string_view text)
 
 bool SCA_IsHiddenFormatChar(char32_t cp)
 {
-    return cp == 0x200E || cp == 0x200F || (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
+    return cp == 0x061C || cp == 0x200E || cp == 0x200F || (cp >= 0x202A && cp <= 0x202E) ||
+           (cp >= 0x2066 && cp <= 0x2069);
+}
+
+void SCA_AppendByteEscapes(std::string& out, std::string_view name, bool xmlChars)
+{
+    static const char kHex[] = "0123456789abcdef";
+    auto hexByte = [&out](unsigned char b) {
+        out += "\\x";
+        out.push_back(kHex[b >> 4]);
+        out.push_back(kHex[b & 15]);
+    };
+    std::size_t pos = 0;
+    while (pos < name.size()) {
+        unsigned char c = static_cast<unsigned char>(name[pos]);
+        if (c == '\\') {
+            out += "\\\\";
+            ++pos;
+            continue;
+        }
+        if (c >= 0x20 && c < 0x80) {
+            out.push_back(static_cast<char>(c));
+            ++pos;
+            continue;
+        }
+        char32_t cp = 0;
+        bool valid = false;
+        std::size_t n = SCA_Utf8Decode(name.substr(pos), &cp, &valid);
+        if (n == 0)
+            n = 1;
+        if (!valid) {
+            for (std::size_t i = 0; i < n; ++i)
+                hexByte(static_cast<unsigned char>(name[pos + i]));
+        } else if (xmlChars && cp < 0x20 && cp != '\t' && cp != '\n' && cp != '\r') {
+            hexByte(static_cast<unsigned char>(cp));
+        } else if (xmlChars && (cp == 0xFFFE || cp == 0xFFFF)) {
+            out += cp == 0xFFFE ? "\\ufffe" : "\\uffff";
+        } else {
+            out.append(name.substr(pos, n));
+        }
+        pos += n;
+    }
+}
+
+std::string SCA_ReadByteEscapes(std::string_view text)
+{
+    auto hexValue = [](char c) {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    };
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size(); ++pos) {
+        char c = text[pos];
+        if (c == '\\' && pos + 1 < text.size() && text[pos + 1] == '\\') {
+            out.push_back('\\');
+            ++pos;
+            continue;
+        }
+        if (c == '\\' && pos + 3 < text.size() && text[pos + 1] == 'x') {
+            int high = hexValue(text[pos + 2]);
+            int low = hexValue(text[pos + 3]);
+            if (high >= 8 && low >= 0) {
+                out.push_back(static_cast<char>(high * 16 + low));
+                pos += 3;
+                continue;
+            }
+        }
+        out.push_back(c);
+    }
+    return out;
 }

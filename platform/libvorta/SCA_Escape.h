@@ -10,7 +10,9 @@
 // - CSV (RFC 4180): a field holding a quotation mark, a comma, a semicolon, a
 //   tab, a line end or a leading or trailing blank is enclosed in quotation
 //   marks with inner ones doubled; either usual delimiter is therefore safe.
-//   A cut quoted field keeps its closing quotation mark.
+//   A cut quoted field keeps its closing quotation mark. A cell of text
+//   (SCA_AppendCsvText) also starts with "'" when it would start with '=',
+//   '+', '-' or '@', which a spreadsheet takes for a formula.
 // - JSON string contents: \" \\ \n \r \t, other control characters as \u00XX,
 //   U+2028 and U+2029 as \u2028 and \u2029. Member names take the key form
 //   first: A-Z in lower case and blanks as '_' ("Total Dirs" -> "total_dirs").
@@ -25,9 +27,9 @@
 // - Shown text (logs, the console): ill-formed UTF-8 as U+FFFD, control
 //   characters as escapes ("\n", "\t", "\r", "\x1b", C1 controls as
 //   "\u0085"), so that a name from outside can neither forge a line nor move
-//   the cursor. The invisible direction marks and embeddings (U+200E, U+200F,
-//   U+202A to U+202E, U+2066 to U+2069) are escaped the same way ("\u202e"):
-//   they would show "evil\u202etxt.exe" as "evilexe.txt".
+//   the cursor. The invisible direction marks and embeddings (U+061C,
+//   U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069) are escaped the same
+//   way ("\u202e"): they would show "evil\u202etxt.exe" as "evilexe.txt".
 // - Shown HTML and XML (the web pages and the feeds they show): the HTML or
 //   XML form, with those direction marks escaped as in shown text. Exports
 //   and files keep the true characters.
@@ -39,6 +41,9 @@
 #include <string_view>
 
 void SCA_AppendCsvField(std::string& out, std::string_view text);
+// Every CSV cell of text that is not a file's path goes through this guard:
+// the field form, with "'" before a value that starts with a formula sign.
+void SCA_AppendCsvText(std::string& out, std::string_view text);
 void SCA_AppendJsonValue(std::string& out, std::string_view text);
 void SCA_AppendJsonName(std::string& out, std::string_view text);
 void SCA_AppendXmlString(std::string& out, std::string_view text);
@@ -55,6 +60,19 @@ void SCA_AppendXmlShown(std::string& out, std::string_view text);
 bool SCA_IsHiddenFormatChar(char32_t cp);
 
 int SCA_FormatCsvName(const char* text, char* buffer, SCA_ULONG size);
+
+// A name in a form that carries only UTF-8 text and still leads back to its
+// bytes (the JSON, CSV and XML exports, the report database): a backslash
+// doubled, each byte of an ill-formed sequence as "\xNN" (a byte from 80 to
+// ff), every other character as it is. With xmlChars, also the characters
+// an XML document cannot hold: controls other than tab, newline and carriage
+// return as "\xNN", U+FFFE and U+FFFF as "\ufffe" and "\uffff".
+void SCA_AppendByteEscapes(std::string& out, std::string_view name, bool xmlChars = false);
+// The bytes that form (without xmlChars) leads back to: "\\" a backslash,
+// "\xNN" with NN from 80 to ff that byte. Every other backslash stands for
+// itself, so no text read back this way holds a byte the form never writes
+// as an escape (a zero byte, a '/').
+std::string SCA_ReadByteEscapes(std::string_view text);
 int SCA_FormatJsonValue(const char* text, char* buffer, SCA_ULONG size);
 int SCA_FormatJsonName(const char* text, char* buffer, SCA_ULONG size);
 int SCA_FormatXmlString(const char* text, char* buffer, SCA_ULONG size);

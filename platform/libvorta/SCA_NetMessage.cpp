@@ -38,8 +38,10 @@ SCA_UINT64 SCA_NetMessage::DecodedBytes(const void* bytes, std::size_t length, c
         limits.commandNameBytes < sizeof(m_commandName) - 1 ? limits.commandNameBytes : sizeof(m_commandName) - 1;
     if (!r.Text(&name, nameLimit) || !r.U32(&code) || !r.U32(&flags))
         return 0;
-    return SCA_DecodedConfigBytes(r.Here(), r.Left(), limits.maxDepth,
-                                  static_cast<std::size_t>(SCA_NetEntryBound(limits, length)));
+    std::size_t entries = 0;
+    std::size_t held = SCA_DecodedConfigBytes(r.Here(), r.Left(), limits.maxDepth,
+                                              static_cast<std::size_t>(SCA_NetEntryBound(limits, length)), &entries);
+    return held ? held + entries * SCA_NET_CHECK_BYTES_PER_ENTRY : 0;
 }
 
 int SCA_NetMessage::Decode(const void* bytes, std::size_t length, const SCA_NetLimits& limits)

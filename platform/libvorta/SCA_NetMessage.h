@@ -10,6 +10,12 @@
 class SCA_NetBuffer;
 struct SCA_NetLimits;
 
+// What a server's checks of a request's tree, run before its operation, may
+// take per entry of the tree beyond the tree itself: one pointer (the check
+// for repeated names sorts an object's entries by pointer). DecodedBytes
+// counts it, so that the request's charge covers the checks too.
+constexpr std::size_t SCA_NET_CHECK_BYTES_PER_ENTRY = sizeof(void*);
+
 class SCA_NetMessage : public SCA_Object {
 public:
     SCA_NetMessage() : m_data("Data") { m_status = 1; }
@@ -37,7 +43,9 @@ public:
     // limit, cut, trailing bytes) 0 with the message emptied.
     int Decode(const void* bytes, std::size_t length, const SCA_NetLimits& limits);
     // What Decode of the same bytes would make the message hold on the heap,
-    // found without building anything; 0 when Decode would refuse them.
+    // with what decoding and the checks of the tree take meanwhile
+    // (SCA_NET_CHECK_BYTES_PER_ENTRY), found without building anything; 0
+    // when Decode would refuse them.
     static SCA_UINT64 DecodedBytes(const void* bytes, std::size_t length, const SCA_NetLimits& limits);
 
 private:

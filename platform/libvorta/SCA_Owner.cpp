@@ -101,6 +101,23 @@ std::string SCA_GetGroupName(SCA_ULONG gid)
     return cached(g_groups, gid, lookupGroup);
 }
 
+int SCA_IsSystemAccount(const char* name)
+{
+    if (!name || !*name)
+        return 0;
+    std::vector<char> buf(bufferSize(_SC_GETPW_R_SIZE_MAX));
+    for (;;) {
+        struct passwd pw;
+        struct passwd* found = nullptr;
+        int rc = ::getpwnam_r(name, &pw, buf.data(), buf.size(), &found);
+        if (rc == ERANGE && buf.size() < (1u << 20)) {
+            buf.resize(buf.size() * 2);
+            continue;
+        }
+        return rc == 0 && found ? 1 : 0;
+    }
+}
+
 int SCA_GetUserName(SCA_ULONG uid, char* buffer, SCA_ULONG size)
 {
     if (!buffer || !size)

@@ -18,6 +18,10 @@ std::string SCA_GetGroupName(SCA_ULONG gid);
 int SCA_GetUserName(SCA_ULONG uid, char* buffer, SCA_ULONG size);
 int SCA_GetGroupName(SCA_ULONG gid, char* buffer, SCA_ULONG size);
 
+// 1 when the password database knows an account of that name (getpwnam_r;
+// not cached: an account made or removed since counts as it is now).
+int SCA_IsSystemAccount(const char* name);
+
 // Name of the user the process runs as (effective uid).
 int SCA_GetUserName(char* buffer, SCA_ULONG size);
 

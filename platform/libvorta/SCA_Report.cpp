@@ -1,11 +1,14 @@
 #include "SCA_Report.h"
 
+#include "SCA_Utf8.h"
+
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
 #include <malloc.h>
 #include <mutex>
+#include <new>
 #include <string>
 #include <syslog.h>
 
@@ -29,8 +32,7 @@ Receiver& receiver()
 
 thread_local const char* t_source = "";
 thread_local int t_line = 0;
-// The innermost trap of the thread.
-thread_local SCA_ReportTrap* t_trap = nullptr;
+thread_local SCA_ThreadErrors* t_errors = nullptr;
 
 void report(SCA_ULONG level, const char* format, ...)
 {
@@ -54,8 +56,8 @@ void report(SCA_ULONG level, const char* format, ...)
     va_end(copy);
 
     if (level >= SCA_LEVEL_ERROR)
-        for (SCA_ReportTrap* trap = t_trap; trap; trap = trap->GetOuter())
-            trap->Keep(text);
+        for (SCA_ThreadErrors* errors = t_errors; errors; errors = errors->GetOuter())
+            errors->Add(text);
 
     tagSCA_ERROR_DESCR d{};
     d.level = level;
@@ -120,25 +122,29 @@ int SCA_InitSystem(SCA_ULONG)
     return 1;
 }
 
-SCA_ReportTrap::SCA_ReportTrap() : m_outer(t_trap)
+SCA_ThreadErrors::SCA_ThreadErrors() : m_outer(t_errors)
 {
-    t_trap = this;
+    t_errors = this;
 }
 
-SCA_ReportTrap::~SCA_ReportTrap()
+SCA_ThreadErrors::~SCA_ThreadErrors()
 {
-    // Traps end in the reverse order of their start (they live on the stack).
-    t_trap = m_outer;
+    t_errors = m_outer;
 }
 
-void SCA_ReportTrap::Keep(const char* text)
+void SCA_ThreadErrors::Add(const char* text)
 {
-    if (m_first.empty() && text) {
-        try {
-            m_first = text;
-        } catch (...) {
-            // Out of memory: the reason is then not known.
-        }
+    const std::string_view separator = m_text.empty() ? "" : "; ";
+    if (!text || !*text || m_text.size() + separator.size() >= kMaxBytes)
+        return;
+    std::string_view piece(text);
+    try {
+        if (m_first.empty())
+            m_first.assign(piece.substr(0, SCA_Utf8CutLength(piece, kMaxBytes)));
+        m_text += separator;
+        m_text.append(piece.substr(0, SCA_Utf8CutLength(piece, kMaxBytes - m_text.size())));
+    } catch (const std::bad_alloc&) {
+        // A report never fails for the copy: the receiver still gets it.
     }
 }
 

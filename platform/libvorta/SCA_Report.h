@@ -45,28 +45,32 @@ void SCA_SetErrorCallback(SCA_ErrorCallback callback, void* context);
 // Writes a message to the system log (syslog) with a report level.
 void SCA_SystemLog(SCA_ULONG level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-// Keeps the text of the first error report (level 5) made on the thread
-// that made it while it lives, so that a caller can name the reason of a
-// failure its callee reported deep down (a file that could not be written,
-// the database's answer). Reports still go to the receiver as ever. Traps
-// on one thread nest: each keeps the first error made while it lives. Work
-// handed to another thread is not seen; that thread needs a trap of its own.
-class SCA_ReportTrap {
+// The errors (level 5) reported on this thread while the object lives, for a
+// caller that tells someone else why an operation failed (the server's
+// answer to a client, a run's error list). The reports still reach the
+// receiver. Objects nest: each one alive on the thread takes the texts, so
+// that an operation naming its callee's reason leaves them to its own
+// caller too. At most kMaxBytes of them are kept. Work handed to another
+// thread is not seen; that thread needs an object of its own.
+class SCA_ThreadErrors {
 public:
-    SCA_ReportTrap();
-    ~SCA_ReportTrap();
-
-    SCA_ReportTrap(const SCA_ReportTrap&) = delete;
-    SCA_ReportTrap& operator=(const SCA_ReportTrap&) = delete;
-
-    // The first error's text, or "" when none was reported.
-    const std::string& GetFirstError() const { return m_first; }
-    // Called by the report function for each error of the thread.
-    void Keep(const char* text);
-    SCA_ReportTrap* GetOuter() const { return m_outer; }
+    static constexpr std::size_t kMaxBytes = 1024;
+    SCA_ThreadErrors();
+    ~SCA_ThreadErrors();
+    SCA_ThreadErrors(const SCA_ThreadErrors&) = delete;
+    SCA_ThreadErrors& operator=(const SCA_ThreadErrors&) = delete;
+    // The texts in the order they were reported, joined by "; " (the last
+    // one cut on a character boundary where the bytes run out).
+    const std::string& Text() const { return m_text; }
+    // The first of them alone (the reason; what follows is often only its
+    // callers saying that they failed too), or "".
+    const std::string& First() const { return m_first; }
+    void Add(const char* text);
+    SCA_ThreadErrors* GetOuter() const { return m_outer; }
 
 private:
-    SCA_ReportTrap* m_outer;
+    SCA_ThreadErrors* m_outer;
+    std::string m_text;
     std::string m_first;
 };
 

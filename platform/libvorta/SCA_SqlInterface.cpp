@@ -160,10 +160,15 @@ std::string Diagnostics(SQLSMALLINT type, SQLHANDLE handle)
     return out;
 }
 
-// A connection string value in braces, so that ';' and '=' inside it are
-// taken as data ('}' is doubled).
-std::string Braced(const char* value)
+// A connection string value as the ODBC grammar takes it: in braces ('}'
+// doubled) only when it holds ';', '{' or '}', else as it is. Drivers read a
+// braced value of a keyword they look up themselves with the braces: the
+// SQLite driver takes "DSN={x}" for a data source "{x}" it does not know and
+// opens a temporary database in its place, which is gone at disconnect.
+std::string ConnectionValue(const char* value)
 {
+    if (!std::strpbrk(value, ";{}"))
+        return value;
     std::string out = "{";
     for (const char* p = value; *p; ++p) {
         out += *p;
@@ -328,12 +333,12 @@ int SCA_SqlInterface::Connect(const char* dataSource, const char* user, const ch
         while (!conn.empty() && (conn.back() == ';' || conn.back() == ' '))
             conn.pop_back();
     } else {
-        conn = "DSN=" + Braced(dataSource);
+        conn = "DSN=" + ConnectionValue(dataSource);
     }
     if (user && *user)
-        conn += ";UID=" + Braced(user);
+        conn += ";UID=" + ConnectionValue(user);
     if (password && *password)
-        conn += ";PWD=" + Braced(password);
+        conn += ";PWD=" + ConnectionValue(password);
 
     Impl& d = *m_impl;
     if (!Odbc().IsLoaded())

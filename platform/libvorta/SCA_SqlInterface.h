@@ -14,8 +14,10 @@
 // The data source given to Connect is either a data source name, or a full
 // connection string ("Driver=...;..."; recognised by its '='), or empty for
 // the embedded default: an SQLite database file "reports.db" in the data root,
-// reached through the SQLite3 ODBC driver. The password is only ever put into
-// the connection string, which is wiped after use and never reported.
+// reached through the SQLite3 ODBC driver. A name, the user and the password
+// are added as "DSN=", "UID=" and "PWD=" values, in braces only where they
+// hold ';', '{' or '}'. The password is only ever put into the connection
+// string, which is wiped after use and never reported.
 #pragma once
 
 #include "SCA_Object.h"

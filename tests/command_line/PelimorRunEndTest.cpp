@@ -616,6 +616,9 @@ TEST_P(PelimorReportDelete, KeepsTheReportListedAndOnDiskWhileTheIndexCannotBeWr
     r = Server(c.args);
     EXPECT_EQ(r.code, 1) << r.out;
     EXPECT_TRUE(Contains(r.out, c.says)) << r.out;
+    if (*c.says) {
+        EXPECT_TRUE(Contains(r.out, "the report index cannot be written without it (")) << r.out;
+    }
     EXPECT_EQ(ListedReports(), listed);
     EXPECT_EQ(ReportFiles(reports), files);
     RunResult log = Server({"-server_debug_log"});
@@ -645,11 +648,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(DeleteCase{"DeleteReport_IndexCannotBeReplaced",
                                IndexBlock::IndexCannotBeReplaced,
                                {"-server_delete_report", "-id", "0"},
-                               "Cannot delete duplicate files search report 0; the server's debug log says why.\n"},
+                               "Cannot delete duplicate files search report 0 ("},
                     DeleteCase{"DeleteReport_DataRootFull",
                                IndexBlock::DataRootFull,
                                {"-server_delete_report", "-id", "0"},
-                               "Cannot delete duplicate files search report 0; the server's debug log says why.\n"},
+                               "Cannot delete duplicate files search report 0 ("},
                     DeleteCase{"DeleteAllReports_IndexCannotBeReplaced",
                                IndexBlock::IndexCannotBeReplaced,
                                {"-server_delete_all_reports"},

@@ -11,10 +11,12 @@
 #include "SCA_DupConfigUser.h"
 #include "SCA_DupReport.h"
 #include "SCA_PelimorInterface.h"
+#include "SCA_SppUserList.h"
 #include "SCA_UserConfigFile.h"
 #include "SPP_Config.h"
 #include "TestCaseName.h"
 #include "TestPrivileges.h"
+#include "TestRegex.h"
 #include "UserConfigLists.h"
 
 #include <gtest/gtest.h>
@@ -601,6 +603,194 @@ INSTANTIATE_TEST_SUITE_P(Admin, PelimorImportListsTest, testing::Bool(), [](cons
     return std::string(info.param ? "FileWithLists" : "FileWithoutLists");
 });
 
+// What an import cannot bring is told, by whom it cannot be done before
+// anything stops: parts the user's rights do not cover, active searches the
+// user may not stop, a configuration nobody could log in to change back
+// (each refused whole, exit 1); passwords that arrive empty (imported, and
+// named to be set again).
+struct ImportOutcomeCase {
+    const char* name;
+    // The importing user's rights; every right for the server's account.
+    SCA_ULONG rights;
+    // Changes the exported file before the import.
+    std::function<void(SCA_ConfigObj* file)> edit;
+    // A search runs while the file is imported.
+    bool running;
+    int code;
+    std::vector<std::string> says;
+    // Checked on the server's configuration once the run is over.
+    std::function<void(SCA_DupConfigUser& after)> check;
+};
+
+void PrintTo(const ImportOutcomeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PelimorImportOutcomeTest : public PelimorServerAdminTest,
+                                 public testing::WithParamInterface<ImportOutcomeCase> {};
+
+constexpr SCA_ULONG kConfigRight = 16;
+constexpr SCA_ULONG kEveryRight = 0xFFFFFFFF;
+constexpr char kOperatorSecret[] = "Operator-Secret-5";
+
+TEST_P(PelimorImportOutcomeTest, SaysWhatIsLeftOut)
+{
+    const ImportOutcomeCase& c = GetParam();
+    EditServerUserConfig([&](SCA_DupConfigUser& user) {
+        user.SetEmailServer("mail.one.invalid");
+        user.SetEmailPassword(kSmtpSecret);
+        // The server's own account imports with every right; a listed
+        // user with the rights of the case otherwise.
+        SCA_SppUser* u = nullptr;
+        ASSERT_TRUE(
+            user.GetUserList()->AddUser("operator", kOperatorSecret, c.rights == kEveryRight ? 1 : c.rights, &u));
+    });
+    StartServer();
+    fs::create_directories(Path("work"));
+    const std::string file = Path("work/server.cfg").string();
+    RunResult r = Server({"-server_export_config", file});
+    ASSERT_EQ(r.code, 0) << r.out;
+    SCA_ConfigObj tree("UserConfig");
+    SCA_ULONG fileType = 0;
+    ASSERT_TRUE(SCA_ReadUserConfigFile(file.c_str(), &tree, &fileType));
+    tree.SetField("MaxReportFiles", static_cast<SCA_ULONG>(77));
+    c.edit(&tree);
+    ASSERT_TRUE(tree.Save(file.c_str(), 1011, 9, nullptr, 0600));
+
+    auto client = Client();
+    ASSERT_TRUE(client);
+    SCA_ULONG id = 0;
+    if (c.running)
+        StartLongCommand(client.get(), &id);
+    if (c.rights == kEveryRight)
+        r = Server({"-server_import_config", file});
+    else
+        r = Server({"-server_import_config", file, "-user", "operator", "-password", kOperatorSecret});
+    EXPECT_EQ(r.code, c.code) << r.out;
+    for (const std::string& text : c.says)
+        EXPECT_TRUE(Contains(r.out, text)) << text << "\n" << r.out;
+    EXPECT_FALSE(Contains(r.out, "Cannot stop active commands.\n")) << r.out;
+    EXPECT_EQ(Contains(r.out, "Pelimor configuration imported from - "), c.code == 0) << r.out;
+    if (c.running) {
+        // Nothing stops before the file is taken.
+        EXPECT_EQ(CommandStatus(client.get(), id), kStatusActive);
+    }
+    client.reset();
+    StopServer();
+    ReadServerUserConfig([&](SCA_DupConfigUser& user) {
+        EXPECT_EQ(user.GetMaxReportFiles() == 77u, c.code == 0);
+        if (c.check)
+            c.check(user);
+    });
+}
+
+// A user entry the server lacks, its password held as the placeholder.
+void AddUserEntry(SCA_ConfigObj* tree, const char* name)
+{
+    SCA_ConfigObj* users = nullptr;
+    ASSERT_TRUE(tree->GetField("UserList", &users));
+    SCA_ConfigObj* entry = users->AddConfigObj("77");
+    ASSERT_NE(entry, nullptr);
+    entry->AddField("UserId", static_cast<SCA_ULONG>(77));
+    entry->AddField("UserName", name);
+    entry->AddField("Password", SPP_SECRET_PLACEHOLDER_TEXT);
+    entry->AddField("Permissions", static_cast<SCA_ULONG>(1));
+    users->SetField("NextId", static_cast<SCA_ULONG>(78));
+}
+
+void AddCommandEntry(SCA_ConfigObj* tree, const char* name)
+{
+    SCA_ConfigObj* commands = nullptr;
+    if (!tree->GetField("CommandList", &commands))
+        commands = tree->AddConfigObj("CommandList");
+    ASSERT_NE(commands, nullptr);
+    SPP_Config config;
+    SCA_DupConfigUser user(&config, nullptr);
+    SCA_DupCommand command(&user);
+    command.SetName(name);
+    SCA_ConfigObj* entry = commands->AddConfigObj(name);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(command.Serialize(entry));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Imports, PelimorImportOutcomeTest,
+    testing::Values(
+        ImportOutcomeCase{"ConfigurationRightAloneNoneActive", kConfigRight, [](SCA_ConfigObj*) {}, false, 0, {}, {}},
+        ImportOutcomeCase{
+            "ConfigurationRightAloneChangingCommands",
+            kConfigRight,
+            [](SCA_ConfigObj* t) { AddCommandEntry(t, "Brought Along"); },
+            false,
+            1,
+            {"Cannot import server configuration: the file changes parts this user may not change:\n",
+             "    the command list (Permission to 'Add Commands' has been denied.)\n", "Nothing is imported.\n"},
+            [](SCA_DupConfigUser& u) { EXPECT_FALSE(u.GetCommandList()->IsCommandExists("Brought Along")); }},
+        ImportOutcomeCase{"ActiveSearchWithoutTheRunRight",
+                          kConfigRight | 128 | 256 | 512,
+                          [](SCA_ConfigObj*) {},
+                          true,
+                          1,
+                          {"Cannot stop active commands: Permission to 'Run Commands' has been denied.\n"},
+                          {}},
+        ImportOutcomeCase{"MailServerOfTheFileIsAnother",
+                          kEveryRight,
+                          [](SCA_ConfigObj* t) { t->SetField("EmailServer", "mail.two.invalid"); },
+                          false,
+                          0,
+                          {"Imported without their password (set it again): e-mail password.\n"},
+                          [](SCA_DupConfigUser& u) {
+                              EXPECT_STREQ(u.GetEmailServer(), "mail.two.invalid");
+                              EXPECT_STREQ(u.GetEmailPassword(), "");
+                          }},
+        ImportOutcomeCase{"UserTheServerLacks",
+                          kEveryRight,
+                          [](SCA_ConfigObj* t) { AddUserEntry(t, "carol"); },
+                          false,
+                          0,
+                          {"Imported without their password (set it again): password of user carol.\n"},
+                          [](SCA_DupConfigUser& u) {
+                              SCA_SppUser* carol = nullptr;
+                              ASSERT_TRUE(u.GetUserList()->GetUser("carol", &carol));
+                              EXPECT_STREQ(carol->GetPassword(), "");
+                          }},
+        ImportOutcomeCase{"UserOfAnotherNameUnderTheSameId",
+                          kEveryRight,
+                          [](SCA_ConfigObj* t) {
+                              // Another server's user under the id this
+                              // server's operator has.
+                              SCA_ConfigObj* users = nullptr;
+                              ASSERT_TRUE(t->GetField("UserList", &users));
+                              for (SCA_Field* f = users->GetHead(); f; f = f->GetNext()) {
+                                  auto* entry = static_cast<SCA_ConfigObj*>(f);
+                                  const char* name = f->IsConfigObj() ? entry->GetFieldText("UserName") : nullptr;
+                                  if (name && std::string(name) == "operator")
+                                      entry->SetField("UserName", "mallory");
+                              }
+                          },
+                          false,
+                          0,
+                          {"Imported without their password (set it again): password of user mallory.\n"},
+                          [](SCA_DupConfigUser& u) {
+                              SCA_SppUser* mallory = nullptr;
+                              ASSERT_TRUE(u.GetUserList()->GetUser("mallory", &mallory));
+                              EXPECT_STREQ(mallory->GetPassword(), "");
+                          }},
+        ImportOutcomeCase{"SystemLogonNobodyCouldTurnOff",
+                          kEveryRight,
+                          [](SCA_ConfigObj* t) {
+                              t->SetField("EnableOsLogon", static_cast<SCA_ULONG>(1));
+                              t->SetField("ServerLogonMode", static_cast<SCA_ULONG>(1));
+                          },
+                          false,
+                          1,
+                          {"Cannot import server configuration: with the system logon on, no login could change it "
+                           "back",
+                           "Nothing is imported.\n"},
+                          [](SCA_DupConfigUser& u) { EXPECT_EQ(u.GetEnableOsLogon(), 0); }}),
+    [](const testing::TestParamInfo<ImportOutcomeCase>& info) { return std::string(info.param.name); });
+
 TEST_F(PelimorServerAdminTest, UsersAddShowDeleteAndDeleteAll)
 {
     StartServer();
@@ -656,6 +846,40 @@ TEST_F(PelimorServerAdminTest, UsersAddShowDeleteAndDeleteAll)
     std::string config = ReadFile(fs::path(ServerHome()) / "user.conf");
     for (const char* secret : {"bob-Secret-42", "eve-Secret-43"})
         EXPECT_FALSE(Contains(config, secret)) << secret;
+}
+
+// Wrong passwords one after the other from this machine: the server checks
+// the first and turns away, unchecked, a try during the wait it brings;
+// pelimor says so, with the seconds to wait, and fails the run. The waits
+// grow with each failure, so a try soon comes during one however slow the
+// machine. The right password during a wait is told the same way, and
+// taken once the wait is over.
+TEST_F(PelimorServerAdminTest, ALoginTooSoonAfterFailuresIsToldApartFromAWrongPassword)
+{
+    StartServer();
+    const std::string told = "Too many failed logins from this address: try again in ";
+    RunResult wrong, early;
+    for (int i = 0; i < 8 && early.code < 0; ++i) {
+        RunResult r = Server({"-server_show_users", "-user", "admin", "-password", "not-the-password"});
+        (Contains(r.out, told) ? early : wrong) = r;
+    }
+    EXPECT_EQ(wrong.code, 1) << wrong.out;
+    EXPECT_TRUE(Contains(wrong.out, "Pelimor Server authentication failed.")) << wrong.out;
+    EXPECT_FALSE(Contains(wrong.out, told)) << wrong.out;
+    ASSERT_EQ(early.code, 1) << "no try came during a wait: " << wrong.out;
+    EXPECT_TRUE(std::regex_search(early.out, std::regex(told + "[1-9][0-9]* s\n"))) << early.out;
+    EXPECT_FALSE(Contains(early.out, "authentication failed")) << early.out;
+    // The right password: turned away as too soon until the wait is over,
+    // then taken.
+    RunResult right;
+    for (int i = 0; i < 80; ++i) {
+        right = Server({"-server_show_users"});
+        if (right.code == 0)
+            break;
+        EXPECT_TRUE(Contains(right.out, told)) << right.out;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    EXPECT_EQ(right.code, 0) << right.out;
 }
 
 TEST_F(PelimorServerAdminTest, HostsAnalysisOfTwoHostsPrintsTableAndWritesPdf)

@@ -11,6 +11,9 @@
 #include "SCA_DupConfigUser.h"
 #include "SCA_NetIdentity.h"
 #include "SCA_Pelimor.h"
+#include "SCA_PeriodicJob.h"
+#include "SCA_PeriodicJobs.h"
+#include "SCA_SppUserList.h"
 #include "SPP_Config.h"
 #include "SystemDirTree.h"
 #include "TestCaseName.h"
@@ -117,14 +120,15 @@ protected:
         });
     }
 
-    // The command run until the server takes its login: after a failed
-    // login the next one from this address waits a second. The last result.
+    // The command run until the server checks its login: after a failed
+    // login the next one from this address waits a second, and pelimor says
+    // so. The last result.
     RunResult ServerAfterFailedLogin(const std::vector<std::string>& args)
     {
         auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         for (;;) {
             RunResult r = Server(args);
-            if (r.code == 0 || std::chrono::steady_clock::now() >= end)
+            if (!Contains(r.out, "Too many failed logins from this address") || std::chrono::steady_clock::now() >= end)
                 return r;
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
@@ -257,7 +261,7 @@ TEST_F(PelimorServerCommandsTest, WrongPasswordReportsBothLinesAndFails)
     EXPECT_LT(r.out.find("authentication failed."), r.out.find("Please, login with")) << r.out;
     EXPECT_FALSE(Contains(r.out, ConnectedLine())) << r.out;
 
-    r = Server({"-server_status", "-user", "nobody-here"});
+    r = ServerAfterFailedLogin({"-server_status", "-user", "nobody-here"});
     EXPECT_EQ(r.code, 1) << r.out;
     EXPECT_TRUE(Contains(r.out, "Pelimor Server authentication failed.")) << r.out;
 }
@@ -581,6 +585,83 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedSaveCase{"Delete", {"-server_delete_command", "First"}, "Cannot delete command - First\n"}),
     [](const testing::TestParamInfo<RefusedSaveCase>& info) { return std::string(info.param.name); });
 
+// A command is added in two steps, its name and then its directories: a user
+// who may add commands but not edit them gets the first and is refused the
+// second. The first is taken back when the user may delete commands; when it
+// may not, the run says that the command stands without its directories.
+struct TwoStepAddCase {
+    const char* name;
+    SCA_ULONG rights;
+    bool stays;
+    const char* message;
+};
+
+void PrintTo(const TwoStepAddCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PelimorServerTwoStepAdd : public PelimorServerCommandsTest, public testing::WithParamInterface<TwoStepAddCase> {};
+
+TEST_P(PelimorServerTwoStepAdd, SaysWhichHalfStands)
+{
+    REQUIRE_SERVER();
+    const TwoStepAddCase& c = GetParam();
+    MakeSmallTree();
+    EditServerUserConfig([&](SCA_DupConfigUser& user) {
+        SCA_SppUser* u = nullptr;
+        ASSERT_TRUE(user.GetUserList()->AddUser("adder", "Adder-Secret-1", c.rights, &u));
+    });
+    StartServer();
+    RunResult r = Server({"-server_add_command", "New", "small tree", "-user", "adder", "-password", "Adder-Secret-1"});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Cannot update command\n")) << r.out;
+    EXPECT_TRUE(Contains(r.out, c.message)) << r.out;
+    EXPECT_FALSE(Contains(r.out, "command added")) << r.out;
+    r = Server({"-server_show_commands"});
+    EXPECT_EQ(Contains(r.out, " - New "), c.stays) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rights, PelimorServerTwoStepAdd,
+    testing::Values(TwoStepAddCase{"MayDelete", 128 | 512, false, "New - command not added.\n"},
+                    TwoStepAddCase{"MayNotDelete", 128, true,
+                                   "New - the command was added without its input directories and could not be "
+                                   "deleted again: it stays on the server without them."}),
+    [](const testing::TestParamInfo<TwoStepAddCase>& info) { return std::string(info.param.name); });
+
+// A command a periodic job names: the delete says which jobs name it, on
+// pelimor's screen and in the server's log, since each of them is disabled
+// when it next starts without it.
+TEST_F(PelimorServerCommandsTest, DeleteNamesThePeriodicJobsThatNameTheCommand)
+{
+    REQUIRE_SERVER();
+    EditServerUserConfig([](SCA_DupConfigUser& user) {
+        SCA_ULONG named = 0, other = 0;
+        ASSERT_TRUE(user.GetCommandList()->AddCommand("Named", &named));
+        ASSERT_TRUE(user.GetCommandList()->AddCommand("Other", &other));
+        for (const char* name : {"Weekly", "Nightly"}) {
+            SCA_PeriodicJob* job = nullptr;
+            ASSERT_TRUE(user.GetPeriodicJobs()->AddJobA(name, &job));
+            ASSERT_TRUE(job->AddCommand(std::string(name) == "Weekly" ? named : other));
+        }
+    });
+    StartServer();
+    RunResult r = Server({"-server_delete_command", "Named"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Named - command deleted.\n\n")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Periodic jobs that name the deleted command: Weekly. Each is disabled when it next "
+                                "starts, until the command is taken out of it.\n"))
+        << r.out;
+    EXPECT_TRUE(Contains(ServerOutput(), "the deleted command Named is named by the periodic jobs Weekly:"))
+        << ServerOutput();
+    r = Server({"-server_delete_all_commands"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Other                        - command deleted\nPeriodic jobs that name the deleted "
+                                "command: Nightly."))
+        << r.out;
+}
+
 // A command over several directories: each input goes out as one field named
 // by its type, so two or three directories repeat that name as a list.
 struct ManyInputsCase {
@@ -809,6 +890,7 @@ struct ExecuteEndCase {
     bool locked; // the tree holds a directory the server may not read
     const char* ends; // what the wait line ends with
     int code;
+    const char* errors; // what -server_command_errors then prints
 };
 
 void PrintTo(const ExecuteEndCase& c, std::ostream* os)
@@ -837,14 +919,24 @@ TEST_P(PelimorServerExecuteEnd, ExitCodeFollowsTheEndOfTheSearch)
     EXPECT_TRUE(Contains(r.out, std::string("Please Wait, Operation in Progress ... ") + c.ends + ".\n\n")) << r.out;
     EXPECT_TRUE(Contains(r.out, "Duplicate Set     1 : Duplicate Files - 3")) << r.out;
     EXPECT_EQ(r.code, c.code) << r.out;
+
+    // The command's error log stays to be read after the run.
+    r = Server({"-server_command_errors", "Small"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, c.errors)) << r.out;
+    EXPECT_EQ(Contains(r.out, Path("work/small tree/locked").string()), c.locked) << r.out;
+    r = Server({"-server_command_errors", "Nope"});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Invalid command name - Nope\n")) << r.out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Searches, PelimorServerExecuteEnd,
-                         testing::Values(ExecuteEndCase{"AllRead", false, "Ok", 0},
-                                         ExecuteEndCase{"UnreadableDirectory", true, "Error", 3}),
-                         [](const testing::TestParamInfo<ExecuteEndCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Searches, PelimorServerExecuteEnd,
+    testing::Values(ExecuteEndCase{"AllRead", false, "Ok", 0,
+                                   "Small - no errors in the command's last finished run.\n"},
+                    ExecuteEndCase{"UnreadableDirectory", true, "Error", 3,
+                                   "Small - errors of the command's last finished run:\n\nProcess Errors (1):"}),
+    [](const testing::TestParamInfo<ExecuteEndCase>& info) { return std::string(info.param.name); });
 
 // A server command over a directory below one the command's default
 // exclusions hold (/dev here, /run for a desktop's shares) searches it; a

@@ -370,8 +370,8 @@ TEST_F(PelimorServerReportsTest, DeleteReportById)
     EXPECT_EQ(ServerIndex().count(id), 0u);
     EXPECT_EQ(ServerIndex().size(), 2u);
 
-    // Refused by the server: exit 1, and after the login only the refusal,
-    // which points to the server's log (the control port carries no reason).
+    // Refused by the server: exit 1, and after the login only the refusal
+    // with the server's reason.
     r = ServerStdout({"-server_delete_report", "-id", std::to_string(id)});
     EXPECT_EQ(r.code, 1) << r.out;
     EXPECT_FALSE(Contains(r.out, "deleted")) << r.out;
@@ -380,7 +380,8 @@ TEST_F(PelimorServerReportsTest, DeleteReportById)
         std::size_t lineEnd = r.out.find("\n\n", connected);
         ASSERT_NE(lineEnd, std::string::npos) << r.out;
         EXPECT_EQ(r.out.substr(lineEnd + 2), "Cannot delete duplicate files search report " + std::to_string(id) +
-                                                 "; the server's debug log says why.\n")
+                                                 " (SCA_PelimorAgent::DeleteReport: invalid report ID - " +
+                                                 std::to_string(id) + ")\n")
             << r.out;
     }
     EXPECT_EQ(ServerIndex().size(), 2u);
@@ -825,6 +826,91 @@ TEST_P(PelimorSqlIndexCountsTest, DatabaseIndexListsTheSetsAndDirectoriesOfTheFi
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, PelimorSqlIndexCountsTest, testing::Values("sqlite", "postgresql"),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// The server's report database named by a data source (an odbc.ini entry,
+// as a user sets one up), and a search whose directory and files have
+// Latin-1 names: the import says OK, the report is there when the server
+// looks again over a new connection, and the report exported back holds the
+// names byte for byte. A save the database refuses says why, beside the file.
+class PelimorSqlNamesTest : public PelimorServerReportsTest, public testing::WithParamInterface<const char*> {
+protected:
+    // Full names of the report's files, sorted.
+    static std::vector<std::string> FileNames(SCA_DupReport& report)
+    {
+        std::vector<std::string> names;
+        for (auto& set : *report.GetSetList())
+            for (auto& file : *set.element->GetFileList()) {
+                const char* dir = report.GetPathHash()->GetPath(file.element->GetPathId());
+                names.push_back(std::string(dir ? dir : "?") + "/" + file.element->GetName());
+            }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_P(PelimorSqlNamesTest, Latin1NamesGoThroughADataSourceGivenByName)
+{
+    PELMR_NEEDS_SERVER();
+    fs::create_directories(Path("db"));
+    pelmr_test::TestDatabase db;
+    std::string conn;
+    PELMR_OPEN_TEST_DB(db, GetParam(), Path("db").string(), conn);
+    pelmr_test::NamedDataSource source("pelmr_server_reports", conn, Path("db").string());
+    EditServerUserConfig([&](SCA_DupConfigUser& user) {
+        user.SetEnableOdbc(1);
+        user.SetOdbcDataSource("pelmr_server_reports");
+    });
+    StartServer();
+    WriteFile("data/latin/d\xe9j\xe0/caf\xe9.bin", std::string(3000, 'l'));
+    WriteFile("data/latin/d\xe9j\xe0/cr\xe8me br\xfbl\xe9"
+              "e.bin",
+              std::string(3000, 'l'));
+    MakeReport("latin", "latin", "r1.bkr");
+    SCA_DupReport original(nullptr, nullptr, nullptr);
+    SCA_ULONG error = 0;
+    ASSERT_TRUE(original.Load(Path("in/r1.bkr").c_str(), nullptr, 1, &error)) << error;
+    const std::vector<std::string> names = FileNames(original);
+    ASSERT_EQ(names.size(), 2u);
+    ASSERT_NE(names[0].find("d\xe9j\xe0/caf\xe9.bin"), std::string::npos) << names[0];
+
+    RunResult r = Server({"-server_import_reports", "-reports_dir", Path("in").string(), "-mode", "sql"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Importing Report 1 of 1 ... OK\n")) << r.out;
+    ASSERT_EQ(ServerIndex(1).size(), 1u);
+    r = Server({"-server_export_reports", "-reports_dir", Path("out").string(), "-mode", "sql"});
+    ASSERT_EQ(r.code, 0) << r.out;
+    std::vector<std::string> exported = FilesIn("out");
+    ASSERT_EQ(exported.size(), 1u);
+    SCA_DupReport back(nullptr, nullptr, nullptr);
+    ASSERT_TRUE(back.Load(Path("out/" + exported[0]).c_str(), nullptr, 1, &error)) << error;
+    EXPECT_EQ(FileNames(back), names);
+    EXPECT_EQ(std::string(back.GetInputDescription()), original.GetInputDescription());
+
+    // A table in the way of the next report's tables: the database refuses
+    // the save, and the import names its reason with the file.
+    {
+        SCA_SqlManager sql(nullptr, nullptr, nullptr);
+        char text[4096] = {};
+        ASSERT_TRUE(sql.Connect(conn.c_str(), nullptr, nullptr, text, sizeof(text))) << text;
+        for (SCA_ULONG id = 1; id <= 4; ++id) {
+            char table[64];
+            SCA_SqlManager::BuildTableName(id, "_dirs", table, sizeof(table));
+            sql.CreateTable(table, "PathHash");
+        }
+    }
+    CopyReport("in/r1.bkr", "again", 1);
+    r = Server({"-server_import_reports", "-reports_dir", Path("again").string(), "-mode", "sql"});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(
+        Contains(r.out, "Cannot import report file - " + Path("again/copy0.bkr").string() +
+                            " (SCA_DupReportManager::AddReportEx: Cannot save the report to the SQL database: "))
+        << r.out;
+    EXPECT_TRUE(Contains(r.out, "rp_")) << r.out;
+    EXPECT_EQ(ServerIndex(1).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, PelimorSqlNamesTest, testing::Values("sqlite", "postgresql"),
                          [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // --- Reports the server cannot read, and a lost index. --------------------

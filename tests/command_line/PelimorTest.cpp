@@ -239,7 +239,6 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"Help", {"-help"}, 0, "Command Line Syntax", "Invalid Command Line"},
         UsageCase{"DoubleDashHelp", {"--help"}, 0, "pelimor -search -dir <Directory 1>", nullptr},
         UsageCase{"BatchAlone", {"-batch"}, 1, "Invalid Command Line\n\n\nCommand Line Syntax", nullptr},
-        UsageCase{"ListedButNoCommand", {"-server_command_errors", "Daily"}, 1, "Invalid Command Line", nullptr},
         UsageCase{"SearchAlone", {"-search"}, 1, "No input directories specified.", nullptr},
         UsageCase{"SearchMissingDirectory", {"-search", "/nonexistent/dir"}, 1, "Directory Does Not Exist", nullptr},
         UsageCase{"SearchListsSets", {"-search", "{tree}"}, 0, "2 Duplicate File Sets:", nullptr},

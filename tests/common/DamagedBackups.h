@@ -30,7 +30,9 @@ struct BackupDamage {
     // Part of the reason every door gives.
     const char* reason;
     // Whether the damage is in the tree itself, so that a configuration
-    // sent over the control port can carry it (a file version cannot).
+    // sent over the control port can carry it (a file version cannot, and a
+    // name the request repeats is refused by the protocol before any
+    // configuration is read).
     bool inTree;
 };
 
@@ -117,6 +119,17 @@ inline bool ListAsFieldLine(SCA_ConfigObj* tree, const char* list)
     return tree->SetContent(&rebuilt);
 }
 
+// The first entry of a list copied once more, under its own name, after it.
+inline bool RepeatFirstEntry(SCA_ConfigObj* tree, const char* list)
+{
+    SCA_ConfigObj* entry = FirstListEntry(tree, list);
+    SCA_ConfigObj* l = nullptr;
+    if (!entry || !tree->GetField(list, &l) || !l)
+        return false;
+    SCA_ConfigObj* copy = l->AddConfigObj(entry->GetName());
+    return copy && copy->SetContent(entry);
+}
+
 // A field of the first entry of a list given another value.
 inline bool SetFirstEntryField(SCA_ConfigObj* tree, const char* list, const char* field, const char* value)
 {
@@ -143,6 +156,18 @@ inline const std::vector<BackupDamage>& BackupDamages()
          SCA_DUP_CONFIG_FILE_VERSION, "the backup's periodic job 1 has no name", true},
         {"JobIdNotANumber", [](SCA_ConfigObj* t) { return SetFirstEntryField(t, "PeriodicJobs", "JobId", "x1"); },
          SCA_DUP_CONFIG_FILE_VERSION, "the backup's periodic job 1 has the id \"x1\"", true},
+        {"TwoCommandsOfOneName",
+         [](SCA_ConfigObj* t) {
+             // The copy renamed inside, so that only the list's name repeats.
+             return RepeatFirstEntry(t, "CommandList") &&
+                    SetFirstEntryField(t, "CommandList", "Name", "Kept Command Too");
+         },
+         SCA_DUP_CONFIG_FILE_VERSION, "the backup's CommandList holds two search commands named \"", false},
+        {"TwoUsersOfOneId",
+         [](SCA_ConfigObj* t) {
+             return RepeatFirstEntry(t, "UserList") && SetFirstEntryField(t, "UserList", "UserName", "dave");
+         },
+         SCA_DUP_CONFIG_FILE_VERSION, "the backup's UserList holds two users of the id \"", false},
         {"NewerFileVersion", [](SCA_ConfigObj*) { return true; }, SCA_DUP_CONFIG_FILE_VERSION + 1,
          "the backup file is of version 10, newer than this server reads (9)", false},
         {"NewerProductVersion", [](SCA_ConfigObj* t) { return t->SetField("SavedProductVersion", "99.0.0") != 0; },

@@ -65,6 +65,33 @@ inline std::string DenseTreeBytes(std::size_t count)
     return out;
 }
 
+// A root holding one object named by nameLength bytes, which holds (inside a
+// "FileList" of it when inFileList) `children` empty objects without a name:
+// few bytes for so many objects under one long name. A check that copied
+// each object's path would hold children times the name.
+inline std::string LongNamedParentBytes(std::size_t nameLength, std::size_t children, bool inFileList)
+{
+    std::string out;
+    out.reserve(32 + nameLength + children * 9);
+    PutWireU32(&out, 1);
+    out.push_back(2);
+    PutWireU32(&out, nameLength);
+    out.append(nameLength, 'n');
+    if (inFileList) {
+        PutWireU32(&out, 1);
+        out.push_back(2);
+        PutWireU32(&out, 8);
+        out += "FileList";
+    }
+    PutWireU32(&out, children);
+    for (std::size_t i = 0; i < children; ++i) {
+        out.push_back(2);
+        PutWireU32(&out, 0);
+        PutWireU32(&out, 0);
+    }
+    return out;
+}
+
 // Makes obj hold `plain` sealed under keyText exactly as SCA_ConfigObj::
 // Encrypt seals a tree's bytes. false when the cipher fails.
 inline bool SealTreeBytes(const std::string& plain, const char* keyText, SCA_ConfigObj* obj)

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <strings.h>
 #include <unistd.h>
@@ -91,6 +92,58 @@ public:
 private:
     SCA_SqlInterface m_admin;
     std::string m_name;
+};
+
+// A data source of the test's own, given by name as a user sets one up: an
+// odbc.ini in dir whose entry name holds the keys of a connection string
+// (with the names the drivers read from a data source besides:
+// "Servername", "Username", "Password"). ODBCINI names that file while the
+// object lives, for this process and the programs it starts.
+class NamedDataSource {
+public:
+    NamedDataSource(const std::string& name, const std::string& conn, const std::string& dir)
+    {
+        std::string entry = "[" + name + "]\n";
+        std::string rest = conn;
+        while (!rest.empty()) {
+            std::size_t end = rest.find(';');
+            std::string part = rest.substr(0, end);
+            rest = end == std::string::npos ? std::string() : rest.substr(end + 1);
+            std::size_t eq = part.find('=');
+            if (eq == std::string::npos)
+                continue;
+            std::string key = part.substr(0, eq);
+            std::string value = part.substr(eq + 1);
+            entry += key + " = " + value + "\n";
+            if (strcasecmp(key.c_str(), "Server") == 0)
+                entry += "Servername = " + value + "\n";
+            else if (strcasecmp(key.c_str(), "Uid") == 0)
+                entry += "Username = " + value + "\n";
+            else if (strcasecmp(key.c_str(), "Pwd") == 0)
+                entry += "Password = " + value + "\n";
+        }
+        m_file = dir + "/odbc.ini";
+        std::ofstream(m_file) << entry;
+        const char* old = std::getenv("ODBCINI");
+        m_hadOld = old != nullptr;
+        if (old)
+            m_old = old;
+        setenv("ODBCINI", m_file.c_str(), 1);
+    }
+    ~NamedDataSource()
+    {
+        if (m_hadOld)
+            setenv("ODBCINI", m_old.c_str(), 1);
+        else
+            unsetenv("ODBCINI");
+    }
+    NamedDataSource(const NamedDataSource&) = delete;
+    NamedDataSource& operator=(const NamedDataSource&) = delete;
+
+private:
+    std::string m_file;
+    std::string m_old;
+    bool m_hadOld = false;
 };
 
 } // namespace pelmr_test

@@ -109,6 +109,7 @@ class ClientConnectionTest : public QObject {
 private slots:
     void ServerDownIsSilentAndRetriedUntilItAnswers();
     void WrongPasswordIsReportedOnceAndNotRetried();
+    void LoginTooSoonAfterFailuresIsToldApartFromAWrongPassword();
     void ChangedCertificateIsReportedOnceWithBothFingerprints();
     void DialogConnectIsRememberedWithoutThePlainPassword();
     void PollsKeepRowsAndSelectionUntilTheCommandSetChanges();
@@ -155,6 +156,35 @@ void ClientConnectionTest::WrongPasswordIsReportedOnceAndNotRetried()
     QCOMPARE(CountOf(window->GetConsoleText(), "Cannot login"), 1);
     // The password is shown nowhere.
     QVERIFY(!window->GetConsoleText().contains("not the password"));
+}
+
+// Wrong passwords through the dialog, one after the other: the server checks
+// the first and turns away, unchecked, a try during the wait it brings. The
+// client says so, with the seconds to wait, not that the login failed for
+// its password. The waits grow with each failure, so a try soon comes
+// during one however slow the machine.
+void ClientConnectionTest::LoginTooSoonAfterFailuresIsToldApartFromAWrongPassword()
+{
+    Server server("throttled_server");
+    QVERIFY2(server.Started(), server.Output().c_str());
+    auto window = StartWindow("throttled_conf", 1);
+    QVERIFY(window);
+    const QString told = "Too many failed logins from this address: try again in ";
+    for (int i = 0; i < 8 && !window->GetConsoleText().contains(told); ++i) {
+        gui_test::ModalAnswer answer(FillConnect(server.Port(), "not the password"));
+        QVERIFY(ClickToolButton(window.get(), "Connect"));
+        QVERIFY(answer.Answered());
+        QTRY_COMPARE(CountOf(window->GetConsoleText(), "Cannot login"), i + 1);
+    }
+    const QString text = window->GetConsoleText();
+    QVERIFY2(
+        QRegularExpression("Cannot login to Pelimor Server @ 127\\.0\\.0\\.1 as admin\\s+.*" + told + "[1-9][0-9]* s")
+            .match(text)
+            .hasMatch(),
+        qPrintable(text));
+    // Only the tries the server checked say nothing more.
+    QCOMPARE(CountOf(text, told), 1);
+    QVERIFY(!window->GetInterface());
 }
 
 void ClientConnectionTest::ChangedCertificateIsReportedOnceWithBothFingerprints()

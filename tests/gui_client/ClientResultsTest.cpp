@@ -249,6 +249,8 @@ private slots:
     void RestoreLeavesTheServerTheBackupsLists();
     void RestoreOfADamagedBackupChangesNothing_data();
     void RestoreOfADamagedBackupChangesNothing();
+    void RestoreOntoAnotherServerNamesThePasswordsToSetAgain();
+    void RestoreBeyondTheUsersRightsChangesNothing();
 
     void PresetRules_data();
     void PresetRules();
@@ -1270,6 +1272,93 @@ void ClientResultsTest::RestoreOfADamagedBackupChangesNothing()
     QVERIFY(after->IsEqualTree(before.get()));
     QCOMPARE(ReadAll(stored), fileBefore);
     QVERIFY(homeNames() == homeBefore);
+}
+
+// A backup restored onto another server: the users it names are not that
+// server's, so their passwords arrive empty, and the message says which to
+// set again.
+void ClientResultsTest::RestoreOntoAnotherServerNamesThePasswordsToSetAgain()
+{
+    SCA_ULONG userId = 0;
+    QVERIFY(m_server->Client()->AddUser("carol", "Carol-Secret-8", 1, &userId));
+    auto window = ConnectedWindow("restore-elsewhere-from");
+    QVERIFY(window);
+    const fs::path file = SandboxFile("restore-elsewhere-files", "server.bkx");
+    {
+        ModalScript script(ChooseThenOk(file));
+        window->BackupConfiguration();
+        QVERIFY(script.Saw("Product configuration exported."));
+    }
+    QVERIFY(m_server->Client()->DeleteUser("carol"));
+    window.reset();
+
+    Server elsewhere("restore-elsewhere", Server::kDrawnPort);
+    QVERIFY(elsewhere.Started());
+    auto other = WindowOn(elsewhere, "restore-elsewhere-to");
+    QVERIFY(other);
+    elsewhere.DropClient();
+    ModalScript script(ChooseThenOk(file));
+    other->RestoreConfiguration();
+    QVERIFY2(script.Saw("Server configuration imported.\nRestored without their password (set it again): password "
+                        "of user carol."),
+             qPrintable(script.Seen().join(" | ")));
+    QVERIFY(WaitConnected(other.get(), 60000));
+    SPP_Config config;
+    auto after = ServerUser(elsewhere, &config);
+    QVERIFY(after);
+    SCA_SppUser* carol = nullptr;
+    QVERIFY(after->GetUserList()->GetUser("carol", &carol) && carol);
+}
+
+// A restore whose backup changes parts the logged-in user may not change is
+// refused before anything stops or changes, naming the parts and rights.
+void ClientResultsTest::RestoreBeyondTheUsersRightsChangesNothing()
+{
+    constexpr SCA_ULONG kConfigurationRight = 16;
+    SCA_ULONG userId = 0;
+    QVERIFY(m_server->Client()->AddUser("configurer", "Configurer-Secret-9", kConfigurationRight, &userId));
+    auto window = StartWindow("restore-limited", m_server->Port(), "Configurer-Secret-9", {}, "configurer");
+    QVERIFY(window && WaitConnected(window.get()));
+    const fs::path file = SandboxFile("restore-limited-files", "server.bkx");
+    {
+        ModalScript script(ChooseThenOk(file));
+        window->BackupConfiguration();
+        QVERIFY(script.Saw("Product configuration exported."));
+    }
+    // The backup brings a command the user may not add.
+    {
+        SCA_ConfigObj saved("ServerConfig");
+        SCA_ULONG fileType = 0;
+        QVERIFY(SCA_ReadUserConfigFile(file.c_str(), &saved, &fileType));
+        SCA_ConfigObj* commands = nullptr;
+        if (!saved.GetField("CommandList", &commands))
+            commands = saved.AddConfigObj("CommandList");
+        SPP_Config config;
+        SCA_DupConfigUser user(&config, nullptr);
+        SCA_DupCommand command(&user);
+        command.SetName("Brought Along");
+        QVERIFY(command.Serialize(commands->AddConfigObj("Brought Along")));
+        saved.SetField("MaxLogMessage", SCA_ULONG(606));
+        QVERIFY(saved.Save(file.c_str(), 1011, 9, nullptr, 0600));
+    }
+    SCA_ConfigObj* served = nullptr;
+    QVERIFY(m_server->Client()->GetUserConfig(&served));
+    std::unique_ptr<SCA_ConfigObj> before(served);
+
+    pelmr_test::ReportCatcher catcher;
+    ModalScript script(ChooseThenOk(file));
+    QVERIFY(TriggerMenuEntry(window.get(), "Restore Configuration ..."));
+    const std::string reason = "Cannot restore the server configuration: the backup changes parts this user may not "
+                               "change: the command list (Permission to 'Add Commands' has been denied.); nothing is "
+                               "restored.";
+    QVERIFY2(catcher.Has(SCA_LEVEL_ERROR, reason), reason.c_str());
+    QVERIFY(!script.Saw("Server configuration imported."));
+    QVERIFY(m_server->Client()->GetUserConfig(&served));
+    std::unique_ptr<SCA_ConfigObj> after(served);
+    QVERIFY(after->IsEqualTree(before.get()));
+    // The window's copy of the server's configuration is the server's again.
+    QVERIFY(!window->GetServerUserConfig()->GetCommandList()->IsCommandExists("Brought Along"));
+    QVERIFY(m_server->Client()->DeleteUser("configurer"));
 }
 
 // Each preset's report title and rules, as the table of presets gives them.

@@ -171,10 +171,12 @@ private:
 };
 
 // A main window through the program's start-up, its remembered server set to
-// host and port (admin's password unless told) before the deferred connect.
+// host and port (admin and its password unless told) before the deferred
+// connect.
 inline std::unique_ptr<SCA_PelimorCln> StartWindow(const char* confName, int port,
                                                    const char* password = SPP_BUILTIN_PASSWORD,
-                                                   std::vector<std::string> extra = {})
+                                                   std::vector<std::string> extra = {},
+                                                   const char* userName = SPP_BUILTIN_USER_NAME)
 {
     auto window = std::make_unique<SCA_PelimorCln>();
     std::vector<std::string> words{"-conf_name", confName};
@@ -185,7 +187,7 @@ inline std::unique_ptr<SCA_PelimorCln> StartWindow(const char* confName, int por
     SCA_DupConfigUser* user = window->GetClientUserConfig();
     user->SetConnectHostName("127.0.0.1");
     user->SetConnectControlPort(static_cast<SCA_USHORT>(port));
-    user->SetConnectUserName(SPP_BUILTIN_USER_NAME);
+    user->SetConnectUserName(userName);
     user->SetConnectPassword(password);
     if (!window->StartWindow(qApp))
         return nullptr;

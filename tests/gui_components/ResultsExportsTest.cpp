@@ -918,7 +918,8 @@ private slots:
     }
 
     // Two sets of three files into a table: six rows with the paths exactly
-    // (an apostrophe kept), a name that is not a plain name refused with
+    // (an apostrophe kept, a Latin-1 name in the escaped form that leads
+    // back to its bytes), a name that is not a plain name refused with
     // nothing written, a second export into a mixed-case name appends;
     // categories go into a table of their own.
     void TableExports()
@@ -947,7 +948,7 @@ private slots:
             conn += "Database=" + pgName;
         }
         QVERIFY(m_fx.Write({{"t/it's one.dat", std::string(1000, 'a'), 1, 1},
-                            {"t/two.dat", std::string(1000, 'a'), 1, 1},
+                            {"t/tw\xf6.dat", std::string(1000, 'a'), 1, 1},
                             {"t/three.dat", std::string(1000, 'a'), 1, 1},
                             {"u/x.bin", std::string(2000, 'b'), 2, 2},
                             {"u/y.bin", std::string(2000, 'b'), 2, 2},
@@ -1007,6 +1008,7 @@ private slots:
             }
             QCOMPARE(names.size(), 12u);
             QCOMPARE(names.count(m_fx.Root() + "/t/it's one.dat"), 2u);
+            QCOMPARE(names.count(m_fx.Root() + "/t/tw\\xf6.dat"), 2u);
             QCOMPARE(names.count(m_fx.Root() + "/u/z.bin"), 2u);
             db.DeleteSqlStatement(st);
         }

@@ -75,6 +75,7 @@ struct Answer {
     std::map<std::string, std::string> text; // written into the out buffer as given (may fill it)
     std::map<std::string, SCA_ConfigObj*> obj; // handed over (the reply takes it)
     bool nullObjects = false;
+    std::string error; // reported at level 5 before the answer, when not empty
 };
 
 class AgentState {
@@ -208,6 +209,8 @@ public:
         const SCA_PelimorOperation& op = *call.op;
         Answer a;
         bool scripted = m_state->TakeAnswer(op.name, &a);
+        if (scripted && !a.error.empty())
+            SCA_REPORT(SCA_LEVEL_ERROR, "%s", a.error.c_str());
         if (!scripted && m_state->store) {
             int handled = 0;
             int result = FromStore(call, &a, &handled);

@@ -214,10 +214,12 @@ const ShownCase kShownCases[] = {
     {"Isolates", "\xE2\x81\xA6" "x\xE2\x81\xA7" "y\xE2\x81\xA8" "z\xE2\x81\xA9",
      "\\u2066x\\u2067y\\u2068z\\u2069", "\\u2066x\\u2067y\\u2068z\\u2069", "\\u2066x\\u2067y\\u2068z\\u2069"},
     {"Marks", "l\xE2\x80\x8Er\xE2\x80\x8F", "l\\u200er\\u200f", "l\\u200er\\u200f", "l\\u200er\\u200f"},
+    {"ArabicLetterMark", "a\xD8\x9C" "b", "a\\u061cb", "a\\u061cb", "a\\u061cb"},
     // Neighbours of the marks are ordinary characters.
-    {"Neighbours", "\xE2\x80\x8D\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA",
-     "\xE2\x80\x8D\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA", "\xE2\x80\x8D\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA",
-     "\xE2\x80\x8D\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA"},
+    {"Neighbours", "\xE2\x80\x8D\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA\xD8\x9B\xD8\x9D",
+     "\xE2\x80\x8D\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA\xD8\x9B\xD8\x9D",
+     "\xE2\x80\x8D\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA\xD8\x9B\xD8\x9D",
+     "\xE2\x80\x8D\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA\xD8\x9B\xD8\x9D"},
     {"Controls", "a\nb\x1b[2J\xC2\x85", "a\\nb\\x1b[2J\\u0085", "a\nb" REPL "[2J\xC2\x85",
      "a&#10;b" REPL "[2J\xC2\x85"},
     {"Markup", "<b>&\xE2\x80\xAE", "<b>&\\u202e", "&lt;b&gt;&amp;\\u202e", "&lt;b&gt;&amp;\\u202e"},
@@ -251,5 +253,27 @@ TEST_P(ShownEscaping, ShowsEveryMarkEscapedAndExportsKeepIt)
 
 INSTANTIATE_TEST_SUITE_P(SCA_Escape, ShownEscaping, testing::ValuesIn(kShownCases),
                          [](const testing::TestParamInfo<ShownCase>& i) { return std::string(i.param.name); });
+
+// The escaped form of names (exports, the report database) leads back to
+// their bytes; reading it back makes only the escapes the form writes, so
+// no text read becomes a '/' or a zero byte.
+TEST(ByteEscapes, NamesComeBackByteForByte)
+{
+    const std::string names[] = {"plain.txt",    "caf\xe9 d\xe9j\xe0",     "cut \xe2\x82 end",
+                                 "\xff\xfe\x80", "back\\slash \\xe9 \\\\", "caf\xc3\xa9 \xf0\x9f\x98\x80",
+                                 "trailing \\"};
+    for (const std::string& name : names) {
+        std::string stored;
+        SCA_AppendByteEscapes(stored, name);
+        EXPECT_EQ(SCA_IsValidUtf8(stored), 1) << stored;
+        EXPECT_EQ(SCA_ReadByteEscapes(stored), name) << stored;
+    }
+    std::string stored;
+    SCA_AppendByteEscapes(stored, "caf\xe9\\");
+    EXPECT_EQ(stored, "caf\\xe9\\\\");
+    // Texts the form never writes stand for themselves.
+    for (const char* text : {"a\\x2fb", "nul \\x00", "\\xZZ", "short \\xe", "lone \\ n", "end \\"})
+        EXPECT_EQ(SCA_ReadByteEscapes(text), text);
+}
 
 } // namespace

@@ -82,13 +82,13 @@ std::string BuildText(const Head& h, const std::vector<tagSCA_CLS_CATEGORY*>& ca
 std::string BuildCsv(const Head& h, const std::vector<tagSCA_CLS_CATEGORY*>& cats, SCA_UINT64 total)
 {
     std::string out = "Title,";
-    SCA_AppendCsvField(out, h.title);
+    SCA_AppendCsvText(out, h.title);
     out += "\r\nMode,";
-    SCA_AppendCsvField(out, h.mode);
+    SCA_AppendCsvText(out, h.mode);
     out += "\r\nClassified Files," + Number(h.files) + "\r\nClassified Bytes," + Number(h.bytes) + "\r\n\r\n";
     out += "Category,Files,Bytes,Percent\r\n";
     for (const tagSCA_CLS_CATEGORY* c : cats) {
-        SCA_AppendCsvField(out, NameOf(c));
+        SCA_AppendCsvText(out, NameOf(c));
         out += ',';
         out += Number(c->fileCount);
         out += ',';

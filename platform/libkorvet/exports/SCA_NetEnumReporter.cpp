@@ -175,11 +175,7 @@ std::string Csv(const Table& t)
         for (std::size_t i = 0; i < cells.size(); ++i) {
             if (i)
                 out += ',';
-            // A cell that a spreadsheet would take for a formula starts with
-            // an apostrophe, so opening the file runs nothing.
-            const std::string& c = cells[i];
-            bool formula = !c.empty() && (c[0] == '=' || c[0] == '+' || c[0] == '-' || c[0] == '@');
-            SCA_AppendCsvField(out, formula ? "'" + c : c);
+            SCA_AppendCsvText(out, cells[i]);
         }
         out += "\r\n";
     };

@@ -24,25 +24,49 @@ void SCA_SearchRuleExt::Split()
 {
     m_extCount = 0;
     const char* p = m_extData;
+    auto isSeparator = [](char c) { return c == ';' || c == ',' || c == ' ' || c == '\t'; };
     while (*p && m_extCount < SCA_RULE_MAX_EXTENSIONS) {
-        while (*p == ';' || *p == ',' || *p == ' ' || *p == '\t')
+        while (isSeparator(*p))
             ++p;
-        if (*p == '*')
-            ++p;
-        if (*p == '.')
-            ++p;
-        const char* start = p;
-        while (*p && *p != ';' && *p != ',' && *p != ' ' && *p != '\t')
-            ++p;
-        std::size_t len = static_cast<std::size_t>(p - start);
-        if (!len)
+        std::string ext;
+        if (*p == '"') {
+            // Quoted: the whole extension up to the closing mark.
+            for (++p; *p; ++p) {
+                if (*p == '"' && p[1] != '"') {
+                    ++p;
+                    break;
+                }
+                if (*p == '"')
+                    ++p;
+                ext += *p;
+            }
+        } else {
+            if (*p == '*')
+                ++p;
+            if (*p == '.')
+                ++p;
+            while (*p && !isSeparator(*p))
+                ext += *p++;
+        }
+        if (ext.empty())
             continue;
-        if (len >= sizeof(m_ext[0]))
-            len = sizeof(m_ext[0]) - 1;
-        std::memcpy(m_ext[m_extCount], start, len);
-        m_ext[m_extCount][len] = 0;
+        sca_set_record_text(m_ext[m_extCount], sizeof(m_ext[m_extCount]), ext.c_str());
         ++m_extCount;
     }
+}
+
+std::string SCA_SearchRuleExt::ListItem(const std::string& extension)
+{
+    if (extension.find_first_of(";, \t\"") == std::string::npos && extension[0] != '*' && extension[0] != '.')
+        return extension;
+    std::string out = "\"";
+    for (char c : extension) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    out += '"';
+    return out;
 }
 
 int SCA_SearchRuleExt::Evaluate(SCA_FileTask* task, SCA_Event*, int, SCA_ULONG* error)

@@ -1,10 +1,15 @@
 // Extensions rule (6). The extension data is a list of at most 8
 // extensions separated by ';', ',' or blanks ("jpg; *.png .gif"), kept in
-// upper case. Equals: the file's extension is one of them; Not Equal: none
-// of them. Empty extension data stands for files without an extension.
+// upper case. An extension that holds a separator (or starts with '"', '*'
+// or '.') is written in quotation marks, inner ones doubled ("\"my ext\""):
+// it is taken whole, as it is. Equals: the file's extension is one of them;
+// Not Equal: none of them. Empty extension data stands for files without an
+// extension.
 #pragma once
 
 #include "SCA_SearchRule.h"
+
+#include <string>
 
 constexpr SCA_ULONG SCA_RULE_MAX_EXTENSIONS = 8;
 
@@ -23,10 +28,14 @@ public:
     int BuildDescription(char* buffer, SCA_ULONG size) override;
     int ExchangeValues(SCA_SearchRuleIo& io) override;
 
+    // One extension as an item of extension data: as it is, or quoted where
+    // the list would split or strip it.
+    static std::string ListItem(const std::string& extension);
+
 private:
     void Split();
 
     char m_extData[SCA_NAME_SIZE];
-    char m_ext[SCA_RULE_MAX_EXTENSIONS][64];
+    char m_ext[SCA_RULE_MAX_EXTENSIONS][SCA_NAME_SIZE];
     SCA_ULONG m_extCount = 0;
 };

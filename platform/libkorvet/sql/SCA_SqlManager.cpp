@@ -1,5 +1,6 @@
 #include "SCA_SqlManager.h"
 
+#include "SCA_Escape.h"
 #include "SCA_Report.h"
 #include "SCA_SqlReportInfo.h"
 #include "SPP_ConfigUser.h"
@@ -16,6 +17,9 @@ namespace {
 const char* const kReportsTable = "rp_reports";
 const char* const kStateTable = "rp_state";
 const char* const kReportSuffixes[] = {"_sets", "_files", "_dirs", "_users"};
+// The state row that says a report's texts are in the escaped form.
+const char* const kNameFormField = "NameForm";
+const char* const kNameFormEscaped = "Escaped";
 
 // The last columns come from the report state (NULL for a report whose
 // state lacks the field): the search's end status, its duplicate sets and
@@ -25,7 +29,7 @@ const char* const kReportSuffixes[] = {"_sets", "_files", "_dirs", "_users"};
     "(SELECT fvalue FROM rp_state WHERE rp_state.rid = rp_reports.id AND rp_state.fname = '" name "')"
 const char* const kReportColumns =
     "id, rtype, rstatus, rdate, rtime, rstamp, hostname, username, title, label, isig, idesc, dupfiles, dupspace, " SCA_SQL_STATE_FIELD(
-        "ProcessStatus") ", " SCA_SQL_STATE_FIELD("DupSets") ", " SCA_SQL_STATE_FIELD("TotalDirs");
+        "ProcessStatus") ", " SCA_SQL_STATE_FIELD("DupSets") ", " SCA_SQL_STATE_FIELD("TotalDirs") ", " SCA_SQL_STATE_FIELD("NameForm");
 #undef SCA_SQL_STATE_FIELD
 
 // Runs statement work and frees the statement on every way out.
@@ -209,6 +213,7 @@ int SCA_SqlManager::ResetState()
     m_nextClassId = 0;
     m_nextSetId = 0;
     m_nextDirId = 0;
+    m_escapedNames = true;
     return 1;
 }
 
@@ -291,15 +296,19 @@ int SCA_SqlManager::CreateReport(SCA_ULONG reportType, const char* date, const c
         SCA_ULONG n = 1;
         BindParameter(s, n++, reportType);
         BindParameter(s, n++, SCA_ULONG(0));
-        BindParameter(s, n++, date ? date : "");
-        BindParameter(s, n++, time ? time : "");
+        auto text = [&](const char* value) {
+            const std::string stored = StoredText(value ? value : "");
+            BindParameter(s, n++, stored.data(), stored.size());
+        };
+        text(date);
+        text(time);
         BindParameter(s, n++, &stamp);
-        BindParameter(s, n++, hostName ? hostName : "");
-        BindParameter(s, n++, userName ? userName : "");
-        BindParameter(s, n++, reportTitle ? reportTitle : "");
-        BindParameter(s, n++, label ? label : "");
-        BindParameter(s, n++, inputSignature ? inputSignature : "");
-        BindParameter(s, n++, inputDescription ? inputDescription : "");
+        text(hostName);
+        text(userName);
+        text(reportTitle);
+        text(label);
+        text(inputSignature);
+        text(inputDescription);
         BindParameter(s, n++, dupFiles);
         BindParameter(s, n++, dupSpace);
         ok = ExecuteSqlStatement(s, "INSERT INTO rp_reports ( rtype, rstatus, rdate, rtime, rstamp, hostname, "
@@ -323,7 +332,14 @@ int SCA_SqlManager::CreateReport(SCA_ULONG reportType, const char* date, const c
         if (!ok)
             ReportSqlErrors(st.Id());
     }
-    if (!ok || id < 0 || id >= static_cast<SCA_INT64>(SCA_NONE)) {
+    // The form of the texts goes with the row, whatever state follows.
+    ok = ok && id >= 0 && id < static_cast<SCA_INT64>(SCA_NONE);
+    if (ok) {
+        UnbindResultColumns(st.Id());
+        ClearParameters(st.Id());
+        ok = AddNameForm(st.Id(), static_cast<SCA_ULONG>(id), 0);
+    }
+    if (!ok) {
         RollbackTransaction();
         return 0;
     }
@@ -438,7 +454,7 @@ int SCA_SqlManager::ReadReportInfo(SCA_ULONG s, SCA_SqlReportInfo* info)
     SCA_ULONG id = 0, type = 0, status = 0, dupFiles = 0;
     SCA_UINT64 dupSpace = 0;
     tagSCA_SQL_TIMESTAMP stamp = {};
-    std::string date, time, host, user, title, label, isig, idesc, processStatus, dupSets, totalDirs;
+    std::string date, time, host, user, title, label, isig, idesc, processStatus, dupSets, totalDirs, nameForm;
     SCA_ULONG c = 1;
     BindResultColumn(s, c++, &id);
     BindResultColumn(s, c++, &type);
@@ -457,10 +473,14 @@ int SCA_SqlManager::ReadReportInfo(SCA_ULONG s, SCA_SqlReportInfo* info)
     BindResultColumn(s, c++, &processStatus);
     BindResultColumn(s, c++, &dupSets);
     BindResultColumn(s, c++, &totalDirs);
+    BindResultColumn(s, c++, &nameForm);
     int r = GetNextRowData(s);
     UnbindResultColumns(s);
     if (r != 1)
         return r;
+    if (nameForm == kNameFormEscaped)
+        for (std::string* text : {&host, &user, &title, &label, &isig, &idesc})
+            *text = SCA_ReadByteEscapes(*text);
     info->SetReportId(id);
     info->SetReportType(type);
     info->SetReportStatus(status);
@@ -540,9 +560,9 @@ int SCA_SqlManager::IsReportExists(SCA_ULONG reportType, const char* date, const
         return 0;
     SCA_ULONG s = st.Id();
     BindParameter(s, 1, reportType);
-    BindParameter(s, 2, date ? date : "");
-    BindParameter(s, 3, time ? time : "");
-    BindParameter(s, 4, hostName ? hostName : "");
+    BindParameter(s, 2, StoredText(date ? date : "").c_str());
+    BindParameter(s, 3, StoredText(time ? time : "").c_str());
+    BindParameter(s, 4, StoredText(hostName ? hostName : "").c_str());
     if (!ExecuteSqlStatement(s, "SELECT id FROM rp_reports WHERE rtype = ? AND rdate = ? AND rtime = ? AND "
                                 "hostname = ? AND rstatus = 1 ORDER BY id;")) {
         ReportSqlErrors(s);
@@ -575,8 +595,8 @@ int SCA_SqlManager::ManageReports(SCA_ULONG reportType, const char* hostName, co
             return 0;
         SCA_ULONG s = st.Id();
         BindParameter(s, 1, reportType);
-        BindParameter(s, 2, hostName ? hostName : "");
-        BindParameter(s, 3, inputSignature ? inputSignature : "");
+        BindParameter(s, 2, StoredText(hostName ? hostName : "").c_str());
+        BindParameter(s, 3, StoredText(inputSignature ? inputSignature : "").c_str());
         if (!ExecuteSqlStatement(s, "SELECT id FROM rp_reports WHERE rtype = ? AND hostname = ? AND isig = ? AND "
                                     "rstatus = 1 ORDER BY id DESC;")) {
             ReportSqlErrors(s);
@@ -622,14 +642,67 @@ int SCA_SqlManager::SaveReportState(SCA_ConfigObj* state, SCA_ULONG reportId)
                        f->GetName());
             return 0;
         }
+        const std::string name = StoredText(f->GetName());
+        const std::string value =
+            StoredText(f->GetValue() ? std::string_view(f->GetValue(), f->GetValueLength()) : std::string_view());
         BindParameter(s, 2, pos);
-        BindParameter(s, 3, f->GetName());
-        BindParameter(s, 4, f->GetValue() ? f->GetValue() : "", f->GetValueLength());
+        BindParameter(s, 3, name.data(), name.size());
+        BindParameter(s, 4, value.data(), value.size());
         if (!ExecutePreparedStatement(s)) {
             ReportSqlErrors(s);
             return 0;
         }
     }
+    return AddNameForm(s, reportId, pos);
+}
+
+int SCA_SqlManager::AddNameForm(SCA_ULONG s, SCA_ULONG reportId, SCA_ULONG position)
+{
+    ClearParameters(s);
+    int ok = BindParameter(s, 1, reportId) && BindParameter(s, 2, position) && BindParameter(s, 3, kNameFormField) &&
+             BindParameter(s, 4, kNameFormEscaped) &&
+             ExecuteSqlStatement(s, "INSERT INTO rp_state ( rid, pos, fname, fvalue ) VALUES ( ?, ?, ?, ? );");
+    if (!ok)
+        ReportSqlErrors(s);
+    return ok;
+}
+
+std::string SCA_SqlManager::StoredText(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    SCA_AppendByteEscapes(out, text);
+    return out;
+}
+
+std::string SCA_SqlManager::ReadText(const std::string& stored) const
+{
+    return m_escapedNames ? SCA_ReadByteEscapes(stored) : stored;
+}
+
+int SCA_SqlManager::SelectNameForm(SCA_ULONG reportId)
+{
+    m_escapedNames = true;
+    if (!IsConnected())
+        return 0;
+    ScopedStatement st(this);
+    if (!st.Valid())
+        return 0;
+    SCA_ULONG s = st.Id();
+    std::string form;
+    if (!BindParameter(s, 1, reportId) || !BindParameter(s, 2, kNameFormField) ||
+        !ExecuteSqlStatement(s, "SELECT fvalue FROM rp_state WHERE rid = ? AND fname = ?;") ||
+        !BindResultColumn(s, 1, &form)) {
+        ReportSqlErrors(s);
+        return 0;
+    }
+    bool escaped = false;
+    int r;
+    while ((r = GetNextRowData(s)) == 1)
+        escaped = escaped || form == kNameFormEscaped;
+    if (r != 0)
+        return 0;
+    m_escapedNames = escaped;
     return 1;
 }
 
@@ -638,6 +711,8 @@ int SCA_SqlManager::LoadReportState(SCA_ConfigObj* state, SCA_ULONG reportId)
     if (!state || !IsConnected())
         return 0;
     state->Clear();
+    if (!SelectNameForm(reportId))
+        return 0;
     ScopedStatement st(this);
     if (!st.Valid())
         return 0;
@@ -653,6 +728,10 @@ int SCA_SqlManager::LoadReportState(SCA_ConfigObj* state, SCA_ULONG reportId)
     int r;
     SCA_ULONG rows = 0;
     while ((r = GetNextRowData(s)) == 1) {
+        if (name == kNameFormField)
+            continue;
+        name = ReadText(name);
+        value = ReadText(value);
         if (!state->AddField(name.c_str(), value.data(), static_cast<SCA_ULONG>(value.size()), 0))
             return 0;
         ++rows;

@@ -19,6 +19,13 @@
 // kind's long text type), times are TIMESTAMP (DATETIME2 on SQL Server,
 // DATETIME on MySQL).
 //
+// Every text of a report (its catalogue row, its state, the names of its
+// directories, files and owners, its sets' action values) is stored in the
+// exporters' escaped form (SCA_AppendByteEscapes): a database that keeps only
+// UTF-8 takes a name that is not, and the text leads back to the name's
+// bytes. Such a report carries the state row "NameForm" = "Escaped"; the texts
+// of a report stored without it are read as they are.
+//
 // A report is written in one transaction: CreateReport begins it and
 // CloseReport commits it; CleanupReport rolls it back and drops whatever a
 // server without transactional table changes kept, so a failed save leaves
@@ -33,6 +40,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class SPP_Config;
@@ -79,6 +87,17 @@ public:
     // prepared statements of the last report are freed. Always 1.
     int ResetState();
 
+    // --- Texts of reports (see above).
+    // The stored form of a text.
+    static std::string StoredText(std::string_view text);
+    // Takes the form of the names of a stored report for the reads of its
+    // tables that follow (LoadReportState takes it too); until then, and
+    // after ResetState, texts are read in the escaped form. 1, or 0 when the
+    // form cannot be read (reported).
+    int SelectNameForm(SCA_ULONG reportId);
+    // A text as read from the tables of the report selected last.
+    std::string ReadText(const std::string& stored) const;
+
     // --- Report catalogue.
     // Registers a new report (status 0) inside a new transaction and gives
     // its id. absTime is the moment the date and time texts describe.
@@ -114,7 +133,8 @@ public:
     int GetReportList(SCA_ULONG reportType, std::vector<SCA_SqlReportInfo*>* out);
 
     // The plain fields of a state object, in order (a child object is
-    // refused), and back into an emptied object. 1 or 0.
+    // refused), and back into an emptied object (which also selects the
+    // report's name form). 1 or 0.
     int SaveReportState(SCA_ConfigObj* state, SCA_ULONG reportId);
     int LoadReportState(SCA_ConfigObj* state, SCA_ULONG reportId);
 
@@ -136,6 +156,7 @@ private:
     void FreePrepared();
     int DropReportObjects(SCA_ULONG reportId);
     int ReadReportInfo(SCA_ULONG statementId, SCA_SqlReportInfo* info);
+    int AddNameForm(SCA_ULONG statementId, SCA_ULONG reportId, SCA_ULONG position);
 
     SPP_Config* m_config;
     SPP_ConfigUser* m_userConfig;
@@ -147,6 +168,8 @@ private:
     SCA_ULONG m_nextDirId = 0;
     SCA_ConfigObj m_tableSchemas;
     SCA_ULONG m_openReportId = SCA_NONE;
+    // The names of the report read now are in the escaped form.
+    bool m_escapedNames = true;
     // Tables made while the report of m_openReportId is being written.
     std::vector<std::string> m_reportTables;
     std::map<std::string, SCA_ULONG> m_prepared;

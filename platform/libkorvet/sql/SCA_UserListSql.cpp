@@ -20,7 +20,8 @@ int SCA_UserList::Serialize(SCA_SqlManager* manager, const char* tableName) cons
     for (Item* it = GetHead(); ok && it; it = it->next) {
         const SCA_UserInfo* info = it->element;
         manager->BindParameter(st, 1, it->id);
-        manager->BindParameter(st, 2, info->GetUserName());
+        const std::string name = SCA_SqlManager::StoredText(info->GetUserName() ? info->GetUserName() : "");
+        manager->BindParameter(st, 2, name.data(), name.size());
         manager->BindParameter(st, 3, info->GetTotalFiles());
         manager->BindParameter(st, 4, info->GetTotalSpace());
         ok = manager->ExecutePreparedStatement(st);
@@ -49,7 +50,7 @@ int SCA_UserList::Deserialize(SCA_SqlManager* manager, const char* tableName)
              manager->BindResultColumn(st, 3, &files) && manager->BindResultColumn(st, 4, &space);
     int r = 0;
     while (ok && (r = manager->GetNextRowData(st)) == 1) {
-        std::unique_ptr<SCA_UserInfo> info(new (std::nothrow) SCA_UserInfo(name.c_str()));
+        std::unique_ptr<SCA_UserInfo> info(new (std::nothrow) SCA_UserInfo(manager->ReadText(name).c_str()));
         if (!info) {
             ok = 0;
             break;

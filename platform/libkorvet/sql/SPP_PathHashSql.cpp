@@ -18,7 +18,8 @@ int SPP_PathHash::Serialize(SCA_SqlManager* manager, const char* tableName) cons
         if (!ok)
             break;
         manager->BindParameter(st, 1, item->element);
-        manager->BindParameter(st, 2, item->name ? item->name : "");
+        const std::string path = SCA_SqlManager::StoredText(item->name ? item->name : "");
+        manager->BindParameter(st, 2, path.data(), path.size());
         ok = manager->ExecutePreparedStatement(st);
     }
     if (!ok) {
@@ -43,7 +44,7 @@ int SPP_PathHash::Deserialize(SCA_SqlManager* manager, const char* tableName)
              manager->BindResultColumn(st, 1, &id) && manager->BindResultColumn(st, 2, &path);
     int r = 0;
     while (ok && (r = manager->GetNextRowData(st)) == 1)
-        ok = AddPath(id, path.c_str());
+        ok = AddPath(id, manager->ReadText(path).c_str());
     manager->DeleteSqlStatement(st);
     return ok && r == 0 ? 1 : 0;
 }

@@ -530,6 +530,14 @@ TEST(RuleValueTest, OwnerValueIsUpperCaseExceptForPatterns)
     static_cast<SCA_SearchRuleExt*>(ext.get())->SetExtData("a b c d e f g h i j");
     EXPECT_EQ(static_cast<SCA_SearchRuleExt*>(ext.get())->GetExtCount(), 8u);
     EXPECT_STREQ(static_cast<SCA_SearchRuleExt*>(ext.get())->GetExt(7), "H");
+    // A quoted extension is taken whole, separators, dots and marks in it.
+    static_cast<SCA_SearchRuleExt*>(ext.get())->SetExtData("\"my ext\" *.jpg,\"a;b\" \"say \"\"hi\"\"\" \".x\"");
+    ASSERT_EQ(static_cast<SCA_SearchRuleExt*>(ext.get())->GetExtCount(), 5u);
+    const char* whole[] = {"MY EXT", "JPG", "A;B", "SAY \"HI\"", ".X"};
+    for (SCA_ULONG i = 0; i < 5; ++i)
+        EXPECT_STREQ(static_cast<SCA_SearchRuleExt*>(ext.get())->GetExt(i), whole[i]) << i;
+    for (const char* extension : {"my ext", "a;b", "say \"hi\"", ".x", "jpg", "\"q"})
+        EXPECT_EQ(SCA_SearchRuleExt::ListItem(extension) == extension, std::string(extension) == "jpg") << extension;
 }
 
 TEST(RuleValueTest, UnknownTypesAreRefused)

@@ -130,6 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Text("Extension", 100, "JPG Files", SCA_RULE_EXTENSIONS, 0, "JPG"),
         Text("NoExtensionIsEmpty", 100, "NOEXT Files", SCA_RULE_EXTENSIONS, 0, ""),
+        Text("ExtensionWithABlankIsWhole", 100, "MY EXT Files", SCA_RULE_EXTENSIONS, 0, "\"MY EXT\""),
+        Text("ExtensionWithASemicolonIsWhole", 100, "A;B Files", SCA_RULE_EXTENSIONS, 0, "\"A;B\""),
         Text("FileType", 101, "Music and Audio Files", SCA_RULE_CATEGORY, 0, nullptr),
         Size("ZeroLength", "Zero-Length Files", 0, 0, 0), Size("Tiny", "Tiny Files (1 Byte ... 1 KB)", 5, 1, 1023),
         Size("Medium", "Medium-Sized Files (100 KB ... 10 MB)", 5, 102400, 10485759),
@@ -265,6 +267,17 @@ TEST_P(CategoryRoundTrip, RuleMatchesTheFilesOfItsCategory)
     AddTestSet(report, 300000,
                {{"/other/x", "e.jpeg", DaysAgo(2, now), LocalTime(2009, 3, 20, 10, 0), DaysAgo(3000, now), 0x2, 1},
                 {"/other/y", "f.JPG", DaysAgo(60, now), LocalTime(2005, 1, 1, 0, 30), DaysAgo(200, now), 0x3, 0}});
+    // Extensions that hold a separator: their categories filter to their
+    // files, not to those of their words (two of each, so that no count
+    // matches by chance).
+    const SCA_UINT64 odd = LocalTime(2011, 5, 5, 5, 5);
+    AddTestSet(report, 4096,
+               {{"/data/odd", "g.my ext", DaysAgo(5, now), odd, DaysAgo(5, now), 0x20, 0},
+                {"/data/odd", "h.a;b", DaysAgo(5, now), odd, DaysAgo(5, now), 0x20, 1},
+                {"/data/odd", "i.my", DaysAgo(5, now), odd, DaysAgo(5, now), 0x20, 0},
+                {"/data/odd", "k.MY", DaysAgo(5, now), odd, DaysAgo(5, now), 0x20, 0},
+                {"/data/odd", "j.a", DaysAgo(5, now), odd, DaysAgo(5, now), 0x20, 1},
+                {"/data/odd", "l.b", DaysAgo(5, now), odd, DaysAgo(5, now), 0x20, 1}});
 
     SCA_DupClassifier classifier(nullptr, nullptr, nullptr, nullptr);
     ASSERT_EQ(classifier.Init(), 1);

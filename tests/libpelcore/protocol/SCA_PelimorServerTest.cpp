@@ -7,6 +7,12 @@
 #include "SCA_Owner.h"
 #include "TestCaseName.h"
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+
 namespace {
 
 using namespace pelmr_test;
@@ -270,6 +276,42 @@ INSTANTIATE_TEST_SUITE_P(Cases, PelimorServerBadAnswer,
                                                        }}),
                          [](const testing::TestParamInfo<BadAnswerCase>& info) { return CaseName(info.param.name); });
 
+// A failed operation of a logged-in caller answers the errors it reported,
+// which the client keeps until its next call; an operation open before
+// login says nothing more than "ERR".
+TEST_F(PelimorServer, FailedOperationAnswersItsReason)
+{
+    auto client = LoggedIn();
+    Answer a;
+    a.result = 0;
+    a.error = "SCA_Test::GetCommandInfo: the disk is full - /data/caf\xe9";
+    factory.state.SetAnswer("GetCommandInfo", a);
+    ProxyValues v(*SCA_PelimorOperation::Find("GetCommandInfo"));
+    EXPECT_EQ(CallOperation(*client, "GetCommandInfo", v), 0);
+    EXPECT_EQ(client->GetLastReason(), a.error);
+
+    EXPECT_EQ(CallOperation(*client, "GetCommandInfo", v), 1);
+    EXPECT_EQ(client->GetLastReason(), "");
+
+    Answer quiet;
+    quiet.result = 0;
+    factory.state.SetAnswer("GetCommandInfo", quiet);
+    EXPECT_EQ(CallOperation(*client, "GetCommandInfo", v), 0);
+    EXPECT_EQ(client->GetLastReason(), "");
+
+    a.error = std::string(3000, 'r');
+    factory.state.SetAnswer("GetCommandInfo", a);
+    EXPECT_EQ(CallOperation(*client, "GetCommandInfo", v), 0);
+    EXPECT_EQ(client->GetLastReason(), std::string(SCA_ThreadErrors::kMaxBytes, 'r'));
+
+    Answer before = a;
+    before.error = "SCA_Test::GetStatus: not for strangers";
+    factory.state.SetAnswer("GetStatus", before);
+    ProxyValues status(*SCA_PelimorOperation::Find("GetStatus"));
+    EXPECT_EQ(CallOperation(*client, "GetStatus", status), 0);
+    EXPECT_EQ(client->GetLastReason(), "");
+}
+
 TEST_F(PelimorServer, RequestFieldsItDoesNotReadAreIgnored)
 {
     auto client = LoggedIn();
@@ -288,6 +330,135 @@ TEST_F(PelimorServer, RequestFieldsItDoesNotReadAreIgnored)
     SCA_Field* last = reply.GetData()->GetFieldList()->GetTail();
     EXPECT_STREQ(last->GetName(), "StatusList");
     EXPECT_TRUE(last->IsConfigObj());
+}
+
+// ---------------------------------------------------- the repeated-name check
+
+// A tree and the repeat the check finds in it: the name, and the path of
+// the object holding it (each name of both cut to its start).
+struct RepeatCase {
+    const char* name;
+    std::function<void(SCA_ConfigObj*)> fill;
+    std::string repeated; // empty: none
+    std::string where;
+};
+
+void PrintTo(const RepeatCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PelimorRepeatedName : public testing::TestWithParam<RepeatCase> {};
+
+TEST_P(PelimorRepeatedName, IsFoundWhereverItComes)
+{
+    const RepeatCase& c = GetParam();
+    SCA_ConfigObj data("Data");
+    c.fill(&data);
+    std::string name = "unset", where = "unset";
+    EXPECT_EQ(SCA_PelimorServer::FindRepeatedName(&data, &name, &where), c.repeated.empty() ? 0 : 1);
+    if (!c.repeated.empty()) {
+        EXPECT_EQ(name, c.repeated);
+        EXPECT_EQ(where, c.where);
+    }
+}
+
+const std::string kLongName(1000, 'n');
+const std::string kShownLongName = std::string(64, 'n') + "...";
+
+INSTANTIATE_TEST_SUITE_P(
+    Trees, PelimorRepeatedName,
+    testing::Values(RepeatCase{"lists at every level",
+                               [](SCA_ConfigObj* d) {
+                                   SCA_ConfigObj* rules = d->AddConfigObj("Config")->AddConfigObj("RuleList");
+                                   for (int i = 0; i < 3; ++i)
+                                       rules->AddConfigObj("Rule")->AddConfigObj("FileList")->AddField("a.txt", "1", 0);
+                                   rules->AddConfigObj("Rule")->AddConfigObj("FileList")->AddField("a.txt", "2", 0);
+                               },
+                               "", ""},
+                    RepeatCase{"a field and an object of one name",
+                               [](SCA_ConfigObj* d) {
+                                   d->AddField("Config", "1", 0);
+                                   d->AddConfigObj("Config");
+                               },
+                               "", ""},
+                    RepeatCase{"a field twice three levels down",
+                               [](SCA_ConfigObj* d) {
+                                   SCA_ConfigObj* c = d->AddConfigObj("A")->AddConfigObj("B")->AddConfigObj("C");
+                                   c->AddField("X", "1", 0);
+                                   c->AddField("Y", "1", 0);
+                                   c->AddField("X", "2", 0);
+                               },
+                               "X", "Data/A/B/C"},
+                    RepeatCase{"in the last object beside others",
+                               [](SCA_ConfigObj* d) {
+                                   SCA_ConfigObj* a = d->AddConfigObj("A");
+                                   a->AddConfigObj("Inner")->AddField("Z", "1", 0);
+                                   a->AddField("Plain", "1", 0);
+                                   a->AddConfigObj("Other");
+                                   SCA_ConfigObj* b = d->AddConfigObj("B");
+                                   b->AddConfigObj("Quiet");
+                                   SCA_ConfigObj* last = b->AddConfigObj("Inner");
+                                   last->AddConfigObj("Twice");
+                                   last->AddConfigObj("Twice");
+                               },
+                               "Twice", "Data/B/Inner"},
+                    RepeatCase{"an object twice after a file list",
+                               [](SCA_ConfigObj* d) {
+                                   SCA_ConfigObj* a = d->AddConfigObj("A");
+                                   SCA_ConfigObj* files = a->AddConfigObj("FileList");
+                                   for (int i = 0; i < 5; ++i)
+                                       files->AddConfigObj("");
+                                   a->AddConfigObj("B");
+                                   a->AddConfigObj("B");
+                               },
+                               "B", "Data/A"},
+                    RepeatCase{"long names shown by their start",
+                               [](SCA_ConfigObj* d) {
+                                   SCA_ConfigObj* o = d->AddConfigObj(kLongName.c_str());
+                                   o->AddField(kLongName.c_str(), "1", 0);
+                                   o->AddField(kLongName.c_str(), "2", 0);
+                               },
+                               kShownLongName, "Data/" + kShownLongName}),
+    [](const testing::TestParamInfo<RepeatCase>& info) { return CaseName(info.param.name); });
+
+// One object of a long name over many empty children, the request that once
+// multiplied a server's memory before any check of rights: the walk holds a
+// pointer per entry and never a copy of a path. It runs where the process
+// has little room beyond the tree; a copy of the path per child would take
+// some 1.5 GB.
+TEST(PelimorRepeatedNameCost, ALongNameOverManyChildrenTakesNoCopyPerChild)
+{
+#ifdef PELMR_SANITIZED
+    GTEST_SKIP() << "the sanitizer's shadow memory needs the address space this test limits";
+#endif
+    SCA_ConfigObj data("Data");
+    SCA_ConfigObj* files = data.AddConfigObj(std::string(1 << 20, 'n').c_str())->AddConfigObj("FileList");
+    for (int i = 0; i < 1500; ++i)
+        ASSERT_TRUE(files->AddConfigObj(""));
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::ifstream in("/proc/self/status");
+        std::string key;
+        std::size_t vmKb = 0;
+        while (in >> key && key != "VmSize:") {}
+        in >> vmKb;
+        const std::size_t room = 64u << 20;
+        rlimit limit{vmKb * 1024 + room, vmKb * 1024 + room};
+        if (setrlimit(RLIMIT_AS, &limit) != 0)
+            _exit(2);
+        try {
+            std::string name, where;
+            _exit(SCA_PelimorServer::FindRepeatedName(&data, &name, &where) == 0 ? 0 : 4);
+        } catch (const std::bad_alloc&) {
+            _exit(3);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: no limit set, 3: out of memory, 4: a repeat found where there is none";
 }
 
 // --------------------------------------------------------------------- login

@@ -28,6 +28,11 @@ std::vector<std::string> HostileNames()
         "line one\nline two\r\n",
         "tab\there %s %n \\ back",
         "caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80.txt",
+        // Names that are not UTF-8 (Latin-1, a cut sequence, stray bytes),
+        // and texts that look like the escapes they are stored with.
+        "caf\xe9 d\xe9j\xe0 vu.txt",
+        "cut \xe2\x82 \xff\xfe\x80",
+        "looks escaped \\xe9 \\x2f \\\\ \\",
         std::string(4000, 'n'),
         std::string(2000, '\'') + std::string(2000, 'q'),
     };
@@ -64,8 +69,8 @@ protected:
         r.SetHostName("host'; DROP TABLE rp_state;--");
         r.SetUserName("O'Neil");
         r.SetLabel("label\nwith line");
-        r.SetReportTitle("Title \"quoted\"");
-        r.SetInputDescription("/data, /other");
+        r.SetReportTitle("Title \"quoted\" \xe9t\xe9");
+        r.SetInputDescription("/data/caf\xe9, /other");
         r.SetInputSignature("sig'1");
         r.SetDate("2024/05/01");
         r.SetTime("10:11:12");
@@ -73,6 +78,7 @@ protected:
         r.SetComment("it's a comment");
         r.GetUserList()->AddUser("root", nullptr);
         r.GetUserList()->AddUser("Mc'Owner", nullptr);
+        r.GetUserList()->AddUser("j\xfcrgen", nullptr);
         SCA_ULONG n = 0;
         for (const std::string& name : HostileNames()) {
             SCA_DupSet* set = nullptr;
@@ -200,6 +206,14 @@ TEST_P(DupReportSqlTest, HostileReportComesBackEqualAndEveryTableRemains)
     ASSERT_EQ(back.Load(m_manager.get(), nullptr, id), 1);
     EXPECT_EQ(back.IsLoaded(), 1);
     ExpectEqualContent(report, back);
+    // The same report through a file: what the database gives back is what
+    // the file does, byte for byte.
+    SCA_ULONG error = 0;
+    const std::string file = Path("same.bkr").string();
+    ASSERT_EQ(report.Save(file.c_str(), nullptr, &error), 1) << error;
+    SCA_DupReport fromFile(nullptr, nullptr, nullptr);
+    ASSERT_EQ(fromFile.Load(file.c_str(), nullptr, 1, &error), 1) << error;
+    ExpectEqualContent(fromFile, back);
 
     // Loading again over a loaded report replaces its content.
     ASSERT_EQ(back.Load(m_manager.get(), nullptr, id), 1);
@@ -221,6 +235,75 @@ TEST_P(DupReportSqlTest, HostileReportComesBackEqualAndEveryTableRemains)
     }
     for (const char* table : {"rp_reports", "rp_state"})
         EXPECT_EQ(m_manager->IsTableExists(table), 1) << table;
+}
+
+// A report stored before names were kept escaped (no "NameForm" in its
+// state) holds its texts as they are: they are read as they are, a
+// backslash or a text that looks like an escape included.
+TEST_P(DupReportSqlTest, RowsWithoutTheNameFormAreReadAsTheyAre)
+{
+    SCA_DupReport report(nullptr, nullptr, nullptr);
+    Fill(report);
+    SCA_ULONG id = SCA_NONE;
+    ASSERT_EQ(report.Save(m_manager.get(), nullptr, &id), 1);
+    char files[64], dirs[64], users[64];
+    SCA_SqlManager::BuildTableName(id, "_files", files, sizeof(files));
+    SCA_SqlManager::BuildTableName(id, "_dirs", dirs, sizeof(dirs));
+    SCA_SqlManager::BuildTableName(id, "_users", users, sizeof(users));
+    const std::string oldName = "old \\xe9 \\\\ caf\xc3\xa9.txt";
+    const std::string oldPath = "/old/\\x2f\\";
+    const std::string oldHost = "host \\xff";
+    auto run = [&](const std::string& text, const std::string& value) {
+        SCA_ULONG st = 0;
+        ASSERT_EQ(m_manager->CreateSqlStatement(&st), 1);
+        m_manager->BindParameter(st, 1, value.c_str());
+        m_manager->BindParameter(st, 2, id);
+        EXPECT_EQ(m_manager->ExecuteSqlStatement(st, text.c_str()), 1) << m_manager->GetLastError();
+        m_manager->DeleteSqlStatement(st);
+    };
+    run("DELETE FROM rp_state WHERE fname = ? AND rid = ?;", "NameForm");
+    run("UPDATE " + std::string(files) + " SET fname = ? WHERE fid = ( SELECT MIN(fid) FROM " + files + " ) AND ? > 0;",
+        oldName);
+    run("UPDATE " + std::string(dirs) + " SET path = ? WHERE did = ( SELECT MIN(did) FROM " + dirs + " ) AND ? > 0;",
+        oldPath);
+    run("UPDATE " + std::string(users) + " SET uname = ? WHERE uid = 1 AND ? > 0;", "Mc\\Owner");
+    run("UPDATE rp_reports SET hostname = ? WHERE id = ?;", oldHost);
+
+    SCA_SqlReportInfo info;
+    ASSERT_EQ(m_manager->GetReportInfo(id, &info), 1);
+    EXPECT_EQ(std::string(info.GetHostName()), oldHost);
+    EXPECT_EQ(std::string(info.GetInputDescription()), "/data/caf\\xe9, /other");
+    SCA_DupReport back(nullptr, nullptr, nullptr);
+    ASSERT_EQ(back.Load(m_manager.get(), nullptr, id), 1);
+    const SCA_DupFile* first = back.GetSetList()->GetHead()->element->GetFileList()->GetHead()->element;
+    EXPECT_EQ(std::string(first->GetName()), oldName);
+    EXPECT_EQ(std::string(back.GetPathHash()->GetPath(first->GetPathId())), oldPath);
+    EXPECT_STREQ(back.GetUserList()->GetUserName(1), "Mc\\Owner");
+}
+
+// A data source given by its name, as a user sets one up, keeps what is
+// saved to it: the report is there after the connection has closed, in the
+// database the data source names.
+TEST_P(DupReportSqlTest, DataSourceGivenByNameKeepsTheReport)
+{
+    NamedDataSource source("pelmr_reports", m_conn, Root().string());
+    SCA_DupReport report(nullptr, nullptr, nullptr);
+    Fill(report);
+    SCA_ULONG id = SCA_NONE;
+    {
+        SCA_SqlManager byName(nullptr, nullptr, nullptr);
+        char error[4096];
+        ASSERT_EQ(byName.Connect("pelmr_reports", nullptr, nullptr, error, sizeof(error)), 1) << error;
+        ASSERT_EQ(report.Save(&byName, nullptr, &id), 1);
+        byName.Disconnect();
+    }
+    SCA_SqlManager again(nullptr, nullptr, nullptr);
+    char error[4096];
+    ASSERT_EQ(again.Connect("pelmr_reports", nullptr, nullptr, error, sizeof(error)), 1) << error;
+    SCA_DupReport back(nullptr, nullptr, nullptr);
+    ASSERT_EQ(back.Load(&again, nullptr, id), 1);
+    ExpectEqualContent(report, back);
+    EXPECT_EQ(StoredIds(), std::vector<SCA_ULONG>{id});
 }
 
 // A stopped or failed search's report in the database is marked partial in

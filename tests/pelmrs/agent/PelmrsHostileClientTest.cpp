@@ -69,15 +69,17 @@ void ResetPeak(pid_t pid)
 // addresses standing in for hosts, or addresses of one IPv6 /64): each
 // thread cycles through its share of the sources and keeps up to `held`
 // connections open; one the server closes is replaced at once. A connection
-// either stays silent from its TCP connect on, or finishes its TLS handshake,
-// greets the server and then stays silent.
+// stays silent from its TCP connect on, or sends the first byte of a TLS
+// record and stops, or finishes its TLS handshake, greets the server and then
+// stays silent.
 class ConnectionFlood {
 public:
+    enum class Opening { Silent, OneByte, Greet };
     struct Shape {
         std::vector<std::string> sources;
         int threads;
         int held;
-        bool greet;
+        Opening opening;
     };
 
     ConnectionFlood(int port, Shape shape) : m_port(port), m_shape(std::move(shape))
@@ -112,7 +114,11 @@ private:
         if (fd < 0)
             return {-1, nullptr};
         ++m_attempts;
-        if (!m_shape.greet)
+        if (m_shape.opening == Opening::OneByte) {
+            const char recordStart = 0x16;
+            (void)!send(fd, &recordStart, 1, MSG_NOSIGNAL);
+        }
+        if (m_shape.opening != Opening::Greet)
             return {fd, nullptr};
         timeval tv{2, 0};
         setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
@@ -366,6 +372,92 @@ TEST_F(PelmrsHostileClientTest, DenseRequestCostsAtMostAFewTimesItsSize)
     EXPECT_TRUE(LogIn()) << "the server lives on";
 }
 
+// Requests whose tree is one object of a long name over many empty
+// children: a check that copied the path of every child held children times
+// the name, before any right was checked. A listed user without rights sends
+// one as "GetStatus" (a 1 MiB name over a file list of 1,500 children, 1 MB
+// on the wire); before any login, eight connections from each of two
+// addresses send one as "LoginEx2" (a 32,700-byte name over a file list of
+// 3,270 children, 62 KB), all at once. The server answers each, its memory grows by about
+// the trees, and it serves others after.
+struct TreeShapeCase {
+    const char* name;
+    const char* op;
+    std::size_t nameLength;
+    std::size_t children;
+    bool inFileList;
+    // Empty: one connection of a listed user without rights. Else eight
+    // connections not logged in from each.
+    std::vector<std::string> sources;
+};
+
+void PrintTo(const TreeShapeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PelmrsTreeShape : public PelmrsHostileClientTest, public testing::WithParamInterface<TreeShapeCase> {};
+
+TEST_P(PelmrsTreeShape, CostsAboutItsTreeBeforeItsOperation)
+{
+    const TreeShapeCase& c = GetParam();
+    std::vector<std::unique_ptr<SCA_PelimorInterface>> clients;
+    if (c.sources.empty()) {
+        auto admin = LogIn();
+        ASSERT_TRUE(admin);
+        SCA_ULONG id = 0;
+        ASSERT_TRUE(admin->AddUser("nobody", "Nobody-Pw-1", 0, &id));
+        clients.push_back(LogIn("nobody", "Nobody-Pw-1"));
+        ASSERT_TRUE(clients.back()) << m_server->Output();
+    }
+    for (const std::string& source : c.sources) {
+        int port = RelayFrom(source);
+        for (int i = 0; i < 8; ++i) {
+            clients.push_back(Connect(port));
+            ASSERT_TRUE(clients.back()) << source << " " << i << m_server->Output();
+        }
+    }
+    std::string wire;
+    SCA_NetMessage message;
+    message.Init(c.op);
+    ASSERT_TRUE(message.Encode(&wire));
+    wire.resize(wire.size() - 4); // the empty tree's entry count
+    wire += LongNamedParentBytes(c.nameLength, c.children, c.inFileList);
+    long before = Resident();
+    ResetPeak(m_server->Pid());
+    for (auto& client : clients) {
+        SCA_ULONG code = 0;
+        ASSERT_TRUE(client->GetNetTransport()->GetLink()->WriteFrame(SCA_NET_MESSAGE, 5, wire.data(), wire.size(),
+                                                                     30000, &code))
+            << code;
+    }
+    int answered = 0;
+    for (auto& client : clients) {
+        SCA_NetFrame reply;
+        SCA_ULONG code = 0;
+        answered +=
+            client->GetNetTransport()->GetLink()->ReadFrame(&reply, 60000, 60000, kMiB, &code) && reply.seq == 5;
+    }
+    long peak = StatusBytes(m_server->Pid(), "VmHWM") - before;
+    EXPECT_EQ(answered, static_cast<int>(clients.size())) << m_server->Output();
+#ifndef PELMR_SANITIZED
+    const long bound = 64 * kMiB;
+#else
+    // The address sanitizer keeps freed blocks in its quarantine.
+    const long bound = 512 * kMiB;
+#endif
+    EXPECT_LT(peak, bound) << clients.size() << " requests of " << wire.size() << " bytes";
+    auto other = LogIn();
+    SCA_ULONG count = 0;
+    EXPECT_TRUE(other && other->GetCommandCount(&count)) << "the server lives on" << m_server->Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, PelmrsTreeShape,
+    testing::Values(TreeShapeCase{"GetStatusOfAUserWithoutRights", "GetStatus", 1u << 20, 1500, true, {}},
+                    TreeShapeCase{"LoginEx2BeforeLogin", "LoginEx2", 32700, 3270, true, {"127.0.0.2", "127.0.0.3"}}),
+    [](const testing::TestParamInfo<TreeShapeCase>& i) { return std::string(i.param.name); });
+
 struct FloodCase {
     const char* name;
     ConnectionFlood::Shape shape;
@@ -459,9 +551,15 @@ TEST_P(PelmrsFlood, ClientsThatGreetedLogInWhateverTheFloodOpens)
 
 INSTANTIATE_TEST_SUITE_P(
     Floods, PelmrsFlood,
-    testing::Values(FloodCase{"RotatingAddressesThatNeverGreet", {V4Sources(2, 200), 4, 40, false}, false},
-                    FloodCase{"SevenAddressesThatGreet", {V4Sources(2, 7), 7, 9, true}, false},
-                    FloodCase{"OneIPv6PrefixThatGreets", {V6Sources(200), 4, 20, true}, true}),
+    testing::Values(
+        FloodCase{
+            "RotatingAddressesThatNeverGreet", {V4Sources(2, 200), 4, 40, ConnectionFlood::Opening::Silent}, false},
+        // One byte sent makes a socket no longer silent, but it has not
+        // greeted: it still gives way to a client that has.
+        FloodCase{
+            "RotatingAddressesThatSendOneByte", {V4Sources(2, 100), 4, 40, ConnectionFlood::Opening::OneByte}, false},
+        FloodCase{"SevenAddressesThatGreet", {V4Sources(2, 7), 7, 9, ConnectionFlood::Opening::Greet}, false},
+        FloodCase{"OneIPv6PrefixThatGreets", {V6Sources(200), 4, 20, ConnectionFlood::Opening::Greet}, true}),
     [](const testing::TestParamInfo<FloodCase>& i) { return std::string(i.param.name); });
 
 // One listed user without rights logs in again and again: it holds the

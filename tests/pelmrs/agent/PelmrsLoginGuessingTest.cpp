@@ -4,8 +4,11 @@
 // addresses of one IPv6 /64 for one IPv6 host) are checked only at the
 // account's small rate, whichever door they use; and the owner, at an
 // address it logged in from before, gets in through either door while the
-// guessing goes on, even after a mistake of its own.
+// guessing goes on, even after a mistake of its own. Made-up user names by
+// the thousand hold up no real account: a listed user and the server's
+// account, neither of which failed, come in at once from new addresses.
 #include "RunTool.h"
+#include "SCA_LoginThrottle.h"
 #include "SCA_PelimorInterface.h"
 #include "SPP_Product.h"
 #include "SourceRelay.h"
@@ -25,6 +28,9 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr char kOwnerPassword[] = "Owner-Pw-1";
+// A listed user of the server.
+constexpr char kListedUser[] = "listed";
+constexpr char kListedPassword[] = "Listed-Pw-1";
 // The owner's own host: an address group of its own.
 constexpr char kOwnerAddress[] = "127.0.0.2";
 // How long a test may guess before it gives up on what it waits for.
@@ -69,7 +75,10 @@ protected:
         WebServerTest::SetUp();
         if (HasFatalFailure())
             return;
-        EditUser([](SCA_DupConfigUser& user) { user.SetServerPassword(kOwnerPassword); });
+        EditUser([](SCA_DupConfigUser& user) {
+            user.SetServerPassword(kOwnerPassword);
+            user.GetUserList()->AddUser(kListedUser, kListedPassword, 0, nullptr);
+        });
         ASSERT_NO_FATAL_FAILURE(StartConsole());
         m_controlPort = m_server->StartedPort();
         ASSERT_GT(m_controlPort, 0);
@@ -95,16 +104,16 @@ protected:
         return m_relays.back().get();
     }
 
-    // One login as the server's account through the relay from the source;
-    // the web's answer into *answer when given.
+    // One login as the user (the server's account unless given) through the
+    // relay from the source; the web's answer into *answer when given.
     Outcome LogIn(Door door, SourceRelay* relay, const std::string& source, const std::string& password,
-                  std::string* answer = nullptr)
+                  std::string* answer = nullptr, const std::string& user = SPP_BUILTIN_USER_NAME)
     {
         relay->SetSource(source);
         if (door == Door::Web) {
             std::string out;
-            RunTool({"curl", "-sk", "-i", "--max-time", "120", "--data-urlencode",
-                     std::string("username=") + SPP_BUILTIN_USER_NAME, "--data-urlencode", "password=" + password,
+            RunTool({"curl", "-sk", "-i", "--max-time", "120", "--data-urlencode", "username=" + user,
+                     "--data-urlencode", "password=" + password,
                      "https://127.0.0.1:" + std::to_string(relay->Port()) + "/login"},
                     &out);
             if (answer)
@@ -117,28 +126,15 @@ protected:
                 return Outcome::Checked;
             return Outcome::Broken;
         }
-        // The control port answers a refusal and a wrong password alike; the
-        // server's line for a password it checked tells them apart.
+        // A try refused unchecked names the wait before the next.
         SCA_PelimorInterface client;
         SCA_ULONG error = 0, status = 0, userId = 0, permissions = 0;
-        std::size_t checkedBefore = ControlChecks();
         if (!client.Connect("127.0.0.1", static_cast<SCA_USHORT>(relay->Port()), 30000, &error) ||
-            !client.Login(SPP_BUILTIN_USER_NAME, password.c_str(), &status, &userId, &permissions))
+            !client.Login(user.c_str(), password.c_str(), &status, &userId, &permissions))
             return Outcome::Broken;
         if (status == 1)
             return Outcome::Accepted;
-        return ControlChecks() > checkedBefore ? Outcome::Checked : Outcome::Refused;
-    }
-
-    // Control-port passwords the server has checked and found wrong so far.
-    std::size_t ControlChecks() const
-    {
-        std::string out = m_server->Output();
-        std::size_t n = 0;
-        for (std::size_t at = out.find("User authentication failed."); at != std::string::npos;
-             at = out.find("User authentication failed.", at + 1))
-            ++n;
-        return n;
+        return client.GetLoginWait() ? Outcome::Refused : Outcome::Checked;
     }
 
     static Door Other(Door door) { return door == Door::Web ? Door::Control : Door::Web; }
@@ -207,6 +203,51 @@ INSTANTIATE_TEST_SUITE_P(Doors, LoginDoorsTest,
                          testing::Values(GuessCase{"GuessesOnTheWeb", Door::Web, &RotatingIPv4},
                                          GuessCase{"GuessesOnTheControlPort", Door::Control, &RotatingIPv4}),
                          [](const testing::TestParamInfo<GuessCase>& info) { return info.param.name; });
+
+// --- Made-up names.
+
+class LoginJunkNamesTest : public LoginGuessingTest {};
+
+// More made-up names than the throttle keeps accounts, each tried once from
+// an address of its own at the control port: they wait as one name, and
+// neither a listed user at the control port nor the server's account on the
+// web, neither of which ever failed, waits for them at a new address.
+TEST_F(LoginJunkNamesTest, MadeUpNamesHoldUpNoRealAccountAtEitherDoor)
+{
+    constexpr int kNames = static_cast<int>(SCA_LOGIN_ACCOUNTS) + 104;
+    constexpr int kThreads = 8;
+    // One relay per thread, its certificate pinned before the threads run.
+    std::vector<SourceRelay*> relays;
+    for (int t = 0; t < kThreads; ++t) {
+        relays.push_back(NewRelay(Door::Control));
+        SCA_PelimorInterface pin;
+        SCA_ULONG error = 0;
+        ASSERT_TRUE(pin.Connect("127.0.0.1", static_cast<SCA_USHORT>(relays.back()->Port()), 30000, &error));
+    }
+    std::atomic<int> next{0}, checked{0}, refused{0}, broken{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, relay = relays[static_cast<std::size_t>(t)]] {
+            for (int i = next++; i < kNames; i = next++) {
+                Outcome o = LogIn(Door::Control, relay, RotatingIPv4(i), "guess", nullptr, "junk-" + std::to_string(i));
+                checked += o == Outcome::Checked;
+                refused += o == Outcome::Refused;
+                broken += o == Outcome::Broken;
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(broken.load(), 0);
+    // The grace and one more at once, then one after each wait of 1, 2 ...
+    // s: made-up names are one name to the throttle.
+    EXPECT_LE(checked.load(), 16) << refused.load() << " refused unchecked";
+    EXPECT_EQ(LogIn(Door::Control, NewRelay(Door::Control), "127.0.201.1", kListedPassword, nullptr, kListedUser),
+              Outcome::Accepted)
+        << m_server->Output();
+    std::string answer;
+    EXPECT_EQ(LogIn(Door::Web, NewRelay(Door::Web), "127.0.202.1", kOwnerPassword, &answer), Outcome::Accepted)
+        << answer;
+}
 
 // --- The owner's way in.
 

@@ -192,27 +192,50 @@ TEST_F(LoginThrottleTest, AFullAddressTableDropsTheOldestAddressButNoAccountsWai
     EXPECT_EQ(t.Admit("admin", V4(1)), 1u) << "the account's wait holds for a dropped address";
 }
 
-TEST_F(LoginThrottleTest, AFullAccountTableKeepsEveryRecordAndSharesOneWaitForTheRest)
+// Names that are no account, sprayed from fresh addresses, count in one
+// record of their own: they wait among themselves, and an account, guessed
+// or not, keeps its own record and its own rate.
+TEST_F(LoginThrottleTest, NamesThatAreNoAccountShareOneRecordNoAccountShares)
 {
     SCA_LoginThrottle::Sizes sizes;
     sizes.accounts = 4;
-    SCA_LoginThrottle t(TestClock(), sizes);
-    // The guessed account first, then other names fill the table.
+    auto listed = [](const std::string& name) { return name == "admin" || name == "alice" || name == "bob"; };
+    SCA_LoginThrottle t(TestClock(), sizes, listed);
+    // The guessed account first: its sixth failure makes it wait 4 s.
     for (int i = 0; i < 6; ++i, m_now += 70s)
         ASSERT_EQ(Fail(&t, "admin", V4(i)), 0u);
     m_now -= 70s;
-    for (int i = 0; i < 3; ++i)
-        Fail(&t, "junk" + std::to_string(i), V4(100 + i));
-    // Many more names from fresh addresses push no record out: admin keeps
-    // the wait of its sixth failure.
-    for (int i = 0; i < 50; ++i)
-        Fail(&t, "spray" + std::to_string(i), V4(200 + i));
-    EXPECT_EQ(t.Admit("admin", V4(300)), 4u);
-    // The names without a record share one rate.
-    EXPECT_GT(t.Admit("spray-new", V4(301)), 0u);
-    // Once the records are forgotten, names get records of their own again.
-    m_now += SCA_LOGIN_FORGET;
-    EXPECT_EQ(t.Admit("spray-new", V4(302)), 0u);
+    // Thousands of made-up names from fresh addresses: the grace and one
+    // more are checked, then they wait as one name.
+    int checked = 0;
+    for (int i = 0; i < 5000; ++i)
+        checked += Fail(&t, "junk" + std::to_string(i), V4(100 + i)) == 0;
+    EXPECT_EQ(checked, static_cast<int>(SCA_LOGIN_ACCOUNT_GRACE) + 1);
+    EXPECT_GT(t.Admit("junk-new", V4(9000)), 0u);
+    // Listed accounts that never failed come in at once from new addresses;
+    // the guessed one keeps the wait of its own failures.
+    EXPECT_EQ(t.Admit("alice", V4(9001)), 0u);
+    EXPECT_TRUE(LogIn(&t, "bob", V4(9002)));
+    EXPECT_EQ(t.Admit("admin", V4(9003)), 4u);
+}
+
+// More listed accounts failing at once than the table holds: each still
+// has a record of its own, the one whose last failure is oldest making room.
+TEST_F(LoginThrottleTest, AFullAccountTableMakesRoomWithItsOldestAccount)
+{
+    SCA_LoginThrottle::Sizes sizes;
+    sizes.accounts = 2;
+    SCA_LoginThrottle t(TestClock(), sizes);
+    // The grace and one more each: every account then waits a second.
+    int address = 0;
+    for (const char* account : {"one", "two", "three"}) {
+        m_now += 100ms;
+        for (SCA_ULONG i = 0; i <= SCA_LOGIN_ACCOUNT_GRACE; ++i)
+            ASSERT_EQ(Fail(&t, account, V4(++address)), 0u) << account;
+    }
+    EXPECT_GT(t.Admit("two", V4(9001)), 0u);
+    EXPECT_GT(t.Admit("three", V4(9002)), 0u);
+    EXPECT_EQ(t.Admit("one", V4(9000)), 0u) << "its record made room";
 }
 
 TEST_F(LoginThrottleTest, KnownAddressesAreBoundedPerAccountAndInAll)

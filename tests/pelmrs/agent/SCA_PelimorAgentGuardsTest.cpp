@@ -7,17 +7,21 @@
 #include "SCA_Escape.h"
 #include "SCA_NetErrors.h"
 #include "SCA_NetMessage.h"
+#include "SCA_Owner.h"
 #include "SCA_PeriodicJob.h"
 #include "SCA_PeriodicJobs.h"
 #include "SCA_SpaceMon.h"
 #include "SCA_SpaceMonList.h"
 #include "SCA_SppUserList.h"
+#include "SCA_UserConfigFile.h"
 #include "SPP_UserPermission.h"
 #include "TestCaseName.h"
 
 #include <chrono>
 #include <fstream>
 #include <functional>
+
+#include <unistd.h>
 
 using namespace pelmr_test;
 
@@ -62,6 +66,13 @@ public:
         SCA_ConfigObj* list = config->AddConfigObj("UserList");
         ASSERT_NE(list, nullptr);
         ASSERT_TRUE(users.Serialize(list, SPP_SECRET_CLEAR));
+    }
+
+    // A listed user named after this process's own account, with the rights
+    // to change the login mode back: the system logon leaves a way in.
+    void AddSystemAdmin()
+    {
+        AddUser(SCA_GetUserName(geteuid()).c_str(), "pw-of-admin", SCA_PERM_CONFIG | SCA_PERM_USERS);
     }
 
     bool UserExists(const char* name)
@@ -147,9 +158,10 @@ INSTANTIATE_TEST_SUITE_P(
                                  }}),
     [](const ::testing::TestParamInfo<RepeatCase>& info) { return std::string(info.param.name); });
 
-// A signed login of carol, with a second "UserName" when one is given: the
-// deciphered "LoginStatus", or -1 for "ERR".
-long SignedLogin(SCA_PelimorInterface* client, const char* secondName)
+// A signed login of carol, with a second "UserName" when one is given and a
+// field of `filler` bytes no reader asks for: the deciphered "LoginStatus",
+// or -1 for "ERR".
+long SignedLogin(SCA_PelimorInterface* client, const char* secondName, std::size_t filler = 0)
 {
     SCA_NetTransport* t = client->GetNetTransport();
     char sig[SCA_NAME_SIZE] = {};
@@ -162,6 +174,8 @@ long SignedLogin(SCA_PelimorInterface* client, const char* secondName)
     if (secondName)
         data.AddField("UserName", secondName, 0);
     data.AddField("AuthSig", sig, 0);
+    if (filler)
+        data.AddField("Filler", std::string(filler, 'f').c_str(), 0);
     char key[96];
     if (!SCA_PelimorLogin::BuildKeyText(t, SCA_LOGIN_KEY_DATA, key, sizeof(key)) || !data.Encrypt(key, 0, 0))
         return -2;
@@ -184,6 +198,19 @@ TEST_F(AgentGuards, RepeatedLoginFieldIsRefused)
     ReportCatcher catcher;
     // The login data is sealed: its repeats are found once it is opened.
     EXPECT_EQ(SignedLogin(client.get(), kAccount), -1);
+    EXPECT_TRUE(catcher.HasText("SCA_PelimorAgent::LoginEx2: the login data is invalid (incorrect format)"));
+}
+
+// Login data is opened only at the size a client sends: a field no reader
+// asks for is ignored, but sealed login data past 4 KiB is refused unopened,
+// so that whatever it holds costs nothing before login.
+TEST_F(AgentGuards, LoginDataLargerThanAClientSendsIsRefusedUnopened)
+{
+    AddUser("carol", "Carol-Pw-1", SCA_PERM_VIEW_REPORTS);
+    auto client = Connect();
+    EXPECT_EQ(SignedLogin(client.get(), nullptr, 1000), 1);
+    ReportCatcher catcher;
+    EXPECT_EQ(SignedLogin(client.get(), nullptr, SCA_LOGIN_SEALED_MAX), -1);
     EXPECT_TRUE(catcher.HasText("SCA_PelimorAgent::LoginEx2: the login data is invalid (incorrect format)"));
 }
 
@@ -329,7 +356,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [](AgentGuards* t, SCA_PelimorInterface*) {
                       return std::string(t->Stored()->GetServerUserName()) == "taken-over";
                   }},
-        RightCase{"LoginMode", SCA_PERM_USERS, nullptr,
+        RightCase{"LoginMode", SCA_PERM_USERS, [](AgentGuards* t, SCA_PelimorInterface*) { t->AddSystemAdmin(); },
                   [](SCA_ConfigObj* c) {
                       c->SetField("EnableOsLogon", SCA_ULONG(1));
                       c->SetField("ServerLogonMode", SCA_ULONG(0));
@@ -341,6 +368,70 @@ INSTANTIATE_TEST_SUITE_P(
                       return std::string(t->Stored()->GetEmailServer()) == "relay.invalid";
                   }}),
     [](const ::testing::TestParamInfo<RightCase>& info) { return std::string(info.param.name); });
+
+// Turning the system logon on through the user configuration, sent as the
+// options dialog sends its parts and as a restore or import sends the whole:
+// a change that leaves no login able to change it back is refused, whoever
+// sends it (the server's own account here), and nothing changes.
+struct LockoutCase {
+    const char* name;
+    SCA_ULONG flags;
+    SCA_ULONG mode;
+    // The listed user named after this process's account, and its rights
+    // (none listed when 0).
+    SCA_ULONG adminRights;
+    bool taken;
+};
+
+void PrintTo(const LockoutCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class AgentLoginLockout : public AgentGuards, public ::testing::WithParamInterface<LockoutCase> {};
+
+TEST_P(AgentLoginLockout, IsRefusedUnlessALoginCanChangeItBack)
+{
+    const LockoutCase& c = GetParam();
+    // A user who may do it all but is no account of this system.
+    AddUser("not-a-system-account", "pw-of-user", 0xFFFFFFFF);
+    if (c.adminRights)
+        AddUser(SCA_GetUserName(geteuid()).c_str(), "pw-of-admin", c.adminRights);
+    auto client = Account();
+    auto config = UserConfigOf(client.get());
+    ASSERT_TRUE(config);
+    config->SetField("EnableOsLogon", SCA_ULONG(1));
+    config->SetField("ServerLogonMode", c.mode);
+    config->SetField("MaxLogMessage", SCA_ULONG(4321));
+    ReportCatcher catcher;
+    EXPECT_EQ(client->SCA_PelimorClient::SetUserConfig(config.get(), c.flags), c.taken ? 1 : 0) << Caught(catcher);
+    EXPECT_EQ(Stored()->GetEnableOsLogon() != 0, c.taken);
+    EXPECT_EQ(Stored()->GetMaxLogMessage() == 4321, c.taken) << "the whole change goes or stays";
+    EXPECT_EQ(catcher.HasText("with the system logon on, no login could change it back"), !c.taken) << Caught(catcher);
+    // What is refused is not on disk either.
+    SCA_ConfigObj saved("UserConfig");
+    SCA_ULONG fileType = 0;
+    ASSERT_TRUE(SCA_ReadUserConfigFile(Stored()->GetConfigFileName(), &saved, &fileType));
+    SCA_ULONG on = 0;
+    saved.GetField("EnableOsLogon", &on);
+    EXPECT_EQ(on != 0, c.taken);
+}
+
+constexpr SCA_ULONG kOptionsParts = 0x8421;
+constexpr SCA_ULONG kBothRights = SCA_PERM_CONFIG | SCA_PERM_USERS;
+
+INSTANTIATE_TEST_SUITE_P(
+    Doors, AgentLoginLockout,
+    ::testing::Values(LockoutCase{"OptionsWithNoListedSystemAccount", kOptionsParts, 1, 0, false},
+                      LockoutCase{"WholeWithNoListedSystemAccount", SCA_DUP_CFG_ALL, 1, 0, false},
+                      LockoutCase{"OptionsPeerModeWithNoListedSystemAccount", kOptionsParts, 0, 0, false},
+                      LockoutCase{"OptionsSystemAccountWithoutTheUsersRight", kOptionsParts, 1, SCA_PERM_CONFIG, false},
+                      LockoutCase{"WholeSystemAccountWithoutTheConfigurationRight", SCA_DUP_CFG_ALL, 1, SCA_PERM_USERS,
+                                  false},
+                      LockoutCase{"OptionsWithASystemAccountAdministrator", kOptionsParts, 1, kBothRights, true},
+                      LockoutCase{"WholeWithASystemAccountAdministrator", SCA_DUP_CFG_ALL, 1, kBothRights, true},
+                      LockoutCase{"OptionsModeTwoKeepsTheServersAccount", kOptionsParts, 2, 0, true}),
+    [](const ::testing::TestParamInfo<LockoutCase>& info) { return std::string(info.param.name); });
 
 TEST_F(AgentGuards, UserListThroughConfigNeedsTheUsersRight)
 {
@@ -363,6 +454,7 @@ TEST_F(AgentGuards, AFailedLoginMakesTheNextTryWaitOnEveryConnection)
     auto client = Connect();
     ReportCatcher catcher;
     EXPECT_EQ(Login(client.get(), kAccount, "wrong-Guess-1").status, 0u);
+    EXPECT_EQ(client->GetLoginWait(), 0u) << "a password checked names no wait";
     EXPECT_TRUE(catcher.HasText("User authentication failed."));
     EXPECT_TRUE(catcher.HasText("login failed for pelmrs-account@"));
 
@@ -374,6 +466,7 @@ TEST_F(AgentGuards, AFailedLoginMakesTheNextTryWaitOnEveryConnection)
     EXPECT_EQ(r.exchanged, 1);
     EXPECT_EQ(r.status, 0u);
     EXPECT_EQ(r.permissions, 0u);
+    EXPECT_EQ(other->GetLoginWait(), 1u) << "the client is told the wait";
     EXPECT_FALSE(refused.HasText("User authentication failed"));
     SCA_ULONG count = 0;
     EXPECT_EQ(other->GetCommandCount(&count), 0);

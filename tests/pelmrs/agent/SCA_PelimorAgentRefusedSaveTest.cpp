@@ -12,9 +12,14 @@
 #include "SCA_SpaceMon.h"
 #include "SCA_SpaceMonList.h"
 #include "SCA_Sync.h"
+#include "SCA_UserConfigFile.h"
 #include "UserConfigLists.h"
 
+#include <atomic>
 #include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
 
 using namespace pelmr_test;
 
@@ -171,5 +176,213 @@ INSTANTIATE_TEST_SUITE_P(
                                         return c->SetWholeUserConfig(&user);
                                     }}),
     [](const testing::TestParamInfo<RefusedSaveCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+
+// A refused change and another door's change made meanwhile: the save of the
+// first fails, and before it is taken back a second connection changes the
+// same command, or runs it, and is answered. The undo takes back only what
+// the first change did: a command the other door changed stays as that door
+// left it (and the log says so), a search that ran meanwhile stays the
+// command's last run.
+namespace {
+
+// Runs meanwhile once, on the thread that reports a refused change's failed
+// save, between that report and the change's undo: as a save that fails
+// slowly leaves room for another door.
+class BetweenFailedSaveAndUndo {
+public:
+    explicit BetweenFailedSaveAndUndo(std::function<void()> meanwhile) : m_meanwhile(std::move(meanwhile))
+    {
+        SCA_SetErrorCallback(&BetweenFailedSaveAndUndo::Receive, this);
+    }
+    ~BetweenFailedSaveAndUndo() { SCA_SetErrorCallback(nullptr, nullptr); }
+    BetweenFailedSaveAndUndo(const BetweenFailedSaveAndUndo&) = delete;
+    BetweenFailedSaveAndUndo& operator=(const BetweenFailedSaveAndUndo&) = delete;
+
+    bool Ran() const { return m_ran.load(); }
+    bool Reported(const std::string& text) const
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        for (const std::string& t : m_texts)
+            if (t.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+    std::string All() const
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        std::string all;
+        for (const std::string& t : m_texts)
+            all += t + "\n";
+        return all;
+    }
+
+private:
+    static int Receive(tagSCA_ERROR_DESCR* d, void* context)
+    {
+        auto* self = static_cast<BetweenFailedSaveAndUndo*>(context);
+        const std::string text = d->text ? d->text : "";
+        {
+            std::lock_guard<std::mutex> lock(self->m_lock);
+            self->m_texts.push_back(text);
+        }
+        const bool failedSave = d->level == SCA_LEVEL_ERROR && (text == "Error saving user configuration file." ||
+                                                                text == "Cannot save user configuration file.");
+        if (failedSave && !self->m_ran.exchange(true))
+            self->m_meanwhile();
+        return 1;
+    }
+
+    std::function<void()> m_meanwhile;
+    std::atomic<bool> m_ran{false};
+    mutable std::mutex m_lock;
+    std::vector<std::string> m_texts;
+};
+
+class AgentUndoBesideAnotherDoor : public AgentOpsFixture {
+protected:
+    void TearDown() override
+    {
+        SetImmutable(Home(), false);
+        AgentOpsFixture::TearDown();
+    }
+
+    // The command as the server holds it.
+    std::unique_ptr<SCA_DupCommand> Held(SCA_PelimorInterface* client, SCA_ULONG id)
+    {
+        auto command = std::make_unique<SCA_DupCommand>(&m_clientUser);
+        EXPECT_TRUE(client->GetCommand(id, command.get()));
+        return command;
+    }
+
+    // The command of that name in the configuration file the server wrote.
+    std::unique_ptr<SCA_ConfigObj> Saved(const char* name)
+    {
+        SCA_ConfigObj file("UserConfig");
+        SCA_ULONG type = 0;
+        SCA_ConfigObj* list = nullptr;
+        SCA_ConfigObj* command = nullptr;
+        if (!SCA_ReadUserConfigFile(User()->GetConfigFileName(), &file, &type) ||
+            !file.GetField("CommandList", &list) || !list || !list->GetField(name, &command) || !command)
+            return nullptr;
+        return std::unique_ptr<SCA_ConfigObj>(command->CloneObj());
+    }
+
+    SPP_Config m_clientConfig;
+    SCA_DupConfigUser m_clientUser{&m_clientConfig, nullptr};
+};
+
+TEST_F(AgentUndoBesideAnotherDoor, AddedCommandAnotherDoorEditedStaysAsThatDoorSavedIt)
+{
+    auto doorA = LoggedIn();
+    auto doorB = LoggedIn();
+    const std::string dir = DupTree("b-tree", 1).string();
+    if (!SetImmutable(Home(), true))
+        GTEST_SKIP() << "the data root cannot be made immutable here";
+    int editedByB = -1;
+    BetweenFailedSaveAndUndo meanwhile([&] {
+        SetImmutable(Home(), false);
+        SCA_ULONG status = 0, id = SCA_NONE;
+        if (!doorB->IsCommandExists("New", &status, &id) || status != 1)
+            return;
+        auto command = Held(doorB.get(), id);
+        command->AddInputDir(dir.c_str());
+        editedByB = doorB->SetCommand(id, command.get());
+    });
+    SCA_ULONG id = SCA_NONE;
+    EXPECT_EQ(doorA->AddCommand("New", &id), 0);
+    ASSERT_TRUE(meanwhile.Ran());
+    EXPECT_EQ(editedByB, 1) << meanwhile.All();
+
+    // Door B was told its edit is saved: the command stays, with it, in the
+    // server and on disk, and the log says why the refused add left it.
+    SCA_ULONG status = 0;
+    ASSERT_TRUE(doorB->IsCommandExists("New", &status, &id));
+    ASSERT_EQ(status, 1u);
+    auto held = Held(doorB.get(), id);
+    ASSERT_EQ(held->GetInputs()->Count(), 1u);
+    EXPECT_EQ(std::string(held->GetInputs()->GetHead()->name), dir);
+    auto saved = Saved("New");
+    ASSERT_TRUE(saved) << "door B's saved edit is on disk";
+    EXPECT_TRUE(meanwhile.Reported("command New was changed or run by another change")) << meanwhile.All();
+}
+
+TEST_F(AgentUndoBesideAnotherDoor, RefusedEditIsTakenBackKeepingTheSearchThatRanMeanwhile)
+{
+    auto doorA = LoggedIn();
+    auto doorB = LoggedIn();
+    const fs::path tree = DupTree("photos", 2);
+    SCA_ULONG id = SCA_NONE;
+    ASSERT_TRUE(doorA->AddCommand("Photos", &id));
+    {
+        auto command = Held(doorA.get(), id);
+        command->AddInputDir(tree.c_str());
+        command->SetReportTitle("Before");
+        ASSERT_TRUE(doorA->SetCommand(id, command.get()));
+    }
+    auto edited = Held(doorA.get(), id);
+    edited->SetReportTitle("Refused");
+    fs::create_directories(Path("elsewhere"));
+    edited->AddInputDir(Path("elsewhere").c_str());
+
+    if (!SetImmutable(Home(), true))
+        GTEST_SKIP() << "the data root cannot be made immutable here";
+    SCA_ULONG runTask = SCA_NONE;
+    BetweenFailedSaveAndUndo meanwhile([&] {
+        SetImmutable(Home(), false);
+        if (!doorB->StartCommand(id, 1, 0, &runTask))
+            return;
+        WaitDone(runTask);
+    });
+    EXPECT_EQ(doorA->SetCommand(id, edited.get()), 0);
+    ASSERT_TRUE(meanwhile.Ran());
+    ASSERT_NE(runTask, SCA_NONE) << meanwhile.All();
+
+    // The edit is gone, the run stays the command's last one, linked.
+    auto held = Held(doorB.get(), id);
+    EXPECT_STREQ(held->GetReportTitle(), "Before");
+    EXPECT_EQ(held->GetInputs()->Count(), 1u);
+    EXPECT_NE(held->GetLastReportId(), SCA_NONE);
+    EXPECT_EQ(held->GetDupFiles(), 2u);
+    SCA_ULONG status = 0, lastTask = SCA_NONE, lastReport = SCA_NONE, dupFiles = 0, errors = 0;
+    ASSERT_TRUE(doorB->GetCommandStatusEx(id, &status, &lastTask, &lastReport, &dupFiles, &errors));
+    EXPECT_EQ(lastTask, runTask);
+    EXPECT_EQ(status, static_cast<SCA_ULONG>(SCA_STATUS_COMPLETED));
+    EXPECT_EQ(lastReport, held->GetLastReportId());
+    // No later save writes the refused edit.
+    auto saved = Saved("Photos");
+    ASSERT_TRUE(saved);
+    EXPECT_STREQ(saved->GetFieldText("ReportTitle"), "Before");
+    EXPECT_FALSE(meanwhile.Reported("was changed again")) << meanwhile.All();
+}
+
+TEST_F(AgentUndoBesideAnotherDoor, RefusedEditLeavesAnotherDoorsSavedEditAndSaysSo)
+{
+    auto doorA = LoggedIn();
+    auto doorB = LoggedIn();
+    SCA_ULONG id = SCA_NONE;
+    ASSERT_TRUE(doorA->AddCommand("Shared", &id));
+    auto edited = Held(doorA.get(), id);
+    edited->SetReportTitle("From A");
+    if (!SetImmutable(Home(), true))
+        GTEST_SKIP() << "the data root cannot be made immutable here";
+    int savedByB = -1;
+    BetweenFailedSaveAndUndo meanwhile([&] {
+        SetImmutable(Home(), false);
+        auto command = Held(doorB.get(), id);
+        command->SetReportTitle("From B");
+        savedByB = doorB->SetCommand(id, command.get());
+    });
+    EXPECT_EQ(doorA->SetCommand(id, edited.get()), 0);
+    ASSERT_TRUE(meanwhile.Ran());
+    EXPECT_EQ(savedByB, 1);
+    EXPECT_STREQ(Held(doorB.get(), id)->GetReportTitle(), "From B");
+    auto saved = Saved("Shared");
+    ASSERT_TRUE(saved);
+    EXPECT_STREQ(saved->GetFieldText("ReportTitle"), "From B");
+    EXPECT_TRUE(meanwhile.Reported("command Shared was changed again before its refused change could be taken back"))
+        << meanwhile.All();
+}
 
 } // namespace

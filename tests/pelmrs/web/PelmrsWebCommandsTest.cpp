@@ -8,6 +8,8 @@
 #include "SCA_DupCommand.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_PelimorInterface.h"
+#include "SCA_PeriodicJob.h"
+#include "SCA_PeriodicJobs.h"
 #include "SCA_SearchRuleAttr.h"
 #include "SCA_SearchRuleList.h"
 #include "SCA_SearchRuleTag.h"
@@ -456,6 +458,34 @@ TEST_F(WebCommandsTest, RunningCommandIsNeitherRenamedNorDeletedAndAFinishedOneG
     EXPECT_EQ(Match(Get("status").body, "(Busy)"), "");
 }
 
+// The delete's question names the periodic jobs that name the command, each
+// of which is disabled when it next starts without it.
+TEST_F(WebCommandsTest, DeleteQuestionNamesTheJobsThatNameTheCommand)
+{
+    EditUser([](SCA_DupConfigUser& user) {
+        SCA_ULONG named = 0, other = 0;
+        ASSERT_TRUE(user.GetCommandList()->AddCommand("Named", &named));
+        ASSERT_TRUE(user.GetCommandList()->AddCommand("Other", &other));
+        for (const char* name : {"Week<ly>", "Nightly"}) {
+            SCA_PeriodicJob* job = nullptr;
+            ASSERT_TRUE(user.GetPeriodicJobs()->AddJobA(name, &job));
+            ASSERT_TRUE(job->AddCommand(std::string(name) == "Nightly" ? other : named));
+        }
+    });
+    Start();
+    SCA_ULONG named = SCA_NONE, other = SCA_NONE, status = 0;
+    ASSERT_TRUE(Client()->GetCommandInfoByName("Named", &named, &status));
+    ASSERT_TRUE(Client()->GetCommandInfoByName("Other", &other, &status));
+    std::string question = Get("delete_command?" + Cid(named)).body;
+    EXPECT_NE(
+        question.find("<p><b>Warning</b>: the periodic jobs <b>Week&lt;ly&gt;</b> name this command. Each is disabled "
+                      "when it next starts, until the command is taken out of it.</p>"),
+        std::string::npos)
+        << question;
+    EXPECT_EQ(question.find("Nightly"), std::string::npos) << question;
+    EXPECT_EQ(Get("delete_command?" + Cid(other)).body.find("Week&lt;ly&gt;"), std::string::npos);
+}
+
 // A command waiting in the queue (one task at a time) is stopped from the
 // command's page and with Stop All alike: it leaves the queue as
 // "Canceled" and stays so when the running one ends.
@@ -680,6 +710,20 @@ TEST_P(WebCommandsRefusedSaveTest, LeavesNothingApplied)
         ASSERT_NE(old, nullptr);
         oldId = old->GetId();
     }
+    // Door Old has run: a deletion taken back lists it with that run.
+    Post("command_add_dir?" + Cid(oldId), {{"input_dir", MixedTree("old-tree")}});
+    SCA_ULONG ranTask = SCA_NONE;
+    ASSERT_TRUE(Client()->StartCommand(oldId, 1, 0, &ranTask));
+    ASSERT_TRUE(WaitForEnd(oldId));
+    // The command's run as the control port and the page tell it.
+    auto run = [&] {
+        SCA_ULONG status = 0, lastTask = SCA_NONE, lastReport = SCA_NONE, dupFiles = 0, errors = 0;
+        EXPECT_TRUE(Client()->GetCommandStatusEx(oldId, &status, &lastTask, &lastReport, &dupFiles, &errors));
+        return std::to_string(status) + " task " + std::to_string(lastTask) + " report " + std::to_string(lastReport) +
+               " " + Match(Get("command_status?" + Cid(oldId)).body, "tstatus='([0-9]+)'");
+    };
+    const std::string ranBefore = run();
+    ASSERT_NE(ranBefore.find(" task " + std::to_string(ranTask) + " "), std::string::npos) << ranBefore;
     // The server's commands, as "<id> <name>" in its order.
     auto listed = [&] {
         std::vector<std::string> names;
@@ -713,8 +757,10 @@ TEST_P(WebCommandsRefusedSaveTest, LeavesNothingApplied)
         else
             EXPECT_FALSE(Client()->DeleteCommand(oldId));
     }
-    // The server lists what it listed, in its order, under the same ids.
+    // The server lists what it listed, in its order, under the same ids,
+    // Door Old with its last run.
     EXPECT_EQ(listed(), before);
+    EXPECT_EQ(run(), ranBefore);
     ASSERT_TRUE(SetImmutable(Home(), false));
 
     // The next save writes what the server holds: the refused change is not

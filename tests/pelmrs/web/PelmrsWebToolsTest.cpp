@@ -566,7 +566,16 @@ INSTANTIATE_TEST_SUITE_P(
                            });
                        },
                        "Cannot restore product configuration: the backup holds 1 periodic jobs, of which only 0 can "
-                       "be read."}),
+                       "be read."},
+        RefusedRestore{"SystemLogonNobodyCouldTurnOff",
+                       [](const fs::path& p, const std::string& b) {
+                           WriteEdited(p, b, [](SCA_ConfigObj* t) {
+                               t->SetField("EnableOsLogon", SCA_ULONG(1));
+                               t->SetField("ServerLogonMode", SCA_ULONG(1));
+                           });
+                       },
+                       "Cannot restore product configuration: with the system logon on, no login could change it "
+                       "back"}),
     [](const testing::TestParamInfo<RefusedRestore>& info) { return info.param.name; });
 
 // A backup damaged in a way the file form does not notice is refused whole,
@@ -718,6 +727,24 @@ TEST_F(WebToolsTest, RestoreKeepsTheReplacedConfigurationAsideAndNamesLostPasswo
     EXPECT_EQ(ReadAll(aside), first);
     EXPECT_EQ(SavedCommands(), std::vector<std::string>{"Backed Up"});
     EXPECT_EQ(m_server->Output().find("Bob-Secret-51"), std::string::npos);
+
+    // A user of another server's backup, its password held as the
+    // placeholder: this server keeps none for it.
+    WriteEdited(Path("other-server.bkx"), backup, [](SCA_ConfigObj* t) {
+        SCA_ConfigObj* users = nullptr;
+        ASSERT_TRUE(t->GetField("UserList", &users));
+        SCA_ConfigObj* carol = users->AddConfigObj("77");
+        ASSERT_NE(carol, nullptr);
+        carol->AddField("UserId", SCA_ULONG(77));
+        carol->AddField("UserName", "carol");
+        carol->AddField("Password", SPP_SECRET_PLACEHOLDER_TEXT);
+        carol->AddField("Permissions", SCA_ULONG(1));
+    });
+    // (bob's is named as well: the foreign restore left it empty.)
+    Answer other = Restore(sid, Path("other-server.bkx"));
+    EXPECT_TRUE(other.Has("Restored without their password (set it again): password of user bob, password of user "
+                          "carol."))
+        << other.body;
 }
 
 TEST_F(WebToolsTest, RestoreThatCannotWriteInTheDataRootChangesNothing)

@@ -2,6 +2,7 @@
 
 #include "SCA_ConfigObj.h"
 #include "SCA_DupConfigUser.h"
+#include "SCA_Escape.h"
 #include "SCA_WipeGuard.h"
 #include "SPP_CfgFields.h"
 
@@ -31,6 +32,8 @@ struct Place {
     const char* login;
     const char* what;
     const char* place;
+    // A field the record must not hold (a share is no user); null: none.
+    const char* unlike = nullptr;
 };
 
 const Place kPlaces[] = {
@@ -41,6 +44,10 @@ const Place kPlaces[] = {
      "server, port, account and connection"},
     {"OdbcPassword", {"OdbcDataSource", nullptr}, nullptr, "database password", "data source"},
     {"Password", {"ShareName", "UserName", nullptr}, "UseCustomLogin", "share password", "share and user name"},
+    // A user's password belongs to its name: an entry of another
+    // configuration under the same id (a backup of another server) is
+    // another user, who must not log in with this one's password.
+    {"Password", {"UserName", nullptr}, nullptr, "password", "user name", "ShareName"},
 };
 
 const char* ValueOf(SCA_Field* f)
@@ -65,7 +72,7 @@ SCA_Field* FirstNamed(SCA_ConfigObj* obj, const char* name)
 
 bool Applies(const Place& p, SCA_ConfigObj* stored)
 {
-    if (!FirstNamed(stored, p.secret))
+    if (!FirstNamed(stored, p.secret) || (p.unlike && FirstNamed(stored, p.unlike)))
         return false;
     for (const char* const* f = p.fields; *f; ++f)
         if (!FirstNamed(stored, *f))
@@ -99,8 +106,48 @@ bool Needed(const Place& p, SCA_ConfigObj* incoming, SCA_ConfigObj* stored)
     return on != 0;
 }
 
-void Walk(SCA_ConfigObj* incoming, SCA_ConfigObj* stored, const char* top, std::vector<SCA_KeptSecrets::Lost>* lost)
+// What a secret field is, for messages.
+const char* SecretLabel(const char* field)
 {
+    static const struct {
+        const char* field;
+        const char* label;
+    } kLabels[] = {{"EmailPassword", "e-mail password"},
+                   {"OdbcPassword", "database password"},
+                   {"ServerPassword", "server account password"},
+                   {"ConnectPassword", "connect password"},
+                   {"DefaultPassword", "default account password"}};
+    for (const auto& l : kLabels)
+        if (std::strcmp(l.field, field) == 0)
+            return l.label;
+    return "password";
+}
+
+// The entry an item of a list is, for messages: "user carol", "share
+// //nas/x"; empty for anything else.
+std::string EntryLabel(const char* top, SCA_ConfigObj* item)
+{
+    static const struct {
+        const char* list;
+        const char* what;
+        const char* nameField;
+    } kLists[] = {{"UserList", "user", "UserName"}, {"NetShares", "share", "ShareName"}};
+    for (const auto& l : kLists) {
+        if (!top || std::strcmp(top, l.list) != 0)
+            continue;
+        const char* name = item->GetFieldText(l.nameField);
+        return std::string(l.what) + " " + SCA_ShownText(name ? name : item->GetName());
+    }
+    return "";
+}
+
+void Walk(SCA_ConfigObj* incoming, SCA_ConfigObj* stored, const char* top, std::vector<SCA_KeptSecrets::Lost>* lost,
+          const std::string& entry = "")
+{
+    // A user without a password cannot log in: one that arrives without
+    // its password is named, whether the request held the placeholder or
+    // nothing (a client's backup holds no secret of a user).
+    const bool user = top && std::strcmp(top, "UserList") == 0 && !entry.empty();
     std::set<std::string> dropped;
     for (const Place& p : kPlaces) {
         if (!Applies(p, stored))
@@ -124,19 +171,32 @@ void Walk(SCA_ConfigObj* incoming, SCA_ConfigObj* stored, const char* top, std::
             incoming->AddField(p.secret, "");
         dropped.insert(p.secret);
         if (lost)
-            lost->push_back({top ? top : p.secret, p.what, p.place, Needed(p, incoming, stored)});
+            lost->push_back({top ? top : p.secret, p.what, p.place, Needed(p, incoming, stored), entry});
     }
     for (SCA_Field* f = incoming->GetHead(); f; f = f->GetNext()) {
         if (f->IsConfigObj()) {
+            auto* child = static_cast<SCA_ConfigObj*>(f);
+            const char* childTop = top ? top : f->GetName();
+            std::string childEntry = entry.empty() && top ? EntryLabel(top, child) : entry;
+            // An entry the stored configuration lacks has no secret to keep.
+            SCA_ConfigObj none(f->GetName());
             SCA_ConfigObj* other = nullptr;
-            if (stored->GetField(f->GetName(), &other))
-                Walk(static_cast<SCA_ConfigObj*>(f), other, top ? top : f->GetName(), lost);
+            Walk(child, stored->GetField(f->GetName(), &other) && other ? other : &none, childTop, lost, childEntry);
             continue;
         }
         if (!IsSecretField(f->GetName()) || dropped.count(f->GetName()) || !SCA_KeptSecrets::IsKept(ValueOf(f)))
             continue;
-        if (const char* kept = stored->GetFieldText(f->GetName()))
+        const char* kept = stored->GetFieldText(f->GetName());
+        if (kept && *kept) {
             f->SetValue(kept);
+            continue;
+        }
+        // The placeholder says a secret was set where nothing is stored to
+        // keep: it arrives empty, and the caller is told to set it again.
+        const bool placeholder = std::strcmp(ValueOf(f), SPP_SECRET_PLACEHOLDER_TEXT) == 0;
+        f->SetValue("");
+        if ((placeholder || user) && lost)
+            lost->push_back({top ? top : f->GetName(), SecretLabel(f->GetName()), nullptr, false, entry});
     }
 }
 

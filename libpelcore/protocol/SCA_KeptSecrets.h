@@ -4,7 +4,7 @@
 // A stored secret is kept only for the place it is sent to: the mail
 // password for the stored server, port, account, connect mode and secure
 // flag; the database password for the stored data source; a share's
-// password for its share and user name. A request that changes that place
+// password for its share and user name; a user's password for its name. A request that changes that place
 // and does not give the password again gets none: whoever may change the
 // settings could otherwise point them at a server of theirs and have the
 // stored password sent there by a check, the next mail or the next mount.
@@ -12,9 +12,9 @@
 // where the new place would be sent a password, so that the user is told
 // to give it (see Lost::needed).
 //
-// Every other secret (the users' passwords, the server's account, the
-// built-in default) is a login credential the server only compares: the
-// placeholder keeps it wherever it stands.
+// Every other secret (the server's account, the built-in default) is a login
+// credential the server only compares: the placeholder keeps it wherever it
+// stands.
 #pragma once
 
 #include "SCA_Types.h"
@@ -27,18 +27,28 @@ class SCA_DupConfigUser;
 
 class SCA_KeptSecrets {
 public:
-    // A secret that Resolve dropped because the place it goes to changed.
+    // A secret that Resolve dropped because the place it goes to changed,
+    // or that the request holds as the placeholder where nothing is stored
+    // to keep (an entry the stored configuration lacks, a secret it has
+    // not set): it arrives empty, to be set again.
     struct Lost {
         // The top-level field of the request it sits under ("EmailPassword",
         // "NetShares"): gone from the request, the stored part stays.
         std::string top;
         // What it is and what it belongs to, for messages ("e-mail
-        // password", "server, port, account and connection").
+        // password", "server, port, account and connection"). place is
+        // null for a secret with nothing stored to keep.
         const char* what;
         const char* place;
         // The changed place would be sent a password (the mail login or a
         // share's own login is on; a database always is).
         bool needed;
+        // The list entry it belongs to ("user carol", "share //nas/x"),
+        // escaped for messages; empty for a setting of its own.
+        std::string entry;
+
+        // "e-mail password", "password of user carol".
+        std::string Label() const { return entry.empty() ? what : std::string(what) + " of " + entry; }
     };
 
     // 1 for a secret sent back as the placeholder or empty (or not sent):

@@ -1,11 +1,15 @@
 #include "SCA_UserConfigParts.h"
 
 #include "SCA_DupConfigUser.h"
+#include "SCA_KeptSecrets.h"
 #include "SCA_PelimorOperation.h"
 #include "SCA_Report.h"
+#include "SCA_SppUser.h"
+#include "SCA_SppUserList.h"
 #include "SPP_UserPermission.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -144,6 +148,64 @@ SCA_ULONG SCA_UserConfigParts::RightsToChange(SCA_ConfigObj* incoming, SCA_Confi
     SCA_ULONG need = 0;
     ForEachGuardedPart(incoming, stored, flags, [&](const char*, const char* const*, SCA_ULONG part) { need |= part; });
     return need;
+}
+
+std::vector<std::string> SCA_UserConfigParts::DeniedParts(SCA_ConfigObj* incoming, SCA_ConfigObj* stored,
+                                                          SCA_ULONG rights, SCA_ULONG flags)
+{
+    std::vector<std::string> denied;
+    ForEachGuardedPart(incoming, stored, flags, [&](const char* what, const char* const*, SCA_ULONG need) {
+        SCA_ULONG missing = need & ~rights;
+        for (SCA_ULONG bit = 1; bit; bit <<= 1)
+            if (missing & bit)
+                denied.push_back(std::string(what) + " (Permission to '" + SPP_GetUserPermissionName(bit) +
+                                 "' has been denied.)");
+    });
+    return denied;
+}
+
+int SCA_UserConfigParts::LeavesAWayIn(SCA_DupConfigUser* user, const std::function<bool(const char*)>& isAccount)
+{
+    if (!user->GetEnableOsLogon() || user->GetServerLogonMode() == 2)
+        return 1;
+    constexpr SCA_ULONG kUndoRights = SCA_PERM_USERS | SCA_PERM_CONFIG;
+    for (auto& item : *user->GetUserList()) {
+        SCA_SppUser* u = item.element;
+        if (u && (u->GetPermissions() & kUndoRights) == kUndoRights && u->GetUserNameA()[0] &&
+            (!isAccount || isAccount(u->GetUserNameA())))
+            return 1;
+    }
+    return 0;
+}
+
+const char* SCA_UserConfigParts::LockedOutReason()
+{
+    return "with the system logon on, no login could change it back: no listed user who may manage users and "
+           "the configuration is an account of the server's system, and the server's own account does not log in "
+           "that way";
+}
+
+SCA_UserConfigParts::WholeReplace SCA_UserConfigParts::PlanWholeReplace(SCA_ConfigObj* backup, SCA_ConfigObj* sent,
+                                                                        SCA_DupConfigUser* user, SCA_ConfigObj* served,
+                                                                        SCA_ULONG rights)
+{
+    WholeReplace plan;
+    // Against the server's placeholders: where the server keeps a secret
+    // the placeholder stays, where it keeps none (or keeps it for another
+    // place) the secret is lost.
+    std::unique_ptr<SCA_ConfigObj> file(backup->CloneObj());
+    std::vector<SCA_KeptSecrets::Lost> lost;
+    if (file)
+        SCA_KeptSecrets::Resolve(file.get(), served, &lost);
+    for (const SCA_KeptSecrets::Lost& l : lost)
+        plan.withoutSecret.push_back(l.Label());
+    std::unique_ptr<SCA_ConfigObj> out(sent->CloneObj());
+    if (out) {
+        SCA_KeptSecrets::Resolve(out.get(), served, nullptr);
+        plan.denied = DeniedParts(out.get(), served, rights, SCA_DUP_CFG_ALL);
+    }
+    plan.locksOut = !LeavesAWayIn(user);
+    return plan;
 }
 
 void SCA_UserConfigParts::KeepGuardedParts(SCA_ConfigObj* incoming, SCA_ConfigObj* stored, SCA_ULONG rights,
