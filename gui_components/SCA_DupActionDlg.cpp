@@ -54,8 +54,8 @@ SCA_ToolButton* MakeChooser(QWidget* parent)
 }
 
 // Narrows the combo's font, half a point at a time and no lower than 8
-// points, until its longest entry fits the width: the dialog's fixed
-// widths would otherwise cut "Located in Directory" and the match modes.
+// points, until its longest entry fits the width: the dialog's fixed width
+// would otherwise cut the match modes.
 void FitComboFont(QComboBox* combo, int width)
 {
     QFont font = combo->font();
@@ -97,7 +97,6 @@ SCA_DupActionDlg::SCA_DupActionDlg(QWidget* parent, SPP_Config* config, SPP_Conf
     m_originalMode->addItem(SCA_ThemeIcon(":/images/time_before_16px.png"), "Oldest File in Set");
     m_originalMode->addItem(SCA_ThemeIcon(":/images/time_16px.png"), "Newest File in Set");
     m_originalMode->addItem(SCA_ThemeIcon(":/images/folder_16px.png"), "Located in Directory");
-    FitComboFont(m_originalMode, m_originalMode->width());
     connect(m_originalMode, &QComboBox::currentIndexChanged, this, &SCA_DupActionDlg::OriginalModeChanged);
     m_location = MakePathEdit(this);
     m_locationButton = MakeChooser(this);
@@ -118,7 +117,7 @@ SCA_DupActionDlg::SCA_DupActionDlg(QWidget* parent, SPP_Config* config, SPP_Conf
         const char* text;
         SCA_ULONG type;
     } types[] = {
-        {":/images/link_16px.png", "Replace With Shortcurs", SCA_DUP_ACTION_SHORTCUT},
+        {":/images/link_16px.png", "Replace With Shortcuts", SCA_DUP_ACTION_SHORTCUT},
         {":/images/hard_link_16px.png", "Replace With Hard Links", SCA_DUP_ACTION_HARD_LINK},
         {":/images/file_move_16px.png", "Move To Directory", SCA_DUP_ACTION_MOVE},
         {":/images/gzip_file_16px.png", "Compress Duplicates", SCA_DUP_ACTION_COMPRESS},
@@ -127,12 +126,12 @@ SCA_DupActionDlg::SCA_DupActionDlg(QWidget* parent, SPP_Config* config, SPP_Conf
     };
     for (const auto& t : types)
         m_actionType->addItem(SCA_ThemeIcon(t.icon), t.text, QVariant::fromValue<quint32>(t.type));
-    FitComboFont(m_actionType, m_actionType->width());
-    // The two row combos keep one size of text.
-    if (m_actionType->font().pointSizeF() < m_originalMode->font().pointSizeF())
-        m_originalMode->setFont(m_actionType->font());
-    else
-        m_actionType->setFont(m_originalMode->font());
+    // The two row combos are one width, 164 pixels or what their longest
+    // entry takes in the dialog's font ("Replace With Shortcuts"); the path
+    // fields take what is left.
+    const int comboWidth = qMax(164, qMax(m_originalMode->sizeHint().width(), m_actionType->sizeHint().width()));
+    m_originalMode->setFixedWidth(comboWidth);
+    m_actionType->setFixedWidth(comboWidth);
     connect(m_actionType, &QComboBox::currentIndexChanged, this, &SCA_DupActionDlg::ActionTypeChanged);
     m_value = MakePathEdit(this);
     m_valueButton = MakeChooser(this);
@@ -142,6 +141,11 @@ SCA_DupActionDlg::SCA_DupActionDlg(QWidget* parent, SPP_Config* config, SPP_Conf
     actionRow->addWidget(m_value, 1);
     actionRow->addWidget(m_valueButton);
     m_layout.addLayout(actionRow);
+    // 480 pixels, or what a row needs in the desktop's font: its label,
+    // its combo, a path field of 120 pixels and the button.
+    const QMargins rowMargins = m_layout.contentsMargins();
+    m_width = qMax(kWidth, rowMargins.left() + rowMargins.right() + m_actionLabel->width() + comboWidth + 120 + 24 +
+                               3 * actionRow->spacing());
 
     m_ruleLine = SCA_DupControls::MakeLine(this, 10);
     m_ruleLine->hide();
@@ -176,9 +180,9 @@ SCA_DupActionDlg::SCA_DupActionDlg(QWidget* parent, SPP_Config* config, SPP_Conf
     const int okWidth = qMax(m_ok->minimumWidth(), m_ok->sizeHint().width());
     const int cancelWidth = qMax(m_cancel->minimumWidth(), m_cancel->sizeHint().width());
     FitComboFont(m_matchMode,
-                 kWidth - margins.left() - margins.right() - okWidth - cancelWidth - 3 * m_layout.spacing());
+                 m_width - margins.left() - margins.right() - okWidth - cancelWidth - 3 * m_layout.spacing());
 
-    setFixedSize(kWidth, kCompactHeight);
+    setFixedSize(m_width, kCompactHeight);
     m_cancel->setFocus(Qt::OtherFocusReason);
 }
 
@@ -186,7 +190,7 @@ SCA_DupActionDlg::~SCA_DupActionDlg() = default;
 
 void SCA_DupActionDlg::AdvancedOptions()
 {
-    setFixedSize(kWidth, kRulesHeight);
+    setFixedSize(m_width, kRulesHeight);
     m_ruleLine->show();
     m_rules->show();
     m_more->hide();

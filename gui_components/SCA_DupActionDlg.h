@@ -79,4 +79,6 @@ private:
     QToolButton* m_more;
     QToolButton* m_ok;
     QToolButton* m_cancel;
+    // The dialog's width in both forms.
+    int m_width;
 };

@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTreeWidget>
 
 SCA_DupCommandDlg::SCA_DupCommandDlg(QWidget* parent, SPP_Config* config, SPP_ConfigUser* user, SCA_ConfigObj* settings,
@@ -50,6 +51,14 @@ SCA_DupCommandDlg::SCA_DupCommandDlg(QWidget* parent, SPP_Config* config, SPP_Co
            ":/images/select_32px.png", "Rules");
     AddTab(new SCA_DupCommandTabE(m_stack), ":/images/exclude_32px.png", "Exclude");
     AddTab(new SCA_DupCommandTabA(m_stack, config, user, settings), ":/images/action_32px.png", "Actions");
+    // 120 pixels, or what the longest page name ("Advanced") takes beside
+    // its icon in the desktop's font.
+    int names = 0;
+    for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
+        names = qMax(names, m_tree->fontMetrics().horizontalAdvance(m_tree->topLevelItem(i)->text(1)));
+    const int column = names + 2 * m_tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_tree) + 8;
+    m_tree->setColumnWidth(1, qMax(m_tree->columnWidth(1), column));
+    m_tree->setFixedWidth(qMax(120, m_tree->columnWidth(0) + m_tree->columnWidth(1) + 2 * m_tree->frameWidth()));
 
     m_layout.addWidget(SCA_DupControls::MakeLine(this, 10));
 
@@ -63,7 +72,8 @@ SCA_DupCommandDlg::SCA_DupCommandDlg(QWidget* parent, SPP_Config* config, SPP_Co
     buttons->addWidget(m_cancel);
     m_layout.addLayout(buttons);
 
-    setFixedSize(560, 268);
+    // 560 x 268, or as wide as the pages need in the desktop's font.
+    setFixedSize(qMax(560, minimumSizeHint().width()), 268);
     m_tree->setFocus(Qt::OtherFocusReason);
 }
 

@@ -50,8 +50,9 @@ SCA_DupCommandTabA::SCA_DupCommandTabA(QWidget* parent, SPP_Config* config, SPP_
     m_modeLabel->setFixedHeight(24);
     m_modeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_mode = new QComboBox(this);
-    m_mode->setFixedSize(116, 24);
     m_mode->addItems({"Select Actions", "Execute Actions"});
+    // 116 pixels, or what "Execute Actions" takes in the page's font.
+    m_mode->setFixedSize(qMax(116, m_mode->sizeHint().width()), 24);
     row->addWidget(m_add);
     row->addWidget(m_edit);
     row->addWidget(m_delete);
@@ -108,10 +109,13 @@ int SCA_DupCommandTabA::FillActionsView()
         if (!action)
             continue;
         text[0] = 0;
-        action->BuildDescription(text.data(), 260);
+        action->BuildDescription(text.data(), static_cast<SCA_ULONG>(text.size()));
         auto* item = new QTreeWidgetItem;
         item->setIcon(0, SCA_ThemeIcon(GetActionIcon(action->GetActionType())));
         item->setText(1, SCA_ToQString(text.data()));
+        // A description wider than the list (a long directory) reads whole
+        // in its tool tip.
+        item->setToolTip(1, item->text(1));
         item->setData(0, kActionRole, QVariant::fromValue<void*>(action));
         items.append(item);
     }

@@ -11,6 +11,7 @@
 #include "SCA_Utf8Validator.h"
 #include "SPP_ReportFormat.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QIcon>
 #include <QLabel>
@@ -139,6 +140,10 @@ SCA_DupCommandTabO::SCA_DupCommandTabO(QWidget* parent, SPP_Config* config, SPP_
     m_grid.addWidget(m_sendAddress, 4, 3);
     m_grid.addWidget(m_sendOptions, 4, 4);
     m_grid.addWidget(m_showUsers, 5, 0, 1, 2);
+    // A combo is never narrower than its longest entry ("HTML", "Full
+    // Report") in the desktop's font: the path and address give way.
+    for (QComboBox* combo : {m_saveFormat, m_saveMode, m_sendFormat, m_sendMode})
+        combo->setMinimumWidth(combo->sizeHint().width());
     // The path and address take what the combos leave, and show themselves
     // whole as a tool tip where the field is too short for them.
     m_grid.setHorizontalSpacing(4);
@@ -181,10 +186,40 @@ void SCA_DupCommandTabO::SendReportClicked()
 
 void SCA_DupCommandTabO::SendReportOptionsClicked()
 {
+    // The mail's format is one setting, shown here and in the row's combo:
+    // the dialog opens on the combo's and gives its choice back to it.
+    m_emailOptions.SetFormat(SCA_DupControls::GetComboValue(m_sendFormat));
     SCA_EmailOptionsDlg dialog(this, "Send Report Options", &m_emailOptions);
     dialog.FillDialog();
-    if (dialog.exec() == QDialog::Accepted)
-        dialog.GetOptions();
+    QCheckBox* attach = dialog.GetFlagBox(SCA_EMAIL_ATTACH_REPORT);
+    QComboBox* format = dialog.GetFormatCombo();
+    const SCA_ULONG mode = SCA_DupControls::GetComboValue(m_sendMode);
+    // Only a summary in HTML or text can be the mail's text: any other
+    // report is attached whatever the box said, so the box shows it ticked
+    // and keeps the user's own choice for when it counts again.
+    bool attachChosen = (m_emailOptions.GetFlags() & SCA_EMAIL_ATTACH_REPORT) != 0;
+    auto showAttach = [attach, format, mode, &attachChosen] {
+        if (!attach)
+            return;
+        const bool text = SPP_IsMailTextReport(format->currentData().value<quint32>(), mode) != 0;
+        attach->setEnabled(text);
+        attach->setChecked(!text || attachChosen);
+        attach->setToolTip(text ? QString()
+                                : QString("Only a Summary in HTML or Text can be the mail's text: this report is "
+                                          "attached."));
+    };
+    if (attach)
+        connect(attach, &QCheckBox::toggled, &dialog, [attach, &attachChosen](bool on) {
+            if (attach->isEnabled())
+                attachChosen = on;
+        });
+    showAttach();
+    connect(format, &QComboBox::currentIndexChanged, &dialog, showAttach);
+    if (dialog.exec() != QDialog::Accepted || !dialog.GetOptions())
+        return;
+    const SCA_ULONG flags = m_emailOptions.GetFlags();
+    m_emailOptions.SetFlags(attachChosen ? (flags | SCA_EMAIL_ATTACH_REPORT) : (flags & ~SCA_EMAIL_ATTACH_REPORT));
+    SCA_DupControls::SelectComboValue(m_sendFormat, m_emailOptions.GetFormat());
 }
 
 int SCA_DupCommandTabO::FillTab(SCA_DupCommand* command)
@@ -229,6 +264,8 @@ int SCA_DupCommandTabO::UpdateTab(SCA_DupCommand* command)
     command->SetSendReportFormat(SCA_DupControls::GetComboValue(m_sendFormat));
     command->SetSendReportMode(SCA_DupControls::GetComboValue(m_sendMode));
     command->SetSendReportAddress(m_sendAddress->text().toUtf8().constData());
+    // The options carry the mail's format too: one value, the combo's.
+    m_emailOptions.SetFormat(command->GetSendReportFormat());
     command->GetSendReportOptions()->SetContent(&m_emailOptions);
     return 1;
 }

@@ -46,6 +46,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QMenu>
 
 #include <sys/stat.h>
@@ -186,6 +187,23 @@ int ConfirmExportReplace(QWidget* window, SPP_Config* config, SCA_SearchRuleSet*
         question += "\n\nDo you want to replace them?";
     }
     return SCA_Prompt::Question(window, "Confirm Export", question) == QMessageBox::Yes ? 1 : 0;
+}
+
+// The format of "Export Categories" whose extension the name ends in (any
+// letter case), or null.
+const tagSPP_REPORT_FORMAT* CategoryFormatOfName(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t dot = path.rfind('.');
+    // A dot that leads the name (".profile") starts no extension.
+    if (dot == std::string::npos || dot <= base)
+        return nullptr;
+    const std::string ext = path.substr(dot + 1);
+    for (const tagSPP_REPORT_FORMAT* f : SPP_GetReportFormats(SPP_DOOR_CATEGORIES))
+        if (f->extension && SCA_StrCompareNoCase(ext.c_str(), f->extension) == 0)
+            return f;
+    return nullptr;
 }
 
 SCA_ULONG CategoryCount(SCA_NameHashTable<tagSCA_CLS_CATEGORY*>* hash)
@@ -756,10 +774,27 @@ int SCA_DupResultsDlg::ExportFileCategories(unsigned long format)
         proposed += '/';
     proposed += std::string(SPP_GetFamilyNameEx(m_config ? m_config->GetProductType() : 0)) + " File Categories " +
                 when + "." + row->extension;
-    const QString answer =
-        SCA_Prompt::SaveFileName(this, "Save File Categories", QString::fromUtf8(proposed.c_str()), row->filter);
+    // A name typed without an extension gets the entry's before the chooser
+    // asks about replacing it.
+    QString answer = SCA_Prompt::SaveFileName(this, "Save File Categories", QString::fromUtf8(proposed.c_str()),
+                                              row->filter, QString::fromUtf8(row->extension));
     if (answer.isEmpty())
         return 0;
+    // The file is what its name says: a typed extension of another format
+    // of this menu chooses that format; any other gets the entry's added,
+    // asked about when that file is there.
+    if (const tagSPP_REPORT_FORMAT* named = CategoryFormatOfName(answer.toStdString())) {
+        row = named;
+        format = named->code;
+    } else {
+        answer += QString(".") + QString::fromUtf8(row->extension);
+        struct stat st;
+        if (::lstat(QFile::encodeName(answer).constData(), &st) == 0 &&
+            SCA_Prompt::Question(this, "Confirm Save",
+                                 QString("The file \"%1\" already exists.\nDo you want to replace it?").arg(answer)) !=
+                QMessageBox::Yes)
+            return 0;
+    }
     char path[4096];
     const QByteArray chosen = answer.toUtf8();
     // A path the buffer cannot hold is refused, never cut.

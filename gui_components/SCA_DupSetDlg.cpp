@@ -196,6 +196,8 @@ int SCA_DupSetDlg::CreateFileList()
         m_fileList->setColumnWidth(c, widths[c]);
     connect(m_fileList, &QTreeWidget::itemDoubleClicked, this, &SCA_DupSetDlg::FileClicked);
     connect(m_fileList, &QTreeWidget::itemClicked, this, &SCA_DupSetDlg::FileSelected);
+    // Space toggles a box without a click.
+    connect(m_fileList, &QTreeWidget::itemChanged, this, &SCA_DupSetDlg::FileSelected);
     m_mainLayout.addWidget(m_fileList, 1);
     return 1;
 }
@@ -360,16 +362,19 @@ void SCA_DupSetDlg::FileSelected(QTreeWidgetItem* item, int column)
     SCA_DupFile* file = FileOf(item);
     if (!m_set || !file || column != 0 || file == m_set->GetOriginalFile())
         return;
-    // The list has toggled the box already; the mark decides what it shows.
-    if (item->isSelected()) {
-        if (file->GetSelected()) {
-            file->SetSelected(0);
-        } else if (CanMarkOneMore()) {
-            file->SetSelected(1);
-        } else {
-            item->setCheckState(0, Qt::Unchecked);
-            SCA_Prompt::Information(this, "Message", kLastFileText);
-        }
+    // The list has toggled the box already, whether the row was highlighted
+    // or not (a click on the box, or Space): a box that differs from the
+    // mark asks for the change. A click beside the box toggled nothing.
+    const bool ticked = item->checkState(0) == Qt::Checked;
+    if (ticked == (file->GetSelected() != 0))
+        return;
+    if (!ticked) {
+        file->SetSelected(0);
+    } else if (CanMarkOneMore()) {
+        file->SetSelected(1);
+    } else {
+        item->setCheckState(0, Qt::Unchecked);
+        SCA_Prompt::Information(this, "Message", kLastFileText);
     }
     item->setCheckState(0, file->GetSelected() ? Qt::Checked : Qt::Unchecked);
 }

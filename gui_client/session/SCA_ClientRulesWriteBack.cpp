@@ -79,8 +79,10 @@ int SCA_ClientRulesWriteBack::Send(QWidget* parent, SCA_PelimorInterface* server
     if (sent)
         return 1;
     if (Changed())
+        // The server's address stands on a line of its own: a wrap of the
+        // long first line would part the host from its port.
         SCA_Prompt::Critical(parent, "Error",
-                             QString("The custom filters could not be saved on Pelimor Server @ %1:%2.\n%3.\n"
+                             QString("The custom filters could not be saved on\nPelimor Server @ %1:%2.\n%3.\n"
                                      "The changes made to them in the results window are lost.")
                                  .arg(QString::fromUtf8(login.host.c_str()))
                                  .arg(login.port)

@@ -3,6 +3,7 @@
 #include "SCA_ConfigSink.h"
 
 #include "SCA_ConfigObj.h"
+#include "SCA_Escape.h"
 #include "SCA_KorvetText.h"
 #include "SCA_Path.h"
 #include "SCA_Report.h"
@@ -530,4 +531,25 @@ int SCA_DupCommand::DeleteAction(SCA_ULONG actionId)
 int SCA_DupCommand::GetAction(SCA_ULONG actionId, SCA_DupAction** action)
 {
     return m_actions.GetItem(actionId, action);
+}
+
+int SCA_DupCommand::CheckRules(std::string* reason)
+{
+    std::string why;
+    if (!GetSearchRules()->CheckRules(&why)) {
+        if (reason)
+            *reason = "search command '" + SCA_ShownText(GetName()) + "': " + why;
+        return 0;
+    }
+    SCA_ULONG place = 0;
+    for (SCA_ListItem<SCA_DupAction*>& item : m_actions) {
+        ++place;
+        if (item.element && !item.element->GetSelectRules()->CheckRules(&why)) {
+            if (reason)
+                *reason = "search command '" + SCA_ShownText(GetName()) + "', removal action " + std::to_string(place) +
+                          ": " + why;
+            return 0;
+        }
+    }
+    return 1;
 }

@@ -80,6 +80,10 @@ public:
     int AddAction(SCA_DupAction** action);
     int DeleteAction(SCA_ULONG actionId);
     int GetAction(SCA_ULONG actionId, SCA_DupAction** action);
+    // 1 when every rule of the command and of its actions is complete; else
+    // 0 and, in reason, the first that is not, where it is and why. A
+    // search with such a rule would find nothing, an action act on nothing.
+    int CheckRules(std::string* reason);
     SCA_ULONG GetActionsMode() const { return m_actionsMode; }
     void SetActionsMode(SCA_ULONG v) { m_actionsMode = v; }
     // "SELECT", "EXECUTE", "INV".

@@ -707,6 +707,12 @@ int SCA_DupConfigUser::CheckBackup(SPP_Config* config, SCA_ConfigObj* obj, SCA_U
         return refuse("the backup's " + unnamed + " has no name");
     if (std::string job = MisnumberedJob(trial.GetPeriodicJobs(), obj); !job.empty())
         return refuse("the backup's " + job);
+    // A command's rule that cannot be used would empty its searches.
+    for (auto& item : *trial.GetCommandList()) {
+        std::string unusable;
+        if (item.element && !item.element->CheckRules(&unusable))
+            return refuse("the backup's " + unusable);
+    }
     return 1;
 }
 

@@ -687,8 +687,10 @@ int SCA_DupManager::SendReport()
         std::snprintf(subject, sizeof(subject), "%s - %s - %s", host,
                       SPP_GetFamilyName(m_config ? m_config->GetProductType() : 0), m_command.GetReportTitle());
     }
-    SCA_ULONG format = m_command.GetSendReportFormat();
-    if (m_command.GetSendReportMode() == 0 && (format == SPP_REPORT_HTML || format == SPP_REPORT_TEXT))
+    // A summary in HTML or text is the mail's text unless the send options
+    // ask for the file attached.
+    const int attach = (m_command.GetSendReportOptions()->GetFlags() & SCA_EMAIL_ATTACH_REPORT) != 0;
+    if (!attach && SPP_IsMailTextReport(m_command.GetSendReportFormat(), m_command.GetSendReportMode()))
         return SendReportInline(subject, address);
     return SendReportAttachment(subject, address);
 }

@@ -67,6 +67,13 @@ int SCA_DupBatchReporter::DoSaveReports()
 {
     if (!m_report || !m_rules)
         return 0;
+    // Each file carries its list's name in its title; the report shown in
+    // the window and saved later keeps its own.
+    struct TitleBack {
+        SCA_DupReport* report;
+        std::string title;
+        ~TitleBack() { report->SetReportTitle(title.c_str()); }
+    } titleBack{m_report, m_report->GetReportTitle() ? m_report->GetReportTitle() : ""};
     SCA_ULONG count = m_rules->Count();
     SCA_ULONG position = 0;
     for (SCA_ListItem<SCA_SearchRuleList*>& item : *m_rules) {

@@ -7,8 +7,8 @@
 // Batch modes: 0 at most 10 sets per file (statistics summary), 1 at most
 // 100 (one original per set), 2 at most 1,000,000 with every file of each
 // set. A list name is cleaned into a file name that stays in the directory;
-// the report's title keeps the name as the list has it, and after the run
-// holds the last list's.
+// each file's title carries the name as the list has it, and the report
+// has its own title back when the run ends.
 //
 // A reporter that has finished a run must be reset by StopAll before the
 // next one. A stop between two files ends the run as completed; a stop while

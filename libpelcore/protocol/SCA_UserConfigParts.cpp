@@ -1,5 +1,6 @@
 #include "SCA_UserConfigParts.h"
 
+#include "SCA_DupCommand.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_KeptSecrets.h"
 #include "SCA_PelimorOperation.h"
@@ -223,4 +224,23 @@ void SCA_UserConfigParts::KeepGuardedParts(SCA_ConfigObj* incoming, SCA_ConfigOb
         for (const char* const* name = names; *name; ++name)
             DeleteEveryField(incoming, *name);
     });
+}
+
+int SCA_UserConfigParts::NewRulesAreUsable(SCA_ConfigObj* incoming, SCA_ConfigObj* stored, SCA_DupConfigUser* user,
+                                           std::string* reason)
+{
+    SCA_Field* list = EntryOf(incoming, "CommandList");
+    if (!list || !list->IsConfigObj())
+        return 1;
+    SCA_Field* before = EntryOf(stored, "CommandList");
+    SCA_ConfigObj empty;
+    auto* from = before && before->IsConfigObj() ? static_cast<SCA_ConfigObj*>(before) : &empty;
+    for (SCA_Field* f = static_cast<SCA_ConfigObj*>(list)->GetHead(); f; f = f->GetNext()) {
+        if (!f->IsConfigObj() || SameEntry(EntryOf(from, f->GetName()), f))
+            continue;
+        SCA_DupCommand command(user);
+        if (command.Deserialize(static_cast<SCA_ConfigObj*>(f)) && !command.CheckRules(reason))
+            return 0;
+    }
+    return 1;
 }

@@ -578,6 +578,15 @@ int SCA_PelimorAgent::SetUserConfig(SCA_ConfigObj* Config, SCA_ULONG Flags)
         // Checked here, not by the table: which rights this request needs
         // depends on which parts of the configuration it changes.
         SCA_UserConfigParts::KeepGuardedParts(incoming.get(), &stored, rights, Flags);
+        // A command's rule that cannot be used would empty its searches.
+        std::string unusable;
+        if ((Flags & SCA_DUP_CFG_COMMANDS) &&
+            !SCA_UserConfigParts::NewRulesAreUsable(incoming.get(), &stored, m_userConfig, &unusable)) {
+            SCA_REPORT(SCA_LEVEL_ERROR,
+                       "SCA_PelimorAgent::SetUserConfig: Cannot change the commands: %s; nothing is changed.",
+                       unusable.c_str());
+            return 0;
+        }
         if (!KeepsNoSecretElsewhere(incoming.get(), lost, replacesWhole))
             return 0;
         if (!JobsCanBeScheduled(incoming.get(), &stored))

@@ -289,6 +289,12 @@ int SCA_PelimorAgent::SetCommandObj(SCA_ULONG CommandId, SCA_ConfigObj* CommandO
             return 0;
         }
         updated.SetId(CommandId);
+        // A rule that cannot be used would empty the command's searches.
+        std::string unusable;
+        if (!updated.CheckRules(&unusable)) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::SetCommandObj: %s", unusable.c_str());
+            return 0;
+        }
         SCA_DupCommand* other = nullptr;
         if (m_commandList->GetCommand(updated.GetName(), &other) && other && other != c) {
             SCA_REPORT(SCA_LEVEL_ERROR, "Duplicate command name - %s", SCA_ShownText(updated.GetName()).c_str());

@@ -353,9 +353,13 @@ public:
     int ActionRuleSelectExifTag(tagSCA_HTTP_WEB_DATA* web);
     int SearchDuplicates(tagSCA_HTTP_WEB_DATA* web);
     // The rule copies of the rule pages: per command id at most one clone,
-    // changed only under the configuration lock (SCA_DupWebSrvRules.cpp).
+    // and per action one copy of its rules, changed only under the
+    // configuration lock (SCA_DupWebSrvRules.cpp). Clearing a command's
+    // copy clears its actions' too.
     SCA_DupCommand* GetTempCommand(SCA_ULONG commandId);
     void SetTempCommand(SCA_ULONG commandId, SCA_DupCommand* copy);
+    SCA_SearchRuleList* GetTempActionRules(SCA_ULONG commandId, SCA_ULONG actionId);
+    void SetTempActionRules(SCA_ULONG commandId, SCA_ULONG actionId, SCA_SearchRuleList* copy);
     // --- Settings pages (SCA_DupWebSrvSettings.cpp), backup and restore
     // (SCA_DupWebSrvBackup.cpp), maintenance and information pages
     // (SCA_DupWebSrvMaintenance.cpp).
@@ -455,6 +459,7 @@ private:
     std::mutex m_webTaskLock; // guards m_webTasks
     SCA_List<SCA_WebTask*> m_webTasks;
     std::map<SCA_ULONG, std::unique_ptr<SCA_DupCommand>> m_tempCommands;
+    std::map<std::pair<SCA_ULONG, SCA_ULONG>, std::unique_ptr<SCA_SearchRuleList>> m_tempActionRules;
     static constexpr std::size_t kWrittenReportFilesKept = 256;
     std::mutex m_writtenLock; // guards m_writtenReportFiles
     // The names of files the pages wrote into the reports directory, newest

@@ -336,6 +336,8 @@ int SCA_DupWebSrv::DeleteCommandAction(tagSCA_HTTP_WEB_DATA* web)
         if (!c)
             return 0;
         c->DeleteAction(aid);
+        // Its rule copy goes with it: a later action of that id starts anew.
+        SetTempActionRules(cid, aid, nullptr);
         return 1;
     });
     return ListActionsAfter(e, saved, cid);

@@ -1,11 +1,15 @@
 // The file matching rule pages of commands and of removal actions.
 //
-// Command rules are edited on a copy of the command (one per command id,
-// made when the rule list is opened without a rule id); "Save" on the top
-// list copies only the copy's rule tree into the command and saves the
-// user configuration, so options, inputs or exclusions changed meanwhile in
-// another tab or by a client are kept. The copy itself is never saved.
-// Action rules are edited in the action itself and saved at once.
+// Both trees are edited on a copy: a command's on a copy of the command,
+// an action's on a copy of its rules (one per command or action, made when
+// the rule list is opened without a rule id), so that a rule half made (a
+// new rule, a rule whose type just changed) is never part of a command a
+// search or a removal runs. "Save" on the top list copies only the copy's
+// rule tree into the command or action and saves the user configuration, so
+// options, inputs or exclusions changed meanwhile in another tab or by a
+// client are kept; it refuses a tree holding a rule that cannot be used. The
+// copies themselves are never saved. Cancel on the form of a new rule takes
+// the rule away.
 //
 // Copies, commands and actions change only under the configuration lock,
 // through the server's service; a change of a command whose save fails is
@@ -114,18 +118,35 @@ SCA_DupCommand* SCA_DupWebSrv::GetTempCommand(SCA_ULONG commandId)
 
 void SCA_DupWebSrv::SetTempCommand(SCA_ULONG commandId, SCA_DupCommand* copy)
 {
-    if (copy)
+    if (copy) {
         m_tempCommands[commandId].reset(copy);
+        return;
+    }
+    // A deleted command takes its actions' copies along.
+    m_tempCommands.erase(commandId);
+    std::erase_if(m_tempActionRules, [commandId](const auto& entry) { return entry.first.first == commandId; });
+}
+
+SCA_SearchRuleList* SCA_DupWebSrv::GetTempActionRules(SCA_ULONG commandId, SCA_ULONG actionId)
+{
+    auto it = m_tempActionRules.find({commandId, actionId});
+    return it == m_tempActionRules.end() ? nullptr : it->second.get();
+}
+
+void SCA_DupWebSrv::SetTempActionRules(SCA_ULONG commandId, SCA_ULONG actionId, SCA_SearchRuleList* copy)
+{
+    if (copy)
+        m_tempActionRules[{commandId, actionId}].reset(copy);
     else
-        m_tempCommands.erase(commandId);
+        m_tempActionRules.erase({commandId, actionId});
 }
 
 namespace {
 
 // Runs work under the configuration lock; work sets *changed when it changed
-// a command (an action's rules, or a command's rules taken from its copy),
-// which is then saved, or taken back when the save fails. A command's copy
-// is never saved. work's answer.
+// a command (the rules of the command or of one of its actions taken from
+// their copy), which is then saved, or taken back when the save fails. The
+// copies are never saved. work's answer.
 int OnRules(SCA_WebFormPage& e, const std::function<int(int* changed)>& work)
 {
     int result = 1;
@@ -144,18 +165,19 @@ SCA_SearchRuleList* FindTree(SCA_WebFormPage& e, const RuleTree& tree, const cha
 {
     SCA_DupWebSrv* srv = e.srv;
     if (tree.action) {
-        SCA_DupCommand* command = e.FindUrlCommand(tree.cid);
-        if (!command) {
+        SCA_SearchRuleList* copy =
+            e.HasUrlId("cid") && e.HasUrlId("aid") ? srv->GetTempActionRules(tree.cid, tree.aid) : nullptr;
+        if (copy)
+            return copy;
+        // No copy: the command or the action is gone, or its rule list was
+        // never opened.
+        if (!e.FindUrlCommand(tree.cid)) {
             srv->AddErrorMessage(e.Page(), 200, 1, "SCA_DupWebSrv::%s: Invalid command ID - " SCA_FMT_UL, who,
                                  tree.cid);
             return nullptr;
         }
-        SCA_DupAction* a = (e.HasUrlId("aid") ? FindAction(command, tree.aid) : nullptr);
-        if (!a) {
-            srv->AddErrorMessage(e.Page(), 200, 1, "SCA_DupWebSrv::%s: Invalid action ID - " SCA_FMT_UL, who, tree.aid);
-            return nullptr;
-        }
-        return a->GetSelectRules();
+        srv->AddErrorMessage(e.Page(), 200, 1, "SCA_DupWebSrv::%s: Invalid action ID - " SCA_FMT_UL, who, tree.aid);
+        return nullptr;
     }
     SCA_DupCommand* copy = (e.HasUrlId("cid") ? srv->GetTempCommand(tree.cid) : nullptr);
     if (!copy) {
@@ -184,7 +206,21 @@ SCA_SearchRuleList* FindListTree(SCA_WebFormPage& e, const RuleTree& tree, const
                                  tree.aid);
             return nullptr;
         }
-        return a->GetSelectRules();
+        if (!rid.empty()) {
+            SCA_SearchRuleList* copy = srv->GetTempActionRules(tree.cid, tree.aid);
+            if (!copy)
+                srv->AddErrorMessage(e.Page(), 200, 1,
+                                     "SCA_DupWebSrv::EditActionRules: Invalid action ID - " SCA_FMT_UL, tree.aid);
+            return copy;
+        }
+        auto copy = std::make_unique<SCA_SearchRuleList>(srv->GetUserConfig());
+        if (!copy->SetContent(a->GetSelectRules())) {
+            srv->AddErrorMessage(e.Page(), 200, 1, "SCA_DupWebSrv::EditActionRules: Cannot copy action - " SCA_FMT_UL,
+                                 tree.aid);
+            return nullptr;
+        }
+        srv->SetTempActionRules(tree.cid, tree.aid, copy.get());
+        return copy.release();
     }
     if (!rid.empty()) {
         SCA_DupCommand* copy = (e.HasUrlId("cid") ? srv->GetTempCommand(tree.cid) : nullptr);
@@ -229,45 +265,53 @@ SCA_SearchRuleList* FindList(SCA_WebFormPage& e, SCA_SearchRuleList* top, const 
     return static_cast<SCA_SearchRuleList*>(rule);
 }
 
-// The Save of a rule list: the logic stored, and for a command's top list
-// the copy's rule tree taken into the command. 1 (the page answered).
+// The Save of a rule list: the logic stored, and for the top list the
+// copy's rule tree taken into the command or the action, unless it holds a
+// rule that cannot be used. 1 (the page answered).
 int SaveRuleList(SCA_WebFormPage& e, const RuleTree& tree, SCA_DupCommand* command, SCA_SearchRuleList* list,
                  const SCA_ULONG* logic, int* changed)
 {
     SCA_DupWebSrv* srv = e.srv;
     SCA_HttpPage* page = e.Page();
+    const char* who = tree.action ? "EditActionRules" : "EditCommandRules";
     if (logic)
         list->SetRuleLogic(*logic);
     if (list != tree.top) {
-        *changed = tree.action;
         tree.ToList(page, list->GetParent());
         return 1;
     }
-    if (tree.action) {
-        *changed = 1;
-        page->RedirectTo("edit_command_action?cid=" SCA_FMT_UL "&aid=" SCA_FMT_UL, tree.cid, tree.aid);
-        return 1;
-    }
-    SCA_DupCommand* copy = (e.HasUrlId("cid") ? srv->GetTempCommand(tree.cid) : nullptr);
-    if (!copy) {
-        srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::EditCommandRules: Cannot access temp command - " SCA_FMT_UL,
-                             tree.cid);
+    std::string unusable;
+    if (!list->CheckRules(&unusable)) {
+        srv->AddErrorMessage(page, 200, 1, "The rules are not saved: %s.", unusable.c_str());
         return 1;
     }
     if (!command) {
-        srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::EditCommandRules: Invalid command ID - " SCA_FMT_UL,
-                             tree.cid);
+        srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Invalid command ID - " SCA_FMT_UL, who, tree.cid);
         return 1;
+    }
+    SCA_SearchRuleList* target = nullptr;
+    if (tree.action) {
+        SCA_DupAction* a = FindAction(command, tree.aid);
+        if (!a) {
+            srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::EditActionRules: Invalid action ID - " SCA_FMT_UL,
+                                 tree.aid);
+            return 1;
+        }
+        target = a->GetSelectRules();
+    } else {
+        target = command->GetSearchRules();
     }
     // Only the rule tree goes back: the rest of the command may have
     // changed since the copy was made.
-    if (!command->GetSearchRules()->SetContent(copy->GetSearchRules())) {
-        srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::EditCommandRules: Cannot update command - " SCA_FMT_UL,
-                             tree.cid);
+    if (!target->SetContent(list)) {
+        srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Cannot update command - " SCA_FMT_UL, who, tree.cid);
         return 1;
     }
     *changed = 1;
-    page->RedirectTo("edit_command?cid=" SCA_FMT_UL, tree.cid);
+    if (tree.action)
+        page->RedirectTo("edit_command_action?cid=" SCA_FMT_UL "&aid=" SCA_FMT_UL, tree.cid, tree.aid);
+    else
+        page->RedirectTo("edit_command?cid=" SCA_FMT_UL, tree.cid);
     return 1;
 }
 
@@ -353,7 +397,7 @@ int RuleListPage(SCA_DupWebSrv* srv, tagSCA_HTTP_WEB_DATA* web, int action)
 
 // The rule form of a rule (add 1 for a new rule's page).
 int ShowRuleForm(SCA_WebFormPage& e, const RuleTree& tree, int add, const std::string& pid, const std::string& rid,
-                 SCA_SearchRule* rule, SCA_SearchRuleList* parent)
+                 SCA_SearchRule* rule, SCA_SearchRuleList* parent, const std::string& token)
 {
     SCA_DupWebSrv* srv = e.srv;
     SCA_HttpPage* page = e.Page();
@@ -373,9 +417,13 @@ int ShowRuleForm(SCA_WebFormPage& e, const RuleTree& tree, int add, const std::s
     page->AddString("</table>");
     page->AddString("<input type='button' value='Save' id='save_rule'>");
     // To the rule's list, not one step back: each change of the type is a
-    // step of the history.
-    page->AddString("<input type='button' value='Cancel' data-location='%s?%s&rid=%s'>", tree.pages.listPage,
-                    tree.pages.query.c_str(), SCA_UrlEncode(FullId(parent)).c_str());
+    // step of the history. A new rule goes on the way: it was never saved.
+    if (add)
+        page->AddString("<input type='button' value='Cancel' data-location='%s?%s&rid=%s&token=%s'>",
+                        tree.pages.deletePage, tree.pages.query.c_str(), SCA_UrlEncode(rid).c_str(), token.c_str());
+    else
+        page->AddString("<input type='button' value='Cancel' data-location='%s?%s&rid=%s'>", tree.pages.listPage,
+                        tree.pages.query.c_str(), SCA_UrlEncode(FullId(parent)).c_str());
     page->AddString("</form>");
     e.Footer();
     return 1;
@@ -384,7 +432,7 @@ int ShowRuleForm(SCA_WebFormPage& e, const RuleTree& tree, int add, const std::s
 // The posted rule form: the rule's type, operator and value stored, then
 // the page the form's submit mode asks for. 1 (the page answered).
 int PostRuleForm(SCA_WebFormPage& e, const RuleTree& tree, int add, const std::string& pid, const std::string& rid,
-                 SCA_SearchRule* rule, SCA_SearchRuleList* parent, int* changed)
+                 SCA_SearchRule* rule, SCA_SearchRuleList* parent)
 {
     SCA_DupWebSrv* srv = e.srv;
     SCA_HttpPage* page = e.Page();
@@ -416,7 +464,6 @@ int PostRuleForm(SCA_WebFormPage& e, const RuleTree& tree, int add, const std::s
         SCA_ULONG id = rule->GetRuleId();
         SCA_ULONG pos = holder->GetRulePos(id);
         holder->DeleteRule(id);
-        *changed = tree.action;
         rule = nullptr;
         if (!holder->AddRule(&factory, type, &rule, pos, id) || !rule) {
             srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::AddCommandRule: cannot create new rule object");
@@ -437,7 +484,6 @@ int PostRuleForm(SCA_WebFormPage& e, const RuleTree& tree, int add, const std::s
         rules.SetRuleOperator(rule, op);
     if (!rules.SetRuleValue(page, rule, e.Form(), 0))
         return 1;
-    *changed = tree.action;
     if (mode == "CHANGE-TYPE") {
         tree.ToForm(page, add, pid, rid);
         return 1;
@@ -484,7 +530,8 @@ int RuleForm(SCA_DupWebSrv* srv, tagSCA_HTTP_WEB_DATA* web, int action, int add)
     // A GET without a rule id creates a rule: it carries the token.
     if (e.IsGet() && add && rid.empty() && !srv->CheckLinkToken(web, nullptr))
         return 1;
-    return OnRules(e, [&](int* changed) {
+    std::string token = e.Token();
+    return OnRules(e, [&](int*) {
         if (!(tree.top = FindTree(e, tree, pageWho)))
             return 1;
         if (pid.empty()) {
@@ -508,14 +555,13 @@ int RuleForm(SCA_DupWebSrv* srv, tagSCA_HTTP_WEB_DATA* web, int action, int add)
             return 1;
         }
         if (e.IsPost())
-            return PostRuleForm(e, tree, add, pid, rid, rule, parent, changed);
+            return PostRuleForm(e, tree, add, pid, rid, rule, parent);
         if (!rule) {
             SCA_SearchRuleFactory factory(srv->GetUserConfig(), 1);
             if (!parent->AddRule(&factory, SCA_RULE_FILE_NAME, &rule, SCA_NONE, SCA_NONE) || !rule) {
                 srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Cannot create file matching rule", who);
                 return 1;
             }
-            *changed = action;
             // The form names the new rule from here on.
             tree.ToForm(page, add, pid, FullId(rule));
             return 1;
@@ -524,7 +570,7 @@ int RuleForm(SCA_DupWebSrv* srv, tagSCA_HTTP_WEB_DATA* web, int action, int add)
             tree.ToList(page, rule);
             return 1;
         }
-        return ShowRuleForm(e, tree, add, pid, rid, rule, parent);
+        return ShowRuleForm(e, tree, add, pid, rid, rule, parent, token);
     });
 }
 
@@ -542,7 +588,7 @@ int PickerPage(SCA_DupWebSrv* srv, tagSCA_HTTP_WEB_DATA* web, int action, Picker
     tree.Init(action, e.UrlId("cid"), e.UrlId("aid"));
     std::string rid = e.UrlText("rid");
     std::string token = e.Token();
-    return OnRules(e, [&](int* changed) {
+    return OnRules(e, [&](int*) {
         if (!(tree.top = FindTree(e, tree, who.c_str())))
             return 1;
         SCA_SearchRule* rule = FindRule(tree.top, rid);
@@ -559,7 +605,6 @@ int PickerPage(SCA_DupWebSrv* srv, tagSCA_HTTP_WEB_DATA* web, int action, Picker
         int result = which == Picker::Category     ? rules.RuleSelectCategory(web, rule, tree.pages, token.c_str())
                      : which == Picker::Attributes ? rules.RuleSelectAttributes(web, rule, tree.pages, token.c_str())
                                                    : rules.RuleSelectExifTag(web, rule, tree.pages, token.c_str());
-        *changed = action && e.IsPost() && page->IsRedirect();
         return result;
     });
 }
@@ -572,7 +617,7 @@ int DeleteRulePage(SCA_DupWebSrv* srv, tagSCA_HTTP_WEB_DATA* web, int action)
     RuleTree tree;
     tree.Init(action, e.UrlId("cid"), e.UrlId("aid"));
     std::string rid = e.UrlText("rid");
-    return OnRules(e, [&](int* changed) {
+    return OnRules(e, [&](int*) {
         if (!(tree.top = FindTree(e, tree, who)))
             return 1;
         if (rid.empty()) {
@@ -590,7 +635,6 @@ int DeleteRulePage(SCA_DupWebSrv* srv, tagSCA_HTTP_WEB_DATA* web, int action)
             return 1;
         }
         parent->DeleteRule(rule->GetRuleId());
-        *changed = action;
         tree.ToList(page, parent);
         return 1;
     });

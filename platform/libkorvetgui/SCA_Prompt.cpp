@@ -49,9 +49,11 @@ int SCA_Prompt::WarningChoice(QWidget* parent, const QString& title, const QStri
 namespace {
 
 QString RunChooser(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
-                   QFileDialog::AcceptMode accept, QFileDialog::FileMode mode)
+                   QFileDialog::AcceptMode accept, QFileDialog::FileMode mode, const QString& suffix = QString())
 {
     QFileDialog dialog(parent, caption, dir, filter);
+    if (!suffix.isEmpty())
+        dialog.setDefaultSuffix(suffix);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setAcceptMode(accept);
     dialog.setFileMode(mode);
@@ -70,9 +72,10 @@ QString SCA_Prompt::OpenFileName(QWidget* parent, const QString& caption, const 
     return RunChooser(parent, caption, dir, filter, QFileDialog::AcceptOpen, QFileDialog::ExistingFile);
 }
 
-QString SCA_Prompt::SaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
+QString SCA_Prompt::SaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
+                                 const QString& suffix)
 {
-    return RunChooser(parent, caption, dir, filter, QFileDialog::AcceptSave, QFileDialog::AnyFile);
+    return RunChooser(parent, caption, dir, filter, QFileDialog::AcceptSave, QFileDialog::AnyFile, suffix);
 }
 
 QString SCA_Prompt::ExistingDirectory(QWidget* parent, const QString& caption, const QString& dir)

@@ -27,7 +27,10 @@ public:
     // A file to open or to save, or a directory; an empty text when the user
     // cancelled.
     static QString OpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
-    static QString SaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
+    // A name typed without an extension gets suffix (when given) before the
+    // chooser asks about replacing it.
+    static QString SaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
+                                const QString& suffix = QString());
     static QString ExistingDirectory(QWidget* parent, const QString& caption, const QString& dir);
     // Several existing files to open; empty when the user cancelled.
     static QStringList OpenFileNames(QWidget* parent, const QString& caption, const QString& dir,

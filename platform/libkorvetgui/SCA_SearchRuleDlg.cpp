@@ -240,9 +240,12 @@ SCA_SearchRuleDlg::SCA_SearchRuleDlg(QWidget* parent, SCA_SearchRuleFactory* fac
     grid->addWidget(m_name, 0, 1, 1, 2);
     m_operator = new QComboBox(this);
     m_operator->setMaxVisibleItems(20);
+    // The operators of the rule's type, as the web's rule form offers them
+    // (the rule refuses the others); a rule stored with another keeps it
+    // shown, so the dialog holds what the rule holds.
     for (SCA_ULONG op = 0; op < SCA_RULE_OP_COUNT; ++op) {
         const char* text = SCA_SearchRule::GetOpDescriptor(op);
-        if (text && *text)
+        if (text && *text && (op == m_rule->GetOperator() || m_rule->IsOperatorAllowed(op)))
             m_operator->addItem(QString::fromUtf8(text), QVariant::fromValue<quint32>(op));
     }
     int index = m_operator->findData(QVariant::fromValue<quint32>(m_rule->GetOperator()));

@@ -51,6 +51,7 @@ public:
     SCA_SearchRuleList* GetWorkList() { return &m_work; }
     SCA_SearchRuleFactory* GetFactory() { return &m_factory; }
     QTreeWidget* GetTree() const { return m_tree; }
+    SCA_ToolButton* GetAddButton() const { return m_add; }
     QComboBox* GetLogicCombo() const { return m_logic; }
 
     // The rule a row stands for.

@@ -195,10 +195,11 @@ void ClientCustomFiltersTest::FiltersReachTheServerOrTheUserIsTold()
 
     if (meanwhile == Meanwhile::ServerGoes) {
         QCOMPARE(boxes.size(), 1);
-        QVERIFY2(boxes[0].startsWith(QString("The custom filters could not be saved on Pelimor Server @ 127.0.0.1:%1.\n"
-                                             "The server cannot be reached (")
-                                         .arg(server.Port())),
-                 qPrintable(boxes[0]));
+        QVERIFY2(
+            boxes[0].startsWith(QString("The custom filters could not be saved on\nPelimor Server @ 127.0.0.1:%1.\n"
+                                        "The server cannot be reached (")
+                                    .arg(server.Port())),
+            qPrintable(boxes[0]));
         QVERIFY2(boxes[0].endsWith("The changes made to them in the results window are lost."), qPrintable(boxes[0]));
         return;
     }

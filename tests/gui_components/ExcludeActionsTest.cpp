@@ -241,6 +241,11 @@ private slots:
         QVERIFY(view->topLevelItem(1)->text(1).startsWith("Original is located in ("));
         QVERIFY(view->topLevelItem(1)->text(1).endsWith(", match any file, delete all duplicate files"));
         QCOMPARE(SCA_DupCommandTabA::GetItemAction(view->topLevelItem(2)), odd);
+        // A description wider than the list reads whole in its tool tip;
+        // "Execute Actions" shows whole in its combo.
+        for (int i = 0; i < view->topLevelItemCount(); ++i)
+            QCOMPARE(view->topLevelItem(i)->toolTip(1), view->topLevelItem(i)->text(1));
+        QVERIFY(page.GetModeCombo()->width() >= page.GetModeCombo()->sizeHint().width());
         QCOMPARE(page.GetModeCombo()->currentText(), QString("Execute Actions"));
         QVERIFY(Choose(page.GetModeCombo(), "Select Actions"));
         page.UpdateTab(photos);
@@ -374,7 +379,7 @@ private slots:
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("message");
         // clang-format off
-        QTest::newRow("shortcuts need nothing") << "Oldest File in Set" << "Replace With Shortcurs" << "";
+        QTest::newRow("shortcuts need nothing") << "Oldest File in Set" << "Replace With Shortcuts" << "";
         QTest::newRow("move needs a destination") << "Newest File in Set" << "Move To Directory"
                                                   << "The destination directory to move duplicates to is empty.";
         QTest::newRow("compress and move needs one too") << "Oldest File in Set" << "Compress and Move To"
@@ -450,10 +455,11 @@ private slots:
             QCOMPARE(dialog.GetLocationEdit()->text(), QString("/home/user/Pictures"));
             QVERIFY(dialog.GetLocationEdit()->isEnabled());
         }
-        // Each combo's longest entry ("Located in Directory", the match
-        // modes) shows whole in the room the fixed sizes leave it.
+        // Each combo's longest entry ("Located in Directory", "Replace With
+        // Shortcuts", the match modes) shows whole in the room the fixed
+        // sizes leave it.
         dialog.layout()->activate();
-        for (QComboBox* combo : {dialog.GetOriginalModeCombo(), dialog.GetMatchModeCombo()})
+        for (QComboBox* combo : {dialog.GetOriginalModeCombo(), dialog.GetActionCombo(), dialog.GetMatchModeCombo()})
             QVERIFY2(
                 combo->width() >= combo->sizeHint().width(),
                 qPrintable(

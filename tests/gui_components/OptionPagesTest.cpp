@@ -15,7 +15,9 @@
 #include "SCA_ToolButton.h"
 #include "SPP_ReportFormat.h"
 
+#include <QCheckBox>
 #include <QKeyEvent>
+#include <QScopeGuard>
 #include <QSpinBox>
 
 #include <functional>
@@ -126,6 +128,79 @@ private slots:
         QCOMPARE(QString::fromUtf8(read->GetSendReportOptions()->GetSubject()), QString("Duplicates found"));
     }
 
+    // The mail's format is one setting, shown in the row and in the "..."
+    // dialog: the dialog opens on the row's and its choice comes back to the
+    // row. "Attach Report File" is ticked and fixed for a report that can
+    // only travel attached, and the user's own choice counts for a summary
+    // in HTML or text.
+    void SendOptionsFormatIsTheRowsAndAttachIsWhatTheMailDoes()
+    {
+        SCA_DupCommand* photos = m_fx.Command("Photos");
+        struct Seen {
+            QString format;
+            bool attachEnabled = false, attachChecked = false;
+        } opened, reopened;
+        auto look = [](SCA_EmailOptionsDlg* m, Seen* seen) {
+            seen->format = m->GetFormatCombo()->currentText();
+            QCheckBox* attach = m->GetFlagBox(SCA_EMAIL_ATTACH_REPORT);
+            QVERIFY(attach);
+            seen->attachEnabled = attach->isEnabled();
+            seen->attachChecked = attach->isChecked();
+        };
+        QCOMPARE(RunOptions(photos,
+                            [&](SCA_DupCommandDlg* d) {
+                                auto* g = static_cast<SCA_DupCommandTabO*>(d->GetTab("General"));
+                                if (!g->GetSendCheck()->isChecked())
+                                    Click(g->GetSendCheck());
+                                QVERIFY(Choose(g->GetSendFormatCombo(), "CSV"));
+                                QVERIFY(Choose(g->GetSendModeCombo(), "Summary"));
+                                Type(g->GetSendAddressEdit(), "ops@example.org");
+                                // CSV: attached whatever the box says; PDF chosen.
+                                ModalAnswer first([&](QWidget* w) {
+                                    auto* m = qobject_cast<SCA_EmailOptionsDlg*>(w);
+                                    QVERIFY(m);
+                                    look(m, &opened);
+                                    QVERIFY(Choose(m->GetFormatCombo(), "PDF"));
+                                    m->accept();
+                                });
+                                Click(g->GetSendOptionsButton());
+                                QVERIFY(first.Answered());
+                                QCOMPARE(g->GetSendFormatCombo()->currentText(), QString("PDF"));
+                                // HTML: the box is the user's; ticked, and
+                                // then the dialog goes to PDF and back.
+                                QVERIFY(Choose(g->GetSendFormatCombo(), "HTML"));
+                                ModalAnswer second([&](QWidget* w) {
+                                    auto* m = qobject_cast<SCA_EmailOptionsDlg*>(w);
+                                    QVERIFY(m);
+                                    look(m, &reopened);
+                                    QCheckBox* attach = m->GetFlagBox(SCA_EMAIL_ATTACH_REPORT);
+                                    QTest::mouseClick(attach, Qt::LeftButton, Qt::NoModifier,
+                                                      QPoint(8, attach->height() / 2));
+                                    QVERIFY(attach->isChecked());
+                                    QVERIFY(Choose(m->GetFormatCombo(), "PDF"));
+                                    QVERIFY(!attach->isEnabled() && attach->isChecked());
+                                    QVERIFY(Choose(m->GetFormatCombo(), "HTML"));
+                                    QVERIFY(attach->isEnabled() && attach->isChecked());
+                                    m->accept();
+                                });
+                                Click(g->GetSendOptionsButton());
+                                QVERIFY(second.Answered());
+                                QCOMPARE(g->GetSendFormatCombo()->currentText(), QString("HTML"));
+                                Click(d->GetOkButton());
+                            }),
+                 1);
+        QCOMPARE(opened.format, QString("CSV"));
+        QVERIFY(!opened.attachEnabled && opened.attachChecked);
+        QCOMPARE(reopened.format, QString("HTML"));
+        QVERIFY(reopened.attachEnabled && !reopened.attachChecked);
+        SCA_DupCommand* read = Reloaded("Photos");
+        QVERIFY(read);
+        QCOMPARE(read->GetSendReportFormat(), 0u);
+        QCOMPARE(read->GetSendReportMode(), 0u);
+        QCOMPARE(read->GetSendReportOptions()->GetFormat(), 0u);
+        QCOMPARE(read->GetSendReportOptions()->GetFlags() & SCA_EMAIL_ATTACH_REPORT, SCA_EMAIL_ATTACH_REPORT);
+    }
+
     void EmptyTitleIsStoredAsTheDefault()
     {
         SCA_DupCommand* photos = m_fx.Command("Photos");
@@ -203,6 +278,33 @@ private slots:
             }
             QCOMPARE(shown, expected);
         }
+    }
+
+    // In a desktop's larger font the row combos still show their longest
+    // entries ("HTML", "Full Report") whole: the dialog grows, the path and
+    // address fields give way.
+    void RowCombosShowTheirEntriesWholeInALargerFont()
+    {
+        const QFont before = QApplication::font();
+        QFont large = before;
+        large.setPointSize(13);
+        QApplication::setFont(large);
+        auto restore = qScopeGuard([&] { QApplication::setFont(before); });
+        SCA_DupCommand* photos = m_fx.Command("Photos");
+        SCA_DupCommandDlg dialog(nullptr, m_fx.Product(), m_fx.User(), m_fx.Gui(), photos);
+        dialog.FillDialog(photos);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto* g = static_cast<SCA_DupCommandTabO*>(dialog.GetTab("General"));
+        QVERIFY(Choose(g->GetSaveModeCombo(), "Full Report"));
+        QVERIFY(Choose(g->GetSendModeCombo(), "Full Report"));
+        dialog.layout()->activate();
+        for (QComboBox* combo :
+             {g->GetSaveFormatCombo(), g->GetSaveModeCombo(), g->GetSendFormatCombo(), g->GetSendModeCombo()})
+            QVERIFY2(combo->width() >= combo->sizeHint().width(), qPrintable(QString("%1: %2 < %3")
+                                                                                 .arg(combo->currentText())
+                                                                                 .arg(combo->width())
+                                                                                 .arg(combo->sizeHint().width())));
     }
 
     void SendControlsFollowSendRightAfterFill_data()

@@ -20,6 +20,7 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -1063,8 +1064,10 @@ private slots:
         QVERIFY(told.Text().startsWith("Unable to open " + QString::fromStdString(Path("o/$(touch y).txt"))));
     }
 
-    // The set window's marks: the last-file rule with and without an
-    // original, and a click that changes no mark puts the box back.
+    // The set window's marks, clicked on their boxes as a user does: a box
+    // takes the first click whether its row is highlighted or not, a click
+    // beside it changes no mark, Space toggles it too, and the last-file
+    // rule holds with and without an original.
     void SetWindowLastFile_data()
     {
         QTest::addColumn<bool>("withOriginal");
@@ -1096,9 +1099,16 @@ private slots:
         SCA_DupSetDlg window(nullptr, m_fx.Product(), m_fx.User(), m_fx.Gui(), report, set);
         window.FillDialog();
         window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTreeWidget* list = window.GetFileList();
         QCOMPARE(list->topLevelItemCount(), 3);
         QTreeWidgetItem* last = list->topLevelItem(2);
+        // A click a few pixels into a cell of the row.
+        auto clickCell = [list](QTreeWidgetItem* row, int column) {
+            const QPoint at(list->header()->sectionViewportPosition(column) + 8,
+                            list->visualItemRect(row).center().y());
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        };
         if (withOriginal) {
             files[2]->SetSelected(0);
             window.FillDialog();
@@ -1106,38 +1116,48 @@ private slots:
             // The original has no box and a click on it does nothing.
             QVERIFY(!list->topLevelItem(0)->data(0, Qt::CheckStateRole).isValid());
             QVERIFY(!list->topLevelItem(0)->icon(0).isNull());
-            list->topLevelItem(0)->setSelected(true);
-            window.FileSelected(list->topLevelItem(0), 0);
+            clickCell(list->topLevelItem(0), 0);
             QVERIFY(!files[0]->GetSelected());
         }
-        // A click on an unmarked row that is not highlighted: no mark, the
-        // box shows the mark again.
+        // A click beside the box, on the file's name: no mark.
         list->clearSelection();
-        last->setCheckState(0, Qt::Checked);
-        window.FileSelected(last, 0);
+        clickCell(last, 1);
+        QVERIFY(last->isSelected());
         QVERIFY(!files[2]->GetSelected());
         QCOMPARE(last->checkState(0), Qt::Unchecked);
-        // A click outside the box column changes nothing.
-        last->setSelected(true);
-        window.FileSelected(last, 1);
-        QVERIFY(!files[2]->GetSelected());
 
-        // The click that would leave no file unmarked.
-        last->setCheckState(0, Qt::Checked);
+        // The first click on the box of a row that is not highlighted, the
+        // one that would leave no file unmarked when there is no original.
+        list->clearSelection();
+        list->setCurrentItem(list->topLevelItem(1), 0, QItemSelectionModel::NoUpdate);
+        QVERIFY(!last->isSelected());
         gui_test::ModalAnswer answer(gui_test::ModalAnswer::Press(QMessageBox::Ok));
-        window.FileSelected(last, 0);
+        gui_test::ClickCheckBox(list, last);
         if (withOriginal) {
             // The original stays unmarked: the third file may be marked.
             QVERIFY(!answer.Answered() || answer.TimedOut());
             QVERIFY(files[2]->GetSelected());
             QCOMPARE(last->checkState(0), Qt::Checked);
+            // Once more unmarks it; Space on the row marks it again.
+            gui_test::ClickCheckBox(list, last);
+            QVERIFY(!files[2]->GetSelected());
+            QCOMPARE(last->checkState(0), Qt::Unchecked);
+            list->setCurrentItem(last);
+            QTest::keyClick(list, Qt::Key_Space);
+            QVERIFY(files[2]->GetSelected());
+            QCOMPARE(last->checkState(0), Qt::Checked);
         } else {
-            QVERIFY(answer.Answered());
+            QTRY_VERIFY(answer.Answered());
             QCOMPARE(answer.Text(), QString("Unable to select the last duplicate file.\n"
                                             "At least one file should be unselected."));
             QCOMPARE(answer.Title(), QString("Message"));
             QVERIFY(!files[2]->GetSelected());
             QCOMPARE(last->checkState(0), Qt::Unchecked);
+            // A marked file's box unmarks it at the first click.
+            list->clearSelection();
+            gui_test::ClickCheckBox(list, list->topLevelItem(0));
+            QVERIFY(!files[0]->GetSelected());
+            QCOMPARE(list->topLevelItem(0)->checkState(0), Qt::Unchecked);
         }
     }
 

@@ -1205,9 +1205,17 @@ private slots:
         };
 
         highlight();
+        const std::string title = report->GetReportTitle();
         QCOMPARE(ExportReportsFromMenu(*window, dir), QStringList());
         QVERIFY(Content(songFile).find("Duplicate Files Report - songs") != std::string::npos);
         QVERIFY(Content(pictureFile).find("Duplicate Files Report - pictures") != std::string::npos);
+        // The report has its own title back, and a later save carries it.
+        QCOMPARE(std::string(report->GetReportTitle()), title);
+        const std::string later = Out("later.html");
+        QCOMPARE(Save(*window, {QString::fromStdString(later), "HTML Format", "Detailed Duplicate Files Report"}),
+                 QStringList());
+        QVERIFY(Content(later).find(title) != std::string::npos);
+        QVERIFY(Content(later).find("Duplicate Files Report - ") == std::string::npos);
 
         {
             std::ofstream(songFile) << "earlier songs";
@@ -1556,6 +1564,78 @@ private slots:
             QCOMPARE(filters, QStringList{f->filter});
             QVERIFY2(proposed.endsWith(QString(".") + f->extension), qPrintable(proposed));
         }
+    }
+
+    // "Export Categories" writes what the typed name says: a typed
+    // extension of another format of the menu chooses that format, a name
+    // without one gets the entry's, and so does a name whose extension names
+    // no format.
+    void CategoryExportFollowsTheTypedName_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("starts"); // the file's first bytes
+        QTest::newRow("csv entry, json name") << "To CSV Report ..."
+                                              << "mismatch.json"
+                                              << "mismatch.json"
+                                              << "{";
+        QTest::newRow("json entry, upper-case csv name") << "To JSON Report ..."
+                                                         << "Upper.CSV"
+                                                         << "Upper.CSV"
+                                                         << "Title,";
+        QTest::newRow("csv entry, no extension") << "To CSV Report ..."
+                                                 << "plain"
+                                                 << "plain.csv"
+                                                 << "Title,";
+        QTest::newRow("pdf entry, unknown extension") << "To PDF Report ..."
+                                                      << "notes.bak"
+                                                      << "notes.bak.pdf"
+                                                      << "%PDF";
+    }
+
+    void CategoryExportFollowsTheTypedName()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        QFETCH(QString, starts);
+        QVERIFY(m_fx.WriteStandardTree());
+        SCA_DupReport* report = m_fx.Search(false);
+        QVERIFY(report);
+        SCA_SearchRuleSet* custom = CustomLists({{"pictures", "jpg"}});
+        QVERIFY(custom);
+        auto window = Open(report, custom);
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window), kWaitMs);
+        QVERIFY(gui_test::ChooseMode(*window, 113));
+        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window) && gui_test::CategoryRow(*window, "pictures"), kWaitMs);
+        window->GetClsView()->setCurrentItem(gui_test::CategoryRow(*window, "pictures"));
+        const QString dir = QString::fromStdString(Out("categories"));
+        QVERIFY(QDir().mkpath(dir));
+        bool asked = false;
+        Router router([&](QWidget* w) {
+            auto* chooser = qobject_cast<QFileDialog*>(w);
+            if (!chooser)
+                return false;
+            asked = true;
+            chooser->setDirectory(dir);
+            auto* name = chooser->findChild<QLineEdit*>("fileNameEdit");
+            if (!name)
+                return false;
+            name->setFocus();
+            name->selectAll();
+            QTest::keyClicks(name, typed);
+            QTest::keyClick(name, Qt::Key_Return);
+            return true;
+        });
+        CategoryExportEntries(*window, entry);
+        QTRY_VERIFY_WITH_TIMEOUT(asked && !QApplication::activeModalWidget(), kWaitMs);
+        QCOMPARE(router.unexpected, QStringList());
+        QCOMPARE(router.messages, QStringList{"Operation Successfully Completed"});
+        QCOMPARE(QDir(dir).entryList(QDir::Files), QStringList{written});
+        const std::string content = Content((dir + "/" + written).toStdString());
+        QVERIFY2(content.rfind(starts.toStdString(), 0) == 0, content.substr(0, 80).c_str());
     }
 
     // Empty name: Save warns and the dialog stays; the panel's values

@@ -10,9 +10,11 @@
 #include "SCA_SearchRuleSize.h"
 #include "SCA_SearchRules.h"
 #include "SCA_SearchRulesSetDlg.h"
+#include "SCA_ToolButton.h"
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QToolButton>
 #include <QTreeWidget>
 
 namespace {
@@ -125,12 +127,67 @@ private slots:
         rule->Destroy();
     }
 
+    // Add Rule, a type from its menu: the dialog offers the type's own
+    // operators (those the web's rule form offers it), and Cancel adds
+    // nothing.
+    void AddRuleOffersEachTypeItsOwnOperators_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QStringList>("has");
+        QTest::addColumn<QStringList>("lacks");
+        QTest::newRow("file name") << "File Name" << QStringList{"Equals", "Contains", "RegEx", "Wildcard"}
+                                   << QStringList{"Today", "In Range", "In Future"};
+        QTest::newRow("file size") << "File Size" << QStringList{"Less Than", "In Range", "Empty"}
+                                   << QStringList{"Today", "RegEx", "Contains"};
+        QTest::newRow("modification date")
+            << "Modification Date" << QStringList{"Today", "During This Week", "In Future", "In Range"}
+            << QStringList{"RegEx", "Contains", "Wildcard"};
+        QTest::newRow("file attributes") << "File Attributes"
+                                         << QStringList{"Equals", "Not Equal", "Contains", "Not Contain"}
+                                         << QStringList{"Less Than", "Today", "RegEx", "In Range"};
+    }
+
+    void AddRuleOffersEachTypeItsOwnOperators()
+    {
+        QFETCH(QString, type);
+        QFETCH(QStringList, has);
+        QFETCH(QStringList, lacks);
+        SCA_SearchRuleList list;
+        SCA_SearchRules widget(nullptr, nullptr, nullptr, nullptr, &list, "Rules", 1);
+        widget.show();
+        QStringList offered;
+        QString title;
+        gui_test::ModalAnswer answer([&](QWidget* w) {
+            auto* dialog = qobject_cast<SCA_SearchRuleDlg*>(w);
+            QVERIFY(dialog);
+            title = dialog->windowTitle();
+            for (int i = 0; i < dialog->GetOperatorCombo()->count(); ++i)
+                offered << dialog->GetOperatorCombo()->itemText(i);
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        gui_test::MenuEntryPicker pick(type);
+        QTest::mouseClick(widget.GetAddButton(), Qt::LeftButton, Qt::NoModifier,
+                          widget.GetAddButton()->rect().center());
+        QTRY_VERIFY(answer.Answered());
+        QCOMPARE(title, type + " Rule");
+        for (const QString& op : has)
+            QVERIFY2(offered.contains(op), qPrintable(type + " does not offer " + op + ": " + offered.join(", ")));
+        for (const QString& op : lacks)
+            QVERIFY2(!offered.contains(op), qPrintable(type + " offers " + op + ": " + offered.join(", ")));
+        QCOMPARE(widget.GetTree()->topLevelItemCount(), 0);
+        QVERIFY(widget.UpdateSearchOperation());
+        QCOMPARE(list.GetRuleCount(), 0u);
+    }
+
+    // A rule stored with an operator its type refuses shows it, and Ok
+    // refuses the rule with its own message.
     void ARefusedRuleShowsItsOwnMessageAndStaysOpen()
     {
         SCA_SearchRuleFactory factory(nullptr, 1);
         SCA_SearchRuleSize size;
+        size.SetOperator(SCA_RULE_OP_CS); // "contains" means nothing for a size
         SCA_SearchRuleDlg dialog(nullptr, &factory, &size);
-        SetOperator(dialog, SCA_RULE_OP_CS); // "contains" means nothing for a size
+        QCOMPARE(dialog.GetOperatorCombo()->currentText(), QString("Contains"));
         char expected[512] = {};
         SCA_SearchRuleSize probe;
         probe.SetOperator(SCA_RULE_OP_CS);

@@ -8,6 +8,10 @@
 class SCA_ConfigObj;
 class SCA_ConfigSink;
 
+// Content flag: the report goes as an attached file even where it could be
+// the mail's own text.
+constexpr SCA_ULONG SCA_EMAIL_ATTACH_REPORT = 0x40;
+
 class SCA_EmailOptions : public SCA_Object {
 public:
     SCA_EmailOptions() { m_status = 1; }

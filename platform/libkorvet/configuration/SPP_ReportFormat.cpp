@@ -146,3 +146,8 @@ const tagSPP_REPORT_FORMAT* SPP_FindReportFormat(SPP_REPORT_DOOR door, SCA_ULONG
             return f;
     return nullptr;
 }
+
+int SPP_IsMailTextReport(SCA_ULONG format, SCA_ULONG mode)
+{
+    return mode == 0 && (format == SPP_REPORT_HTML || format == SPP_REPORT_TEXT) ? 1 : 0;
+}

@@ -103,3 +103,8 @@ std::span<const tagSPP_REPORT_FORMAT* const> SPP_GetReportFormats(SPP_REPORT_DOO
 const tagSPP_REPORT_FORMAT* SPP_FindReportFormat(SCA_ULONG code);
 // The row of a code the door offers; null when it does not offer it.
 const tagSPP_REPORT_FORMAT* SPP_FindReportFormat(SPP_REPORT_DOOR door, SCA_ULONG code);
+
+// 1 when a mailed report of that format and report type can be the mail's
+// own text: a summary (type 0) in HTML or text. Every other report travels
+// as an attached file.
+int SPP_IsMailTextReport(SCA_ULONG format, SCA_ULONG mode);

@@ -3,6 +3,7 @@
 #include "SPP_FilterKinds.h"
 
 #include "SCA_ConfigSink.h"
+#include "SCA_Escape.h"
 #include "SCA_KorvetText.h"
 #include "SCA_Report.h"
 #include "SCA_SearchRuleFactory.h"
@@ -259,6 +260,40 @@ int SCA_SearchRuleList::IsValid(char* message, SCA_ULONG size)
         if (!item.element->IsValid(message, size))
             return 0;
     return 1;
+}
+
+SCA_SearchRule* SCA_SearchRuleList::FindInvalidRule(char* message, SCA_ULONG size)
+{
+    for (SCA_ListItem<SCA_SearchRule*>& item : m_rules) {
+        SCA_SearchRule* rule = item.element;
+        if (rule->GetRuleType() == SCA_RULE_NESTED) {
+            if (SCA_SearchRule* below = static_cast<SCA_SearchRuleList*>(rule)->FindInvalidRule(message, size))
+                return below;
+        } else if (!rule->IsValid(message, size)) {
+            return rule;
+        }
+    }
+    return nullptr;
+}
+
+int SCA_SearchRuleList::CheckRules(std::string* reason)
+{
+    char message[SCA_PATH_SIZE] = {};
+    SCA_SearchRule* rule = FindInvalidRule(message, sizeof(message));
+    if (!rule)
+        return 1;
+    if (reason) {
+        char description[SCA_PATH_SIZE] = {};
+        rule->BuildDescription(description, sizeof(description));
+        // The caller ends the sentence.
+        std::string why = message[0] ? message : "the rule is not complete";
+        if (!why.empty() && why.back() == '.')
+            why.pop_back();
+        // Values come from outside: shown with their control characters
+        // escaped.
+        *reason = "the rule \"" + SCA_ShownText(description) + "\" cannot be used: " + SCA_ShownText(why);
+    }
+    return 0;
 }
 
 int SCA_SearchRuleList::BuildDescription(char* buffer, SCA_ULONG size)

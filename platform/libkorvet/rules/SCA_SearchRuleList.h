@@ -13,6 +13,7 @@
 #include "SCA_List.h"
 #include "SCA_SearchRule.h"
 
+#include <string>
 #include <unordered_set>
 
 class SCA_SearchRuleList : public SCA_SearchRule {
@@ -59,6 +60,13 @@ public:
     int Evaluate(SCA_FileTask* task, SCA_Event* stopEvent, int reserved, SCA_ULONG* error) override;
     SCA_ULONG GetFileInfoFlags() const override;
     int IsValid(char* message, SCA_ULONG size) override;
+    // The first rule below the list, in order and depth first, that IsValid
+    // refuses, with its message; null when every rule is complete.
+    SCA_SearchRule* FindInvalidRule(char* message, SCA_ULONG size);
+    // 1 when every rule below the list is complete; else 0 and, in reason,
+    // the rule by its description and why, for the caller to end: the rule
+    // "File Name Equals ''" cannot be used: Enter the File Name value
+    int CheckRules(std::string* reason);
     int BuildDescription(char* buffer, SCA_ULONG size) override;
 
     // Into the given object: the list's own keys and one child "Rule" per

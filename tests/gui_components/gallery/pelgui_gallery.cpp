@@ -14,6 +14,7 @@
 #include "SCA_DupClsView.h"
 #include "SCA_DupCommandDlg.h"
 #include "SCA_DupCommandTab.h"
+#include "SCA_DupCommandTabO.h"
 #include "SCA_DupDlg.h"
 #include "SCA_DupReportInfoDlg.h"
 #include "SCA_DupResultsDlg.h"
@@ -32,9 +33,12 @@
 #include "SCA_BarsChartDlg.h"
 #include "SCA_ChartDlg.h"
 #include "SCA_ChartList.h"
+#include "SCA_CheckBox.h"
 #include "SCA_DupReportWorker.h"
 #include "SCA_DupSaveReportDlg.h"
+#include "SCA_EmailOptionsDlg.h"
 #include "SCA_SlidesView.h"
+#include "SCA_ToolButton.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -531,6 +535,27 @@ int main(int argc, char** argv)
             dialog.TabSelected(row, 1);
             Save(&dialog, QString("SCA_DupCommandDlg_%1").arg(pages[i]).toUtf8().constData());
         }
+    }
+    {
+        // The General page's send options over a CSV mail: the report can
+        // only travel attached, and the box says so.
+        SCA_DupCommandDlg dialog(nullptr, fixture.Product(), fixture.User(), fixture.Gui(), photos);
+        dialog.FillDialog(photos);
+        auto* general = static_cast<SCA_DupCommandTabO*>(dialog.GetTab("General"));
+        general->GetSendCheck()->click();
+        general->GetSendFormatCombo()->setCurrentIndex(general->GetSendFormatCombo()->findText("CSV"));
+        QTimer::singleShot(200, [] {
+            if (auto* options = qobject_cast<SCA_EmailOptionsDlg*>(QApplication::activeModalWidget())) {
+                if (!options->grab().save(QDir(g_out).filePath("SCA_EmailOptionsDlg_SendReport.png"), "PNG"))
+                    ++g_failures;
+                options->reject();
+            } else {
+                std::fprintf(stderr, "pelgui_gallery: no send options\n");
+                ++g_failures;
+            }
+        });
+        dialog.show();
+        general->GetSendOptionsButton()->click();
     }
     {
         SCA_DupAction* move = nullptr;

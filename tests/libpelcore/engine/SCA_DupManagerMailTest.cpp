@@ -1,6 +1,7 @@
 // The report mail at the end of a search, sent to an SMTP sink on 127.0.0.1:
-// inline for HTML and text, as an attachment otherwise, and never for a
-// canceled run or with e-mail switched off.
+// inline for a summary in HTML or text unless the send options ask for the
+// file attached, as an attachment otherwise, and never for a canceled run or
+// with e-mail switched off.
 #include "DupConfigFixture.h"
 #include "SCA_DupCommand.h"
 #include "SCA_DupManager.h"
@@ -24,6 +25,7 @@ struct MailCase {
     const char* bodyType;
     const char* attachmentType; // "" when inline
     const char* extension;
+    SCA_ULONG flags = 0; // the send options' content flags
 };
 
 class ReportMailTest : public DupConfigFixture {
@@ -52,7 +54,7 @@ protected:
     }
     // Runs a search of t/ to its end with the command's mail settings and
     // stops it with the cancel flag.
-    void Run(SCA_ULONG format, SCA_ULONG mode, const char* subject = "", int cancel = 0)
+    void Run(SCA_ULONG format, SCA_ULONG mode, const char* subject = "", int cancel = 0, SCA_ULONG flags = 0)
     {
         SCA_DupManager engine(m_product.get(), m_user.get(), nullptr);
         SCA_DupCommand command(m_user.get());
@@ -64,6 +66,9 @@ protected:
         command.SetSendReportMode(mode);
         command.SetSendReportAddress("admin@example.org");
         command.GetSendReportOptions()->SetSubject(subject);
+        // The options carry the format as the client stores it.
+        command.GetSendReportOptions()->SetFormat(format);
+        command.GetSendReportOptions()->SetFlags(flags);
         ASSERT_TRUE(engine.Init(&command));
         ASSERT_TRUE(engine.StartProcess());
         while (engine.GetProcessStatus() == SCA_STATUS_RUNNING)
@@ -81,7 +86,7 @@ class ReportMailFormats : public ReportMailTest, public testing::WithParamInterf
 TEST_P(ReportMailFormats, MailCarriesTheReportAsTheCommandSays)
 {
     const MailCase& c = GetParam();
-    Run(c.format, c.mode);
+    Run(c.format, c.mode, "", 0, c.flags);
     ASSERT_TRUE(fs::exists(Msg()));
     EXPECT_EQ(SmtpReadAll(Msg() / "part-1.type"), c.bodyType);
     std::string body = SmtpReadAll(Msg() / "part-1.data");
@@ -106,18 +111,22 @@ TEST_P(ReportMailFormats, MailCarriesTheReportAsTheCommandSays)
     EXPECT_FALSE(fs::exists(fs::path(SCA_GetTempDirPath()) / name));
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, ReportMailFormats,
-                         testing::Values(MailCase{"HtmlInline", 0, 0, "text/html", "", ""},
-                                         MailCase{"TextInline", 1, 0, "text/plain", "", ""},
-                                         MailCase{"CsvAttached", 2, 0, "text/html", "text/csv", "csv"},
-                                         MailCase{"PdfAttached", 6, 0, "text/html", "application/pdf", "pdf"},
-                                         MailCase{"XmlAttached", 5, 0, "text/html", "application/xml", "xml"},
-                                         MailCase{"ExcelAttached", 9, 0, "text/html",
-                                                  "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
-                                                  "xlsx"},
-                                         MailCase{"TextInMode1Attached", 1, 1, "text/html", "text/plain", "txt"},
-                                         MailCase{"HtmlInMode1Attached", 0, 1, "text/html", "text/html", "html"}),
-                         [](const auto& info) { return CaseName(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Formats, ReportMailFormats,
+    testing::Values(MailCase{"HtmlInline", 0, 0, "text/html", "", ""},
+                    MailCase{"TextInline", 1, 0, "text/plain", "", ""},
+                    MailCase{"CsvAttached", 2, 0, "text/html", "text/csv", "csv"},
+                    MailCase{"PdfAttached", 6, 0, "text/html", "application/pdf", "pdf"},
+                    MailCase{"XmlAttached", 5, 0, "text/html", "application/xml", "xml"},
+                    MailCase{"ExcelAttached", 9, 0, "text/html",
+                             "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", "xlsx"},
+                    MailCase{"TextInMode1Attached", 1, 1, "text/html", "text/plain", "txt"},
+                    MailCase{"HtmlInMode1Attached", 0, 1, "text/html", "text/html", "html"},
+                    MailCase{"HtmlAttachedWhenAsked", 0, 0, "text/html", "text/html", "html", SCA_EMAIL_ATTACH_REPORT},
+                    MailCase{"TextAttachedWhenAsked", 1, 0, "text/html", "text/plain", "txt", SCA_EMAIL_ATTACH_REPORT},
+                    MailCase{"PdfWithAttachAsTheDialogStoresIt", 6, 0, "text/html", "application/pdf", "pdf",
+                             SCA_EMAIL_ATTACH_REPORT}),
+    [](const auto& info) { return CaseName(info.param.name); });
 
 TEST_F(ReportMailTest, CustomSubjectIsUsedAsItStands)
 {

@@ -1,5 +1,6 @@
 // The batch reporter: one filtered export per rule list, named after the
-// list inside the output directory, with the set limits of the batch modes;
+// list inside the output directory and titled by it (the report keeps its
+// own title), with the set limits of the batch modes;
 // mode 0's summaries read back in every format.
 #include "PdfTools.h"
 #include "ReportWorkFixture.h"
@@ -72,9 +73,10 @@ protected:
     fs::path m_out;
 };
 
-TEST_F(DupBatchReporterTest, OneFilePerListAndTheLastTitle)
+TEST_F(DupBatchReporterTest, OneFilePerListEachTitledByItsListAndTheReportKeepsItsTitle)
 {
     auto report = MakeReport("60", 3, false);
+    const std::string title = report->GetReportTitle();
     SCA_SearchRuleSet rules;
     AddList(&rules, "Images", "dat");
     AddList(&rules, "Video", "mp4");
@@ -82,7 +84,12 @@ TEST_F(DupBatchReporterTest, OneFilePerListAndTheLastTitle)
     ASSERT_EQ(Run(report.get(), SPP_REPORT_JSON, 2, &rules), SCA_STATUS_COMPLETED);
     EXPECT_EQ(Written(), (std::set<std::string>{"Pelimor Report Images.json", "Pelimor Report Video.json",
                                                 "Pelimor Report Text.json"}));
-    EXPECT_STREQ(report->GetReportTitle(), "Duplicate Files Report - Text");
+    EXPECT_EQ(report->GetReportTitle(), title);
+    for (const char* list : {"Images", "Video", "Text"})
+        EXPECT_NE(ReadFile(m_out / (std::string("Pelimor Report ") + list + ".json"))
+                      .find(std::string("Duplicate Files Report - ") + list),
+                  std::string::npos)
+            << list;
     EXPECT_EQ(JsonCounts(m_out / "Pelimor Report Images.json").first, 3);
     EXPECT_EQ(JsonCounts(m_out / "Pelimor Report Video.json").first, 0);
 }
@@ -96,7 +103,8 @@ TEST_F(DupBatchReporterTest, ListNameThatIsAPathStaysInTheDirectory)
     ASSERT_EQ(Run(report.get(), SPP_REPORT_XML, 1, &rules), SCA_STATUS_COMPLETED);
     EXPECT_EQ(Written(), (std::set<std::string>{"Pelimor Report .._x_y.xml"}));
     EXPECT_TRUE(fs::is_empty(Root() / "x"));
-    EXPECT_STREQ(report->GetReportTitle(), "Duplicate Files Report - ../x/y");
+    EXPECT_STREQ(report->GetReportTitle(), "Duplicate Files Analysis Report");
+    EXPECT_NE(ReadFile(m_out / "Pelimor Report .._x_y.xml").find("Duplicate Files Report - ../x/y"), std::string::npos);
     EXPECT_EQ(RunTool({"xmllint", "--noout", (m_out / "Pelimor Report .._x_y.xml").string()}, nullptr), 0);
 }
 
@@ -223,7 +231,7 @@ TEST_P(DupBatchReporterSummaries, ModeZeroWritesEachListsSummaryWithItsFirstTenS
         std::string want = std::string(c.heading ? e.heading : "-") + "\n" + e.list + "\n" + joined + "\n";
         EXPECT_EQ(out, want) << file;
     }
-    EXPECT_STREQ(report->GetReportTitle(), "Duplicate Files Report - Video");
+    EXPECT_STREQ(report->GetReportTitle(), "Duplicate Files Analysis Report");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -12,6 +12,7 @@
 #include "SCA_NetShareList.h"
 #include "SCA_PeriodicJob.h"
 #include "SCA_PeriodicJobs.h"
+#include "SCA_SearchRuleFactory.h"
 #include "SCA_SpaceMon.h"
 #include "SCA_SpaceMonCtrl.h"
 #include "SCA_SpaceMonList.h"
@@ -198,6 +199,81 @@ INSTANTIATE_TEST_SUITE_P(Schedules, AgentBadSchedule,
                                                          "the time between two starts is 0"},
                                          BadScheduleCase{"UnknownUnits", 7, 1, 1, "00:00", "invalid time units - 7"}),
                          [](const testing::TestParamInfo<BadScheduleCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A rule that cannot be used (a file name rule without a name matches no
+// file and would empty every search) is refused with the reason by each
+// operation that carries a command, wherever it sits, and nothing changes.
+struct UnusableRuleCase {
+    const char* name;
+    const char* where; // "" the command, "removal action 1" its action
+    bool nested;
+};
+
+class AgentUnusableRule : public AgentSettings, public testing::WithParamInterface<UnusableRuleCase> {
+protected:
+    // Gives the command the rule at the case's place.
+    void AddRule(SCA_DupCommand* command) const
+    {
+        SCA_SearchRuleFactory factory(command->GetUserConfig(), 1);
+        SCA_SearchRuleList* list = command->GetSearchRules();
+        if (*GetParam().where) {
+            SCA_DupAction* action = nullptr;
+            ASSERT_TRUE(command->AddAction(&action));
+            list = action->GetSelectRules();
+        }
+        SCA_SearchRule* rule = nullptr;
+        if (GetParam().nested) {
+            ASSERT_TRUE(list->AddRule(&factory, SCA_RULE_NESTED, &rule, SCA_NONE, SCA_NONE));
+            list = static_cast<SCA_SearchRuleList*>(rule);
+        }
+        ASSERT_TRUE(list->AddRule(&factory, SCA_RULE_FILE_NAME, &rule, SCA_NONE, SCA_NONE));
+    }
+};
+
+TEST_P(AgentUnusableRule, IsRefusedWithTheReasonByEveryOperation)
+{
+    auto client = LoggedIn();
+    SCA_ULONG id = SCA_NONE;
+    ASSERT_TRUE(client->AddCommand("Rules", &id));
+    std::string where = std::string("search command 'Rules'") + (*GetParam().where ? ", " : "") + GetParam().where;
+    const std::string reason = where + ": the rule \"File Name Equals ''\" cannot be used: Enter the File Name value";
+    {
+        SCA_DupCommand command(User());
+        ASSERT_TRUE(client->GetCommand(id, &command));
+        ASSERT_NO_FATAL_FAILURE(AddRule(&command));
+        ReportCatcher catcher;
+        EXPECT_FALSE(client->SetCommand(id, &command));
+        EXPECT_TRUE(catcher.HasText("SCA_PelimorAgent::SetCommandObj: " + reason));
+    }
+    for (SCA_ULONG flags : {SCA_DUP_CFG_COMMANDS, SCA_DUP_CFG_ALL}) {
+        auto config = Reloaded();
+        SCA_DupCommand* command = nullptr;
+        ASSERT_TRUE(config->GetCommandList()->GetCommand(id, &command));
+        ASSERT_NO_FATAL_FAILURE(AddRule(command));
+        ReportCatcher catcher;
+        EXPECT_EQ(client->SetUserConfig(config.get(), flags), 0);
+        EXPECT_TRUE(catcher.HasText(flags == SCA_DUP_CFG_ALL
+                                        ? "SCA_PelimorAgent::SetUserConfig: Cannot replace the configuration: the "
+                                          "backup's " +
+                                              reason + "; nothing is changed."
+                                        : "SCA_PelimorAgent::SetUserConfig: Cannot change the commands: " + reason +
+                                              "; nothing is changed."));
+    }
+    auto disk = Reloaded();
+    SCA_DupCommand* stored = nullptr;
+    ASSERT_TRUE(disk->GetCommandList()->GetCommand(id, &stored));
+    EXPECT_EQ(stored->GetSearchRules()->GetRuleCount(), 0u);
+    EXPECT_EQ(stored->GetActionList()->Count(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, AgentUnusableRule,
+                         testing::Values(UnusableRuleCase{"CommandRule", "", false},
+                                         UnusableRuleCase{"NestedCommandRule", "", true},
+                                         UnusableRuleCase{"ActionRule", "removal action 1", false},
+                                         UnusableRuleCase{"NestedActionRule", "removal action 1", true}),
+                         [](const testing::TestParamInfo<UnusableRuleCase>& info) {
                              return std::string(info.param.name);
                          });
 

@@ -1001,6 +1001,72 @@ TEST_F(WebCommandsTest, TypeChangeKeepsPlaceAndIdAndTopDeleteIsAnInternalError)
               "edit_command_rules?" + Cid(id) + "&rid=0");
 }
 
+// A rule its form refuses (a file name rule without a name, which would
+// match no file) never reaches the command or the action, whichever list's
+// Save carries it; deleted, the list saves what is left.
+struct UnusableRuleCase {
+    const char* name;
+    bool action;
+    bool nested;
+};
+
+class WebUnusableRuleTest : public WebCommandsTest, public testing::WithParamInterface<UnusableRuleCase> {};
+
+TEST_P(WebUnusableRuleTest, NeverReachesTheCommandWhicheverListSavesIt)
+{
+    const UnusableRuleCase& c = GetParam();
+    Start();
+    SCA_ULONG id = AddCommand("Unusable");
+    std::string tree = Cid(id), list = "edit_command_rules?", add = "add_command_rule?", del = "delete_command_rule?";
+    if (c.action) {
+        ASSERT_EQ(Post("add_command_action?" + Cid(id), {{"original_mode", "0"}, {"action_type", "2"}}).status, 303);
+        tree += "&aid=0";
+        list = "edit_action_rules?";
+        add = "add_action_rule?";
+        del = "delete_action_rule?";
+    }
+    auto savedRules = [&]() {
+        auto user = Saved();
+        SCA_DupCommand* command = SavedCommand(user.get(), "Unusable");
+        SCA_SearchRuleList* rules =
+            c.action ? command->GetActionList()->GetHead()->element->GetSelectRules() : command->GetSearchRules();
+        return rules->GetRuleCount();
+    };
+    Get(list + tree);
+    Answer good = Get(add + tree + "&pid=0&token=" + m_token);
+    ASSERT_EQ(Post(good.location, {{"rule_type", "6"}, {"rule_operator", "0"}, {"rv_ExtData", "txt"}}).status, 303);
+    std::string pid = "0";
+    if (c.nested) {
+        Answer nest = Get(add + tree + "&pid=0&token=" + m_token);
+        pid = Match(nest.location, "rid=([0-9.]+)$");
+        ASSERT_EQ(Post(nest.location, {{"rule_type", "0"}, {"submit_mode", "SELECT-NESTED-RULES"}}).status, 303);
+    }
+    Answer bad = Get(add + tree + "&pid=" + pid + "&token=" + m_token);
+    std::string badId = Match(bad.location, "rid=([0-9.]+)$");
+    ASSERT_FALSE(badId.empty()) << bad.head;
+    EXPECT_EQ(Message(Post(bad.location, {{"rule_type", "1"}, {"rule_operator", "0"}})), "Enter the File Name value.");
+    // Made and refused, the rule is nowhere in the command yet.
+    EXPECT_EQ(savedRules(), 0u);
+    if (c.nested) {
+        EXPECT_EQ(Post(list + tree + "&rid=" + pid, {}).location, list + tree + "&rid=0");
+    }
+    EXPECT_EQ(
+        Message(Post(list + tree + "&rid=0", {})),
+        "The rules are not saved: the rule &quot;File Name Equals &#39;&#39;&quot; cannot be used: Enter the File "
+        "Name value.");
+    EXPECT_EQ(savedRules(), 0u);
+    ASSERT_EQ(Get(del + tree + "&rid=" + badId + "&token=" + m_token).status, 303);
+    EXPECT_EQ(Post(list + tree + "&rid=0", {}).status, 303);
+    EXPECT_EQ(savedRules(), c.nested ? 2u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, WebUnusableRuleTest,
+                         testing::Values(UnusableRuleCase{"CommandRules", false, false},
+                                         UnusableRuleCase{"CommandNestedRules", false, true},
+                                         UnusableRuleCase{"ActionRules", true, false},
+                                         UnusableRuleCase{"ActionNestedRules", true, true}),
+                         [](const testing::TestParamInfo<UnusableRuleCase>& info) { return info.param.name; });
+
 // The operators of a select of the page: their values.
 std::set<std::string> SelectValues(const std::string& page, const std::string& id)
 {
@@ -1112,7 +1178,8 @@ TEST_F(WebCommandsTest, OptionsChangedInAnotherTabSurviveTheRulesSave)
     Start();
     SCA_ULONG id = AddCommand("Tabs");
     Get("edit_command_rules?" + Cid(id));
-    Get("add_command_rule?" + Cid(id) + "&pid=0&token=" + m_token);
+    Answer add = Get("add_command_rule?" + Cid(id) + "&pid=0&token=" + m_token);
+    ASSERT_EQ(Post(add.location, {{"rule_type", "6"}, {"rule_operator", "0"}, {"rv_ExtData", "txt"}}).status, 303);
     // Meanwhile: options, an input and an exclusion change elsewhere.
     Post("edit_command_options?" + Cid(id), {{"report_title", "From the other tab"}, {"max_sets", "77"}});
     Post("command_add_dir?" + Cid(id), {{"input_dir", Path("later").string()}});
@@ -1157,7 +1224,10 @@ TEST_F(WebCommandsTest, AttributePickerCombinesTheBitsAndRefusesNone)
         std::string who = base == "action" ? "ActionRuleSelectExifTag" : "RuleSelectExifTag";
         EXPECT_EQ(Message(Get(exif + tree + "&rid=" + rid)), "SCA_DupWebSrv::" + who + ": Invalid rule type - 11");
     }
-    Post("edit_command_rules?" + Cid(id) + "&rid=0", {});
+    // Each tree reaches its command with its list's Save.
+    EXPECT_EQ(Post("edit_command_rules?" + Cid(id) + "&rid=0", {}).location, "edit_command?" + Cid(id));
+    EXPECT_EQ(Post("edit_action_rules?" + Cid(id) + "&aid=0&rid=0", {}).location,
+              "edit_command_action?" + Cid(id) + "&aid=0");
     auto user = Saved();
     SCA_DupCommand* c = SavedCommand(user.get(), "Attr");
     auto* commandRule = static_cast<SCA_SearchRuleAttr*>(c->GetSearchRules()->GetRuleList()->GetHead()->element);
@@ -1175,7 +1245,7 @@ TEST_F(WebCommandsTest, ExifPickerOffersTheTagTableAndRefusesATagOutsideIt)
     Answer a = Get("add_command_rule?" + Cid(id) + "&pid=0&token=" + m_token);
     std::string rid = Match(a.location, "rid=([0-9.]+)$");
     ASSERT_FALSE(rid.empty()) << a.head;
-    Answer posted = Post(a.location, {{"rule_type", "18"}, {"submit_mode", "SELECT-EXIF"}});
+    Answer posted = Post(a.location, {{"rule_type", "18"}, {"rv_Value", "Canon"}, {"submit_mode", "SELECT-EXIF"}});
     EXPECT_EQ(posted.status, 303);
     Answer picker = Get(posted.location);
     ASSERT_NE(picker.body.find("Select JPEG EXIF Tag"), std::string::npos) << picker.body;
@@ -1476,7 +1546,8 @@ TEST_F(WebCommandsTest, BrowserBuildsACommandWhoseRunsFindOnlyTextDuplicates)
 }
 
 // --- The rule pages in the browser (tests/web/rules_run.mjs): operators per
-// type, Cancel after changes of the type, the attribute picker's Back.
+// type, Cancel of a new rule after changes of the type, a refused rule kept
+// out by the list's Save, the attribute picker's Back, an action's new rule.
 
 TEST_F(WebCommandsTest, BrowserRuleFormsKeepTheirOperatorsAndTheHistoryStraight)
 {
@@ -1485,21 +1556,28 @@ TEST_F(WebCommandsTest, BrowserRuleFormsKeepTheirOperatorsAndTheHistoryStraight)
         FAIL() << "run 'npm ci' in " << web << " (setup.sh does)";
     Start();
     SCA_ULONG id = AddCommand("Rules In The Browser");
+    ASSERT_EQ(Post("add_command_action?" + Cid(id), {{"original_mode", "0"}, {"action_type", "2"}}).status, 303);
     const char* shots = std::getenv("PELMR_WEB_SHOTS");
     std::string shotDir = shots ? shots : Path("shots").string();
     fs::create_directories(shotDir);
     std::string out;
-    int code = RunTool({"node", (web / "rules_run.mjs").string(), "--url",
-                        "https://127.0.0.1:" + std::to_string(m_webPort) + "/", "--user", SPP_BUILTIN_USER_NAME,
-                        "--password", SPP_BUILTIN_PASSWORD, "--cid", std::to_string(id), "--shots", shotDir},
-                       &out);
+    int code =
+        RunTool({"node", (web / "rules_run.mjs").string(), "--url",
+                 "https://127.0.0.1:" + std::to_string(m_webPort) + "/", "--user", SPP_BUILTIN_USER_NAME, "--password",
+                 SPP_BUILTIN_PASSWORD, "--cid", std::to_string(id), "--aid", "0", "--shots", shotDir},
+                &out);
     ASSERT_EQ(code, 0) << out << "\n" << m_server->Output();
     ASSERT_NE(out.find("rules run passed"), std::string::npos) << out;
-    // The rule reached the command only with the list's own Save: still none.
+    // The command holds the one rule the list saved; the action none.
     auto user = Saved();
     SCA_DupCommand* c = SavedCommand(user.get(), "Rules In The Browser");
     ASSERT_NE(c, nullptr);
-    EXPECT_EQ(c->GetSearchRules()->GetRuleCount(), 0u);
+    ASSERT_EQ(c->GetSearchRules()->GetRuleCount(), 1u);
+    char description[260] = {};
+    c->GetSearchRules()->GetRuleList()->GetHead()->element->BuildDescription(description, sizeof(description));
+    EXPECT_STREQ(description, "File Attributes Equals Hidden, System");
+    ASSERT_EQ(c->GetActionList()->Count(), 1u);
+    EXPECT_EQ(c->GetActionList()->GetHead()->element->GetSelectRules()->GetRuleCount(), 0u);
 }
 
 // --- Tokens and escaping.
@@ -1519,7 +1597,8 @@ TEST_P(WebCommandsTokenTest, IsRefusedWithoutTheTokenAndChangesNothing)
     Post("add_command_action?" + Cid(id), {{"action_type", "2"}});
     Post("add_job", {{"job_name", "J"}, {"job_value", "5"}, {"job_units", "2"}, {"job_commands", "0"}});
     Get("edit_command_rules?" + Cid(id));
-    Get("add_command_rule?" + Cid(id) + "&pid=0&token=" + m_token);
+    Answer added = Get("add_command_rule?" + Cid(id) + "&pid=0&token=" + m_token);
+    Post(added.location, {{"rule_type", "6"}, {"rule_operator", "0"}, {"rv_ExtData", "txt"}});
     Post("edit_command_rules?" + Cid(id) + "&rid=0", {});
     Get("edit_action_rules?" + Cid(id) + "&aid=0");
     Get("add_action_rule?" + Cid(id) + "&aid=0&pid=0&token=" + m_token);
