@@ -643,22 +643,23 @@ TEST_P(PelimorReportDelete, KeepsTheReportListedAndOnDiskWhileTheIndexCannotBeWr
     EXPECT_TRUE(ListedReports().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Doors, PelimorReportDelete,
-    testing::Values(DeleteCase{"DeleteReport_IndexCannotBeReplaced",
-                               IndexBlock::IndexCannotBeReplaced,
-                               {"-server_delete_report", "-id", "0"},
-                               "Cannot delete duplicate files search report 0 ("},
-                    DeleteCase{"DeleteReport_DataRootFull",
-                               IndexBlock::DataRootFull,
-                               {"-server_delete_report", "-id", "0"},
-                               "Cannot delete duplicate files search report 0 ("},
-                    DeleteCase{"DeleteAllReports_IndexCannotBeReplaced",
-                               IndexBlock::IndexCannotBeReplaced,
-                               {"-server_delete_all_reports"},
-                               ""},
-                    DeleteCase{
-                        "DeleteAllReports_DataRootFull", IndexBlock::DataRootFull, {"-server_delete_all_reports"}, ""}),
-    [](const testing::TestParamInfo<DeleteCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Doors, PelimorReportDelete,
+                         testing::Values(DeleteCase{"DeleteReport_IndexCannotBeReplaced",
+                                                    IndexBlock::IndexCannotBeReplaced,
+                                                    {"-server_delete_report", "-id", "0"},
+                                                    "Cannot delete duplicate files search report 0 ("},
+                                         DeleteCase{"DeleteReport_DataRootFull",
+                                                    IndexBlock::DataRootFull,
+                                                    {"-server_delete_report", "-id", "0"},
+                                                    "Cannot delete duplicate files search report 0 ("},
+                                         DeleteCase{"DeleteAllReports_IndexCannotBeReplaced",
+                                                    IndexBlock::IndexCannotBeReplaced,
+                                                    {"-server_delete_all_reports"},
+                                                    ""},
+                                         DeleteCase{"DeleteAllReports_DataRootFull",
+                                                    IndexBlock::DataRootFull,
+                                                    {"-server_delete_all_reports"},
+                                                    ""}),
+                         [](const testing::TestParamInfo<DeleteCase>& info) { return std::string(info.param.name); });
 
 } // namespace
