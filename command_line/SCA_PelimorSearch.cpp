@@ -454,7 +454,9 @@ int SCA_Pelimor::ProcessSearch()
         m_readErrors = 1;
     SCA_DupReport* report = m_engine.GetDupReport();
     ShowResults(m_engine.GetResults());
-    int ok = 1;
+    // The save the command itself asks for failed: its error is listed
+    // below with the run's, and the run has not done what was asked.
+    int ok = m_engine.IsReportSaveFailed() ? 0 : 1;
     int listSets = 1;
     SCA_DupCommand* command = m_engine.GetDupCommand();
     int hasActions = command->GetActionList()->Count() > 0;

@@ -446,7 +446,7 @@ int SCA_Pelimor::ServerExecuteCommand()
     // The command's report is its last saved one: the sets are shown only
     // when that is the report of this run (a run without duplicates saves
     // none, and the sets of an older run are not this run's).
-    std::string duplicates, runReport, removalErrors;
+    std::string duplicates, runReport, removalErrors, saveErrors;
     for (SCA_Field* f = results.GetHead(); f; f = f->GetNext()) {
         const char* value = f->GetValue();
         if (std::strcmp(f->GetName(), "Duplicates") == 0)
@@ -455,6 +455,8 @@ int SCA_Pelimor::ServerExecuteCommand()
             runReport = value ? value : "";
         else if (std::strcmp(f->GetName(), "Removal Errors") == 0)
             removalErrors = value ? value : "";
+        else if (std::strcmp(f->GetName(), "Save Errors") == 0)
+            saveErrors = value ? value : "";
     }
     if (!duplicates.empty() && duplicates != "0" && !runReport.empty()) {
         auto report = std::make_unique<SCA_DupReport>(&m_config, &m_configUser, &m_options);
@@ -467,10 +469,10 @@ int SCA_Pelimor::ServerExecuteCommand()
     }
     // The results and sets are shown whatever the end; the exit code then
     // tells it: a search that could not read some of its files gives 3, as
-    // a local search does; a removal that could not act on every duplicate
-    // has not done what was asked, and any other end than completed fails
-    // the run.
-    if (!removalErrors.empty() && removalErrors != "0")
+    // a local search does; a removal that could not act on every duplicate,
+    // or a save of the report the command asks for that failed, has not
+    // done what was asked, and any other end than completed fails the run.
+    if ((!removalErrors.empty() && removalErrors != "0") || (!saveErrors.empty() && saveErrors != "0"))
         return 0;
     if (status == SCA_STATUS_COMPLETED_ERRORS) {
         m_readErrors = 1;

@@ -237,8 +237,16 @@ int SCA_Pelimor::ServerDeleteReport()
     SCA_PelimorClientPtr client = OpenServer();
     if (!client)
         return 0;
-    if (!client->DeleteReport(0, id))
+    if (!client->DeleteReport(0, id)) {
+        // The server's reason, when it gave one.
+        const std::string& why = client->GetLastReason();
+        if (why.empty())
+            std::printf("Cannot delete duplicate files search report %lu.\n", static_cast<unsigned long>(id));
+        else
+            std::printf("Cannot delete duplicate files search report %lu (%s)\n", static_cast<unsigned long>(id),
+                        ConsoleText(why.c_str()).c_str());
         return 0;
+    }
     std::printf("Duplicate files search report %lu deleted.\n", static_cast<unsigned long>(id));
     return 1;
 }

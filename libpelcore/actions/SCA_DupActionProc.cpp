@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -337,8 +338,12 @@ SCA_ULONG SCA_DupActionProc::RemoveDoneSets(SCA_DupReport* report)
 {
     if (!report)
         return 0;
-    // A set goes when it has records and every one of them ended done.
+    // A set goes when it has records and every one of them ended done; of
+    // a set whose actions partly failed, the files acted on go and the set
+    // stays with the rest.
     std::vector<SCA_ULONG> done;
+    std::vector<std::pair<SCA_ULONG, SCA_ULONG>> doneFiles;
+    std::vector<SCA_ULONG> setDoneFiles;
     int records = 0;
     int allDone = 1;
     int matched = WalkActionRecords(
@@ -346,24 +351,33 @@ SCA_ULONG SCA_DupActionProc::RemoveDoneSets(SCA_DupReport* report)
         [&](SCA_DupReport::SetItem*, SCA_DupFile*) {
             records = 0;
             allDone = 1;
+            setDoneFiles.clear();
             return 1;
         },
-        [&](SCA_DupSet*, SCA_DupFile*, SCA_DupFile*, tagSCA_DUP_ACTION* record) {
+        [&](SCA_DupSet*, SCA_DupFile* file, SCA_DupFile*, tagSCA_DUP_ACTION* record) {
             ++records;
             if (record->state != SCA_DUP_ACTION_STATE_DONE)
                 allDone = 0;
+            else
+                setDoneFiles.push_back(file->GetFileId());
             return 1;
         },
         [&](SCA_DupReport::SetItem* sit) {
-            if (records > 0 && allDone)
+            if (records > 0 && allDone) {
                 done.push_back(sit->id);
+                return;
+            }
+            for (SCA_ULONG fileId : setDoneFiles)
+                doneFiles.emplace_back(sit->id, fileId);
         });
     if (!matched)
         return 0;
     for (SCA_ULONG id : done)
         report->DeleteSet(id);
+    for (const auto& [setId, fileId] : doneFiles)
+        report->DeleteSetFile(setId, fileId);
     report->UpdateSelectedCounters();
-    return static_cast<SCA_ULONG>(done.size());
+    return static_cast<SCA_ULONG>(done.size() + doneFiles.size());
 }
 
 SCA_ULONG SCA_DupActionProc::RemoveActedSets(SCA_DupReport* report)

@@ -121,9 +121,10 @@ public:
     void SetFatalError(SCA_ULONG code);
 
     // After the run: takes out of the report every set whose actions all
-    // ended done; a set with an action that failed or never ran stays whole,
-    // with its files. The report must be the one Init built the run from,
-    // unchanged since. The number of sets taken out.
+    // ended done; a set with an action that failed or never ran stays, with
+    // its original and the files not acted on (those acted on go, and the
+    // counts with them). The report must be the one Init built the run
+    // from, unchanged since. The number of sets and files taken out.
     SCA_ULONG RemoveDoneSets(SCA_DupReport* report);
     // The same for a run whose records a preview ticked and unticked: a set
     // goes when at least one of its records was ticked and every ticked one

@@ -135,6 +135,11 @@ public:
     int IsCanceled() const { return m_canceled; }
     void SetCanceled(int v) { m_canceled = v; }
     int IsAborted() const { return m_aborted; }
+    // 1 when the save of the report the command asks for (to a file, or to
+    // the report database in format 4) failed at the end of the run: an
+    // error of the run, counted in its log with the target and the reason,
+    // its status "Completed With Errors", its results "Save Errors".
+    int IsReportSaveFailed() const { return m_reportSaveFailed; }
     SCA_ULONG GetAbortErrorCode() const { return m_abortErrorCode; }
     SCA_ULONG GetFileLimitHit() const { return m_fileLimitHit; }
     void SetFileLimitHit(SCA_ULONG v) { m_fileLimitHit = v; }
@@ -231,6 +236,9 @@ protected:
     // Saves the report as the command says: format 4 into the report
     // database, any other format to a file.
     int SaveReport();
+    // SaveReport at the end of a run, whose failure is then an error of the
+    // run (see IsReportSaveFailed).
+    void SaveCommandReport();
     // Exports the report to the file the command names (or a generated name,
     // whose older namesakes are then pruned). 1 when the export completed.
     int SaveReport(SCA_ULONG format, SCA_ULONG mode, const char* file);
@@ -370,6 +378,11 @@ private:
     // otherwise.
     std::vector<std::unique_ptr<SCA_MemPool1>> m_keptPools;
     SCA_ProcessLog m_processLog;
+    // The end-of-run save: whether it failed, where it went, and why it
+    // failed where the callee knew more than its first error report.
+    int m_reportSaveFailed = 0;
+    std::string m_saveTarget;
+    std::string m_saveFailure;
     SCA_SearchRuleList* m_rules = nullptr;
     SCA_DupReport m_report;
     char m_statusText[SCA_NAME_SIZE];

@@ -2,12 +2,14 @@
 #include "SCA_DupManager.h"
 
 #include "SCA_DupReporter.h"
+#include "SCA_Escape.h"
 #include "SCA_FileActions.h"
 #include "SCA_FileSig.h"
 #include "SCA_KorvetText.h"
 #include "SCA_Owner.h"
 #include "SCA_Report.h"
 #include "SCA_SmtpClient.h"
+#include "SCA_SqlInterface.h"
 #include "SCA_SqlManager.h"
 #include "SCA_StringList.h"
 #include "SCA_Sync.h"
@@ -29,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -110,9 +113,10 @@ int SCA_DupManager::StopProcess(int cancel)
 
     // A canceled or aborted run, or one without duplicates, is neither saved
     // nor mailed.
+    m_reportSaveFailed = 0;
     if (!cancel && !m_aborted && m_report.GetDupFiles()) {
         if (m_command.GetSaveReport())
-            SaveReport();
+            SaveCommandReport();
         if (m_command.GetSendReport())
             SendReport();
     }
@@ -514,6 +518,47 @@ SCA_DupSet* SCA_DupManager::BuildSet(const tagSCA_DUP_SIGNATURE* group, const SC
     return set;
 }
 
+void SCA_DupManager::SaveCommandReport()
+{
+    m_saveTarget.clear();
+    m_saveFailure.clear();
+    std::string reason;
+    {
+        SCA_ThreadErrors errors;
+        if (SaveReport())
+            return;
+        reason = !m_saveFailure.empty() ? m_saveFailure : errors.First();
+    }
+    // A driver's message may run over several lines: the reason is one.
+    std::string line;
+    for (char c : reason) {
+        if (c == '\n' || c == '\r' || c == '\t' || c == ' ') {
+            if (!line.empty() && line.back() != ' ')
+                line += ' ';
+        } else {
+            line += c;
+        }
+    }
+    while (!line.empty() && line.back() == ' ')
+        line.pop_back();
+    reason = line.empty() ? "the export did not complete" : line;
+    if (m_saveTarget.empty())
+        m_saveTarget = m_command.GetSaveReportFile();
+    // The command asked for this save: its failure is an error of the run,
+    // which every door then shows with the run (its error count and log, its
+    // status, the exit code of the command line); a failed mail is not.
+    m_reportSaveFailed = 1;
+    std::string text = "Cannot save the report: " + reason;
+    m_processLog.AddError(m_saveTarget.c_str(), text.c_str());
+    SCA_REPORT(SCA_LEVEL_ERROR, "%s - cannot save the report to %s: %s", SCA_ShownText(m_command.GetName()).c_str(),
+               SCA_ShownText(m_saveTarget).c_str(), SCA_ShownText(reason).c_str());
+    if (m_processStatus.load() == SCA_STATUS_COMPLETED) {
+        m_processStatus = SCA_STATUS_COMPLETED_ERRORS;
+        SetStatusText("Operation Completed With Errors");
+    }
+    m_report.GetResults()->AddField("Save Errors", SCA_ULONG{1});
+}
+
 int SCA_DupManager::SaveReport()
 {
     if (m_command.GetSaveReportFormat() == SPP_REPORT_SQL)
@@ -528,27 +573,38 @@ int SCA_DupManager::SaveReport(SCA_ULONG format, SCA_ULONG mode, const char* fil
     if (!SPP_BuildReportFileName(format, SPP_GetFamilyNameEx(m_config ? m_config->GetProductType() : 0),
                                  "Duplicate Files", file, name, sizeof(name), &manage))
         return 0;
+    m_saveTarget = name;
     SCA_DupReporter reporter(m_config, m_configUser, m_settings, manage);
     if (!reporter.StartExport(&m_report, format, mode, name))
         return 0;
     while (reporter.GetProcessStatus() == SCA_STATUS_RUNNING)
         SCA_Sleep(100);
-    return reporter.GetProcessStatus() == SCA_STATUS_COMPLETED ? 1 : 0;
+    if (reporter.GetProcessStatus() == SCA_STATUS_COMPLETED)
+        return 1;
+    m_saveFailure = reporter.GetFailureReason();
+    return 0;
 }
 
 int SCA_DupManager::SaveToDatabase()
 {
     SCA_SqlManager manager(m_config, m_configUser, m_settings);
+    m_saveTarget = "the report database";
     if (!m_configUser || !m_configUser->GetEnableOdbc()) {
         SCA_REPORT(SCA_LEVEL_ERROR, "The ODBC database interface is disabled.");
         SCA_REPORT(SCA_LEVEL_ERROR, "Open the options dialog and specify an ODBC datasource.");
+        m_saveFailure = "the ODBC database interface is disabled";
         return 0;
     }
+    // A data source given as a connection string may hold a password.
+    std::string source = m_configUser->GetOdbcDataSource();
+    SCA_SqlInterface::HidePasswordValues(&source);
+    m_saveTarget += " (" + source + ")";
     char error[SCA_NAME_SIZE] = "";
     if (!manager.Connect(m_configUser->GetOdbcDataSource(), m_configUser->GetOdbcUser(),
                          m_configUser->GetOdbcPassword(), error, sizeof(error))) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Unable to connect to the specified ODBC data source.");
         SCA_REPORT(SCA_LEVEL_ERROR, "%s", error);
+        m_saveFailure = std::string("unable to connect to the data source: ") + error;
         return 0;
     }
     SCA_ULONG existing = SCA_NONE;
@@ -565,6 +621,7 @@ int SCA_DupManager::SaveToDatabase()
     char text[SCA_NAME_SIZE];
     reporter.CopyStatusString(text, sizeof(text));
     SCA_REPORT(SCA_LEVEL_ERROR, "%s", text);
+    m_saveFailure = reporter.GetFailureReason();
     return 0;
 }
 

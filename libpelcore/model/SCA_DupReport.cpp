@@ -210,6 +210,20 @@ int SCA_DupReport::DeleteSet(SCA_ULONG id)
     return 1;
 }
 
+int SCA_DupReport::DeleteSetFile(SCA_ULONG setId, SCA_ULONG fileId)
+{
+    SetItem* item = FindSetItem(setId);
+    if (!item || !item->element->RemoveFile(fileId))
+        return 0;
+    SCA_DupSet* set = item->element;
+    if (m_dupFiles > 0)
+        m_dupFiles = m_dupFiles - 1;
+    m_dupSpace = m_dupSpace > set->GetFileSize() ? m_dupSpace - set->GetFileSize() : 0;
+    if (set->GetFileCount() < 2)
+        return DeleteSet(setId);
+    return 1;
+}
+
 int SCA_DupReport::RemoveSelectedSets()
 {
     for (SetItem* it = m_sets.GetHead(); it;) {

@@ -118,6 +118,10 @@ public:
     // Removes the set and its files and lowers "DupSets", "DupFiles" and the
     // dup space by what it contributed.
     int DeleteSet(SCA_ULONG id);
+    // Removes one file other than the original from a set (a duplicate a
+    // removal acted on) and lowers "DupFiles" and the dup space by it; a set
+    // left with its original alone goes whole. 1 or 0.
+    int DeleteSetFile(SCA_ULONG setId, SCA_ULONG fileId);
     int RemoveSelectedSets();
     // Deletes every set and empties the path table and the user list.
     int ClearData();

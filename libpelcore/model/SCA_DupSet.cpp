@@ -480,6 +480,16 @@ const char* SCA_DupSet::GetActionTypeIcon() const
     }
 }
 
+int SCA_DupSet::RemoveFile(SCA_ULONG fileId)
+{
+    SCA_DupFileItem* item = m_files.GetListItem(fileId);
+    if (!item || item->element == m_original || fileId == m_originalFileId || !m_files.RemoveListItem(item))
+        return 0;
+    m_diskSpace = m_diskSpace > m_fileSize ? m_diskSpace - m_fileSize : 0;
+    delete item->element;
+    return 1;
+}
+
 int SCA_DupSet::ClearAll()
 {
     SCA_DupFileItem* it = m_files.GetHead();

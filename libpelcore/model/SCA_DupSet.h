@@ -98,6 +98,10 @@ public:
     int BuildActionTypeDescr(SPP_PathHash* paths, char* buffer, SCA_ULONG size) const;
     const char* GetActionTypeIcon() const;
 
+    // Deletes one file record other than the original and lowers the set's
+    // disk space by its size (a duplicate a removal acted on). 1, or 0 for
+    // the original or an id the set does not hold.
+    int RemoveFile(SCA_ULONG fileId);
     // Deletes every file record; the set is then without an original.
     int ClearAll();
 

@@ -8,6 +8,7 @@
 #include "SCA_Report.h"
 #include "SCA_SortCategories.h"
 #include "SCA_StringList.h"
+#include "SCA_System.h"
 #include "SCA_Text.h"
 #include "SCA_Time.h"
 #include "SCA_Utf8.h"
@@ -233,8 +234,12 @@ int SCA_DupExporterLine::DoExportPlain(SCA_DupReport* report, const char* path)
     m_file.reset(new (std::nothrow) SCA_File());
     SCA_ULONG error = 0;
     if (!m_file || !CheckTarget(path) || !MakeTempFile(path, &temp, &error)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "%s::DoExportPlain: Cannot create report file - %s", m_writerName,
-                   path ? path : "");
+        // The cause of a file that could not be made goes with the name.
+        char cause[SCA_NAME_SIZE] = "";
+        if (error)
+            SCA_GetErrorDescr(error, cause, sizeof(cause));
+        SCA_REPORT(SCA_LEVEL_ERROR, "%s::DoExportPlain: Cannot create report file - %s%s%s%s", m_writerName,
+                   path ? path : "", cause[0] ? " (" : "", cause, cause[0] ? ")" : "");
         CloseTargets();
         return 0;
     }

@@ -221,6 +221,8 @@ int SCA_DupReporter::StopAll()
 SCA_ULONG SCA_DupReporter::ThreadFunc()
 {
     int ok = 0;
+    SCA_ThreadErrors errors;
+    m_failureReason.clear();
     if (m_sqlManager) {
         ok = DoProcessSql();
     } else if (m_reportMode == SCA_REPORT_MODE_SUMMARY) {
@@ -239,6 +241,7 @@ SCA_ULONG SCA_DupReporter::ThreadFunc()
         SetProcessStatus(SCA_STATUS_COMPLETED);
         return 1;
     }
+    m_failureReason = errors.First();
     SetStatusString("Operation Failed");
     SetProgress(0);
     SetProcessStatus(SCA_STATUS_FAILED);

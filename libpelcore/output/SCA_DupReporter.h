@@ -25,6 +25,7 @@
 #include "tagSCA_CLS_CATEGORY.h"
 
 #include <atomic>
+#include <string>
 
 class SCA_ConfigObj;
 class SCA_DupReport;
@@ -127,6 +128,11 @@ public:
     const char* GetDateDelimiter() const { return m_dateDelimiter; }
     void SetDateDelimiter(const char* delimiter);
 
+    // Why the last operation failed: the first error reported on its thread
+    // (a file that could not be written, the database's answer), or "" when
+    // none was. Read once the status has left 11.
+    const std::string& GetFailureReason() const { return m_failureReason; }
+
     // 1 once StopAll asked a running export to end; the writers test it
     // once per set.
     int IsStopping() { return IsStopRequested(); }
@@ -169,4 +175,6 @@ private:
     SCA_UINT64 m_maxFilteredSpace = 0;
     SCA_ULONG m_dateFormat = 0;
     char m_dateDelimiter[SCA_DATE_SIZE] = "-";
+    // Written by the worker before its final status, read after it.
+    std::string m_failureReason;
 };

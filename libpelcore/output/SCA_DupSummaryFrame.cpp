@@ -12,6 +12,7 @@
 #include "SCA_Report.h"
 #include "SCA_SortCategories.h"
 #include "SCA_Sync.h"
+#include "SCA_System.h"
 #include "SCA_Time.h"
 #include "SCA_TimeFormat.h"
 #include "SCA_Utf8.h"
@@ -416,7 +417,11 @@ int SCA_DupSummaryFrame::OpenOutput(const char* path, int utf8Option)
 {
     SCA_ULONG error = 0;
     if (!m_output.Open(path, &error)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "%s::Init: Cannot create report file - %s", m_writerName, path ? path : "");
+        char cause[SCA_NAME_SIZE] = "";
+        if (error)
+            SCA_GetErrorDescr(error, cause, sizeof(cause));
+        SCA_REPORT(SCA_LEVEL_ERROR, "%s::Init: Cannot create report file - %s%s%s%s", m_writerName, path ? path : "",
+                   cause[0] ? " (" : "", cause, cause[0] ? ")" : "");
         return 0;
     }
     m_path = path;

@@ -83,12 +83,12 @@ int SCA_DupReportIndex::Load(SCA_ULONG* error)
     return ok;
 }
 
-int SCA_DupReportIndex::Save()
+int SCA_DupReportIndex::Save(const std::set<SCA_ULONG>* leaving)
 {
     char path[SCA_PATH_SIZE];
     BuildIndexFileName(path, sizeof(path));
     SCA_ConfigObj root("ClsReportIndex");
-    if (!root.AddField("NextReportId", m_nextReportId) || !Serialize(0, &root))
+    if (!root.AddField("NextReportId", m_nextReportId) || !SerializeList(this, &root, leaving))
         return 0;
     return root.Save(path, SCA_DUP_INDEX_FILE_TYPE, SCA_DUP_INDEX_FILE_VERSION, nullptr);
 }
@@ -109,8 +109,16 @@ int SCA_DupReportIndex::Serialize(SCA_ULONG reportsMode, SCA_ConfigObj* target)
     SCA_List<SCA_DupReportInfo*>* list = ListOf(reportsMode, 1);
     if (!list)
         return 0;
+    return SerializeList(list, target, nullptr);
+}
+
+int SCA_DupReportIndex::SerializeList(SCA_List<SCA_DupReportInfo*>* list, SCA_ConfigObj* target,
+                                      const std::set<SCA_ULONG>* leaving)
+{
     char name[16];
     for (Item& item : *list) {
+        if (leaving && leaving->count(item.element->GetReportId()))
+            continue;
         std::snprintf(name, sizeof(name), SCA_FMT_UL, item.element->GetReportId());
         SCA_ConfigObj* child = target->AddConfigObj(name);
         if (!child) {

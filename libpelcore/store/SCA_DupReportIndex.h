@@ -23,6 +23,8 @@
 #include "SCA_DupReportInfo.h"
 #include "SCA_List.h"
 
+#include <set>
+
 class SCA_ConfigObj;
 class SCA_DupCommand;
 class SCA_DupConfigUser;
@@ -62,7 +64,9 @@ public:
     // configuration file's code, SCA_CFG_ERR_FORMAT for a damaged file that
     // the file layer has kept aside as "<index>.bad".
     int Load(SCA_ULONG* error = nullptr);
-    int Save();
+    // Writes the index file; the entries of leaving (when given) are left
+    // out of it, so that a report is unlisted on disk before its file goes.
+    int Save(const std::set<SCA_ULONG>* leaving = nullptr);
     int BuildIndexFileName(char* buffer, SCA_ULONG size) const;
 
     int Serialize(SCA_ULONG reportsMode, SCA_ConfigObj* target);
@@ -138,6 +142,9 @@ private:
     // Adds an entry with the report's whole header under reportId.
     int FillEntry(SCA_DupCommand* command, SCA_DupReport* report, const char* fileName, SCA_ULONG reportId);
     void ClearLocal();
+    // The entries of list as children of target, but those of leaving.
+    static int SerializeList(SCA_List<SCA_DupReportInfo*>* list, SCA_ConfigObj* target,
+                             const std::set<SCA_ULONG>* leaving);
     // Reads source's entries onto the tail of list; 0 at the first that
     // cannot be read.
     int DeserializeEntries(SCA_ConfigObj* source, SCA_List<SCA_DupReportInfo*>* list);

@@ -7,6 +7,7 @@
 #include "SCA_DupReportDisplay.h"
 #include "SCA_DupReporter.h"
 #include "SCA_DupUseSlot.h"
+#include "SCA_Escape.h"
 #include "SCA_FileActions.h"
 #include "SCA_Path.h"
 #include "SCA_Report.h"
@@ -21,8 +22,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <new>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -76,6 +80,21 @@ std::string Scrub(std::string text, const char* secret)
     for (std::size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 3))
         text.replace(at, length, "***");
     return text;
+}
+
+// Copies a report through its tree form (what a search read of its files
+// stays behind: the copy's actions compare the files' bytes). 1 or 0.
+int CopyReport(SCA_DupReport* from, SCA_DupReport* to)
+{
+    SCA_ConfigObj tree("Report");
+    return from->Save(&tree, nullptr) && to->Load(&tree, nullptr) ? 1 : 0;
+}
+
+// The first error reported while an operation failed, or what failed when
+// nothing was reported.
+std::string ReasonOf(const SCA_ThreadErrors& errors, const char* otherwise)
+{
+    return errors.First().empty() ? std::string(otherwise) : errors.First();
 }
 
 } // namespace
@@ -140,6 +159,9 @@ int SCA_DupReportManager::Init()
         ok = RebuildIndex(code == SCA_CFG_ERR_FORMAT);
     }
     RaiseIdsAboveFiles();
+    // Rewritten reports still waiting for their files describe the disk.
+    for (const auto& [id, report] : m_unsaved)
+        m_index.UpdateReportFigures(id, report.get());
     return ok;
 }
 
@@ -243,6 +265,7 @@ int SCA_DupReportManager::StoreReport(SCA_DupCommand* command, SCA_DupReport* re
 {
     if (!report)
         return 0;
+    WriteUnsaved();
     SCA_ULONG id = SCA_NONE;
     std::string path;
     dev_t device = 0;
@@ -275,7 +298,7 @@ int SCA_DupReportManager::StoreReport(SCA_DupCommand* command, SCA_DupReport* re
     }
     // A report the saved index does not list is gone at the next start: it
     // is taken back, and no older report is pruned for it.
-    if (!m_index.Save()) {
+    if (!SaveIndexLocked()) {
         m_index.DeleteReport(id);
         RemoveOwnFile(path, device, inode);
         return 0;
@@ -285,13 +308,15 @@ int SCA_DupReportManager::StoreReport(SCA_DupCommand* command, SCA_DupReport* re
     if (!prune)
         return 1;
     SCA_ULONG max = m_user ? m_user->GetMaxReportsInDatabase() : SCA_NONE;
-    if (m_index.Count() <= max)
-        return 1;
-    while (m_index.Count() > max && m_index.GetHead())
-        DeleteLocal(m_index.GetHead()->id, 0);
-    // The new report is stored whatever this save does; a failure is
-    // reported by the save and the pruned entries go at the next one.
-    m_index.Save();
+    std::set<SCA_ULONG> oldest;
+    SCA_ULONG left = m_index.Count();
+    for (Item* it = m_index.GetHead(); it && left > max; it = it->next, --left)
+        oldest.insert(it->id);
+    // The new report is stored whatever the pruning does; when the index
+    // cannot be written without the oldest, they stay (listed and on disk)
+    // and go at the next report.
+    if (!oldest.empty())
+        DeleteLocal(oldest, nullptr);
     return 1;
 }
 
@@ -415,13 +440,14 @@ int SCA_DupReportManager::ImportReport(SCA_ULONG reportsMode, const char* fileNa
         *reportId = id;
     if (errorCode)
         *errorCode = 0;
-    return m_index.Save();
+    return SaveIndexLocked();
 }
 
 int SCA_DupReportManager::SaveReport(SCA_DupReport* report, SCA_ULONG reportId)
 {
     if (!report)
         return 0;
+    WriteUnsaved();
     {
         std::lock_guard<std::mutex> guard(m_lock);
         if (!m_index.GetListItem(reportId)) {
@@ -434,15 +460,100 @@ int SCA_DupReportManager::SaveReport(SCA_DupReport* report, SCA_ULONG reportId)
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportManager::SaveReport: cannot save report - " SCA_FMT_UL, reportId);
         return 0;
     }
+    std::lock_guard<std::mutex> guard(m_lock);
+    // A rewritten report waiting for its file is handed out by the store:
+    // that is what a caller saves.
+    m_unsaved.erase(reportId);
     return 1;
 }
 
-int SCA_DupReportManager::UpdateReportEntry(SCA_DupReport* report, SCA_ULONG reportId)
+int SCA_DupReportManager::RewriteReport(SCA_DupReport* report, SCA_ULONG reportId, std::string* reason)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (!m_index.UpdateReportFigures(reportId, report))
+    if (!report)
         return 0;
-    return m_index.Save();
+    WriteUnsaved();
+    const std::string path = ReportFilePath(reportId);
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (!m_index.UpdateReportFigures(reportId, report)) {
+            if (reason)
+                *reason = "the report is no longer in the index";
+            return 0;
+        }
+        DropCached(0, reportId);
+    }
+    SCA_ThreadErrors errors;
+    SCA_ULONG error = 0;
+    int fileWritten = report->Save(path.c_str(), nullptr, &error);
+    std::string why;
+    SCA_DupReportRef kept;
+    if (!fileWritten) {
+        why = ReasonOf(errors, "the report file cannot be written");
+        // The store goes on handing out this report, not its old file.
+        kept.reset(new (std::nothrow) SCA_DupReport(m_config, m_user, m_settings));
+        if (kept && !CopyReport(report, kept.get()))
+            kept.reset();
+    }
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!m_index.GetListItem(reportId)) {
+        // Deleted meanwhile: the file written here is not the store's.
+        if (fileWritten)
+            ::unlink(path.c_str());
+        return 1;
+    }
+    if (fileWritten)
+        m_unsaved.erase(reportId);
+    else if (kept)
+        m_unsaved[reportId] = kept;
+    int indexWritten = SaveIndexLocked();
+    if (!indexWritten && why.empty())
+        why = ReasonOf(errors, "the report index cannot be written");
+    if (fileWritten && indexWritten)
+        return 1;
+    SCA_REPORT(SCA_LEVEL_ERROR,
+               "SCA_DupReportManager::RewriteReport: report " SCA_FMT_UL
+               " cannot be written as the removal left it (%s); it is kept in memory and written later",
+               reportId, SCA_ShownText(why).c_str());
+    if (reason)
+        *reason = why;
+    return 0;
+}
+
+int SCA_DupReportManager::SaveIndexLocked()
+{
+    if (!m_index.Save()) {
+        m_indexUnsaved = 1;
+        return 0;
+    }
+    m_indexUnsaved = 0;
+    return 1;
+}
+
+void SCA_DupReportManager::WriteUnsaved()
+{
+    std::vector<std::pair<SCA_ULONG, SCA_DupReportRef>> pending;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_unsaved.empty() && !m_indexUnsaved)
+            return;
+        pending.assign(m_unsaved.begin(), m_unsaved.end());
+    }
+    for (const auto& [id, report] : pending) {
+        const std::string path = ReportFilePath(id);
+        SCA_ULONG error = 0;
+        if (!report->Save(path.c_str(), nullptr, &error))
+            continue;
+        std::lock_guard<std::mutex> guard(m_lock);
+        auto it = m_unsaved.find(id);
+        if (it != m_unsaved.end() && it->second == report)
+            m_unsaved.erase(it);
+        // Deleted meanwhile: the file written here is not the store's.
+        if (!m_index.GetListItem(id))
+            ::unlink(path.c_str());
+    }
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_indexUnsaved)
+        SaveIndexLocked();
 }
 
 int SCA_DupReportManager::ConnectSql(SCA_SqlManager* manager, const char* operation)
@@ -488,6 +599,7 @@ int SCA_DupReportManager::LoadReport(SCA_ULONG reportsMode, SCA_ULONG reportId, 
         return 0;
     if (reportsMode == 0) {
         std::string file;
+        SCA_DupReportRef unsaved;
         {
             std::lock_guard<std::mutex> guard(m_lock);
             SCA_DupReportInfo* info = nullptr;
@@ -497,7 +609,13 @@ int SCA_DupReportManager::LoadReport(SCA_ULONG reportsMode, SCA_ULONG reportId, 
                 return 0;
             }
             file = info->GetFileName();
+            auto it = m_unsaved.find(reportId);
+            if (it != m_unsaved.end())
+                unsaved = it->second;
         }
+        // The report as a removal left it, whose file could not be written.
+        if (unsaved)
+            return CopyReport(unsaved.get(), report);
         SCA_ULONG error = 0;
         if (!report->Load(file.c_str(), progress, 1, &error)) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportManager::LoadReportLocal: Cannot load report file - %s",
@@ -558,6 +676,13 @@ int SCA_DupReportManager::GetReport(SCA_ULONG reportsMode, SCA_ULONG reportId, S
     const auto key = std::make_pair(reportsMode, reportId);
     {
         std::lock_guard<std::mutex> guard(m_lock);
+        if (reportsMode == 0) {
+            auto unsaved = m_unsaved.find(reportId);
+            if (unsaved != m_unsaved.end() && m_index.GetListItem(reportId)) {
+                *out = unsaved->second;
+                return 1;
+            }
+        }
         std::deque<CachedReport>& cache = m_cache[reportsMode];
         for (auto it = cache.begin(); it != cache.end(); ++it) {
             if (it->id == reportId) {
@@ -645,56 +770,96 @@ int SCA_DupReportManager::UnloadReport(SCA_ULONG reportsMode, SCA_ULONG reportId
     return 1;
 }
 
-int SCA_DupReportManager::DeleteLocal(SCA_ULONG reportId, int save)
+int SCA_DupReportManager::DeleteLocal(const std::set<SCA_ULONG>& reportIds, std::string* reason)
 {
-    m_index.DeleteReport(reportId);
-    DropCached(0, reportId);
-    // Only the id's own name, and a link there is removed itself, never
-    // what it points to.
-    // A report still being saved is not indexed yet: its file is left to
-    // its saver, or the index would gain an entry without a file.
-    std::string path = ReportFilePath(reportId);
-    if (!m_saving.count(reportId) && SCA_IsFileExists(path.c_str()))
-        SCA_DeleteFileEx(path.c_str(), SCA_DELETEFILE_REPORT_ERRORS);
-    m_displays.erase(reportId);
-    if (save)
-        return m_index.Save();
+    // The index goes first: a file deleted while the index on disk still
+    // lists it would be listed again at the next start, unreadable.
+    SCA_ThreadErrors errors;
+    if (!m_index.Save(&reportIds)) {
+        m_indexUnsaved = 1;
+        std::string why = ReasonOf(errors, "the report index cannot be written");
+        std::string ids;
+        for (SCA_ULONG id : reportIds)
+            ids += (ids.empty() ? "" : ", ") + std::to_string(id);
+        SCA_REPORT(SCA_LEVEL_ERROR,
+                   "SCA_DupReportManager::DeleteReport: Cannot delete report %s: the report index cannot be written "
+                   "without it (%s); the report is kept",
+                   ids.c_str(), SCA_ShownText(why).c_str());
+        if (reason)
+            *reason = "the report index cannot be written (" + why + ")";
+        return 0;
+    }
+    m_indexUnsaved = 0;
+    for (SCA_ULONG reportId : reportIds) {
+        m_index.DeleteReport(reportId);
+        DropCached(0, reportId);
+        m_unsaved.erase(reportId);
+        // Only the id's own name, and a link there is removed itself, never
+        // what it points to.
+        // A report still being saved is not indexed yet: its file is left to
+        // its saver, or the index would gain an entry without a file.
+        std::string path = ReportFilePath(reportId);
+        if (!m_saving.count(reportId) && SCA_IsFileExists(path.c_str()))
+            SCA_DeleteFileEx(path.c_str(), SCA_DELETEFILE_REPORT_ERRORS);
+        m_displays.erase(reportId);
+    }
     return 1;
 }
 
-int SCA_DupReportManager::DeleteReport(SCA_ULONG reportsMode, SCA_ULONG reportId, int save)
+int SCA_DupReportManager::DeleteReport(SCA_ULONG reportsMode, SCA_ULONG reportId, int, std::string* reason)
+{
+    return DeleteReports(reportsMode, {reportId}, reason);
+}
+
+int SCA_DupReportManager::DeleteReports(SCA_ULONG reportsMode, const std::set<SCA_ULONG>& reportIds,
+                                        std::string* reason)
 {
     if (!IsValidMode(reportsMode)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportManager::DeleteReport: invalid reports mode - " SCA_FMT_UL,
                    reportsMode);
         return 0;
     }
+    if (reportIds.empty())
+        return 1;
     if (reportsMode == 0) {
         std::lock_guard<std::mutex> guard(m_lock);
-        return DeleteLocal(reportId, save);
+        return DeleteLocal(reportIds, reason);
     }
+    SCA_ThreadErrors errors;
     SCA_SqlManager manager(m_config, m_user, m_settings);
-    if (!ConnectSql(&manager, "GetReportSql"))
-        return 0;
-    if (!manager.DeleteReport(reportId)) {
-        SCA_REPORT(SCA_LEVEL_ERROR,
-                   "SCA_DupReportManager::DeleteReportSql: cannot delete SQL database report - " SCA_FMT_UL, reportId);
+    if (!ConnectSql(&manager, "GetReportSql")) {
+        if (reason)
+            *reason = ReasonOf(errors, "the database cannot be reached");
         return 0;
     }
-    return 1;
+    int ok = 1;
+    for (SCA_ULONG reportId : reportIds) {
+        if (!manager.DeleteReport(reportId)) {
+            SCA_REPORT(SCA_LEVEL_ERROR,
+                       "SCA_DupReportManager::DeleteReportSql: cannot delete SQL database report - " SCA_FMT_UL,
+                       reportId);
+            ok = 0;
+        }
+    }
+    if (!ok && reason)
+        *reason = ReasonOf(errors, "the database refused the delete");
+    return ok;
 }
 
 int SCA_DupReportManager::DeleteAllReports()
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    while (m_index.GetHead())
-        DeleteLocal(m_index.GetHead()->id, 1);
-    if (!m_index.Save())
+    std::set<SCA_ULONG> all;
+    for (Item& item : m_index)
+        all.insert(item.id);
+    // An empty index is written too: the file may still list reports.
+    if (all.empty() ? !SaveIndexLocked() : !DeleteLocal(all, nullptr))
         return 0;
     SCA_ULONG next = m_index.GetNextReportId();
     m_cache[0].clear();
     m_cache[1].clear();
     m_displays.clear();
+    m_unsaved.clear();
     m_index.ClearAll();
     m_index.RaiseNextReportId(next);
     return 1;
@@ -745,6 +910,7 @@ int SCA_DupReportManager::DeleteReportDisplay(SCA_ULONG reportId)
 
 int SCA_DupReportManager::ClearAll()
 {
+    WriteUnsaved();
     std::lock_guard<std::mutex> guard(m_lock);
     m_cache[0].clear();
     m_cache[1].clear();

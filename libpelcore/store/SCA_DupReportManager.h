@@ -90,16 +90,29 @@ public:
     // it gets. Anything else: error code 100144 and the index unchanged.
     int ImportReport(SCA_ULONG reportsMode, const char* fileName, SCA_ULONG* errorCode, SCA_ULONG* reportId);
     int SaveReport(SCA_DupReport* report, SCA_ULONG reportId);
-    // After a report of the local store lost sets: its index entry takes the
-    // report's figures and the index is saved, so that every list of the
-    // reports (web pages, clients) shows what the report now holds.
-    int UpdateReportEntry(SCA_DupReport* report, SCA_ULONG reportId);
+    // After a removal acted on a report of the local store: what is left of
+    // the report replaces its file, and its figures its index entry, so that
+    // every list and page of the reports shows what the disk now holds.
+    // Readers get the report and the figures at once; what cannot be
+    // written now (a full disk, a file that may not be replaced) is kept in
+    // memory and written at the store's next write (a search's report, a
+    // save, a delete, the next removal) and when the store is cleared. 1
+    // when the file and the index were written; 0 with the reason.
+    int RewriteReport(SCA_DupReport* report, SCA_ULONG reportId, std::string* reason);
     int LoadReport(SCA_ULONG reportsMode, SCA_ULONG reportId, SCA_DupReport* report, SCA_ProgressObj* progress);
 
     int GetReport(SCA_ULONG reportsMode, SCA_ULONG reportId, SCA_DupReportRef* report);
     int GetReport(SCA_ULONG reportsMode, SCA_ULONG reportId, SCA_DupReport** report);
     int UnloadReport(SCA_ULONG reportsMode, SCA_ULONG reportId);
-    int DeleteReport(SCA_ULONG reportsMode, SCA_ULONG reportId, int save);
+    // Deletes a report. In the local store the index that no longer lists
+    // it is written first and the file goes only then (whatever save says,
+    // which older callers pass): an index that cannot be written keeps the
+    // report, listed and on disk, and the failure names the reason (also in
+    // *reason when given).
+    int DeleteReport(SCA_ULONG reportsMode, SCA_ULONG reportId, int save, std::string* reason = nullptr);
+    // Deletes reports of a mode: in the local store all of them with one
+    // index write, or none; the database deletes each it can.
+    int DeleteReports(SCA_ULONG reportsMode, const std::set<SCA_ULONG>& reportIds, std::string* reason = nullptr);
     int DeleteAllReports();
 
     int GetReportDisplay(SCA_ULONG reportId, SCA_DupReportDisplayRef* display);
@@ -107,7 +120,9 @@ public:
     int DeleteReportDisplay(SCA_ULONG reportId);
 
     // Drops every cached report and display state and empties the index
-    // (files are not touched); the next id is kept.
+    // (files are not touched); the next id is kept. Rewritten reports not
+    // yet written are tried once more, and stay for the next Init when they
+    // still cannot be.
     int ClearAll();
 
     SCA_DupReportIndex* GetReportIndex() { return &m_index; }
@@ -152,8 +167,16 @@ private:
     // read, and saves the index. Without a report file a missing index
     // (damaged 0) stays missing. Under the lock; 1 or 0.
     int RebuildIndex(int damaged);
-    // Mode 0 delete of one id, under the lock.
-    int DeleteLocal(SCA_ULONG reportId, int save);
+    // Mode 0 delete of ids, under the lock: the index without them is
+    // written first, then their entries and files go; 0 (nothing deleted,
+    // the reason given) when the index cannot be written.
+    int DeleteLocal(const std::set<SCA_ULONG>& reportIds, std::string* reason);
+    // Writes the index under the lock; a failure leaves it to the next
+    // write (m_indexUnsaved).
+    int SaveIndexLocked();
+    // Writes the rewritten reports that could not be written before, and
+    // the index when it could not be; no lock held.
+    void WriteUnsaved();
     void DropCached(SCA_ULONG reportsMode, SCA_ULONG reportId);
     // Loads a report for the cache (no lock held); null on failure.
     SCA_DupReportRef LoadForCache(SCA_ULONG reportsMode, SCA_ULONG reportId, const std::string& fileName);
@@ -175,4 +198,9 @@ private:
     std::deque<CachedReport> m_cache[2];
     std::map<std::pair<SCA_ULONG, SCA_ULONG>, std::shared_future<SCA_DupReportRef>> m_loading;
     std::map<SCA_ULONG, std::shared_ptr<DisplaySlot>> m_displays;
+    // Reports a removal rewrote whose files could not be replaced yet: the
+    // store hands these out in place of their files until they are written.
+    std::map<SCA_ULONG, SCA_DupReportRef> m_unsaved;
+    // The index in memory holds what its file could not be given yet.
+    int m_indexUnsaved = 0;
 };

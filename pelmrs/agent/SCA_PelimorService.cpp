@@ -680,13 +680,15 @@ int SCA_PelimorService::DeleteAllPeriodicJobs()
         "Error saving user configuration file.");
 }
 
-int SCA_PelimorService::DeleteReport(SCA_ULONG reportsMode, SCA_ULONG reportId)
+int SCA_PelimorService::DeleteReport(SCA_ULONG reportsMode, SCA_ULONG reportId, std::string* reason)
 {
     if (!m_reports->IsReportExists(reportsMode, reportId)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::DeleteReport: invalid report ID - " SCA_FMT_UL, reportId);
+        if (reason)
+            *reason = "no such report";
         return 0;
     }
-    if (!m_reports->DeleteReport(reportsMode, reportId, 1))
+    if (!m_reports->DeleteReport(reportsMode, reportId, 1, reason))
         return 0;
     if (reportsMode == 0)
         ForgetLastReports({reportId});

@@ -207,7 +207,8 @@ public:
     int StopAllTasks(SCA_ULONG debugLevel, const Waiter& wait = {});
     // A report of the store; a command whose last report it was no longer
     // names it (saved).
-    int DeleteReport(SCA_ULONG reportsMode, SCA_ULONG reportId);
+    // Deletes a report; why it could not be, in *reason when given.
+    int DeleteReport(SCA_ULONG reportsMode, SCA_ULONG reportId, std::string* reason = nullptr);
     // Clears the last report of every command that names one of the ids,
     // and saves when one did.
     int ForgetLastReports(const std::set<SCA_ULONG>& reportIds);

@@ -738,18 +738,30 @@ int SCA_DupTaskManager::DoGetProcessLog(SCA_ULONG taskId, SCA_ConfigObj* output)
     // A search's log goes on with the errors of the removal it started.
     SCA_DupTask* removal = task->GetRemovalErrors() ? FindTask(task->GetRemovalTaskId()) : nullptr;
     if (removal && !removal->IsActive()) {
-        SCA_ConfigObj more("ProcessLog");
-        SCA_ULONG own = 0, added = 0;
-        if (!removal->GetEngine()->GetProcessLog()->Serialize(&more) || !output->GetField("ErrorCount", &own) ||
-            !more.GetField("ErrorCount", &added) || !output->SetField("ErrorCount", own + added))
-            return 1;
-        for (SCA_Field* f = more.GetHead(); f; f = f->GetNext()) {
-            if (!f->IsConfigObj() || std::strcmp(f->GetName(), "Operation") != 0)
-                continue;
-            SCA_ConfigObj* copy = output->AddConfigObj("Operation");
-            if (!copy || !copy->SetContent(static_cast<SCA_ConfigObj*>(f)))
-                return 1;
-        }
+        SCA_ConfigObj whole("ProcessLog");
+        if (SerializeRunLog(task->GetEngine()->GetProcessLog(), removal->GetEngine()->GetProcessLog(), &whole))
+            output->SetContent(&whole);
+    }
+    return 1;
+}
+
+int SCA_DupTaskManager::SerializeRunLog(SCA_ProcessLog* search, SCA_ProcessLog* removal, SCA_ConfigObj* output)
+{
+    if (!search->Serialize(output))
+        return 0;
+    if (!removal)
+        return 1;
+    SCA_ConfigObj more("ProcessLog");
+    SCA_ULONG own = 0, added = 0;
+    if (!removal->Serialize(&more) || !output->GetField("ErrorCount", &own) || !more.GetField("ErrorCount", &added) ||
+        !output->SetField("ErrorCount", own + added))
+        return 0;
+    for (SCA_Field* f = more.GetHead(); f; f = f->GetNext()) {
+        if (!f->IsConfigObj() || std::strcmp(f->GetName(), "Operation") != 0)
+            continue;
+        SCA_ConfigObj* copy = output->AddConfigObj("Operation");
+        if (!copy || !copy->SetContent(static_cast<SCA_ConfigObj*>(f)))
+            return 0;
     }
     return 1;
 }

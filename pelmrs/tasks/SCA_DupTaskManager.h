@@ -166,12 +166,20 @@ protected:
     int DoStopBatchCommand(SCA_ULONG batchCommandId);
 
     // --- Logs and notifications of a finished task.
-    int WriteTaskLog(SCA_DupTask* task, SCA_ULONG state);
-    int WriteErrorLog(SCA_DupTask* task, SCA_ULONG state);
+    // The records of a finished search as the user's settings ask for them
+    // (the tasks log, the errors log and the error mail), with the run's
+    // state and log: a search that went on to remove files has them once
+    // its removal has ended, with the removal's errors.
+    void WriteRunRecords(SCA_DupTask* task, SCA_ULONG state, SCA_ProcessLog* log);
+    int WriteTaskLog(SCA_DupTask* task, SCA_ULONG state, SCA_ProcessLog* log);
+    int WriteErrorLog(SCA_DupTask* task, SCA_ULONG state, SCA_ProcessLog* log);
     void WriteErrorReport(SCA_ProcessLog* log);
-    int SendTaskErrorNotification(SCA_DupTask* task, SCA_ULONG state);
+    int SendTaskErrorNotification(SCA_DupTask* task, SCA_ULONG state, SCA_ProcessLog* log);
     // Appends one block to the tasks log of that name (made when missing).
-    int AppendTaskBlock(const char* name, SCA_DupTask* task, SCA_ULONG state);
+    int AppendTaskBlock(const char* name, SCA_DupTask* task, SCA_ULONG state, SCA_ProcessLog* log);
+    // A search's log as it is sent: its own operations, then those of the
+    // removal it started (when given), with both error counts. 1 or 0.
+    static int SerializeRunLog(SCA_ProcessLog* search, SCA_ProcessLog* removal, SCA_ConfigObj* output);
 
 private:
     // A batch task in the pending or active list, by its batch command and

@@ -4,6 +4,7 @@
 // is done (the command's figures, a follow-up removal, the logs).
 #include "SCA_DupTaskManager.h"
 
+#include "SCA_ConfigObj.h"
 #include "SCA_DupActionManager.h"
 #include "SCA_DupActionProc.h"
 #include "SCA_DupCommand.h"
@@ -110,6 +111,7 @@ void SCA_DupTaskManager::CompleteScanFinish(SCA_DupTask* task)
     // A run whose report could not be stored has lost what it found.
     SCA_ULONG s = f.reportLost ? SCA_STATUS_FAILED : f.status;
 
+    int removalStarted = 0;
     if (f.reportSaved) {
         task->SetReportId(f.reportId);
         SCA_MutexLock cfg(ConfigLock());
@@ -134,25 +136,17 @@ void SCA_DupTaskManager::CompleteScanFinish(SCA_DupTask* task)
                     if (SCA_DupTask* removal = FindTask(procId))
                         task->FollowRemoval(removal);
                 }
+                removalStarted = 1;
                 SCA_REPORT(SCA_LEVEL_INFO, "%s - start duplicate files removal task",
                            SCA_ShownText(engineCommand->GetName()).c_str());
             }
         }
     }
 
-    int saveTaskLog = 0, saveErrorLog = 0, sendNotifications = 0;
-    {
-        SCA_MutexLock cfg(ConfigLock());
-        saveTaskLog = m_user->GetSaveTaskLog();
-        saveErrorLog = m_user->GetSaveErrorLog();
-        sendNotifications = m_user->GetSendErrorNotifications();
-    }
-    if (saveTaskLog)
-        WriteTaskLog(task, s);
-    if (saveErrorLog && f.errorCount > 0)
-        WriteErrorLog(task, s);
-    if (sendNotifications && f.errorCount > 0)
-        SendTaskErrorNotification(task, s);
+    // A run that goes on to remove files has not ended yet: its records are
+    // written when the removal has, with the removal's errors.
+    if (!removalStarted)
+        WriteRunRecords(task, s, engine->GetProcessLog());
 
     {
         SCA_MutexLock cfg(ConfigLock());
@@ -193,6 +187,7 @@ int SCA_DupTaskManager::DoStopProcTask(SCA_DupTask* task, int stopFlag)
             f->totalFiles = proc->GetTotalFiles();
             f->totalSpace = proc->GetTotalSpace();
             ForgetDoneSets(proc, report, reportId, reports);
+            f->errorCount = proc->GetProcessLog()->GetErrorCount();
             WakeThread();
         },
         stopFlag);
@@ -206,14 +201,20 @@ int SCA_DupTaskManager::DoStopProcTask(SCA_DupTask* task, int stopFlag)
 void SCA_DupTaskManager::ForgetDoneSets(SCA_DupActionProc* proc, SCA_DupReport* report, SCA_ULONG reportId,
                                         SCA_DupReportManager* reports)
 {
-    // A set whose files were all acted on no longer describes the disk; one
-    // with a failed or unrun action still does and stays for another try.
+    // A set whose files were all acted on no longer describes the disk, nor
+    // does a file acted on in a set that stays for another try.
     if (!report || !reports || reportId == SCA_NONE || proc->RemoveDoneSets(report) == 0)
         return;
-    if (!reports->SaveReport(report, reportId))
+    std::string reason;
+    if (reports->RewriteReport(report, reportId, &reason))
         return;
-    reports->UpdateReportEntry(report, reportId);
-    reports->UnloadReport(0, reportId);
+    // The store hands out the report as it now is and writes it later; the
+    // removal has not done all it was asked, and says so with its errors.
+    char file[SCA_PATH_SIZE];
+    reports->BuildReportFileName(reportId, file, sizeof(file));
+    std::string text = "Cannot write the report as the removal left it (" + reason +
+                       "); the server holds it and writes it again at its next chance";
+    proc->GetProcessLog()->AddError(file, text.c_str());
 }
 
 void SCA_DupTaskManager::CompleteProcFinish(SCA_DupTask* task)
@@ -232,26 +233,39 @@ void SCA_DupTaskManager::CompleteProcFinish(SCA_DupTask* task)
     SCA_ULONG s;
     if (f.stopFlag || f.status == SCA_STATUS_CANCELED)
         s = SCA_STATUS_CANCELED;
-    else if (f.status == SCA_STATUS_COMPLETED_ERRORS)
-        s = SCA_STATUS_COMPLETED_ERRORS;
     else if (f.status == SCA_STATUS_FAILED || f.status == SCA_STATUS_ABORTED)
         s = SCA_STATUS_FAILED;
+    else if (f.status == SCA_STATUS_COMPLETED_ERRORS || f.errorCount > 0)
+        s = SCA_STATUS_COMPLETED_ERRORS;
     else
         s = SCA_STATUS_COMPLETED;
     // The search that started this removal takes its errors: its command
     // then shows them, never "Completed, Errors: 0". They are in place
     // before the removal shows its end, so that no reader of the command
     // sees the search's own end without them.
-    if (f.errorCount > 0 || s == SCA_STATUS_FAILED) {
+    SCA_DupTask* search = nullptr;
+    {
         std::lock_guard<std::mutex> guard(m_taskLock);
         for (auto& item : m_tasks) {
-            SCA_DupTask* search = item.element;
-            if (!search || search->GetRemovalTaskId() != task->GetTaskId())
-                continue;
+            if (item.element && item.element->GetRemovalTaskId() == task->GetTaskId()) {
+                search = item.element;
+                break;
+            }
+        }
+        if (search && (f.errorCount > 0 || s == SCA_STATUS_FAILED)) {
             search->SetRemovalErrors(f.errorCount ? f.errorCount : 1);
             if (search->GetState() == SCA_STATUS_COMPLETED)
                 search->SetState(SCA_STATUS_COMPLETED_ERRORS);
         }
+    }
+    // The run the search began ends here: its records hold the removal's
+    // errors after the search's own.
+    if (search) {
+        SCA_ConfigObj whole("ProcessLog");
+        SCA_ProcessLog runLog;
+        SCA_ProcessLog* searchLog = search->GetEngine()->GetProcessLog();
+        int merged = SerializeRunLog(searchLog, proc->GetProcessLog(), &whole) && runLog.Deserialize(&whole);
+        WriteRunRecords(search, search->GetState(), merged ? &runLog : searchLog);
     }
     EndTask(task, s);
     SCA_REPORT(SCA_LEVEL_INFO, "%s - stop duplicates removal task",

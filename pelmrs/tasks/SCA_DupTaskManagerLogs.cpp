@@ -94,11 +94,17 @@ int WriteTaskLines(SCA_File* file, SCA_DupTask* task, SCA_ULONG state, SCA_ULONG
                : 0;
 }
 
-SCA_ULONG ErrorCountOf(SCA_DupTask* task)
+// The engine's own status text, or one for the state the run ended in when
+// that differs (a removal's errors, a report that could not be stored).
+const char* RunStatusText(SPP_ProcManager* engine, SCA_ULONG state)
 {
-    SPP_ProcManager* engine = task->GetEngine();
-    SCA_ProcessLog* log = engine ? engine->GetProcessLog() : nullptr;
-    return log ? log->GetErrorCount() : 0;
+    if (engine->GetProcessStatus() == state)
+        return engine->GetStatusString();
+    switch (state) {
+    case SCA_STATUS_COMPLETED_ERRORS: return "Operation Completed With Errors";
+    case SCA_STATUS_FAILED: return "Operation Failed";
+    default: return SCA_DupTaskManager::GetTaskStatusName(state);
+    }
 }
 
 } // namespace
@@ -110,7 +116,7 @@ std::string SCA_DupTaskManager::ConfiguredText(const char* (SPP_ConfigUser::*get
     return text ? text : "";
 }
 
-int SCA_DupTaskManager::WriteTaskLog(SCA_DupTask* task, SCA_ULONG state)
+int SCA_DupTaskManager::WriteTaskLog(SCA_DupTask* task, SCA_ULONG state, SCA_ProcessLog* log)
 {
     std::string configured = ConfiguredText(&SPP_ConfigUser::GetTaskLogDirectory);
     std::string dir = LogDirectory(configured.c_str());
@@ -126,12 +132,12 @@ int SCA_DupTaskManager::WriteTaskLog(SCA_DupTask* task, SCA_ULONG state)
                   date.Day);
     SCA_NormalizePath(name, name, sizeof(name));
 
-    if (!AppendTaskBlock(name, task, state))
+    if (!AppendTaskBlock(name, task, state, log))
         return 0;
     return KeepNewestLogs(dir, std::string(product) + "_tasks_" + DatePattern() + ".txt");
 }
 
-int SCA_DupTaskManager::AppendTaskBlock(const char* name, SCA_DupTask* task, SCA_ULONG state)
+int SCA_DupTaskManager::AppendTaskBlock(const char* name, SCA_DupTask* task, SCA_ULONG state, SCA_ProcessLog* log)
 {
     SCA_File file;
     SCA_ULONG error = 0;
@@ -155,12 +161,12 @@ int SCA_DupTaskManager::AppendTaskBlock(const char* name, SCA_DupTask* task, SCA
         return 0;
     }
     file.WriteString("----------------------------------------");
-    WriteTaskLines(&file, task, state, ErrorCountOf(task));
+    WriteTaskLines(&file, task, state, log ? log->GetErrorCount() : 0);
     file.Flush();
     return 1;
 }
 
-int SCA_DupTaskManager::WriteErrorLog(SCA_DupTask* task, SCA_ULONG state)
+int SCA_DupTaskManager::WriteErrorLog(SCA_DupTask* task, SCA_ULONG state, SCA_ProcessLog* log)
 {
     std::string configured = ConfiguredText(&SPP_ConfigUser::GetTaskLogDirectory);
     std::string dir = LogDirectory(configured.c_str());
@@ -185,13 +191,12 @@ int SCA_DupTaskManager::WriteErrorLog(SCA_DupTask* task, SCA_ULONG state)
             SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create error log file - %s", SCA_ShownText(name).c_str());
             return 0;
         }
-        SCA_ULONG errors = ErrorCountOf(task);
+        SCA_ULONG errors = log ? log->GetErrorCount() : 0;
         WriteTaskLines(&file, task, state, errors);
         file.WriteString("");
         file.WriteStringEx(SCA_FMT_UL " Error%s:", errors, errors == 1 ? "" : "s");
         file.WriteString("");
-        SPP_ProcManager* engine = task->GetEngine();
-        if (SCA_ProcessLog* log = engine ? engine->GetProcessLog() : nullptr)
+        if (log)
             log->SaveTextReport(&file);
         file.Flush();
     }
@@ -228,7 +233,7 @@ void SCA_DupTaskManager::WriteErrorReport(SCA_ProcessLog* log)
     log->SaveTextReport(name);
 }
 
-int SCA_DupTaskManager::SendTaskErrorNotification(SCA_DupTask* task, SCA_ULONG)
+int SCA_DupTaskManager::SendTaskErrorNotification(SCA_DupTask* task, SCA_ULONG state, SCA_ProcessLog* log)
 {
     // The notification is only queued here, so the settings it copies are
     // held for the whole call.
@@ -239,7 +244,7 @@ int SCA_DupTaskManager::SendTaskErrorNotification(SCA_DupTask* task, SCA_ULONG)
     if (!engine)
         return 0;
     const char* name = task->GetName();
-    const char* status = engine->GetStatusString();
+    const char* status = RunStatusText(engine, state);
     char text[SCA_NAME_SIZE * 2 + 8];
     std::snprintf(text, sizeof(text), "%s - %s", name, status);
     SCA_EmailOptions* options = m_user->GetErrorNotificationsOptions();
@@ -249,8 +254,26 @@ int SCA_DupTaskManager::SendTaskErrorNotification(SCA_DupTask* task, SCA_ULONG)
         std::snprintf(subject, sizeof(subject), "%s", custom);
     else
         std::snprintf(subject, sizeof(subject), "Pelimor Notification: %s", text);
-    return m_actionsCtrl.SendErrorNotification(name, engine->GetProcessLog(), m_user->GetErrorNotificationsAddress(),
-                                               subject, text, status, options)
+    return m_actionsCtrl.SendErrorNotification(name, log, m_user->GetErrorNotificationsAddress(), subject, text, status,
+                                               options)
                ? 1
                : 0;
+}
+
+void SCA_DupTaskManager::WriteRunRecords(SCA_DupTask* task, SCA_ULONG state, SCA_ProcessLog* log)
+{
+    int saveTaskLog = 0, saveErrorLog = 0, sendNotifications = 0;
+    {
+        SCA_MutexLock cfg(ConfigLock());
+        saveTaskLog = m_user->GetSaveTaskLog();
+        saveErrorLog = m_user->GetSaveErrorLog();
+        sendNotifications = m_user->GetSendErrorNotifications();
+    }
+    SCA_ULONG errors = log ? log->GetErrorCount() : 0;
+    if (saveTaskLog)
+        WriteTaskLog(task, state, log);
+    if (saveErrorLog && errors > 0)
+        WriteErrorLog(task, state, log);
+    if (sendNotifications && errors > 0)
+        SendTaskErrorNotification(task, state, log);
 }

@@ -238,23 +238,15 @@ int SCA_DupWebSrv::DeleteReports(tagSCA_HTTP_WEB_DATA* web)
     for (SCA_ListItem<SCA_DupReportInfo*>& item : reports.list)
         if (item.element)
             ids.insert(item.element->GetReportId());
-    if (mode == 0)
-        ForgetLastReports(this, ids);
-    // Single failures are passed over; the local index is written once, with
-    // the last deletion, whose result is that of the write.
-    int indexSaved = 1;
-    for (SCA_ListItem<SCA_DupReportInfo*>* it = reports.list.GetHead(); it; it = it->next) {
-        if (!it->element)
-            continue;
-        int last = mode == 0 && !it->next;
-        int done = m_reportManager->DeleteReport(mode, it->element->GetReportId(), last);
-        if (last)
-            indexSaved = done;
-    }
-    if (!indexSaved) {
-        AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::DeleteReports: cannot save report index");
+    // The local reports go together, with one write of the index, or stay
+    // together; the database's go one by one.
+    std::string reason;
+    if (!m_reportManager->DeleteReports(mode, ids, &reason)) {
+        AddErrorMessage(page, 200, 1, "Cannot delete the selected reports: %s", reason.c_str());
         return 1;
     }
+    if (mode == 0)
+        ForgetLastReports(this, ids);
     page->RedirectTo("view_reports?rm=" SCA_FMT_UL, mode);
     return 1;
 }
@@ -322,8 +314,9 @@ int SCA_DupWebSrv::DeleteReport(tagSCA_HTTP_WEB_DATA* web)
         AddPageFooter(web);
         return 1;
     }
-    if (!m_service->DeleteReport(mode, id)) {
-        AddErrorMessage(page, 200, 1, "Cannot delete report - " SCA_FMT_UL, id);
+    std::string reason;
+    if (!m_service->DeleteReport(mode, id, &reason)) {
+        AddErrorMessage(page, 200, 1, "Cannot delete report - " SCA_FMT_UL ": %s", id, reason.c_str());
         return 1;
     }
     page->RedirectTo("view_reports?rm=" SCA_FMT_UL, mode);

@@ -55,8 +55,9 @@ void report(SCA_ULONG level, const char* format, ...)
     }
     va_end(copy);
 
-    if (level >= SCA_LEVEL_ERROR && t_errors)
-        t_errors->Add(text);
+    if (level >= SCA_LEVEL_ERROR)
+        for (SCA_ThreadErrors* errors = t_errors; errors; errors = errors->GetOuter())
+            errors->Add(text);
 
     tagSCA_ERROR_DESCR d{};
     d.level = level;
@@ -138,6 +139,8 @@ void SCA_ThreadErrors::Add(const char* text)
         return;
     std::string_view piece(text);
     try {
+        if (m_first.empty())
+            m_first.assign(piece.substr(0, SCA_Utf8CutLength(piece, kMaxBytes)));
         m_text += separator;
         m_text.append(piece.substr(0, SCA_Utf8CutLength(piece, kMaxBytes - m_text.size())));
     } catch (const std::bad_alloc&) {

@@ -47,8 +47,11 @@ void SCA_SystemLog(SCA_ULONG level, const char* format, ...) __attribute__((form
 
 // The errors (level 5) reported on this thread while the object lives, for a
 // caller that tells someone else why an operation failed (the server's
-// answer to a client). The reports still reach the receiver. Objects nest:
-// the innermost one takes the texts. At most kMaxBytes of them are kept.
+// answer to a client, a run's error list). The reports still reach the
+// receiver. Objects nest: each one alive on the thread takes the texts, so
+// that an operation naming its callee's reason leaves them to its own
+// caller too. At most kMaxBytes of them are kept. Work handed to another
+// thread is not seen; that thread needs an object of its own.
 class SCA_ThreadErrors {
 public:
     static constexpr std::size_t kMaxBytes = 1024;
@@ -59,11 +62,16 @@ public:
     // The texts in the order they were reported, joined by "; " (the last
     // one cut on a character boundary where the bytes run out).
     const std::string& Text() const { return m_text; }
+    // The first of them alone (the reason; what follows is often only its
+    // callers saying that they failed too), or "".
+    const std::string& First() const { return m_first; }
     void Add(const char* text);
+    SCA_ThreadErrors* GetOuter() const { return m_outer; }
 
 private:
     SCA_ThreadErrors* m_outer;
     std::string m_text;
+    std::string m_first;
 };
 
 // Reports through the report function of the current source file.

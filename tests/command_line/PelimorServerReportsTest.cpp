@@ -370,7 +370,8 @@ TEST_F(PelimorServerReportsTest, DeleteReportById)
     EXPECT_EQ(ServerIndex().count(id), 0u);
     EXPECT_EQ(ServerIndex().size(), 2u);
 
-    // Refused by the server: exit 1, and stdout ends with the login.
+    // Refused by the server: exit 1, and after the login only the refusal
+    // with the server's reason.
     r = ServerStdout({"-server_delete_report", "-id", std::to_string(id)});
     EXPECT_EQ(r.code, 1) << r.out;
     EXPECT_FALSE(Contains(r.out, "deleted")) << r.out;
@@ -378,7 +379,10 @@ TEST_F(PelimorServerReportsTest, DeleteReportById)
     if (connected != std::string::npos) {
         std::size_t lineEnd = r.out.find("\n\n", connected);
         ASSERT_NE(lineEnd, std::string::npos) << r.out;
-        EXPECT_EQ(r.out.substr(lineEnd + 2), "") << r.out;
+        EXPECT_EQ(r.out.substr(lineEnd + 2), "Cannot delete duplicate files search report " + std::to_string(id) +
+                                                 " (SCA_PelimorAgent::DeleteReport: invalid report ID - " +
+                                                 std::to_string(id) + ")\n")
+            << r.out;
     }
     EXPECT_EQ(ServerIndex().size(), 2u);
 }

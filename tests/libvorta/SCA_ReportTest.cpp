@@ -95,6 +95,40 @@ TEST(SCA_ReportTest, AReceiverMayReportItself)
     EXPECT_EQ(nested.calls, 2);
 }
 
+// The errors a thread reports while an object lives reach it, whatever the
+// receiver does with them, and reach every object alive on the thread: an
+// inner one takes those of its own life, the outer one those of its whole
+// life, the first of them its reason. Other threads' errors and the levels
+// below errors pass them by.
+TEST(SCA_ReportTest, ThreadErrorsTakeTheErrorsOfTheirThreadAtEveryLevelOfNesting)
+{
+    struct Silent {
+        static int Receive(tagSCA_ERROR_DESCR*, void*) { return 1; }
+    };
+    SCA_SetErrorCallback(&Silent::Receive, nullptr);
+    {
+        SCA_ThreadErrors outer;
+        SCA_REPORT(SCA_LEVEL_WARNING, "a warning is no reason");
+        std::thread([] { SCA_REPORT(SCA_LEVEL_ERROR, "another thread's error"); }).join();
+        EXPECT_EQ(outer.Text(), "");
+        {
+            SCA_ThreadErrors inner;
+            SCA_REPORT(SCA_LEVEL_ERROR, "Writer::Save: cannot write %s: %s", "r.html", "No space left on device");
+            SCA_REPORT(SCA_LEVEL_ERROR, "Caller::Save: the save failed");
+            EXPECT_EQ(inner.First(), "Writer::Save: cannot write r.html: No space left on device");
+            EXPECT_EQ(inner.Text(), "Writer::Save: cannot write r.html: No space left on device; "
+                                    "Caller::Save: the save failed");
+        }
+        SCA_REPORT(SCA_LEVEL_ERROR, "after the inner one");
+        EXPECT_EQ(outer.First(), "Writer::Save: cannot write r.html: No space left on device");
+        EXPECT_EQ(outer.Text(), "Writer::Save: cannot write r.html: No space left on device; "
+                                "Caller::Save: the save failed; after the inner one");
+    }
+    SCA_ThreadErrors later;
+    EXPECT_EQ(later.First(), "");
+    SCA_SetErrorCallback(nullptr, nullptr);
+}
+
 namespace {
 
 // Page faults of a thread that fills megabytes of small blocks, frees them

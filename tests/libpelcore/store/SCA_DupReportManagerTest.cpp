@@ -3,11 +3,15 @@
 // follow links, and many threads at once.
 #include "DupConfigFixture.h"
 #include "DupReportBuilder.h"
+#include "OpenGate.h"
 #include "SCA_ConfigObj.h"
 #include "SCA_DupReportDisplay.h"
 #include "SCA_DupReportManager.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -174,6 +178,55 @@ TEST_P(DupReportManagerLostIndexTest, RebuiltFromTheFilesAndTheNextReportTakesAF
 
 INSTANTIATE_TEST_SUITE_P(Cases, DupReportManagerLostIndexTest, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "Damaged" : "Removed"; });
+
+// --- Rewrites after a removal. -------------------------------------------
+
+// A report a removal rewrote whose file may not be replaced: the store says
+// why, hands out the report as the removal left it (its sets, its entry's
+// figures) in place of its file, and writes it at its next write once it
+// can, so that a restart finds the two agreeing.
+TEST_F(DupReportManagerTest, RewriteThatCannotBeWrittenIsServedAndWrittenAtTheNextChance)
+{
+    SCA_ULONG id = Add("a");
+    SCA_DupReport left(m_product.get(), m_user.get(), nullptr);
+    ASSERT_EQ(m_manager->LoadReport(0, id, &left, nullptr), 1);
+    ASSERT_EQ(left.DeleteSet(left.GetSetList()->GetHead()->id), 1);
+    const std::string before = ReadFile(File(id));
+    int fd = open(File(id).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    if (!SetImmutableFd(fd, true)) {
+        close(fd);
+        GTEST_SKIP() << "a file cannot be made immutable here";
+    }
+    std::string reason;
+    EXPECT_EQ(m_manager->RewriteReport(&left, id, &reason), 0);
+    EXPECT_NE(reason.find("Operation not permitted"), std::string::npos) << reason;
+    EXPECT_EQ(ReadFile(File(id)), before);
+
+    SCA_DupReportRef served;
+    ASSERT_EQ(m_manager->GetReport(0, id, &served), 1);
+    EXPECT_EQ(served->GetDupSetCount(), 0u);
+    SCA_DupReport loaded(m_product.get(), m_user.get(), nullptr);
+    ASSERT_EQ(m_manager->LoadReport(0, id, &loaded, nullptr), 1);
+    EXPECT_EQ(loaded.GetDupSetCount(), 0u);
+    SCA_DupReportInfo entry;
+    ASSERT_EQ(m_manager->GetReportInfo(0, id, &entry), 1);
+    EXPECT_EQ(entry.GetDupSets(), 0u);
+    EXPECT_EQ(entry.GetDupFiles(), left.GetDupFiles());
+
+    ASSERT_TRUE(SetImmutableFd(fd, false));
+    close(fd);
+    Add("b");
+    SCA_DupReport onDisk(m_product.get(), m_user.get(), nullptr);
+    SCA_ULONG error = 0;
+    ASSERT_EQ(onDisk.Load(File(id).c_str(), nullptr, 1, &error), 1);
+    EXPECT_EQ(onDisk.GetDupSetCount(), 0u);
+    Restart();
+    ASSERT_EQ(m_manager->GetReportInfo(0, id, &entry), 1);
+    EXPECT_EQ(entry.GetDupSets(), 0u);
+    ASSERT_EQ(m_manager->LoadReport(0, id, &loaded, nullptr), 1);
+    EXPECT_EQ(loaded.GetDupSetCount(), 0u);
+}
 
 // --- Deletes. ------------------------------------------------------------
 

@@ -124,6 +124,43 @@ TEST_F(RemovalTest, FileThatCannotBeRemovedEndsTheRemovalWithErrors)
     EXPECT_EQ(StoredSets(reportId), (Sets{{"f0.dat", {"f0.dat", "g0.dat"}}}));
 }
 
+// A removal that acted on part of a set leaves the set in the stored report
+// with the files it did not act on, and the counts follow them: the report
+// and its index entry say what the disk holds.
+TEST_F(RemovalTest, PartlyActedSetKeepsOnlyTheFilesLeft)
+{
+    fs::path root = AgedPairs("tree", 1);
+    const std::string content = ReadFile(root / "b" / "g0.dat");
+    WriteFile("tree/c/h0.dat", content);
+    SCA_ULONG cmd = AddDeleteCommand("select", root, SCA_DUP_ACTIONS_SELECT);
+    Start();
+    ASSERT_EQ(WaitDone(StartCommand(cmd)), SCA_STATUS_COMPLETED);
+    SCA_ULONG reportId = Command(cmd)->GetLastReportId();
+    ASSERT_NE(reportId, SCA_NONE);
+    if (!SetImmutable(root / "c", true))
+        GTEST_SKIP() << "a directory cannot be made immutable here";
+    SCA_DupTaskDataRef data;
+    ASSERT_EQ(Request(SCA_DUP_CMD_CREATE_PROC, reportId, &data), 1);
+    EXPECT_EQ(WaitDone(data->GetTaskId()), SCA_STATUS_COMPLETED_ERRORS);
+    ASSERT_TRUE(SetImmutable(root / "c", false));
+    EXPECT_FALSE(fs::exists(root / "b" / "g0.dat"));
+    EXPECT_EQ(ReadFile(root / "c" / "h0.dat"), content);
+
+    using Sets = std::map<std::string, std::set<std::string>>;
+    EXPECT_EQ(StoredSets(reportId), (Sets{{"f0.dat", {"f0.dat", "h0.dat"}}}));
+    SCA_DupReport report(m_ctrl->GetConfig(), User(), nullptr);
+    ASSERT_EQ(m_ctrl->GetReportManager()->LoadReport(0, reportId, &report, nullptr), 1);
+    EXPECT_EQ(report.GetDupFiles(), 1u);
+    EXPECT_EQ(report.GetDiskSpace(), content.size());
+    ASSERT_EQ(report.GetDupSetCount(), 1u);
+    EXPECT_EQ(report.GetSetList()->GetHead()->element->GetDiskSpace(), 2 * content.size());
+    SCA_DupReportInfo entry;
+    ASSERT_EQ(m_ctrl->GetReportManager()->GetReportInfo(0, reportId, &entry), 1);
+    EXPECT_EQ(entry.GetDupSets(), 1u);
+    EXPECT_EQ(entry.GetDupFiles(), 1u);
+    EXPECT_EQ(entry.GetDiskSpace(), content.size());
+}
+
 // The removals an execute-mode search starts count in the search's status
 // and error count, and its process log lists them after its own.
 TEST_F(RemovalTest, RemovalErrorsCountInTheSearchThatStartedIt)

@@ -556,6 +556,50 @@ TEST_F(WebCommandsTest, RunWhoseReportCannotBeStoredShowsAsAnError)
     EXPECT_EQ(listed.find("view_report?rid="), std::string::npos) << listed;
 }
 
+// A run whose own save of its report fails (the file's directory is not
+// there) shows with that error on the command page, in the status rows and
+// on its errors page, which names where the report was to go and why; the
+// report the server stored for it is listed all the same.
+TEST_F(WebCommandsTest, RunWhoseOwnReportSaveFailsShowsTheError)
+{
+    const std::string tree = MixedTree("mixed");
+    const std::string target = Path("nowhere/saved.html").string();
+    EditUser([&](SCA_DupConfigUser& user) {
+        SCA_DupCommand command(&user);
+        command.SetName("Saving");
+        ASSERT_TRUE(command.AddInputDir(tree.c_str()));
+        command.SetSaveReport(1);
+        command.SetSaveReportFormat(SPP_REPORT_HTML);
+        command.SetSaveReportMode(5);
+        command.SetSaveReportFile(target.c_str());
+        SCA_ULONG id = 0;
+        ASSERT_TRUE(user.GetCommandList()->AddCommand(&command, &id));
+    });
+    Start();
+    SCA_ULONG id = SCA_NONE;
+    {
+        auto user = Saved();
+        SCA_DupCommand* command = SavedCommand(user.get(), "Saving");
+        ASSERT_NE(command, nullptr);
+        id = command->GetId();
+    }
+    ASSERT_EQ(Get("start_command?" + Cid(id) + "&token=" + m_token).status, 303);
+    ASSERT_TRUE(WaitForEnd(id));
+
+    // Completed with errors: the warning's icon and the error counted.
+    EXPECT_EQ(Match(Get("command_status?" + Cid(id)).body, "tstatus='([0-9]+)'"), "22");
+    std::string page = Get("command?" + Cid(id)).body;
+    EXPECT_NE(page.find("<tr><td>Errors:</td><td>1</td>"), std::string::npos) << page;
+    std::string rows = Get("commands").body;
+    EXPECT_EQ(Match(rows, "<command id='" + std::to_string(id) + "'[^>]*errors='([0-9]+)'"), "1") << rows;
+    std::string errors = Get("command_errors?" + Cid(id)).body;
+    EXPECT_NE(errors.find(target), std::string::npos) << errors;
+    EXPECT_NE(errors.find("Cannot save the report: "), std::string::npos) << errors;
+    EXPECT_NE(errors.find("No such file or directory"), std::string::npos) << errors;
+    EXPECT_NE(Get("view_reports").body.find("view_report?rid="), std::string::npos);
+    EXPECT_FALSE(fs::exists(Path("nowhere")));
+}
+
 // --- One operation, either door.
 
 // An operation done from a page and over the control port: the same checks,

@@ -303,6 +303,53 @@ TEST_F(WebReportsTest, DeleteReportAsksThenDeletesAndRefusesWithoutToken)
     EXPECT_NE(Get("command_results?cid=" + std::to_string(cid)).body.find("No results to display."), std::string::npos);
 }
 
+// A delete while the report index cannot be written (a directory stands in
+// its place) is refused with the reason, from the report's delete page and
+// from the list's Delete All, and the report stays: listed, on disk, shown.
+// Once the index can be written the delete goes through.
+TEST_F(WebReportsTest, DeleteThatCannotWriteTheIndexSaysWhyAndKeepsTheReport)
+{
+    StartServer();
+    SCA_ULONG cid = AddCommand("Kept Search", {Tree("one")});
+    std::string rid = Search(cid);
+    ASSERT_FALSE(rid.empty());
+    const fs::path reports = Home() / "reports";
+    const fs::path index = reports / "report_index.bkx", kept = reports / "index.kept";
+    char name[32];
+    std::snprintf(name, sizeof(name), "report_%.6lu.bkr", std::stoul(rid));
+    const fs::path file = reports / name;
+    ASSERT_TRUE(fs::exists(file)) << file;
+    fs::rename(index, kept);
+    fs::create_directories(index / "in-the-way");
+
+    std::string page = "delete_report?rid=" + rid + "&rm=0";
+    HttpAnswer one = Post(page, page, {});
+    EXPECT_NE(one.body.find("Cannot delete report - " + rid + ": the report index cannot be written ("),
+              std::string::npos)
+        << one.body;
+    HttpAnswer ask = Post("view_reports", "view_reports",
+                          {"submit_mode=5", "reports_mode=0", "filter_mode=1", "filter_value=Show All"});
+    std::vector<std::string> args{"-H", "Cookie: sid=" + m_session};
+    for (const char* field : {"token", "reports_mode", "report_ids"})
+        args.insert(args.end(),
+                    {"--data-urlencode",
+                     std::string(field) + "=" + Match(ask.body, std::string("name='") + field + "' value='([^']*)'")});
+    HttpAnswer all = Http("delete_reports", args);
+    EXPECT_NE(all.body.find("Cannot delete the selected reports: the report index cannot be written ("),
+              std::string::npos)
+        << all.body;
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_NE(Get("view_reports").body.find("view_report?rid=" + rid + "&"), std::string::npos);
+    EXPECT_EQ(Get("report_details?rid=" + rid + "&rm=0").status, 200);
+    EXPECT_EQ(Get("command_results?cid=" + std::to_string(cid)).body.find("No results to display."), std::string::npos);
+
+    fs::remove_all(index);
+    fs::rename(kept, index);
+    EXPECT_EQ(Post(page, page, {}).status, 303);
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(Get("view_reports").body.find("view_report?rid=" + rid + "&"), std::string::npos);
+}
+
 // --- The results view.
 
 TEST_F(WebReportsTest, ResultsViewRowsBarsAndCategoryFilter)
