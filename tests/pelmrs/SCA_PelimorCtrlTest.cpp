@@ -240,15 +240,19 @@ TEST_F(ControllerRunTest, StopServerBeforeAnyStartIsHarmless)
     EXPECT_EQ(m_ctrl.StopProcess(), 1);
 }
 
+// A port that is no port is a bad command line: refused before anything
+// starts, with the exit code of one.
 TEST_F(ControllerRunTest, ControlPortOptionThatIsNoPortFailsTheStart)
 {
-    ASSERT_TRUE(Configure(&m_ctrl, {"-console", "-control_port", "70000"}));
-    EXPECT_EQ(m_ctrl.Run(), 0);
+    int code = 0;
+    EXPECT_FALSE(Configure(&m_ctrl, {"-console", "-control_port", "70000"}, &code));
+    EXPECT_EQ(code, SCA_PELIMOR_EXIT_PARAMS);
+    EXPECT_EQ(m_reports.Count("invalid port -control_port 70000"), 1);
     EXPECT_EQ(m_ctrl.GetNetServer(), nullptr);
 }
 
 // "-idle_timeout" sets how long a logged-in connection may stay silent, in
-// seconds; a value that is no such number fails the start.
+// seconds; a value that is no such number is a bad command line.
 struct IdleCase {
     const char* name;
     const char* value;
@@ -268,8 +272,9 @@ TEST_P(IdleTimeoutOptionTest, SetsTheIdleLimitOrFailsTheStart)
 {
     const IdleCase& c = GetParam();
     if (c.idleMs == 0) {
-        ASSERT_TRUE(Configure(&m_ctrl, {"-console", "-control_port", "0", "-idle_timeout", c.value}));
-        EXPECT_EQ(m_ctrl.Run(), 0);
+        int code = 0;
+        EXPECT_FALSE(Configure(&m_ctrl, {"-console", "-control_port", "0", "-idle_timeout", c.value}, &code));
+        EXPECT_EQ(code, SCA_PELIMOR_EXIT_PARAMS);
         EXPECT_EQ(m_reports.Count(std::string("invalid idle time-out -idle_timeout ") + c.value), 1);
         EXPECT_EQ(m_ctrl.GetNetServer(), nullptr);
         return;
