@@ -369,18 +369,20 @@ SCA_VirtualCmdServer::Place SCA_VirtualCmdServer::FindPlace(const std::string& p
     }
     // Full: the oldest connection still in its handshake or greeting gives
     // way. A flood of sockets that never greet pushes out only itself, and a
-    // client that greeted is never pushed out before its login.
-    if (Connection* victim = Oldest(Place::General, true, false, nullptr)) {
-        Evict(victim, "a new connection");
-        return Place::General;
-    }
+    // client that greeted is never pushed out before its login. A group that
+    // may take a kept place takes one, from a newcomer of its kind: in the
+    // general share the flood's newcomers would push its handshake out
+    // again, however slowly the machine lets the handshake go.
     if (kept) {
-        Connection* victim = Oldest(Place::Kept, true, !known, nullptr);
-        if (victim) {
+        if (Connection* victim = Oldest(Place::Kept, true, !known, nullptr)) {
             Evict(victim, "a new connection");
             *keptUnknown = !known;
             return Place::Kept;
         }
+    }
+    if (Connection* victim = Oldest(Place::General, true, false, nullptr)) {
+        Evict(victim, "a new connection");
+        return Place::General;
     }
     return Place::None;
 }

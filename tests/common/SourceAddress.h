@@ -27,8 +27,12 @@ constexpr const char* kTestV6Prefix = "fd00:7e57:0:64";
 // The n-th address of the test /64 ("fd00:7e57:0:64::<n in hex>").
 inline std::string TestV6Address(unsigned n)
 {
+    // Past 0xffff the host part takes two groups: one group holds 16 bits.
     char buf[64];
-    std::snprintf(buf, sizeof(buf), "%s::%x", kTestV6Prefix, n);
+    if (n > 0xffff)
+        std::snprintf(buf, sizeof(buf), "%s::%x:%x", kTestV6Prefix, n >> 16, n & 0xffff);
+    else
+        std::snprintf(buf, sizeof(buf), "%s::%x", kTestV6Prefix, n);
     return buf;
 }
 

@@ -504,6 +504,48 @@ TEST_F(NetTransport, KeptPlacesOpenOnlyToGroupsNotSeenInAFlood)
     EXPECT_TRUE(pelmr_test::CallNamed(&known.t, "Echo", &reply));
 }
 
+// A client of a group not seen in a flood whose handshake goes slowly (here
+// it has not begun) takes a kept place once the general share is full,
+// pushing out a newcomer of its kind: the flood's newcomers, which push out
+// the oldest handshakes of the general share, never reach it there.
+TEST_F(NetTransport, SlowHandshakeOfAGroupNotSeenInAFloodKeepsItsPlace)
+{
+    SCA_NetLimits limits;
+    limits.maxConnections = 6;
+    limits.reservedConnections = 0;
+    limits.keptConnections = 2;
+    limits.unknownKeptConnections = 1;
+    limits.handshakeTimeoutMs = 60000;
+    limits.peerConnectBurst = 20;
+    SCA_SetNetLimits(limits);
+    SCA_ULONG error = 0;
+    NetTestServer server(0, &error);
+    std::vector<int> sockets;
+    auto silent = [&](const char* source) {
+        int fd = pelmr_test::ConnectFrom(source, server.GetPort());
+        EXPECT_GE(fd, 0) << source;
+        sockets.push_back(fd);
+        return fd;
+    };
+    // The flood fills the general share; a socket of another group never
+    // seen takes the one kept place such groups may hold.
+    for (int i = 0; i < 4; ++i)
+        silent("127.0.0.2");
+    silent("127.0.0.5");
+    // The client, then the flood goes on past the whole general share.
+    int client = silent("127.0.0.4");
+    for (int i = 0; i < 4; ++i)
+        silent("127.0.0.2");
+    // Every socket above was placed (or closed) once a later one of the
+    // flood has been answered: the server takes them in the order they came.
+    SourcedClient after("127.0.0.2", server.GetPort());
+    EXPECT_TRUE(after.Connect(&error)) << error;
+    EXPECT_FALSE(ClosedWithin(client, 2000)) << "the client's place went to the flood";
+    for (int fd : sockets)
+        if (fd >= 0)
+            close(fd);
+}
+
 // A group opens new connections at a bounded rate: past its burst, a new one
 // is closed at once, before any handshake; a connection that logs in gives
 // its share back, and other groups are not held by it.

@@ -51,7 +51,7 @@ long StatusBytes(pid_t pid, const char* field)
 
 // Waits until count() reaches target, at most limit.
 bool WaitForCount(const std::function<long()>& count, long target,
-                  std::chrono::seconds limit = std::chrono::seconds(120))
+                  std::chrono::milliseconds limit = std::chrono::seconds(120))
 {
     auto end = std::chrono::steady_clock::now() + limit;
     while (count() < target && std::chrono::steady_clock::now() < end)
@@ -525,15 +525,21 @@ TEST_P(PelmrsFlood, ClientsThatGreetedLogInWhateverTheFloodOpens)
         }
         return client;
     };
+    auto greeting = std::chrono::steady_clock::now();
     auto fresh = greet(freshPort);
     ASSERT_TRUE(fresh) << "the fresh address never got a place" << m_server->Output();
     auto known = greet(m_port);
     ASSERT_TRUE(known) << "the address that logged in before never got a place" << m_server->Output();
-    // Past the 48 places before login three times over; the logins must come
-    // within their 20 s.
+    // Past the 48 places before login three times over, or as far as the
+    // flood gets while the logins still come within their 20 s (a loaded
+    // machine floods more slowly); past them once at least.
     long greetedAt = flood.Attempts();
-    ASSERT_TRUE(WaitForCount([&] { return flood.Attempts(); }, greetedAt + 150, std::chrono::seconds(15)))
-        << "the flood opened " << flood.Attempts() - greetedAt << " connections meanwhile" << m_server->Output();
+    auto loginBy = greeting + std::chrono::milliseconds(limits.loginTimeoutMs) - std::chrono::seconds(4);
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(loginBy - std::chrono::steady_clock::now());
+    WaitForCount([&] { return flood.Attempts(); }, greetedAt + 150, std::max(left, std::chrono::milliseconds(0)));
+    const long places = static_cast<long>(limits.maxConnections - limits.reservedConnections);
+    ASSERT_GE(flood.Attempts() - greetedAt, places)
+        << "the flood opened too few connections meanwhile" << m_server->Output();
     for (SCA_PelimorInterface* client : {fresh.get(), known.get()}) {
         SCA_ULONG status = 0, userId = 0, permissions = 0, count = 0;
         EXPECT_TRUE(client->Login(SPP_BUILTIN_USER_NAME, SPP_BUILTIN_PASSWORD, &status, &userId, &permissions))

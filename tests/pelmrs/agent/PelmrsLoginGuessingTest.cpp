@@ -45,10 +45,11 @@ enum class Outcome {
     Broken, // no answer (the connection was refused or closed)
 };
 
-// Guessers' sources: a fresh address for every try.
+// Guessers' sources: a fresh address for every try (of 47,500, taken again
+// after: a guesser whose tries are turned away at once makes many).
 std::string RotatingIPv4(int i)
 {
-    return "127.0." + std::to_string(10 + i / 250) + "." + std::to_string(1 + i % 250);
+    return "127.0." + std::to_string(10 + i / 250 % 190) + "." + std::to_string(1 + i % 250);
 }
 std::string OneIPv6Slash64(int i)
 {
