@@ -7,14 +7,14 @@
 
 namespace {
 
-struct SecretCase {
+struct SecretArgumentsCase {
     const char* name;
     SCA_SecretValue value;
     std::vector<std::string> args;
     std::vector<std::string> after;
 };
 
-class SecretArgumentsTest : public testing::TestWithParam<SecretCase> {};
+class SecretArgumentsTest : public testing::TestWithParam<SecretArgumentsCase> {};
 
 // The values are overwritten where they stand: the argument block the
 // process list reads keeps its words, their bytes gone.
@@ -36,22 +36,22 @@ TEST_P(SecretArgumentsTest, OverwritesOnlyTheSecretWordsInPlace)
 INSTANTIATE_TEST_SUITE_P(Cases, SecretArgumentsTest,
                          testing::Values(
                              // The client joins the words up to the next option into one value.
-                             SecretCase{"AllWordsOfAJoinedValue",
+                             SecretArgumentsCase{"AllWordsOfAJoinedValue",
                                         SCA_SecretValue::WordsToNextOption,
                                         {"pelmrc", "-reports_mode", "-password", "se", "cret", "-user", "u"},
                                         {"pelmrc", "-reports_mode", "-password", "", "", "-user", "u"}},
-                             SecretCase{"NextWordOnly",
+                             SecretArgumentsCase{"NextWordOnly",
                                         SCA_SecretValue::NextWord,
                                         {"pelimor", "-password", "se", "cret"},
                                         {"pelimor", "-password", "", "cret"}},
-                             SecretCase{"DoubleDashAndTwice",
+                             SecretArgumentsCase{"DoubleDashAndTwice",
                                         SCA_SecretValue::WordsToNextOption,
                                         {"pelmrc", "--password", "a", "-host", "h", "-password", "b"},
                                         {"pelmrc", "--password", "", "-host", "h", "-password", ""}},
-                             SecretCase{"AnOptionIsNoValue",
+                             SecretArgumentsCase{"AnOptionIsNoValue",
                                         SCA_SecretValue::WordsToNextOption,
                                         {"pelmrc", "-password", "-password_fd", "3"},
                                         {"pelmrc", "-password", "-password_fd", "3"}}),
-                         [](const testing::TestParamInfo<SecretCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<SecretArgumentsCase>& info) { return std::string(info.param.name); });
 
 } // namespace
