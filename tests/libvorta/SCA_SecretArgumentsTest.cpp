@@ -37,21 +37,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, SecretArgumentsTest,
                          testing::Values(
                              // The client joins the words up to the next option into one value.
                              SecretArgumentsCase{"AllWordsOfAJoinedValue",
-                                        SCA_SecretValue::WordsToNextOption,
-                                        {"pelmrc", "-reports_mode", "-password", "se", "cret", "-user", "u"},
-                                        {"pelmrc", "-reports_mode", "-password", "", "", "-user", "u"}},
+                                                 SCA_SecretValue::WordsToNextOption,
+                                                 {"pelmrc", "-reports_mode", "-password", "se", "cret", "-user", "u"},
+                                                 {"pelmrc", "-reports_mode", "-password", "", "", "-user", "u"}},
                              SecretArgumentsCase{"NextWordOnly",
-                                        SCA_SecretValue::NextWord,
-                                        {"pelimor", "-password", "se", "cret"},
-                                        {"pelimor", "-password", "", "cret"}},
+                                                 SCA_SecretValue::NextWord,
+                                                 {"pelimor", "-password", "se", "cret"},
+                                                 {"pelimor", "-password", "", "cret"}},
                              SecretArgumentsCase{"DoubleDashAndTwice",
-                                        SCA_SecretValue::WordsToNextOption,
-                                        {"pelmrc", "--password", "a", "-host", "h", "-password", "b"},
-                                        {"pelmrc", "--password", "", "-host", "h", "-password", ""}},
+                                                 SCA_SecretValue::WordsToNextOption,
+                                                 {"pelmrc", "--password", "a", "-host", "h", "-password", "b"},
+                                                 {"pelmrc", "--password", "", "-host", "h", "-password", ""}},
                              SecretArgumentsCase{"AnOptionIsNoValue",
-                                        SCA_SecretValue::WordsToNextOption,
-                                        {"pelmrc", "-password", "-password_fd", "3"},
-                                        {"pelmrc", "-password", "-password_fd", "3"}}),
-                         [](const testing::TestParamInfo<SecretArgumentsCase>& info) { return std::string(info.param.name); });
+                                                 SCA_SecretValue::WordsToNextOption,
+                                                 {"pelmrc", "-password", "-password_fd", "3"},
+                                                 {"pelmrc", "-password", "-password_fd", "3"}}),
+                         [](const testing::TestParamInfo<SecretArgumentsCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
