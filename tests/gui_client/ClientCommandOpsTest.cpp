@@ -15,6 +15,7 @@
 #include "SCA_StatusLabelEx.h"
 #include "SCA_StatusList.h"
 #include "SCA_ToolButton.h"
+#include "SPP_ReportFormat.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -363,6 +364,7 @@ private slots:
     void ProgressWindowOfAFinishedSearchRunsNothing();
     void ProgressWindowClosesItselfOnlyWithDuplicates_data();
     void ProgressWindowClosesItselfOnlyWithDuplicates();
+    void ReportSaveThatFailsEndsTheRunWithErrors();
     void OneOffSearchIsSavedUnderADatedNameAndFollowed();
     void OneOffSearchFindingNothingSaysSo();
     void AddedThroughTheDialogsAndStartedWithF9();
@@ -1121,6 +1123,44 @@ void ClientCommandOpsTest::ProgressWindowClosesItselfOnlyWithDuplicates()
     QVERIFY(dialog.GetStartButton()->isEnabled());
     QCOMPARE(dialog.GetCounter(4)->GetValueLabel()->text(), duplicates ? QString("1") : QString("0"));
     dialog.CloseDialog();
+}
+
+// A command whose options save its report to a file that cannot be written
+// (its directory is gone) ends with errors: the progress window and the
+// command's row say so, never "Completed", and its errors are counted.
+void ClientCommandOpsTest::ReportSaveThatFailsEndsTheRunWithErrors()
+{
+    std::string tree = SmallTree("save_fails");
+    fs::path target = TestDirs().sandbox() / "save_fails_gone" / "report.html";
+    SCA_ULONG id = g_server->AddCommand("Save Fails", {tree});
+    QVERIFY(id != SCA_NONE);
+    {
+        SPP_Config config;
+        SCA_DupConfigUser user(&config, nullptr);
+        SCA_DupCommand command(&user);
+        QVERIFY(Proto()->GetCommand(id, &command));
+        command.SetSaveReport(1);
+        command.SetSaveReportFormat(SPP_REPORT_HTML);
+        command.SetSaveReportMode(5);
+        command.SetSaveReportFile(target.c_str());
+        QVERIFY(Proto()->SetCommand(id, &command));
+    }
+    SCA_DupProcessDlg dialog(g_window, g_window->GetClientConfig(), g_window->GetClientUserConfig(),
+                             g_window->GetParams(), Proto(), id, 0, "Save Fails");
+    QVERIFY(dialog.FillDialog());
+    dialog.show();
+    QTest::mouseClick(dialog.GetStartButton(), Qt::LeftButton);
+    QVERIFY(WaitFinished(id));
+    QTRY_COMPARE(dialog.GetLastStatus(), 22u);
+    QCOMPARE(dialog.GetBanner()->GetStatusText(), QString("Duplicate Files Search Completed With Errors"));
+    QVERIFY(dialog.GetErrorsButton()->isEnabled());
+    dialog.CloseDialog();
+    QVERIFY(!fs::exists(target));
+    FullStatus s = StatusEx(id);
+    QCOMPARE(s.status, 22u);
+    QVERIFY(s.errors >= 1);
+    QVERIFY(SelectRows({"Save Fails"}));
+    QCOMPARE(g_window->GetCommandView()->currentItem()->text(4), QString("Completed With Errors"));
 }
 
 void ClientCommandOpsTest::OneOffSearchIsSavedUnderADatedNameAndFollowed()

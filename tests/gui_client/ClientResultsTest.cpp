@@ -6,6 +6,7 @@
 #include "DamagedBackups.h"
 #include "DupReportBuilder.h"
 #include "ModalScript.h"
+#include "ModalSteps.h"
 #include "SCA_ClnMain.h"
 #include "SCA_DiskVolumeList.h"
 #include "SCA_DupCmdView.h"
@@ -36,6 +37,7 @@
 #include "SCA_SqlManager.h"
 #include "SCA_SqlReportInfo.h"
 #include "SCA_SqlReportsDlg.h"
+#include "SCA_StatusLabel.h"
 #include "SCA_TimeFormat.h"
 #include "SCA_ToolButton.h"
 #include "SCA_UserConfigFile.h"
@@ -231,6 +233,7 @@ private slots:
     void DatabaseReportOpensOnlyDuplicateReports();
 
     void DatabaseDialogBacksUpDeletesAndRestores();
+    void DatabaseNamedByItsDataSourceKeepsAnImport();
 
     void OptionsKeepTheServersSecretsUnlessTyped_data();
     void OptionsKeepTheServersSecretsUnlessTyped();
@@ -771,6 +774,81 @@ void ClientResultsTest::DatabaseDialogBacksUpDeletesAndRestores()
     dialog.reject();
     QCOMPARE(dialog.GetNoOpen(), 1);
     QVERIFY(!dialog.GetSelectedReport());
+}
+
+// A reports database given by the name of its ODBC data source, as a user
+// sets one up: a report imported through the dialog's Import button is in
+// the database file, and listed when the dialog is opened again.
+void ClientResultsTest::DatabaseNamedByItsDataSourceKeepsAnImport()
+{
+    fs::path dir = TestDirs().sandbox() / "db-named";
+    fs::create_directories(dir);
+    fs::path database = dir / "reports.db";
+    WriteFile(dir / "odbc.ini",
+              "[pelmr_client_reports]\nDriver = SQLite3\nDatabase = " + database.string() + "\nTimeout = 30000\n");
+    qputenv("ODBCINI", (dir / "odbc.ini").string().c_str());
+    fs::path file = dir / "imported.bkr";
+    {
+        SPP_Config config;
+        SCA_DupConfigUser user(&config, nullptr);
+        QVERIFY(SyntheticReport(&config, &user, 4)->Save(file.c_str(), nullptr, nullptr));
+    }
+    Server server("db-named-server");
+    QVERIFY(server.Started());
+    QVERIFY(ChangeServerUser(server, [](SCA_DupConfigUser* user) {
+        user->SetEnableOdbc(1);
+        user->SetOdbcDataSource("pelmr_client_reports");
+        user->SetOdbcUser("");
+        user->SetOdbcPassword("");
+    }));
+    auto window = WindowOn(server, "db-named");
+    QVERIFY(window);
+    QAction* view = nullptr;
+    for (QAction* a : window->menuBar()->findChildren<QAction*>())
+        if (a->text() == "View SQL Database Reports ...")
+            view = a;
+    QVERIFY(view);
+
+    // First opening: empty; Import, then Close.
+    QList<int> listed;
+    QString status;
+    {
+        ModalScript importing([&](QWidget* w) {
+            if (auto* reports = qobject_cast<SCA_SqlReportsDlg*>(w)) {
+                listed << reports->GetReportList()->topLevelItemCount();
+                if (listed.size() == 1) {
+                    ClickLater(w, "Import ...");
+                } else {
+                    status = reports->GetStatusLabel()->GetStatusText();
+                    ClickLater(w, "Close");
+                }
+            } else if (qobject_cast<QFileDialog*>(w)) {
+                ChooseFile(w, QString::fromStdString(file.string()));
+            } else if (qobject_cast<QInputDialog*>(w)) {
+                Reject(w);
+            } else if (!qobject_cast<SCA_LoaderProgressDlg*>(w)) {
+                Press(w, QMessageBox::Ok);
+            }
+        });
+        view->trigger();
+    }
+    QCOMPARE(listed, (QList<int>{0, 1}));
+    QVERIFY2(status.contains("1 of 1 report(s) done, 0 failed."), qPrintable(status));
+    QVERIFY(fs::exists(database) && fs::file_size(database) > 0);
+
+    // Opened again, over a new connection: the report is still there.
+    listed.clear();
+    ModalScript reopening([&](QWidget* w) {
+        if (auto* reports = qobject_cast<SCA_SqlReportsDlg*>(w))
+            listed << reports->GetReportList()->topLevelItemCount();
+        if (qobject_cast<QDialog*>(w) && !qobject_cast<QMessageBox*>(w))
+            ClickLater(w, "Close");
+        else
+            Press(w, QMessageBox::Ok);
+    });
+    view->trigger();
+    QCOMPARE(listed, (QList<int>{1}));
+    qunsetenv("ODBCINI");
 }
 
 // The options dialog shows the server's secrets as placeholders. One left
