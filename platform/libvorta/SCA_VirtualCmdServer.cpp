@@ -38,6 +38,8 @@ namespace {
 // Connections over the cap that may be told, each on its own short thread,
 // that the server is busy; beyond them a connection is just closed.
 constexpr SCA_ULONG kBusySlack = 8;
+// Connections taken from the listening queue at one wake-up.
+constexpr int kAcceptsPerWake = 64;
 
 std::string ErrorText(SCA_ULONG code)
 {
@@ -165,8 +167,12 @@ SCA_VirtualCmdServer::SCA_VirtualCmdServer(const char* version, SCA_USHORT port,
             a.sin_port = htons(port);
             rc = bind(m_listenFd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
         }
+        // The kernel's largest queue of connections not yet accepted: a full
+        // queue drops a newcomer's SYN, and its client waits out the
+        // retransmissions (1, 3, 7, 15, 31 s) while a flood's sockets are
+        // taken one by one.
         if (rc == 0)
-            rc = listen(m_listenFd, 128);
+            rc = listen(m_listenFd, SOMAXCONN);
     }
     m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (rc != 0 || m_wakeFd < 0) {
@@ -478,69 +484,78 @@ SCA_ULONG SCA_VirtualCmdServer::ThreadFunc()
         ReapEnded();
         if (rc <= 0 || (p[1].revents & POLLIN))
             continue;
-        int fd = accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (fd < 0) {
-            if (errno == EMFILE || errno == ENFILE)
-                SCA_REPORT(SCA_LEVEL_ERROR, "SCA_VirtualCmdServer: cannot accept a connection (%s)",
-                           std::strerror(errno));
-            continue;
-        }
-        std::lock_guard<std::mutex> lk(m_connLock);
-        if (m_stopping.load(std::memory_order_acquire)) {
-            close(fd);
-            break;
-        }
-        std::string peer = SCA_PeerAddressText(fd);
-        std::string peerGroup = SCA_PeerAddressGroup(fd);
-        SCA_UINT64 now = SCA_NetNowMs();
-        if (!m_history.TakeConnection(peerGroup, now)) {
-            // Closed at once: a group over its rate costs no thread, no
-            // handshake.
-            if (LogThisTime(&m_rateRefusals))
-                SCA_REPORT(
-                    SCA_LEVEL_WARNING,
-                    "SCA_VirtualCmdServer: connection from %s refused: too many new connections from %s (" SCA_FMT_U64
-                    " so far)",
-                    peer.c_str(), peerGroup.c_str(), m_rateRefusals);
-            close(fd);
-            continue;
-        }
-        bool keptUnknown = false;
-        Place place = FindPlace(peerGroup, now, &keptUnknown);
-        bool busy = place == Place::None;
-        if (busy && Count(peerGroup, nullptr).busy >= kBusySlack) {
-            m_history.Stray(peerGroup, now);
-            if (LogThisTime(&m_busyRefusals))
-                SCA_REPORT(SCA_LEVEL_WARNING,
-                           "SCA_VirtualCmdServer: connection from %s refused: too many connections (" SCA_FMT_U64
-                           " so far)",
-                           peer.c_str(), m_busyRefusals);
-            close(fd);
-            continue;
-        }
-        auto* c = new Connection;
-        c->fd = fd;
-        c->busy = busy;
-        c->place = place;
-        c->keptUnknown = keptUnknown;
-        c->peer = peer;
-        c->peerGroup = peerGroup;
-        c->openedMs = now;
-        if (!busy) {
-            c->shutFd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-            c->agent.SetId(NewConnectionId());
-        }
-        try {
-            c->thread = std::thread(&SCA_VirtualCmdServer::Serve, this, c);
-        } catch (const std::system_error& e) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_VirtualCmdServer: cannot start a connection thread (%s)", e.what());
-            close(fd);
-            delete c;
-            continue;
-        }
-        m_conns.push_back(c);
+        // The queue is taken a few at a time, so that a flood's sockets do
+        // not hold it full between two wake-ups.
+        for (int i = 0; i < kAcceptsPerWake && AcceptOne(); ++i) {}
     }
     return 0;
+}
+
+// Accepts one waiting connection and gives it its place and thread, or
+// closes it; false when none was waiting (or the server stops).
+bool SCA_VirtualCmdServer::AcceptOne()
+{
+    int fd = accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) {
+        if (errno == EMFILE || errno == ENFILE)
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_VirtualCmdServer: cannot accept a connection (%s)", std::strerror(errno));
+        return false;
+    }
+    std::lock_guard<std::mutex> lk(m_connLock);
+    if (m_stopping.load(std::memory_order_acquire)) {
+        close(fd);
+        return false;
+    }
+    std::string peer = SCA_PeerAddressText(fd);
+    std::string peerGroup = SCA_PeerAddressGroup(fd);
+    SCA_UINT64 now = SCA_NetNowMs();
+    if (!m_history.TakeConnection(peerGroup, now)) {
+        // Closed at once: a group over its rate costs no thread, no
+        // handshake.
+        if (LogThisTime(&m_rateRefusals))
+            SCA_REPORT(
+                SCA_LEVEL_WARNING,
+                "SCA_VirtualCmdServer: connection from %s refused: too many new connections from %s (" SCA_FMT_U64
+                " so far)",
+                peer.c_str(), peerGroup.c_str(), m_rateRefusals);
+        close(fd);
+        return true;
+    }
+    bool keptUnknown = false;
+    Place place = FindPlace(peerGroup, now, &keptUnknown);
+    bool busy = place == Place::None;
+    if (busy && Count(peerGroup, nullptr).busy >= kBusySlack) {
+        m_history.Stray(peerGroup, now);
+        if (LogThisTime(&m_busyRefusals))
+            SCA_REPORT(SCA_LEVEL_WARNING,
+                       "SCA_VirtualCmdServer: connection from %s refused: too many connections (" SCA_FMT_U64
+                       " so far)",
+                       peer.c_str(), m_busyRefusals);
+        close(fd);
+        return true;
+    }
+    auto* c = new Connection;
+    c->fd = fd;
+    c->busy = busy;
+    c->place = place;
+    c->keptUnknown = keptUnknown;
+    c->peer = peer;
+    c->peerGroup = peerGroup;
+    c->openedMs = now;
+    if (!busy) {
+        c->shutFd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        c->agent.SetId(NewConnectionId());
+    }
+    try {
+        c->thread = std::thread(&SCA_VirtualCmdServer::Serve, this, c);
+    } catch (const std::system_error& e) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_VirtualCmdServer: cannot start a connection thread (%s)", e.what());
+        close(fd);
+        delete c;
+        return true;
+    }
+    m_conns.push_back(c);
+    return true;
 }
 
 void SCA_VirtualCmdServer::Serve(Connection* conn)

@@ -152,6 +152,7 @@ private:
     SCA_ULONG CheckTransfer(Connection* conn, SCA_ULONG direction, const std::string& path, int* rootFd,
                             std::string* name);
     void ReapEnded();
+    bool AcceptOne();
     enum class Place;
     struct Census;
     // Under m_connLock: the places held, and the group's before login; conn

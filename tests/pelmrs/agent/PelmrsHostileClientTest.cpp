@@ -516,10 +516,16 @@ TEST_P(PelmrsFlood, ClientsThatGreetedLogInWhateverTheFloodOpens)
     ASSERT_TRUE(WaitForCount([&] { return flood.Attempts(); }, past)) << flood.Attempts() << m_server->Output();
     // A handshake may lose its place to the flood before it greets; a client
     // tries again, as a client does, at the pace its address may.
+    std::ostringstream greets;
     auto greet = [&](int port) {
         std::unique_ptr<SCA_PelimorInterface> client;
         for (int i = 0; i < 10 && !client; ++i) {
+            auto t0 = std::chrono::steady_clock::now();
             client = Connect(port);
+            greets
+                << (client ? " greeted in " : " failed in ")
+                << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count()
+                << " ms;";
             if (!client)
                 std::this_thread::sleep_for(std::chrono::milliseconds(600));
         }
@@ -539,7 +545,7 @@ TEST_P(PelmrsFlood, ClientsThatGreetedLogInWhateverTheFloodOpens)
     WaitForCount([&] { return flood.Attempts(); }, greetedAt + 150, std::max(left, std::chrono::milliseconds(0)));
     const long places = static_cast<long>(limits.maxConnections - limits.reservedConnections);
     ASSERT_GE(flood.Attempts() - greetedAt, places)
-        << "the flood opened too few connections meanwhile" << m_server->Output();
+        << "the flood opened too few connections meanwhile;" << greets.str() << m_server->Output();
     for (SCA_PelimorInterface* client : {fresh.get(), known.get()}) {
         SCA_ULONG status = 0, userId = 0, permissions = 0, count = 0;
         EXPECT_TRUE(client->Login(SPP_BUILTIN_USER_NAME, SPP_BUILTIN_PASSWORD, &status, &userId, &permissions))
