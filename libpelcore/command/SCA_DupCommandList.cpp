@@ -157,7 +157,8 @@ int SCA_DupCommandList::AddCommand(SCA_DupCommand* command, SCA_ULONG* id)
         return 0;
     }
     if (IsCommandExists(name)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupCommandList::AddCommand: duplicate command name - %s", name);
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupCommandList::AddCommand: duplicate command name - %s",
+                   SCA_ShownText(name).c_str());
         return 0;
     }
     std::unique_ptr<SCA_DupCommand> copy(command->Clone());
@@ -174,7 +175,8 @@ int SCA_DupCommandList::AddCommand(const char* name, SCA_ULONG* id)
         return 0;
     }
     if (IsCommandExists(StoredName(name).c_str())) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupCommandList::AddCommand: duplicate command name - %s", name);
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupCommandList::AddCommand: duplicate command name - %s",
+                   SCA_ShownText(name).c_str());
         return 0;
     }
     std::unique_ptr<SCA_DupCommand> command(new (std::nothrow) SCA_DupCommand(m_user));

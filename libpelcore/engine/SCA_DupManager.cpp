@@ -1,6 +1,7 @@
 #include "SCA_DupManager.h"
 
 #include "SCA_Env.h"
+#include "SCA_Escape.h"
 #include "SCA_Format.h"
 #include "SCA_KorvetText.h"
 #include "SCA_MountTable.h"
@@ -384,7 +385,8 @@ int SCA_DupManager::Init(SCA_DupCommand* command)
     if (inputs->Count() == 0) {
         char shortName[SCA_PATH_SIZE];
         SCA_BuildShortName(m_command.GetName(), 40, shortName, sizeof(shortName));
-        SCA_REPORT(SCA_LEVEL_ERROR, "%s - cannot start command, no input directories specified.", shortName);
+        SCA_REPORT(SCA_LEVEL_ERROR, "%s - cannot start command, no input directories specified.",
+                   SCA_ShownText(shortName).c_str());
         return 0;
     }
 

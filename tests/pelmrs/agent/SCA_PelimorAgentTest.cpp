@@ -943,7 +943,21 @@ INSTANTIATE_TEST_SUITE_P(
                        true, "%s - start command"},
         LoggedNameCase{"end of a started command",
                        [](SCA_PelimorInterface* cl, SCA_ULONG, SCA_ULONG id, const char*) { StartAndWait(cl, id); },
-                       true, "%s - stop command"}),
+                       true, "%s - stop command"},
+        LoggedNameCase{"start of a command without inputs",
+                       [](SCA_PelimorInterface* cl, SCA_ULONG, SCA_ULONG, const char* name) {
+                           SCA_ULONG id = SCA_NONE, taskId = SCA_NONE;
+                           ASSERT_EQ(cl->AddCommand(name, &id), 1);
+                           cl->StartCommand(id, 1, 0, &taskId);
+                           for (int i = 0; i < 300; ++i) {
+                               SCA_ULONG status = 0, task = 0;
+                               ASSERT_EQ(cl->GetCommandStatus(id, &status, &task), 1);
+                               if (!SCA_DupTask::IsActiveState(status))
+                                   return;
+                               std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                           }
+                       },
+                       false, "%s - cannot start command, no input directories specified."}),
     [](const testing::TestParamInfo<LoggedNameCase>& info) { return CaseName(info.param.name); });
 
 } // namespace
