@@ -9,16 +9,19 @@
 #include "SCA_PelimorAgentLists.h"
 
 #include "SCA_BatchCommand.h"
+#include "SCA_ConfigObj.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_DupTaskManager.h"
 #include "SCA_Escape.h"
 #include "SCA_NetDrive.h"
 #include "SCA_NetShareCtrl.h"
 #include "SCA_NetShareList.h"
+#include "SCA_PelimorService.h"
 #include "SCA_PeriodicJobs.h"
 #include "SCA_SpaceMon.h"
 #include "SCA_SpaceMonList.h"
 #include "SCA_SppUserList.h"
+#include "SCA_UserConfigParts.h"
 #include "SPP_CfgFields.h"
 
 #include <cstring>
@@ -78,6 +81,26 @@ int ScheduleAccepted(const char* where, SCA_PeriodicJob* base, SCA_ConfigObj* gi
         return 1;
     SCA_REPORT(SCA_LEVEL_ERROR, "%s: periodic job %s cannot be scheduled: %s", where, SCA_ShownText(name).c_str(),
                reason.c_str());
+    return 0;
+}
+
+// A change of the user list that would leave no login able to turn the
+// system logon back off (the list sent whole is checked the same way) is
+// taken back and refused with the reason; call inside the change, under the
+// configuration lock.
+int KeepsAWayIn(SCA_DupConfigUser* config, const char* where, const std::function<int()>& change)
+{
+    SCA_SppUserList* users = config->GetUserList();
+    const int wayIn = SCA_PelimorService::HasAWayIn(config);
+    SCA_ConfigObj before("UserList");
+    if (wayIn && !users->Serialize(&before, SPP_SECRET_CLEAR))
+        return 0;
+    if (!change())
+        return 0;
+    if (!wayIn || SCA_PelimorService::HasAWayIn(config))
+        return 1;
+    users->Deserialize(&before);
+    SCA_REPORT(SCA_LEVEL_ERROR, "%s: %s; nothing is changed.", where, SCA_UserConfigParts::LockedOutReason());
     return 0;
 }
 
@@ -620,15 +643,17 @@ int SCA_PelimorAgent::SetUserObj(const char* UserName, SCA_ConfigObj* UserObj)
     std::unique_ptr<SCA_ConfigObj> given = KeepStoredSecrets(UserObj);
     SCA_SppUserList* users = m_userConfig->GetUserList();
     return ChangeRecord(users, UserName, "SCA_PelimorAgent::GetUserObj: invalid user name", [&](SCA_SppUser* user) {
-        SCA_ULONG id = user->GetUserId();
-        std::string oldName = user->GetUserNameA();
-        if (!ReadInto(user, given.get())) {
-            sca_agent::ReportFailure("SCA_PelimorAgent::GetUserObj: cannot deserialize user", UserName);
-            return 0;
-        }
-        user->SetUserId(id);
-        FollowName(users, id, oldName, user->GetUserNameA(), [user](const char* n) { user->SetUserName(n); });
-        return 1;
+        return KeepsAWayIn(m_userConfig, "SCA_PelimorAgent::SetUserObj", [&] {
+            SCA_ULONG id = user->GetUserId();
+            std::string oldName = user->GetUserNameA();
+            if (!ReadInto(user, given.get())) {
+                sca_agent::ReportFailure("SCA_PelimorAgent::GetUserObj: cannot deserialize user", UserName);
+                return 0;
+            }
+            user->SetUserId(id);
+            FollowName(users, id, oldName, user->GetUserNameA(), [user](const char* n) { user->SetUserName(n); });
+            return 1;
+        });
     });
 }
 
@@ -651,8 +676,10 @@ int SCA_PelimorAgent::DeleteUser(const char* UserName)
 {
     SCA_SppUserList* users = m_userConfig->GetUserList();
     return ChangeRecord(users, UserName, "SCA_PelimorAgent::DeleteUser: invalid user name", [&](SCA_SppUser*) {
-        users->DeleteUser(UserName);
-        return 1;
+        return KeepsAWayIn(m_userConfig, "SCA_PelimorAgent::DeleteUser", [&] {
+            users->DeleteUser(UserName);
+            return 1;
+        });
     });
 }
 
@@ -660,7 +687,9 @@ int SCA_PelimorAgent::DeleteAllUsers()
 {
     SCA_SppUserList* users = m_userConfig->GetUserList();
     return ChangeList(users, [&] {
-        users->ClearAll();
-        return 1;
+        return KeepsAWayIn(m_userConfig, "SCA_PelimorAgent::DeleteAllUsers", [&] {
+            users->ClearAll();
+            return 1;
+        });
     });
 }

@@ -433,6 +433,76 @@ INSTANTIATE_TEST_SUITE_P(
                       LockoutCase{"OptionsModeTwoKeepsTheServersAccount", kOptionsParts, 2, 0, true}),
     [](const ::testing::TestParamInfo<LockoutCase>& info) { return std::string(info.param.name); });
 
+// With the system logon on and one listed system account able to turn it
+// back off, the user operations that would take that away (deleting the
+// user or every user, or setting its rights short) are refused with the
+// reason and change nothing; one that leaves it is taken.
+struct UserListLockoutCase {
+    const char* name;
+    std::function<int(SCA_PelimorInterface*, const std::string& admin)> act;
+    bool taken;
+};
+
+void PrintTo(const UserListLockoutCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class AgentUserListLockout : public AgentGuards, public ::testing::WithParamInterface<UserListLockoutCase> {};
+
+TEST_P(AgentUserListLockout, KeepsALoginThatCanTurnTheSystemLogonOff)
+{
+    const UserListLockoutCase& c = GetParam();
+    const std::string admin = SCA_GetUserName(geteuid());
+    AddUser("not-a-system-account", "pw-of-user", 0xFFFFFFFF);
+    AddSystemAdmin();
+    auto client = Account();
+    auto config = UserConfigOf(client.get());
+    ASSERT_TRUE(config);
+    config->SetField("EnableOsLogon", SCA_ULONG(1));
+    config->SetField("ServerLogonMode", SCA_ULONG(1));
+    ASSERT_EQ(client->SCA_PelimorClient::SetUserConfig(config.get(), kOptionsParts), 1);
+    ReportCatcher catcher;
+    EXPECT_EQ(c.act(client.get(), admin), c.taken ? 1 : 0) << Caught(catcher);
+    EXPECT_EQ(catcher.HasText("with the system logon on, no login could change it back"), !c.taken) << Caught(catcher);
+    EXPECT_EQ(SCA_PelimorService::HasAWayIn(Stored()), 1);
+    if (c.taken)
+        return;
+    EXPECT_TRUE(UserExists(admin.c_str()));
+    EXPECT_TRUE(UserExists("not-a-system-account"));
+    SCA_ConfigObj saved("UserConfig");
+    SCA_ULONG fileType = 0;
+    ASSERT_TRUE(SCA_ReadUserConfigFile(Stored()->GetConfigFileName(), &saved, &fileType));
+    SCA_ConfigObj* users = nullptr;
+    ASSERT_TRUE(saved.GetField("UserList", &users));
+    SCA_SppUserList onDisk;
+    ASSERT_TRUE(onDisk.Deserialize(users));
+    EXPECT_TRUE(onDisk.IsUserExists(admin.c_str())) << "still listed on disk";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, AgentUserListLockout,
+    ::testing::Values(
+        UserListLockoutCase{
+            "DeleteTheSystemAccountAdministrator",
+            [](SCA_PelimorInterface* c, const std::string& admin) { return c->DeleteUser(admin.c_str()); }, false},
+        UserListLockoutCase{"DeleteAllUsers",
+                            [](SCA_PelimorInterface* c, const std::string&) { return c->DeleteAllUsers(); }, false},
+        UserListLockoutCase{"TakeTheUsersRightFromTheSystemAccount",
+                            [](SCA_PelimorInterface* c, const std::string& admin) {
+                                SCA_ConfigObj* obj = nullptr;
+                                if (!c->GetUserObj(admin.c_str(), &obj) || !obj)
+                                    return -1;
+                                std::unique_ptr<SCA_ConfigObj> held(obj);
+                                held->SetField("Permissions", SCA_ULONG(SCA_PERM_CONFIG));
+                                return c->SetUserObj(admin.c_str(), held.get());
+                            },
+                            false},
+        UserListLockoutCase{
+            "DeleteAnotherUser",
+            [](SCA_PelimorInterface* c, const std::string&) { return c->DeleteUser("not-a-system-account"); }, true}),
+    [](const ::testing::TestParamInfo<UserListLockoutCase>& info) { return std::string(info.param.name); });
+
 TEST_F(AgentGuards, UserListThroughConfigNeedsTheUsersRight)
 {
     auto client = LoggedIn("config-only", SCA_PERM_CONFIG);
