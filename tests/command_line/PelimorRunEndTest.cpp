@@ -231,6 +231,8 @@ TEST_P(PelimorSaveFailure, IsAnErrorOfTheRunNamingTheTargetAndTheReason)
     const std::string tree = DupTree(2);
     std::string source, target;
     SCA_SqlInterface reader;
+    // Bound for the whole run, never listening: a database nobody answers.
+    pelmr_test::RefusingLoopbackPort nobody;
     switch (c.block) {
     case SaveBlock::MissingDirectory: target = Path("nowhere/dups.html").string(); break;
     case SaveBlock::SqliteHeldByAReader: {
@@ -251,8 +253,7 @@ TEST_P(PelimorSaveFailure, IsAnErrorOfTheRunNamingTheTargetAndTheReason)
         break;
     }
     case SaveBlock::DatabaseUnreachable:
-        source = "Driver=PostgreSQL Unicode;Server=127.0.0.1;Port=" + std::to_string(pelmr_test::FreeLoopbackPort()) +
-                 ";Database=postgres;Uid=postgres";
+        source = "Driver=PostgreSQL Unicode;Server=127.0.0.1;Port=" + nobody.Text() + ";Database=postgres;Uid=postgres";
         target = "the report database (" + source + ")";
         break;
     }

@@ -1,4 +1,5 @@
 // The report database on real SQLite (ODBC driver) and PostgreSQL databases.
+#include "LoopbackPort.h"
 #include "SCA_SqlManager.h"
 #include "SCA_SqlReportInfo.h"
 #include "SCA_SqlReportList.h"
@@ -453,8 +454,9 @@ class SqlConnectTest : public Sandbox {};
 TEST_F(SqlConnectTest, FailedConnectGivesTheCauseButNeverThePassword)
 {
     const char* password = "pw-9f3a-secret";
-    for (const char* source : {"Driver=NoSuchDriver;Database=x", "no_such_data_source",
-                               "Driver=PostgreSQL Unicode;Server=127.0.0.1;Port=1;Database=x"}) {
+    pelmr_test::RefusingLoopbackPort nobody;
+    const std::string unanswered = "Driver=PostgreSQL Unicode;Server=127.0.0.1;Port=" + nobody.Text() + ";Database=x";
+    for (const char* source : {"Driver=NoSuchDriver;Database=x", "no_such_data_source", unanswered.c_str()}) {
         ReportCatcher catcher;
         SCA_SqlManager manager(nullptr, nullptr, nullptr);
         char error[4096] = {};
