@@ -54,7 +54,8 @@ void SCA_CommandUndo::Undo()
             continue;
         const std::string name = c->GetName();
         if (!IsAsLeft(c, k.after.get())) {
-            SCA_REPORT(SCA_LEVEL_WARNING,
+            // An error of the refused change: its door is told with it.
+            SCA_REPORT(SCA_LEVEL_ERROR,
                        "SCA_CommandUndo::Undo: command %s was changed again before its refused change could be taken "
                        "back; it stays as that later change left it",
                        SCA_ShownText(name).c_str());

@@ -607,9 +607,9 @@ void SCA_PelimorService::TakeBackNewCommand(SCA_ULONG id, SCA_ConfigObj* state)
     if (id == SCA_NONE || !m_user->GetCommandList()->GetCommand(id, &c) || !c)
         return;
     // A command that another change edited, or that ran, since it was added
-    // is that change's too: it stays, and the log says why.
+    // is that change's too: it stays, and the refused add's door is told why.
     if (c->GetLastTaskId() != SCA_NONE || !SCA_CommandUndo::IsAsLeft(c, state)) {
-        SCA_REPORT(SCA_LEVEL_WARNING,
+        SCA_REPORT(SCA_LEVEL_ERROR,
                    "SCA_PelimorService::TakeBackNewCommand: command %s was changed or run by another change before "
                    "its refused addition could be taken back; it stays",
                    SCA_ShownText(c->GetName()).c_str());

@@ -306,6 +306,9 @@ TEST_F(AgentUndoBesideAnotherDoor, AddedCommandAnotherDoorEditedStaysAsThatDoorS
     auto saved = Saved("New");
     ASSERT_TRUE(saved) << "door B's saved edit is on disk";
     EXPECT_TRUE(meanwhile.Reported("command New was changed or run by another change")) << meanwhile.All();
+    // Door A, refused, is told that the command stays.
+    EXPECT_NE(doorA->GetLastReason().find("command New was changed or run by another change"), std::string::npos)
+        << doorA->GetLastReason();
 }
 
 TEST_F(AgentUndoBesideAnotherDoor, RefusedEditIsTakenBackKeepingTheSearchThatRanMeanwhile)
@@ -383,6 +386,8 @@ TEST_F(AgentUndoBesideAnotherDoor, RefusedEditLeavesAnotherDoorsSavedEditAndSays
     EXPECT_STREQ(saved->GetFieldText("ReportTitle"), "From B");
     EXPECT_TRUE(meanwhile.Reported("command Shared was changed again before its refused change could be taken back"))
         << meanwhile.All();
+    EXPECT_NE(doorA->GetLastReason().find("command Shared was changed again"), std::string::npos)
+        << doorA->GetLastReason();
 }
 
 } // namespace
