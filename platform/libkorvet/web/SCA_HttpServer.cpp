@@ -632,8 +632,10 @@ int SCA_HttpServer::StartProcess(SCA_USHORT port, SCA_ULONG* error)
             a.sin_port = htons(port);
             rc = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
         }
+        // The kernel's largest queue: a full one drops a newcomer's SYN,
+        // and its client waits out the retransmissions behind a flood.
         if (rc == 0)
-            rc = listen(fd, 64);
+            rc = listen(fd, SOMAXCONN);
     }
     if (rc != 0) {
         int code = errno;
@@ -686,6 +688,9 @@ int SCA_HttpServer::StartProcess(SCA_USHORT port, SCA_ULONG* error)
         return fail(IsTls() ? SCA_HTTP_ERR_TLS : SCA_HTTP_ERR_START);
     }
     m_port = boundPort;
+    if (IsTls() && !Mhd().setHandshakeHook)
+        SCA_REPORT(SCA_LEVEL_WARNING, "SCA_HttpServer::StartProcess: the TLS library cannot tell when a handshake "
+                                      "ends; connections still in their handshake do not give way first");
     {
         std::lock_guard<std::mutex> wl(m_watchLock);
         m_watchStop = false;
