@@ -515,12 +515,21 @@ TEST_F(PelimorServerReportsTest, InputsAreKnownByTheirAbsolutePath)
     EXPECT_EQ(HostDuplicates("alpha"), 1u + 4u + 1u);
 }
 
-// The partial report of a stopped search is kept and listed with its mark;
-// the analyses and the pruning of old reports go by the newest complete
-// report of its data.
-TEST_F(PelimorServerReportsTest, PartialReportIsMarkedAndNeverStandsForItsData)
+// The partial report of a stopped search, or of one that completed with
+// errors, is kept and listed with its mark; the analyses and the pruning of
+// old reports go by the newest complete report of its data.
+struct PartialEnd {
+    const char* name;
+    SCA_ULONG status;
+    const char* mark;
+};
+
+class PelimorPartialReport : public PelimorServerReportsTest, public testing::WithParamInterface<PartialEnd> {};
+
+TEST_P(PelimorPartialReport, IsMarkedAndNeverStandsForItsData)
 {
     PELMR_NEEDS_SERVER();
+    const PartialEnd& end = GetParam();
     MakeReport("two", "complete", "complete.bkr");
     {
         SCA_DupReport report(nullptr, nullptr, nullptr);
@@ -528,7 +537,7 @@ TEST_F(PelimorServerReportsTest, PartialReportIsMarkedAndNeverStandsForItsData)
         ASSERT_TRUE(report.Load(Path("in/complete.bkr").c_str(), nullptr, 1, &error)) << error;
         report.SetLabel("stopped");
         report.SetAbsTime(report.GetAbsTime() + 10000000ULL * 60);
-        report.SetProcessStatus(SCA_STATUS_CANCELED);
+        report.SetProcessStatus(end.status);
         report.SetDupFiles(1);
         ASSERT_TRUE(report.Save(Path("in/stopped.bkr").c_str(), nullptr, &error)) << error;
     }
@@ -539,7 +548,7 @@ TEST_F(PelimorServerReportsTest, PartialReportIsMarkedAndNeverStandsForItsData)
 
     r = Server({"-server_show_reports"});
     EXPECT_EQ(r.code, 0) << r.out;
-    EXPECT_EQ(CountOf(r.out, "[Partial - Search Stopped]"), 1) << r.out;
+    EXPECT_EQ(CountOf(r.out, end.mark), 1) << r.out;
     EXPECT_TRUE(Contains(r.out, "1 Duplicate, ")) << r.out;
     EXPECT_TRUE(Contains(r.out, "2 Duplicates, ")) << r.out;
 
@@ -549,6 +558,12 @@ TEST_F(PelimorServerReportsTest, PartialReportIsMarkedAndNeverStandsForItsData)
     EXPECT_TRUE(Contains(r.out, "No old duplicate files search reports to delete.\n")) << r.out;
     EXPECT_EQ(ServerIndex().size(), 2u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ends, PelimorPartialReport,
+                         testing::Values(PartialEnd{"SearchStopped", SCA_STATUS_CANCELED, "[Partial - Search Stopped]"},
+                                         PartialEnd{"CompletedWithErrors", SCA_STATUS_COMPLETED_ERRORS,
+                                                    "[Completed With Errors]"}),
+                         [](const testing::TestParamInfo<PartialEnd>& i) { return std::string(i.param.name); });
 
 TEST_F(PelimorServerReportsTest, ArchiveThatEndsFailedIsExitOneAndKeepsTheReport)
 {
