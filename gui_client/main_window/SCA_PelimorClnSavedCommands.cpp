@@ -14,6 +14,8 @@
 #include "SCA_Path.h"
 #include "SCA_PelimorCln.h"
 #include "SCA_PelimorInterface.h"
+#include "SCA_PeriodicJob.h"
+#include "SCA_PeriodicJobs.h"
 #include "SCA_ProcessLog.h"
 #include "SCA_ProcessLogDlg.h"
 #include "SCA_Prompt.h"
@@ -363,12 +365,28 @@ void SCA_PelimorCln::DeleteCommand()
     SCA_List<SCA_ULONG> selected;
     m_session.GetSelectedCommands(&selected);
     long count = static_cast<long>(selected.Count());
+    SCA_PelimorInterface* client = m_session.GetInterface();
     QString question =
         QString("Are you sure you want to delete %1 selected command%2?").arg(count).arg(count == 1 ? "" : "s");
+    // A periodic job that names a deleted command is disabled when it next
+    // starts: the question names those jobs first.
+    SCA_PeriodicJobs jobs;
+    QStringList naming;
+    if (Call([&] { return client->GetPeriodicJobs(&jobs); }))
+        for (SCA_ListItem<SCA_PeriodicJob*>& job : jobs) {
+            bool names = false;
+            for (SCA_ListItem<SCA_ULONG>& item : selected)
+                names = names || (job.element && job.element->IsCommandScheduled(item.element));
+            if (names)
+                naming << SCA_ToShownQString(job.element->GetJobName());
+        }
+    if (!naming.isEmpty())
+        question += QString("\n\nPeriodic jobs that name %1: %2. Each is disabled when it next starts, until the "
+                            "command is taken out of it.")
+                        .arg(count == 1 ? "it" : "them", naming.join(", "));
     if (SCA_Prompt::WarningChoice(this, "Warning", question, QMessageBox::Ok | QMessageBox::Cancel,
                                   QMessageBox::Cancel) != QMessageBox::Ok)
         return;
-    SCA_PelimorInterface* client = m_session.GetInterface();
     for (SCA_ListItem<SCA_ULONG>& item : selected) {
         SCA_ULONG id = item.element;
         const char* name = item.name ? item.name : "";

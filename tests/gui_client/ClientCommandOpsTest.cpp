@@ -11,6 +11,8 @@
 #include "SCA_DupProcessDlg.h"
 #include "SCA_EntryDlg.h"
 #include "SCA_InputsWidget.h"
+#include "SCA_PeriodicJob.h"
+#include "SCA_PeriodicJobs.h"
 #include "SCA_ProcessLogDlg.h"
 #include "SCA_StatusLabelEx.h"
 #include "SCA_StatusList.h"
@@ -343,6 +345,7 @@ private slots:
     void NameChecks_data();
     void NameChecks();
     void DeleteStopsActiveCommandsFirst();
+    void DeleteQuestionNamesThePeriodicJobsThatNameTheCommands();
     void ReturnNamesACommandAndNeverDeletesOne();
     void EditOfAPausedCommand_data();
     void EditOfAPausedCommand();
@@ -504,6 +507,45 @@ void ClientCommandOpsTest::DeleteStopsActiveCommandsFirst()
     QCOMPARE(FindCommand("Delete Paused"), SCA_NONE);
     QCOMPARE(FindCommand("Delete Idle"), SCA_NONE);
     QCOMPARE(ConsoleCount("Cannot delete command - Delete Paused"), 0);
+}
+
+// A periodic job that names a command stops working once the command is
+// gone: the delete question names the jobs that name any of the selected
+// commands, and only those.
+void ClientCommandOpsTest::DeleteQuestionNamesThePeriodicJobsThatNameTheCommands()
+{
+    SCA_ULONG named = g_server->AddCommand("Job Named", {SmallTree("job_named")});
+    SCA_ULONG other = g_server->AddCommand("Job Other", {SmallTree("job_other")});
+    QVERIFY(named != SCA_NONE && other != SCA_NONE);
+    for (auto [job, id] : {std::pair{"Weekly Sweep", named}, std::pair{"Nightly Sweep", other}}) {
+        SCA_PeriodicJob entry;
+        QVERIFY(entry.AddCommand(id));
+        QVERIFY(Proto()->AddPeriodicJob(job, &entry));
+    }
+    QVERIFY(SelectRows({"Job Named"}));
+    {
+        ModalScript script({Press(QMessageBox::Cancel)});
+        QVERIFY(ClickToolButton(g_window, "Delete"));
+        QVERIFY(script.Done());
+        QCOMPARE(script.Seen().value(0),
+                 QString("QMessageBox|Warning|Are you sure you want to delete 1 selected command?\n\nPeriodic jobs "
+                         "that name it: Weekly Sweep. Each is disabled when it next starts, until the command is "
+                         "taken out of it."));
+    }
+    QVERIFY(FindCommand("Job Named") != SCA_NONE);
+    QVERIFY(SelectRows({"Job Named", "Job Other"}));
+    ModalScript script({Press(QMessageBox::Ok)});
+    QVERIFY(ClickToolButton(g_window, "Delete"));
+    QVERIFY(script.Done());
+    QVERIFY2(script.Seen().value(0).contains("Periodic jobs that name them: Weekly Sweep, Nightly Sweep.") ||
+                 script.Seen().value(0).contains("Periodic jobs that name them: Nightly Sweep, Weekly Sweep."),
+             qPrintable(script.Seen().value(0)));
+    QCOMPARE(FindCommand("Job Named"), SCA_NONE);
+    QCOMPARE(FindCommand("Job Other"), SCA_NONE);
+    SCA_PeriodicJobs jobs;
+    QVERIFY(Proto()->GetPeriodicJobs(&jobs));
+    for (SCA_ListItem<SCA_PeriodicJob*>& item : jobs)
+        Proto()->DeletePeriodicJob(item.id);
 }
 
 // Return is Ok in the name dialog and the safe answer on the delete
