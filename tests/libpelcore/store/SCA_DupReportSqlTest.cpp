@@ -306,16 +306,16 @@ TEST_P(DupReportSqlTest, DataSourceGivenByNameKeepsTheReport)
     EXPECT_EQ(StoredIds(), std::vector<SCA_ULONG>{id});
 }
 
-// A stopped or failed search's report, or one that completed with errors,
-// in the database is marked in the report index, as a file report is; a
-// report whose stored state lacks the status (written before it was read
-// back) counts as complete.
 // The index's database list filled from rows as its database load does.
 struct SqlIndex : SCA_DupReportIndex {
     SqlIndex() : SCA_DupReportIndex(nullptr, nullptr, nullptr) {}
     using SCA_DupReportIndex::AddSqlReportInfo;
 };
 
+// A stopped or failed search's report, or one that completed with errors,
+// in the database is marked in the report index, as a file report is; a
+// report whose stored state lacks the status (written before it was read
+// back) counts as complete.
 TEST_P(DupReportSqlTest, StoredSearchStatusMarksPartialReports)
 {
     struct Case {

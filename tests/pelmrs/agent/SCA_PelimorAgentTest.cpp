@@ -797,11 +797,9 @@ TEST_F(AgentCommandTest, CompletedSearchShowsItsFiguresAndIsSavedAtOnce)
     EXPECT_EQ(client->StopTask(taskId), 1);
 }
 
-// Starts the command and waits (at most 30 s) until its task has ended.
-void StartAndWait(SCA_PelimorInterface* client, SCA_ULONG id)
+// Waits (at most 30 s) until the command is no longer active.
+void WaitEnded(SCA_PelimorInterface* client, SCA_ULONG id)
 {
-    SCA_ULONG taskId = SCA_NONE;
-    ASSERT_EQ(client->StartCommand(id, 1, 0, &taskId), 1);
     for (int i = 0; i < 300; ++i) {
         SCA_ULONG status = 0, task = 0;
         ASSERT_EQ(client->GetCommandStatus(id, &status, &task), 1);
@@ -810,6 +808,14 @@ void StartAndWait(SCA_PelimorInterface* client, SCA_ULONG id)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     ADD_FAILURE() << "the search did not end";
+}
+
+// Starts the command and waits until its task has ended.
+void StartAndWait(SCA_PelimorInterface* client, SCA_ULONG id)
+{
+    SCA_ULONG taskId = SCA_NONE;
+    ASSERT_EQ(client->StartCommand(id, 1, 0, &taskId), 1);
+    WaitEnded(client, id);
 }
 
 // --- Names in the log.
@@ -949,13 +955,7 @@ INSTANTIATE_TEST_SUITE_P(
                            SCA_ULONG id = SCA_NONE, taskId = SCA_NONE;
                            ASSERT_EQ(cl->AddCommand(name, &id), 1);
                            cl->StartCommand(id, 1, 0, &taskId);
-                           for (int i = 0; i < 300; ++i) {
-                               SCA_ULONG status = 0, task = 0;
-                               ASSERT_EQ(cl->GetCommandStatus(id, &status, &task), 1);
-                               if (!SCA_DupTask::IsActiveState(status))
-                                   return;
-                               std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                           }
+                           WaitEnded(cl, id);
                        },
                        false, "%s - cannot start command, no input directories specified."}),
     [](const testing::TestParamInfo<LoggedNameCase>& info) { return CaseName(info.param.name); });
