@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <dlfcn.h>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -124,6 +125,13 @@ public:
         }
         m_file = dir + "/odbc.ini";
         std::ofstream(m_file) << entry;
+#ifdef PELMR_SANITIZED
+        // The driver manager's library of data-source entries keeps what a
+        // driver read of an entry for the life of the process, and is
+        // unloaded when the last connection ends: kept loaded here, the leak
+        // checker names it (tests/lsan.supp) instead of an unknown module.
+        dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_NODELETE);
+#endif
         const char* old = std::getenv("ODBCINI");
         m_hadOld = old != nullptr;
         if (old)
