@@ -511,7 +511,8 @@ bool SCA_VirtualCmdServer::AcceptOne()
     SCA_UINT64 now = SCA_NetNowMs();
     if (!m_history.TakeConnection(peerGroup, now)) {
         // Closed at once: a group over its rate costs no thread, no
-        // handshake.
+        // handshake, and is seen in a flood: it takes no kept place after.
+        m_history.Stray(peerGroup, now);
         if (LogThisTime(&m_rateRefusals))
             SCA_REPORT(
                 SCA_LEVEL_WARNING,

@@ -489,10 +489,10 @@ void PrintTo(const FloodCase& c, std::ostream* os)
 class PelmrsFlood : public PelmrsHostileClientTest, public testing::WithParamInterface<FloodCase> {};
 
 // A flood of new connections, each new one taking the place of another while
-// it can. Two clients greet while it rages: one whose address logged in
-// before, and one from an address that never connected and is none of the
-// flood's. Each logs in only after the flood has opened more connections than
-// there are places, and still logs in: a client that greeted is never pushed
+// it can. Two clients greet while it rages, one after the other: one from an
+// address that never connected and is none of the flood's, then one whose
+// address logged in before. Each logs in only after the flood has opened more
+// connections than there are places, and still logs in: a client that greeted is never pushed
 // out for a socket that has not, the flood's groups are held to their rate
 // and their few places, and the places kept for groups not seen in the flood
 // stay open to the clients.
@@ -517,42 +517,48 @@ TEST_P(PelmrsFlood, ClientsThatGreetedLogInWhateverTheFloodOpens)
     // A handshake may lose its place to the flood before it greets; a client
     // tries again, as a client does, at the pace its address may.
     std::ostringstream greets;
-    auto greet = [&](int port) {
+    auto greet = [&](int port, std::chrono::steady_clock::time_point* openedAt) {
         std::unique_ptr<SCA_PelimorInterface> client;
-        for (int i = 0; i < 10 && !client; ++i) {
+        for (int i = 0; i < 30 && !client; ++i) {
             auto t0 = std::chrono::steady_clock::now();
             client = Connect(port);
             greets
                 << (client ? " greeted in " : " failed in ")
                 << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count()
                 << " ms;";
-            if (!client)
+            if (client)
+                *openedAt = t0;
+            else
                 std::this_thread::sleep_for(std::chrono::milliseconds(600));
         }
         return client;
     };
-    auto greeting = std::chrono::steady_clock::now();
-    auto fresh = greet(freshPort);
-    ASSERT_TRUE(fresh) << "the fresh address never got a place" << m_server->Output();
-    auto known = greet(m_port);
-    ASSERT_TRUE(known) << "the address that logged in before never got a place" << m_server->Output();
-    // Past the 48 places before login three times over, or as far as the
-    // flood gets while the logins still come within their 20 s (a loaded
-    // machine floods more slowly); past them once at least.
-    long greetedAt = flood.Attempts();
-    auto loginBy = greeting + std::chrono::milliseconds(limits.loginTimeoutMs) - std::chrono::seconds(4);
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(loginBy - std::chrono::steady_clock::now());
-    WaitForCount([&] { return flood.Attempts(); }, greetedAt + 150, std::max(left, std::chrono::milliseconds(0)));
+    // Each client, once greeted, waits while the flood opens more
+    // connections than there are places before login (three times over, or
+    // as far as the flood gets while the login still comes within its 20 s
+    // of the connection; a loaded machine floods more slowly), then logs in.
     const long places = static_cast<long>(limits.maxConnections - limits.reservedConnections);
-    ASSERT_GE(flood.Attempts() - greetedAt, places)
-        << "the flood opened too few connections meanwhile;" << greets.str() << m_server->Output();
-    for (SCA_PelimorInterface* client : {fresh.get(), known.get()}) {
+    auto outlastsTheFlood = [&](SCA_PelimorInterface* client, std::chrono::steady_clock::time_point openedAt,
+                                const char* who) {
+        long greetedAt = flood.Attempts();
+        auto loginBy = openedAt + std::chrono::milliseconds(limits.loginTimeoutMs) - std::chrono::seconds(2);
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(loginBy - std::chrono::steady_clock::now());
+        WaitForCount([&] { return flood.Attempts(); }, greetedAt + 150, std::max(left, std::chrono::milliseconds(0)));
+        EXPECT_GE(flood.Attempts() - greetedAt, places)
+            << who << ": the flood opened too few connections meanwhile;" << greets.str() << m_server->Output();
         SCA_ULONG status = 0, userId = 0, permissions = 0, count = 0;
         EXPECT_TRUE(client->Login(SPP_BUILTIN_USER_NAME, SPP_BUILTIN_PASSWORD, &status, &userId, &permissions))
-            << (client == fresh.get() ? "fresh address" : "address that logged in before") << m_server->Output();
-        EXPECT_EQ(status, 1u);
-        EXPECT_TRUE(client->GetCommandCount(&count));
-    }
+            << who << m_server->Output();
+        EXPECT_EQ(status, 1u) << who;
+        EXPECT_TRUE(client->GetCommandCount(&count)) << who;
+    };
+    std::chrono::steady_clock::time_point openedAt;
+    auto fresh = greet(freshPort, &openedAt);
+    ASSERT_TRUE(fresh) << "the fresh address never got a place;" << greets.str() << m_server->Output();
+    outlastsTheFlood(fresh.get(), openedAt, "fresh address");
+    auto known = greet(m_port, &openedAt);
+    ASSERT_TRUE(known) << "the address that logged in before never got a place;" << greets.str() << m_server->Output();
+    outlastsTheFlood(known.get(), openedAt, "address that logged in before");
     // Handshakes (places and busy answers) come no faster than each address
     // group's rate gives: an IPv4 address, or the one /64.
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() + 1;
