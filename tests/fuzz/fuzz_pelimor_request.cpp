@@ -12,6 +12,7 @@
 #include "SCA_PelimorServer.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -99,8 +100,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // and a closed one only after login.
     if (!calls.empty() && (!op || calls.size() != 1 || calls[0].op != op->name || (!loggedIn && !op->openBeforeLogin)))
         std::abort();
-    // A handler that succeeded has asked the agent.
-    if (ok && calls.empty())
+    // A handler that answered "OK" has asked the agent (a logged-in caller's
+    // refusal is answered too, as an "ERR" that carries its reason).
+    if (ok && std::strcmp(reply.GetCommandName(), "OK") == 0 && calls.empty())
         std::abort();
     return 0;
 }
