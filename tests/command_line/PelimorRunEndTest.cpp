@@ -38,16 +38,6 @@ namespace fs = std::filesystem;
 
 using pelmr_test::RunResult;
 
-#ifdef PELMRS_PATH
-#define REQUIRE_SERVER()                                                                                               \
-    do {                                                                                                               \
-        if (!ServerBuilt())                                                                                            \
-            GTEST_SKIP() << "the server program pelmrs is not built: " << PELMRS_PATH;                                 \
-    } while (0)
-#else
-#define REQUIRE_SERVER() GTEST_SKIP() << "the server program pelmrs is not built in this tree"
-#endif
-
 std::vector<std::string> SplitLines(const std::string& text)
 {
     std::vector<std::string> lines;

@@ -38,16 +38,6 @@ namespace fs = std::filesystem;
 
 using pelmr_test::RunResult;
 
-#ifdef PELMRS_PATH
-#define REQUIRE_SERVER()                                                                                               \
-    do {                                                                                                               \
-        if (!ServerBuilt())                                                                                            \
-            GTEST_SKIP() << "the server program pelmrs is not built: " << PELMRS_PATH;                                 \
-    } while (0)
-#else
-#define REQUIRE_SERVER() GTEST_SKIP() << "the server program pelmrs is not built in this tree"
-#endif
-
 // Sets an environment variable for the life of the scope (children started
 // meanwhile inherit it).
 class EnvScope {

@@ -32,6 +32,17 @@
 #include <thread>
 #include <vector>
 
+// Skips a test of a fixture that needs the server program when it is not built.
+#ifdef PELMRS_PATH
+#define REQUIRE_SERVER()                                                                                               \
+    do {                                                                                                               \
+        if (!ServerBuilt())                                                                                            \
+            GTEST_SKIP() << "the server program pelmrs is not built: " << PELMRS_PATH;                                 \
+    } while (0)
+#else
+#define REQUIRE_SERVER() GTEST_SKIP() << "the server program pelmrs is not built in this tree"
+#endif
+
 namespace pelmr_test {
 
 // True when a server accepts on 127.0.0.1:port.
