@@ -475,8 +475,15 @@ int SCA_DupTestData::ExportReport(SCA_DupReport* report, SCA_ULONG format, SCA_U
         SetResult(ctx, "%s", status);
         return 0;
     }
+    std::string note;
+    std::string failure;
+    if (!CheckWritten(report, format, mode, reporter.GetMaxSet(), path, &note, &failure)) {
+        SetResult(ctx, "%s", failure.c_str());
+        return 0;
+    }
     std::size_t slash = path.rfind('/');
-    SetResult(ctx, "%s Saved To: %s", label, slash == std::string::npos ? path.c_str() : path.c_str() + slash + 1);
+    SetResult(ctx, "%s Saved To: %s%s", label, slash == std::string::npos ? path.c_str() : path.c_str() + slash + 1,
+              note.c_str());
     return 1;
 }
 

@@ -81,9 +81,19 @@ public:
     // the class's message.
     int GetReportOutput(const char* testName, const char* className, const char** label, SCA_ULONG* format,
                         SCA_ULONG* mode, std::string* path);
-    // Exports the report; "<label> Saved To: <file>" and 1 when it completed.
+    // Exports the report and reads the file back (CheckWritten); "<label>
+    // Saved To: <file>" and 1 when it completed and reads back whole.
     int ExportReport(SCA_DupReport* report, SCA_ULONG format, SCA_ULONG mode, const std::string& path,
                      const char* label, tagSCA_DUP_TEST_CTX* ctx);
+    // Reads back what an export of the report wrote to path, where a reader
+    // of the format is at hand: every XML part of a workbook well-formed and
+    // of characters XML allows; the text of a PDF document (pdftotext, when
+    // installed) holding each set the document lists (the first maxSet of a
+    // report, the top sets of a summary), found by the plain letters and
+    // digits of its file's name. 1, with a note to add to the result (a
+    // reader that is missing); or 0 with the failure.
+    int CheckWritten(SCA_DupReport* report, SCA_ULONG format, SCA_ULONG mode, SCA_ULONG maxSet, const std::string& path,
+                     std::string* note, std::string* failure);
     // Saves the report to the user configuration's data source and deletes
     // it again.
     int SaveToDatabase(SCA_DupReport* report, tagSCA_DUP_TEST_CTX* ctx);
@@ -92,6 +102,10 @@ public:
     static int EscPressed();
 
 private:
+    int CheckWorkbook(const std::string& path, std::string* failure);
+    int CheckPdfText(SCA_DupReport* report, SCA_ULONG listed, const std::string& path, std::string* note,
+                     std::string* failure);
+
     // Index of the report's files for the set check: normalised path to set,
     // and (only built when a path is not found) device and inode to set.
     struct ReportIndex;

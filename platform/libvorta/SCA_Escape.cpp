@@ -108,8 +108,14 @@ std::string_view XmlChar(char32_t cp, std::string_view raw, std::string&)
     return cp < 0x20 ? SCA_UTF8_REPLACEMENT : raw;
 }
 
-std::string_view HtmlChar(char32_t cp, std::string_view raw, std::string&)
+std::string_view HtmlChar(char32_t cp, std::string_view raw, std::string& scratch)
 {
+    // A page may not hold a noncharacter, not even as a reference.
+    if (SCA_IsNoncharacter(cp)) {
+        scratch.clear();
+        SCA_AppendCharEscape(scratch, cp);
+        return scratch;
+    }
     switch (cp) {
     case '&': return "&amp;";
     case '<': return "&lt;";

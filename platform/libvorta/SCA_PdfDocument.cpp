@@ -242,6 +242,10 @@ int SCA_PdfDocument::Layout(int fd, const std::string& path)
         m_totalPageCount = canvas.GetPageCount();
     }
     SCA_Pdf().cairo_show_page(cr);
+    // A context that met an error (a text cairo refuses, no memory) draws
+    // nothing more from there on, and still finishes a valid document: the
+    // pages after the error would be missing without a word.
+    const cairo_status_t drawn = SCA_Pdf().cairo_status(cr);
     SCA_Pdf().cairo_destroy(cr);
     SCA_Pdf().cairo_surface_finish(surface);
     cairo_status_t status = SCA_Pdf().cairo_surface_status(surface);
@@ -255,6 +259,11 @@ int SCA_PdfDocument::Layout(int fd, const std::string& path)
     }
     if (!ok) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PdfDocument::Save: cannot lay out the document - %s", path.c_str());
+        return 0;
+    }
+    if (!sink.error && drawn != CAIRO_STATUS_SUCCESS) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PdfDocument::Save: cannot draw %s - %s", path.c_str(),
+                   SCA_Pdf().cairo_status_to_string(drawn));
         return 0;
     }
     if (sink.error || status != CAIRO_STATUS_SUCCESS) {

@@ -47,6 +47,7 @@
     X(cairo_set_source_rgb)                                                                                            \
     X(cairo_show_page)                                                                                                 \
     X(cairo_show_text_glyphs)                                                                                          \
+    X(cairo_status)                                                                                                    \
     X(cairo_status_to_string)                                                                                          \
     X(cairo_stroke)                                                                                                    \
     X(cairo_surface_destroy)                                                                                           \

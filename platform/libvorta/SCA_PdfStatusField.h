@@ -8,9 +8,10 @@
 
 class SCA_PdfStatusField : public SCA_Object {
 public:
-    // Both texts are cleaned for printing (U+FFFD, no control characters).
+    // Both texts in their drawn form (SCA_Utf8ForDrawing), as every other
+    // text of a document.
     SCA_PdfStatusField(const char* label, const char* value)
-        : m_label(SCA_Utf8ForPrint(label ? label : "")), m_value(SCA_Utf8ForPrint(value ? value : ""))
+        : m_label(SCA_Utf8ForDrawing(label ? label : "")), m_value(SCA_Utf8ForDrawing(value ? value : ""))
     {
         m_status = 1;
     }

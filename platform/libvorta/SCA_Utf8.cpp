@@ -2,6 +2,8 @@
 
 #include "SCA_Escape.h"
 
+#include <cstdio>
+
 std::size_t SCA_Utf8Decode(std::string_view text, char32_t* codePoint, bool* valid)
 {
     if (text.empty()) {
@@ -114,11 +116,29 @@ int SCA_IsValidUtf8(std::string_view text)
     return 1;
 }
 
+int SCA_IsNoncharacter(char32_t cp)
+{
+    return (cp >= 0xFDD0 && cp <= 0xFDEF) || ((cp & 0xFFFE) == 0xFFFE && cp <= 0x10FFFF) ? 1 : 0;
+}
+
+int SCA_IsXmlNoncharacter(char32_t cp)
+{
+    return cp == 0xFFFE || cp == 0xFFFF ? 1 : 0;
+}
+
+void SCA_AppendCharEscape(std::string& out, char32_t cp)
+{
+    char text[16];
+    std::snprintf(text, sizeof(text), "\\u%04x", static_cast<unsigned>(cp));
+    out += text;
+}
+
 namespace {
 
-// Replaces ill-formed sequences with U+FFFD and, when dropControls is set,
-// leaves out C0, DEL and C1 control characters.
-std::string CleanUtf8(std::string_view text, bool dropControls)
+// Replaces ill-formed sequences with U+FFFD, leaves out C0, DEL and C1
+// control characters when dropControls is set, and writes the characters
+// escaped answers 1 for as escapes.
+std::string CleanUtf8(std::string_view text, bool dropControls, int (*escaped)(char32_t) = nullptr)
 {
     std::string out;
     out.reserve(text.size());
@@ -128,6 +148,8 @@ std::string CleanUtf8(std::string_view text, bool dropControls)
         const std::size_t len = SCA_Utf8Decode(text, &cp, &valid);
         if (!valid)
             out.append(SCA_UTF8_REPLACEMENT);
+        else if (escaped && escaped(cp))
+            SCA_AppendCharEscape(out, cp);
         else if (!dropControls || (cp >= 0x20 && !(cp >= 0x7F && cp <= 0x9F)))
             out.append(text.substr(0, len));
         text.remove_prefix(len);
@@ -142,14 +164,14 @@ std::string SCA_Utf8ForDisplay(std::string_view text)
     return CleanUtf8(text, false);
 }
 
-std::string SCA_Utf8ForPrint(std::string_view text)
+std::string SCA_Utf8ForPrint(std::string_view text, int (*escaped)(char32_t))
 {
-    return CleanUtf8(text, true);
+    return CleanUtf8(text, true, escaped);
 }
 
 std::string SCA_Utf8ForDrawing(std::string_view text)
 {
-    return SCA_ShownText(CleanUtf8(text, true));
+    return SCA_ShownText(CleanUtf8(text, true, SCA_IsNoncharacter));
 }
 
 std::size_t SCA_Utf8CutLength(std::string_view text, std::size_t maxBytes)

@@ -35,14 +35,28 @@ int SCA_IsValidUtf8(std::string_view text);
 // The text with every ill-formed sequence replaced by U+FFFD.
 std::string SCA_Utf8ForDisplay(std::string_view text);
 
+// 1 for the 66 noncharacters: U+FDD0 to U+FDEF and the last two code points
+// of every plane (U+FFFE, U+FFFF, U+1FFFE ... U+10FFFF). They are valid
+// UTF-8, yet a PDF's text (cairo) and an HTML page refuse every one of them
+// and an XML document U+FFFE and U+FFFF.
+int SCA_IsNoncharacter(char32_t codePoint);
+// 1 for the characters an XML 1.0 document cannot hold beside the controls:
+// U+FFFE and U+FFFF.
+int SCA_IsXmlNoncharacter(char32_t codePoint);
+// Appends the escape a shown text writes for a character it cannot show:
+// "\u" and its lower-case hex digits, at least four ("\ufffe", "\u1fffe").
+void SCA_AppendCharEscape(std::string& out, char32_t codePoint);
+
 // The text made safe to print or draw: every ill-formed sequence becomes
 // U+FFFD and control characters (C0, DEL and C1) are dropped, so a layout
-// engine sees one line of valid text.
-std::string SCA_Utf8ForPrint(std::string_view text);
+// engine sees one line of valid text. With escaped, the characters it
+// answers 1 for are written as escapes (SCA_AppendCharEscape).
+std::string SCA_Utf8ForPrint(std::string_view text, int (*escaped)(char32_t) = nullptr);
 // The text as a document shows it to a person (PDF pages and their
-// properties): as SCA_Utf8ForPrint, and the invisible direction marks
-// written as escapes ("\u202e"), as every other shown form writes them, so
-// that "evil\u202etxt.exe" is not drawn as "evilexe.txt".
+// properties): as SCA_Utf8ForPrint, the noncharacters and the invisible
+// direction marks written as escapes ("\ufffe", "\u202e"), as every other
+// shown form writes them, so that "evil\u202etxt.exe" is not drawn as
+// "evilexe.txt" and no noncharacter stops the drawing.
 std::string SCA_Utf8ForDrawing(std::string_view text);
 
 // The longest prefix of text that takes at most maxBytes bytes and ends on a

@@ -43,21 +43,29 @@ public:
     lxw_workbook* GetWorkbook() const { return m_workbook; }
     // Writes the workbook and renames it over the target: LXW_NO_ERROR, or
     // libxlsxwriter's error (or LXW_ERROR_CREATING_TMPFILE when the rename
-    // failed), the target then unchanged.
+    // failed), the target then unchanged. A workbook one of whose cells
+    // WriteString could not write, or whose rows could not be streamed to
+    // their temporary file, is not written: that error is answered.
     lxw_error Close();
     // Drops the workbook; the target stays as it was.
     void Discard();
 
     // A cell text made safe for the file: ill-formed UTF-8 becomes U+FFFD,
-    // control characters are dropped, and it is cut (on a character
-    // boundary) to the format's 32,767 characters.
+    // control characters are dropped, U+FFFE and U+FFFF (which the XML of a
+    // workbook cannot hold) are written "\ufffe" and "\uffff" as the XML
+    // export writes them, and it is cut (on a character boundary) to the
+    // format's 32,767 characters.
     static std::string CellText(const char* text);
     // Writes text as a string cell (never a formula, whatever it starts
-    // with).
+    // with). A failure is kept for Close of the sheet's workbook.
     static lxw_error WriteString(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, const char* text,
                                  lxw_format* format);
 
 private:
+    // The first failed cell write of the workbook's sheets (LXW_NO_ERROR
+    // for none), forgotten for them.
+    lxw_error TakeCellError();
+
     lxw_workbook* m_workbook = nullptr;
     std::string m_tempPath;
     std::string m_target;

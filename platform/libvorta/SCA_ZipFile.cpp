@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <string>
 
 #include <fcntl.h>
@@ -451,4 +452,57 @@ void SCA_ZipFile::Discard()
     if (m_tempName[0])
         unlink(m_tempName);
     m_tempName[0] = 0;
+}
+
+int SCA_ReadZipEntries(const char* path, const char* suffix, SCA_UINT64 maxBytes,
+                       const std::function<int(const std::string& name, const std::string& data)>& visit,
+                       SCA_ULONG* error)
+{
+    int ze = 0;
+    zip_t* za = path ? zip_open(path, ZIP_RDONLY, &ze) : nullptr;
+    if (!za) {
+        if (error)
+            *error = ze == ZIP_ER_OPEN || ze == ZIP_ER_NOENT ? ENOENT : EINVAL;
+        return 0;
+    }
+    const std::string end = suffix ? suffix : "";
+    int rc = 0;
+    const zip_int64_t count = zip_get_num_entries(za, 0);
+    for (zip_int64_t i = 0; rc == 0 && i < count; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !st.name) {
+            rc = EINVAL;
+            break;
+        }
+        const std::string name = st.name;
+        if (name.size() < end.size() || name.compare(name.size() - end.size(), end.size(), end) != 0)
+            continue;
+        if (!(st.valid & ZIP_STAT_SIZE) || st.size > maxBytes) {
+            rc = EFBIG;
+            break;
+        }
+        std::string data;
+        try {
+            data.resize(static_cast<std::size_t>(st.size));
+        } catch (const std::bad_alloc&) {
+            rc = ENOMEM;
+            break;
+        }
+        zip_file_t* entry = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
+        if (!entry) {
+            rc = EINVAL;
+            break;
+        }
+        const zip_int64_t read = data.empty() ? 0 : zip_fread(entry, data.data(), data.size());
+        zip_fclose(entry);
+        if (read < 0 || static_cast<zip_uint64_t>(read) != st.size) {
+            rc = EINVAL;
+            break;
+        }
+        if (!visit(name, data))
+            rc = ECANCELED;
+    }
+    zip_discard(za);
+    return SetError(error, rc);
 }

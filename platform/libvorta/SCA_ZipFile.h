@@ -21,6 +21,8 @@
 #include "SCA_Object.h"
 #include "SCA_Sync.h"
 
+#include <functional>
+#include <string>
 #include <vector>
 
 // Progress of compressing an added file: its size, the bytes read so far and
@@ -88,3 +90,13 @@ private:
     char* m_textName = nullptr;
     std::vector<char> m_textBuffer;
 };
+
+// Reads an archive back: every entry whose name ends in suffix (every entry
+// for an empty one), in the archive's order, handed whole to visit with its
+// name. An entry larger than maxBytes is not read: the reading ends with
+// EFBIG. 1, or 0 with an errno value in *error (EINVAL for a file that is no
+// archive or an entry that does not inflate, ECANCELED when visit answered
+// 0).
+int SCA_ReadZipEntries(const char* path, const char* suffix, SCA_UINT64 maxBytes,
+                       const std::function<int(const std::string& name, const std::string& data)>& visit,
+                       SCA_ULONG* error = nullptr);

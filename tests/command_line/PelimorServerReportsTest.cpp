@@ -34,25 +34,25 @@ using pelmr_test::RunResult;
 
 // --- Refusals before any connection. -------------------------------------
 
-struct RefusalCase {
+struct ReportsRefusalCase {
     const char* name;
     std::vector<std::string> args;
     const char* message;
 };
 
-void PrintTo(const RefusalCase& c, std::ostream* os)
+void PrintTo(const ReportsRefusalCase& c, std::ostream* os)
 {
     *os << c.name;
 }
 
 class PelimorReportsRefusalTest : public pelmr_test::PelimorServerFixture,
-                                  public testing::WithParamInterface<RefusalCase> {};
+                                  public testing::WithParamInterface<ReportsRefusalCase> {};
 
 // No server listens on the port: any attempt to connect would print the
 // connect failure.
 TEST_P(PelimorReportsRefusalTest, RefusedBeforeConnecting)
 {
-    const RefusalCase& c = GetParam();
+    const ReportsRefusalCase& c = GetParam();
     fs::create_directories(Path("empty"));
     WriteFile("plain-file", "not a directory");
     std::vector<std::string> args;
@@ -81,36 +81,40 @@ TEST_P(PelimorReportsRefusalTest, RefusedBeforeConnecting)
 INSTANTIATE_TEST_SUITE_P(
     Options, PelimorReportsRefusalTest,
     testing::Values(
-        RefusalCase{"ExportNoDir", {"-server_export_reports"}, "Please, specify a directory to export reports to.\n"},
-        RefusalCase{"ExportEmptyDir",
-                    {"-server_export_reports", "-reports_dir", ""},
-                    "Please, specify a directory to export reports to.\n"},
-        RefusalCase{"ExportMissingDir",
-                    {"-server_export_reports", "-reports_dir", "{missing}"},
-                    "The specified reports directory does not exist.\n"},
-        RefusalCase{"ExportDirIsAFile",
-                    {"-server_export_reports", "-reports_dir", "{file}"},
-                    "The specified reports directory does not exist.\n"},
-        RefusalCase{"ExportTooLongDir", {"-server_export_reports", "-reports_dir", "{long}"}, "is too long"},
-        RefusalCase{"ImportNoDir", {"-server_import_reports"}, "Please, specify a directory to import reports from.\n"},
-        RefusalCase{"ImportMissingDir",
-                    {"-server_import_reports", "-reports_dir", "{missing}"},
-                    "The specified reports directory does not exist.\n"},
-        RefusalCase{"ImportNoReportFiles",
-                    {"-server_import_reports", "-reports_dir", "{empty}"},
-                    "No report files in the reports directory - {empty}\n"},
-        RefusalCase{"ImportTooLongDir", {"-server_import_reports", "-reports_dir", "{long}"}, "is too long"},
-        RefusalCase{
+        ReportsRefusalCase{
+            "ExportNoDir", {"-server_export_reports"}, "Please, specify a directory to export reports to.\n"},
+        ReportsRefusalCase{"ExportEmptyDir",
+                           {"-server_export_reports", "-reports_dir", ""},
+                           "Please, specify a directory to export reports to.\n"},
+        ReportsRefusalCase{"ExportMissingDir",
+                           {"-server_export_reports", "-reports_dir", "{missing}"},
+                           "The specified reports directory does not exist.\n"},
+        ReportsRefusalCase{"ExportDirIsAFile",
+                           {"-server_export_reports", "-reports_dir", "{file}"},
+                           "The specified reports directory does not exist.\n"},
+        ReportsRefusalCase{"ExportTooLongDir", {"-server_export_reports", "-reports_dir", "{long}"}, "is too long"},
+        ReportsRefusalCase{
+            "ImportNoDir", {"-server_import_reports"}, "Please, specify a directory to import reports from.\n"},
+        ReportsRefusalCase{"ImportMissingDir",
+                           {"-server_import_reports", "-reports_dir", "{missing}"},
+                           "The specified reports directory does not exist.\n"},
+        ReportsRefusalCase{"ImportNoReportFiles",
+                           {"-server_import_reports", "-reports_dir", "{empty}"},
+                           "No report files in the reports directory - {empty}\n"},
+        ReportsRefusalCase{"ImportTooLongDir", {"-server_import_reports", "-reports_dir", "{long}"}, "is too long"},
+        ReportsRefusalCase{
             "ArchiveOldNoDir", {"-server_archive_old_reports"}, "Please, specify a directory to archive reports to.\n"},
-        RefusalCase{
+        ReportsRefusalCase{
             "ArchiveAllNoDir", {"-server_archive_all_reports"}, "Please, specify a directory to archive reports to.\n"},
-        RefusalCase{"ArchiveAllMissingDir",
-                    {"-server_archive_all_reports", "-reports_dir", "{missing}"},
-                    "The specified reports directory does not exist.\n"},
-        RefusalCase{"ArchiveTooLongDir", {"-server_archive_old_reports", "-reports_dir", "{long}"}, "is too long"},
-        RefusalCase{"DeleteReportNoId", {"-server_delete_report"}, "\nPlease specify the report ID.\n"},
-        RefusalCase{"DeleteReportIdNotANumber", {"-server_delete_report", "-id", "x7"}, "must be a decimal number"}),
-    [](const testing::TestParamInfo<RefusalCase>& info) { return pelmr_test::CaseName(info.param.name); });
+        ReportsRefusalCase{"ArchiveAllMissingDir",
+                           {"-server_archive_all_reports", "-reports_dir", "{missing}"},
+                           "The specified reports directory does not exist.\n"},
+        ReportsRefusalCase{
+            "ArchiveTooLongDir", {"-server_archive_old_reports", "-reports_dir", "{long}"}, "is too long"},
+        ReportsRefusalCase{"DeleteReportNoId", {"-server_delete_report"}, "\nPlease specify the report ID.\n"},
+        ReportsRefusalCase{
+            "DeleteReportIdNotANumber", {"-server_delete_report", "-id", "x7"}, "must be a decimal number"}),
+    [](const testing::TestParamInfo<ReportsRefusalCase>& info) { return pelmr_test::CaseName(info.param.name); });
 
 // --- Against a running server. --------------------------------------------
 

@@ -3,8 +3,11 @@
 #include "SCA_Digest.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_DupReport.h"
+#include "SCA_DupReporter.h"
 #include "SCA_DupTestData.h"
+#include "SCA_ZipFile.h"
 #include "SPP_Config.h"
+#include "SPP_ReportFormat.h"
 #include "TestCaseName.h"
 #include "TestSandbox.h"
 
@@ -195,6 +198,87 @@ TEST_P(DupTestFigures, WrongFigureIsPrintedAndFails)
 
 INSTANTIATE_TEST_SUITE_P(Reports, DupTestFigures, testing::ValuesIn(kFigures),
                          [](const testing::TestParamInfo<FigureCase>& info) {
+                             return pelmr_test::CaseName(info.param.name);
+                         });
+
+// --- Reading a saved document back. ----------------------------------------
+
+// Writes the report as the export step does; the path.
+std::string Export(SPP_Config* config, SCA_DupConfigUser* user, SCA_DupReport* report, SCA_ULONG format,
+                   const std::string& path)
+{
+    SCA_DupReporter reporter(config, user, nullptr);
+    EXPECT_EQ(reporter.StartExport(report, format, 5, path.c_str()), 1);
+    while (reporter.GetProcessStatus() == SCA_STATUS_RUNNING)
+        reporter.Wait(50);
+    EXPECT_EQ(reporter.GetProcessStatus(), static_cast<SCA_ULONG>(SCA_STATUS_COMPLETED));
+    return path;
+}
+
+// A PDF that lacks a set the report lists, as a document whose drawing
+// stopped at an error does, fails the step; the whole one passes.
+TEST_F(DupTestDataTest, PdfThatLacksAListedSetFails)
+{
+    SCA_DupReport shorter(&m_config, &m_user, nullptr);
+    Fill(&shorter, {{"a/alpha.dat", "b/alpha.dat"}});
+    SCA_DupReport whole(&m_config, &m_user, nullptr);
+    Fill(&whole, {{"a/alpha.dat", "b/alpha.dat"}, {"a/omega.dat", "b/omega.dat"}});
+    const std::string pdf = Export(&m_config, &m_user, &shorter, SPP_REPORT_PDF, Path("short.pdf").string());
+    std::string note, failure;
+    EXPECT_EQ(m_data.CheckWritten(&shorter, SPP_REPORT_PDF, 5, 1000, pdf, &note, &failure), 1) << failure;
+    EXPECT_EQ(note, "");
+    EXPECT_EQ(m_data.CheckWritten(&whole, SPP_REPORT_PDF, 5, 1000, pdf, &note, &failure), 0);
+    EXPECT_EQ(failure, "The document's text lacks set 2 (omega.dat)");
+    // A set beyond what the document lists is not looked for.
+    failure.clear();
+    EXPECT_EQ(m_data.CheckWritten(&whole, SPP_REPORT_PDF, 5, 1, pdf, &note, &failure), 1) << failure;
+}
+
+struct WorkbookPartCase {
+    const char* name;
+    const char* part; // text of xl/worksheets/sheet1.xml
+    const char* failure; // empty: the workbook reads back
+};
+
+void PrintTo(const WorkbookPartCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DupTestWorkbookRead : public DupTestDataTest, public testing::WithParamInterface<WorkbookPartCase> {};
+
+TEST_P(DupTestWorkbookRead, GivesTheFailure)
+{
+    const WorkbookPartCase& c = GetParam();
+    const std::string book = Path("book.xlsx").string();
+    SCA_ZipFile zip;
+    ASSERT_EQ(zip.Create(book.c_str()), 1);
+    ASSERT_EQ(zip.OpenFileInZip("[Content_Types].xml"), 1);
+    ASSERT_EQ(zip.WriteStringInZip("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types/>"), 1);
+    ASSERT_EQ(zip.CloseFileInZip(), 1);
+    ASSERT_EQ(zip.OpenFileInZip("xl/worksheets/sheet1.xml"), 1);
+    ASSERT_EQ(zip.WriteStringInZip(c.part), 1);
+    ASSERT_EQ(zip.Close(), 1);
+    SCA_DupReport report(&m_config, &m_user, nullptr);
+    std::string note, failure;
+    EXPECT_EQ(m_data.CheckWritten(&report, SPP_REPORT_XLS, 5, 1000, book, &note, &failure), *c.failure ? 0 : 1);
+    EXPECT_EQ(failure.substr(0, std::string(c.failure).size()), c.failure) << failure;
+}
+
+// clang-format off
+const WorkbookPartCase kWorkbookParts[] = {
+    {"well-formed", "<worksheet><c><is><t>odd\\ufffe</t></is></c></worksheet>", ""},
+    {"U+FFFE in a cell", "<worksheet><c><is><t>odd\xEF\xBF\xBEname</t></is></c></worksheet>",
+     "The workbook's xl/worksheets/sheet1.xml holds a character XML forbids at byte 24"},
+    {"a control character", "<worksheet><c><is><t>odd\x01</t></is></c></worksheet>",
+     "The workbook's xl/worksheets/sheet1.xml holds a character XML forbids at byte 24"},
+    {"an element left open", "<worksheet><c><is><t>odd</is></c></worksheet>",
+     "The workbook's xl/worksheets/sheet1.xml is not well-formed ("},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Parts, DupTestWorkbookRead, testing::ValuesIn(kWorkbookParts),
+                         [](const testing::TestParamInfo<WorkbookPartCase>& info) {
                              return pelmr_test::CaseName(info.param.name);
                          });
 

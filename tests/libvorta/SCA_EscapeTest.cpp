@@ -58,7 +58,10 @@ const EscapeCase kCases[] = {
     {"x\x01y\x1Fz", "x\x01y\x1Fz", "x\\u0001y\\u001fz", "x" REPL "y" REPL "z", "x" REPL "y" REPL "z"},
     {"bad\xFF\xC3(", "bad" REPL REPL "(", "bad" REPL REPL "(", "bad" REPL REPL "(", "bad" REPL REPL "("},
     {"\xE2\x80\xA8", "\xE2\x80\xA8", "\\u2028", "\xE2\x80\xA8", "\xE2\x80\xA8"},
-    {"\xEF\xBF\xBE", "\xEF\xBF\xBE", "\xEF\xBF\xBE", REPL, "\xEF\xBF\xBE"},
+    // Noncharacters: a page may hold none of them, XML not U+FFFE and U+FFFF.
+    {"\xEF\xBF\xBE", "\xEF\xBF\xBE", "\xEF\xBF\xBE", REPL, "\\ufffe"},
+    {"a\xEF\xB7\x90", "a\xEF\xB7\x90", "a\xEF\xB7\x90", "a\xEF\xB7\x90", "a\\ufdd0"},
+    {"\xF4\x8F\xBF\xBFz", "\xF4\x8F\xBF\xBFz", "\xF4\x8F\xBF\xBFz", "\xF4\x8F\xBF\xBFz", "\\u10ffffz"},
 };
 // clang-format on
 

@@ -51,3 +51,33 @@ TEST_F(XlsWorkbookTest, AWorkbookThatCannotBeMadeIsReportedWithItsTarget)
     EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, "Test: no target - "));
     EXPECT_FALSE(fs::exists(Path("missing")));
 }
+
+// A cell the library refuses (here a row above one already streamed, which
+// the constant-memory sheet cannot take) fails the whole workbook: Close
+// answers the error and the target keeps what it held.
+TEST_F(XlsWorkbookTest, ARefusedCellFailsTheWorkbookAndKeepsTheTarget)
+{
+    const std::string target = WriteFile("book.xlsx", "the old report").string();
+    SCA_XlsWorkbook file;
+    ASSERT_NE(file.Create(target.c_str(), {"T", "A", "C", "K"}, "Test: cannot create"), nullptr);
+    lxw_worksheet* sheet = workbook_add_worksheet(file.GetWorkbook(), "Sheet");
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(SCA_XlsWorkbook::WriteString(sheet, 5, 1, "later row", nullptr), LXW_NO_ERROR);
+    EXPECT_EQ(SCA_XlsWorkbook::WriteString(sheet, 6, 1, "next row", nullptr), LXW_NO_ERROR);
+    EXPECT_NE(SCA_XlsWorkbook::WriteString(sheet, 2, 1, "earlier row", nullptr), LXW_NO_ERROR);
+    ReportCatcher catcher;
+    EXPECT_NE(file.Close(), LXW_NO_ERROR);
+    EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, "SCA_XlsWorkbook::Close: cannot write " + target + " - "));
+    EXPECT_EQ(ReadFile(target), "the old report");
+
+    // The next workbook of the process does not inherit the failure.
+    SCA_XlsWorkbook next;
+    ASSERT_NE(next.Create(target.c_str(), {"T", "A", "C", "K"}, "Test: cannot create"), nullptr);
+    sheet = workbook_add_worksheet(next.GetWorkbook(), "Sheet");
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(SCA_XlsWorkbook::WriteString(sheet, 0, 1, "odd\xEF\xBF\xBEname", nullptr), LXW_NO_ERROR);
+    EXPECT_EQ(next.Close(), LXW_NO_ERROR);
+    std::string xml;
+    ASSERT_EQ(RunTool({"unzip", "-p", target, "xl/worksheets/sheet1.xml"}, &xml), 0);
+    EXPECT_NE(xml.find("odd\\ufffename"), std::string::npos) << xml;
+}

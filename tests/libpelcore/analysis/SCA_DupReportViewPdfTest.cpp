@@ -44,6 +44,9 @@ TEST_F(DupReportViewPdfTest, HostsDocumentListsHostsWithDuplicates)
     Save({"<&>", "s", "daily", 1, 1 << 20});
     Save({"idle", "s", "daily", 0, 0});
     Save({"bad\xffname", "s", "daily", 2, 2 << 20});
+    // A noncharacter, which cairo refuses to draw: the host is drawn
+    // escaped, and the charts after it are still there.
+    Save({"odd\xEF\xBF\xBEhost", "s", "daily", 4, 4 << 20});
     SCA_DupReportView* view = Analyse(SCA_DUP_ANALYSIS_HOSTS);
     const std::string pdf = Out("hosts.pdf");
     ASSERT_EQ(view->SaveHostsReport(m_product.get(), m_user.get(), pdf.c_str()), 1);
@@ -54,9 +57,9 @@ TEST_F(DupReportViewPdfTest, HostsDocumentListsHostsWithDuplicates)
     for (const PdfFont& f : PdfFonts(pdf))
         EXPECT_TRUE(f.embedded) << f.name;
     const std::string text = PdfText(pdf);
-    for (const char* word :
-         {"Hosts Analysis Report", "Host Name", "Duplicates", "Disk Space", "srv-\xC3\xA9t\xC3\xA9", "<&>",
-          "bad\xEF\xBF\xBDname", "3.00 MB", "1.00 MB", "Duplicate Disk Space Per Host", "Duplicate Files Per Host"})
+    for (const char* word : {"Hosts Analysis Report", "Host Name", "Duplicates", "Disk Space", "srv-\xC3\xA9t\xC3\xA9",
+                             "<&>", "bad\xEF\xBF\xBDname", "odd\\ufffehost", "3.00 MB", "1.00 MB",
+                             "Duplicate Disk Space Per Host", "Duplicate Files Per Host"})
         EXPECT_TRUE(Has(text, word)) << word << "\n" << text;
     // The host without duplicates has no row and no slice.
     EXPECT_FALSE(Has(text, "idle")) << text;
