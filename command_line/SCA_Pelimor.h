@@ -17,6 +17,7 @@
 
 class SCA_DupCommand;
 class SCA_DupReport;
+class SCA_DupReporter;
 class SCA_PelimorInterface;
 
 // Destroys a logged-in server interface however a handler ends.
@@ -196,6 +197,10 @@ private:
     int ExportReportFile(SCA_ULONG format, SCA_ULONG mode, const char* option);
     int ExportReportToDatabase();
     void ApplyReportTexts(SCA_DupReport* report);
+    // "-max_set" is the most sets an export lists as well as a search keeps
+    // (0 stands for 10,000, as for the search); without it the exporter's
+    // own limit holds.
+    void ApplyExportLimit(SCA_DupReporter* reporter);
     int ShowTopSets(SCA_DupReport* report);
     int LoadUsers(SCA_DupReport* report);
 

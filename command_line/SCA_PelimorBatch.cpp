@@ -345,6 +345,7 @@ int SCA_Pelimor::SaveBatchReport(SCA_PelimorInterface* client, SCA_ULONG reportI
         return 0;
     }
     SCA_DupReporter reporter(&m_config, &m_configUser, &m_options);
+    ApplyExportLimit(&reporter);
     if (!reporter.StartExport(report.get(), format, SCA_REPORT_MODE_ALL_FILES, path))
         return 0;
     while (reporter.GetProcessStatus() == SCA_STATUS_RUNNING)

@@ -129,6 +129,17 @@ void SCA_Pelimor::ApplyReportTexts(SCA_DupReport* report)
         report->SetHostName(OptionText("host"));
 }
 
+void SCA_Pelimor::ApplyExportLimit(SCA_DupReporter* reporter)
+{
+#ifdef PELIMOR_HAVE_REPORTER
+    SCA_ULONG value = 0;
+    if (m_options.GetField("max_set", &value))
+        reporter->SetMaxSet(value == 0 ? 10000 : value);
+#else
+    (void)reporter;
+#endif
+}
+
 int SCA_Pelimor::ExportReportFile(SCA_ULONG format, SCA_ULONG mode, const char* option)
 {
     char path[SCA_PATH_SIZE];
@@ -160,6 +171,7 @@ int SCA_Pelimor::ExportReportFile(SCA_ULONG format, SCA_ULONG mode, const char* 
 #ifdef PELIMOR_HAVE_REPORTER
     SCA_DupReporter reporter(&m_config, &m_configUser, &m_options, manage);
     reporter.SetCompress(compress);
+    ApplyExportLimit(&reporter);
     std::printf("\nSaving Duplicate Files Search Report ...\n");
     std::fflush(stdout);
     if (!reporter.StartExport(report, format, mode, path)) {

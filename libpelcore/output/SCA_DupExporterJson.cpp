@@ -55,8 +55,15 @@ int SCA_DupExporterJson::ExportSummary(SCA_DupReport* report)
 
 int SCA_DupExporterJson::ExportSetList(SCA_DupReport* report)
 {
-    if (GetShownSets(report) == 0)
+    const SCA_ULONG shown = GetShownSets(report);
+    if (shown == 0)
         return 1;
+    // A cut list says so, as the other formats' "Top N" titles do: the
+    // summary counts every set.
+    if (shown < GetListedTotal(report) &&
+        (!WriteFormat("\t\"top_sets\": \"%lu\",", static_cast<unsigned long>(shown)) ||
+         !WriteFormat("\t\"total_sets\": \"%lu\",", static_cast<unsigned long>(GetListedTotal(report)))))
+        return 0;
     if (!WriteLine("\t\"sets\": ["))
         return 0;
     const bool allFiles = m_reporter->GetReportMode() == SCA_REPORT_MODE_ALL_FILES;

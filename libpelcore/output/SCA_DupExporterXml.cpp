@@ -122,7 +122,14 @@ int SCA_DupExporterXml::ExportSetList(SCA_DupReport* report)
 {
     if (HasCategorySection())
         ExportCategories();
-    if (!WriteLine("") || !WriteLine("<sets>"))
+    // A cut list says so, as the other formats' "Top N" titles do.
+    const SCA_ULONG shown = GetShownSets(report);
+    const SCA_ULONG total = GetListedTotal(report);
+    char open[96] = "<sets>";
+    if (shown < total)
+        std::snprintf(open, sizeof(open), "<sets top='%lu' total='%lu'>", static_cast<unsigned long>(shown),
+                      static_cast<unsigned long>(total));
+    if (!WriteLine("") || !WriteLine(open))
         return 0;
     const bool allFiles = m_reporter->GetReportMode() == SCA_REPORT_MODE_ALL_FILES;
     const bool signatures = ShowSignatures(report);

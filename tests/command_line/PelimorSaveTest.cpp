@@ -138,6 +138,59 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
 // clang-format on
 
+// --- How many sets an export lists. ---------------------------------------
+
+struct SetLimitCase {
+    const char* name;
+    std::vector<std::string> options;
+    int listed;
+    // The cut mark: "top total", or empty for a whole list.
+    const char* mark;
+};
+
+void PrintTo(const SetLimitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PelimorSetLimitTest : public PelimorSaveTest, public testing::WithParamInterface<SetLimitCase> {};
+
+// A tree of 1,050 sets: the exports list what -max_set allows, the
+// exporter's 1,000 without it, and a cut list says so.
+TEST_P(PelimorSetLimitTest, ExportsListWhatMaxSetAllowsAndMarkACut)
+{
+    const SetLimitCase& c = GetParam();
+    for (int i = 0; i < 1050; ++i) {
+        const std::string text = "set " + std::to_string(i) + "\n";
+        WriteFile("many/a/" + std::to_string(i) + ".txt", text);
+        WriteFile("many/b/" + std::to_string(i) + ".txt", text);
+    }
+    const std::string json = Path("out/r.json").string();
+    const std::string xml = Path("out/r.xml").string();
+    std::vector<std::string> args = {"-search", Path("many").string(), "-save_json_report",
+                                     json,      "-save_xml_report",    xml};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    RunResult r = Pelimor(args);
+    ASSERT_EQ(r.code, 0) << r.out;
+    RunResult read =
+        RunProgram("/usr/bin/python3", {"-c",
+                                        "import sys,json,xml.etree.ElementTree as ET\n"
+                                        "d=json.load(open(sys.argv[1],encoding='utf-8'))\n"
+                                        "print(len(d['sets']), d.get('top_sets',''), d.get('total_sets',''))\n"
+                                        "s=ET.parse(sys.argv[2]).getroot().find('sets')\n"
+                                        "print(len(s.findall('set')), s.get('top',''), s.get('total',''))\n",
+                                        json, xml});
+    ASSERT_EQ(read.code, 0) << read.out;
+    const std::string line = std::to_string(c.listed) + " " + c.mark + "\n";
+    EXPECT_EQ(read.out, line + line) << "JSON, then XML";
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, PelimorSetLimitTest,
+                         testing::Values(SetLimitCase{"Default", {}, 1000, "1000 1050"},
+                                         SetLimitCase{"MaxSetAboveTheSets", {"-max_set", "5000"}, 1050, " "},
+                                         SetLimitCase{"MaxSetBelowTheSets", {"-max_set", "1020"}, 1020, " "}),
+                         [](const testing::TestParamInfo<SetLimitCase>& info) { return std::string(info.param.name); });
+
 // --- Several saves, failures and compression. ----------------------------
 
 TEST_F(PelimorSaveTest, OneFailedSaveGivesExitOneAndTheOthersAreWritten)
