@@ -262,10 +262,10 @@ int SCA_ClsModule::DoClassify(SCA_FileTask* task, SCA_Event*, SCA_List<SCA_ClsCl
     if (!out || !task || m_classList.Count() == 0)
         return 0;
     out->Clear();
-    const char* ext = task->GetFileExt();
+    const char* ext = task->GetWholeFileExt();
     if (!*ext)
         ext = SCA_FileTask::FindExtension(*task->GetFileName() ? task->GetFileName() : task->GetFullName());
-    char lower[64];
+    char lower[SCA_NAME_SIZE];
     if (!LowerExtension(ext, lower, sizeof(lower)))
         return 1;
     auto found = m_byExtension.find(lower);

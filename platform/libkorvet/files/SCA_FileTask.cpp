@@ -94,6 +94,18 @@ int SCA_FileTask::ExtractFileExtension()
     return 1;
 }
 
+const char* SCA_FileTask::GetWholeFileExt() const
+{
+    const char* kept = m_info.FileExt;
+    const std::size_t length = std::strlen(kept);
+    // A cut stops on a character boundary, up to three bytes short of the
+    // room: a text shorter than that was kept whole.
+    if (length + 4 < sizeof(m_info.FileExt))
+        return kept;
+    const char* whole = FindExtension(m_info.FileName);
+    return std::strncmp(whole, kept, length) == 0 ? whole : kept;
+}
+
 const char* SCA_FileTask::GetTaskDescr() const
 {
     switch (m_taskType) {

@@ -65,6 +65,11 @@ public:
     void SetDirName(const char* text);
     const char* GetFileExt() const { return m_info.FileExt; }
     void SetFileExt(const char* text);
+    // The whole extension: the record keeps 63 bytes of it, so a longer one
+    // is read from the file name, which the record keeps whole. Rules and
+    // classes compare this, so that a file of a stored report matches as it
+    // did in the search that found it.
+    const char* GetWholeFileExt() const;
     const unsigned char* GetSignature() const { return m_info.Signature; }
     SCA_ULONG GetSigLength() const { return m_info.SigLength; }
     void SetSignature(const void* bytes, SCA_ULONG length);

@@ -75,7 +75,7 @@ int SCA_SearchRuleExt::Evaluate(SCA_FileTask* task, SCA_Event*, int, SCA_ULONG* 
         *error = 0;
     if (!task)
         return 0;
-    const char* ext = task->GetFileExt();
+    const char* ext = task->GetWholeFileExt();
     if (!*ext)
         ext = SCA_FileTask::FindExtension(*task->GetFileName() ? task->GetFileName()
                                           : std::strrchr(task->GetFullName(), '/')
