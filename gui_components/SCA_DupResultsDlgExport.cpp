@@ -193,17 +193,7 @@ int ConfirmExportReplace(QWidget* window, SPP_Config* config, SCA_SearchRuleSet*
 // letter case), or null.
 const tagSPP_REPORT_FORMAT* CategoryFormatOfName(const std::string& path)
 {
-    const std::size_t slash = path.rfind('/');
-    const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
-    const std::size_t dot = path.rfind('.');
-    // A dot that leads the name (".profile") starts no extension.
-    if (dot == std::string::npos || dot <= base)
-        return nullptr;
-    const std::string ext = path.substr(dot + 1);
-    for (const tagSPP_REPORT_FORMAT* f : SPP_GetReportFormats(SPP_DOOR_CATEGORIES))
-        if (f->extension && SCA_StrCompareNoCase(ext.c_str(), f->extension) == 0)
-            return f;
-    return nullptr;
+    return SPP_FindReportFormatOfName(SPP_DOOR_CATEGORIES, path.c_str());
 }
 
 SCA_ULONG CategoryCount(SCA_NameHashTable<tagSCA_CLS_CATEGORY*>* hash)

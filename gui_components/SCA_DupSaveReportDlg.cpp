@@ -288,19 +288,8 @@ std::string SCA_DupSaveReportDlg::WithExtension(const std::string& path, const c
 
 int SCA_DupSaveReportDlg::FormatOfName(const std::string& path)
 {
-    const std::size_t slash = path.rfind('/');
-    const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
-    const std::size_t dot = path.rfind('.');
-    if (dot == std::string::npos || dot <= base)
-        return -1;
-    std::string ext = path.substr(dot + 1);
-    for (char& c : ext)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    // The database format has no file: its ".sql" names no format.
-    for (const tagSPP_REPORT_FORMAT* f : SPP_GetReportFormats(SPP_DOOR_SAVE_DIALOG))
-        if (f->file && ext == f->extension)
-            return static_cast<int>(f->code);
-    return -1;
+    const tagSPP_REPORT_FORMAT* f = SPP_FindReportFormatOfName(SPP_DOOR_SAVE_DIALOG, path.c_str());
+    return f ? static_cast<int>(f->code) : -1;
 }
 
 std::string SCA_DupSaveReportDlg::SavedFileOf(const std::string& path, SCA_ULONG format, int compress)

@@ -32,6 +32,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -563,7 +564,16 @@ int SCA_DupManager::SaveReport()
 {
     if (m_command.GetSaveReportFormat() == SPP_REPORT_SQL)
         return SaveToDatabase();
-    return SaveReport(m_command.GetSaveReportFormat(), m_command.GetSaveReportMode(), m_command.GetSaveReportFile());
+    // The file is what its typed name says, as in the results window's save
+    // dialog: "auto.html" is an HTML report whatever format the command
+    // names. A directory's name says nothing of the reports made in it.
+    const char* file = m_command.GetSaveReportFile();
+    SCA_ULONG format = m_command.GetSaveReportFormat();
+    struct stat st;
+    const tagSPP_REPORT_FORMAT* named = SPP_FindReportFormatOfName(SPP_DOOR_SAVE_DIALOG, file);
+    if (named && !(stat(file, &st) == 0 && S_ISDIR(st.st_mode)))
+        format = named->code;
+    return SaveReport(format, m_command.GetSaveReportMode(), file);
 }
 
 int SCA_DupManager::SaveReport(SCA_ULONG format, SCA_ULONG mode, const char* file)

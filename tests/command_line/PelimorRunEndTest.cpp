@@ -27,6 +27,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <regex>
 #include <string>
@@ -334,6 +335,69 @@ INSTANTIATE_TEST_SUITE_P(Doors, PelimorSaveFailure,
                          [](const testing::TestParamInfo<SaveFailureCase>& info) {
                              return std::string(info.param.name);
                          });
+
+struct TypedNameCase {
+    const char* name;
+    SaveDoor door;
+    SCA_ULONG format; // the command's format
+    const char* typed; // the file name typed for the save
+    const char* saved; // the file the report is in
+    const char* magic; // how that file starts
+};
+
+void PrintTo(const TypedNameCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PelimorTypedSaveName : public PelimorRunEndTest, public testing::WithParamInterface<TypedNameCase> {};
+
+// The command's own save writes what its typed name says, as the results
+// window's save dialog does: "auto.html" is an HTML report whatever format
+// the command names; a name without an extension takes the format's.
+TEST_P(PelimorTypedSaveName, WritesTheFormatTheNameSays)
+{
+    const TypedNameCase& c = GetParam();
+    const std::string tree = DupTree(1);
+    fs::create_directories(Path("out"));
+    const std::string typed = Path(std::string("out/") + c.typed).string();
+    auto saving = [&](SCA_DupCommand& command) {
+        command.SetSaveReport(1);
+        command.SetSaveReportFormat(c.format);
+        command.SetSaveReportMode(5);
+        command.SetSaveReportFile(typed.c_str());
+    };
+    RunResult r;
+    if (c.door == SaveDoor::ServerCommand) {
+        EditServerUserConfig([&](SCA_DupConfigUser& user) { AddCommand(user, "Saving", tree, saving); });
+        StartServer();
+        r = Server({"-server_execute_command", "Saving"});
+        EXPECT_EQ(DebugField("Saving", "Status"), "1") << r.out;
+    } else {
+        EditUserConfig([&](SCA_DupConfigUser& user) { AddCommand(user, "Saving", tree, saving); });
+        r = Pelimor({"-execute", "Saving"});
+    }
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(FilesIn("out"), std::vector<std::string>{c.saved}) << r.out;
+    const std::string head = ReadFile(Path(std::string("out/") + c.saved)).substr(0, std::strlen(c.magic));
+    EXPECT_EQ(head, c.magic);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Doors, PelimorTypedSaveName,
+    testing::Values(
+        TypedNameCase{"ServerCommand_HtmlNameOverPdf", SaveDoor::ServerCommand, SPP_REPORT_PDF, "auto.html", "auto.html",
+                      "<!DOCTYPE html"},
+        TypedNameCase{"ServerCommand_PdfNameOverHtml", SaveDoor::ServerCommand, SPP_REPORT_HTML, "auto.PDF", "auto.PDF",
+                      "%PDF-"},
+        TypedNameCase{"ServerCommand_NoExtension", SaveDoor::ServerCommand, SPP_REPORT_PDF, "auto", "auto.pdf", "%PDF-"},
+        TypedNameCase{"ServerCommand_OtherExtension", SaveDoor::ServerCommand, SPP_REPORT_PDF, "auto.v2", "auto.v2",
+                      "%PDF-"},
+        TypedNameCase{"SavedCommand_WorkbookNameOverPdf", SaveDoor::SavedCommand, SPP_REPORT_PDF, "auto.xlsx",
+                      "auto.xlsx", "PK"}),
+    [](const testing::TestParamInfo<TypedNameCase>& info) { return std::string(info.param.name); });
+// clang-format on
 
 // ---------------------------------------------------------------------------
 // The records of a search that went on to remove files.

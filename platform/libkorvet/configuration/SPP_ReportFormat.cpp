@@ -1,6 +1,8 @@
 #include "SPP_ReportFormat.h"
 
 #include <array>
+#include <cstring>
+#include <strings.h>
 
 namespace {
 
@@ -143,6 +145,21 @@ const tagSPP_REPORT_FORMAT* SPP_FindReportFormat(SPP_REPORT_DOOR door, SCA_ULONG
 {
     for (const tagSPP_REPORT_FORMAT* f : SPP_GetReportFormats(door))
         if (f->code == code)
+            return f;
+    return nullptr;
+}
+
+const tagSPP_REPORT_FORMAT* SPP_FindReportFormatOfName(SPP_REPORT_DOOR door, const char* path)
+{
+    if (!path)
+        return nullptr;
+    const char* slash = std::strrchr(path, '/');
+    const char* base = slash ? slash + 1 : path;
+    const char* dot = std::strrchr(base, '.');
+    if (!dot || dot == base)
+        return nullptr;
+    for (const tagSPP_REPORT_FORMAT* f : SPP_GetReportFormats(door))
+        if (f->file && f->extension && strcasecmp(dot + 1, f->extension) == 0)
             return f;
     return nullptr;
 }

@@ -104,6 +104,12 @@ const tagSPP_REPORT_FORMAT* SPP_FindReportFormat(SCA_ULONG code);
 // The row of a code the door offers; null when it does not offer it.
 const tagSPP_REPORT_FORMAT* SPP_FindReportFormat(SPP_REPORT_DOOR door, SCA_ULONG code);
 
+// The format of a file the door offers whose extension a file name ends in
+// (any letter case), or null: a name that carries an extension of one says
+// what file it is. A dot that leads the name (".profile") starts no
+// extension, and the database's "sql" names no file.
+const tagSPP_REPORT_FORMAT* SPP_FindReportFormatOfName(SPP_REPORT_DOOR door, const char* path);
+
 // 1 when a mailed report of that format and report type can be the mail's
 // own text: a summary (type 0) in HTML or text. Every other report travels
 // as an attached file.
