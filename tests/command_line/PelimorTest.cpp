@@ -5,6 +5,7 @@
 #include "RunTool.h"
 #include "SCA_DupAction.h"
 #include "SCA_DupCommand.h"
+#include "SCA_SearchRuleExt.h"
 #include "SPP_ReportFormat.h"
 #include "SystemDirTree.h"
 #include "TestCaseName.h"
@@ -440,6 +441,42 @@ TEST_F(PelimorTest, ExecuteModeDeletesTheDuplicatesOnly)
     EXPECT_TRUE(fs::exists(Path("tree/copy/single.txt")));
     // Reports are not saved after executed actions.
     EXPECT_FALSE(fs::exists(Path("never.html")));
+}
+
+// A removal whose select rule names an extension of 64 bytes or more (more
+// than the file record keeps) acts on the files that carry it, and on no
+// other.
+TEST_F(PelimorTest, SelectRuleOfALongExtensionTakesItsFiles)
+{
+    std::string tree = MakeTree();
+    const std::string ext(70, 'x');
+    WriteFile("tree/keep/doc." + ext, std::string(2000, 'd'));
+    WriteFile("tree/copy/doc." + ext, std::string(2000, 'd'));
+    EditUserConfig([&](SCA_DupConfigUser& user) {
+        SCA_DupCommand command(&user);
+        command.SetName("Cleanup");
+        command.AddInputDir(tree.c_str());
+        command.SetActionsMode(1);
+        SCA_DupAction* action = nullptr;
+        ASSERT_TRUE(command.AddAction(&action));
+        action->SetOriginalMode(SCA_DUP_ORIGINAL_LOCATION);
+        action->SetOriginalLocation((tree + "/keep").c_str());
+        action->SetActionType(SCA_DUP_ACTION_DELETE);
+        action->SetSelectMode(0);
+        auto* rule = new SCA_SearchRuleExt();
+        rule->SetOperator(SCA_RULE_OP_EQ);
+        rule->SetExtData(ext.c_str());
+        ASSERT_EQ(action->GetSelectRules()->AddRule(rule, SCA_NONE, SCA_NONE), 1);
+        SCA_ULONG id = 0;
+        ASSERT_TRUE(user.GetCommandList()->AddCommand(&command, &id));
+    });
+    RunResult r = Pelimor({"-execute", "Cleanup"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Removing Duplicate Files ...")) << r.out;
+    EXPECT_FALSE(fs::exists(Path("tree/copy/doc." + ext)));
+    EXPECT_TRUE(fs::exists(Path("tree/keep/doc." + ext)));
+    EXPECT_TRUE(fs::exists(Path("tree/copy/photo.jpg")));
+    EXPECT_TRUE(fs::exists(Path("tree/copy/notes-2.txt")));
 }
 
 // --- Reports asked for beside removal actions. ----------------------------
