@@ -405,6 +405,30 @@ TEST_F(WebReportsTest, ResultsViewRowsBarsAndCategoryFilter)
     EXPECT_NE(odd.body.find("Duplicate Files Categories"), std::string::npos);
 }
 
+// The category of an extension of 64 bytes or more (more than the file
+// record keeps) filters a stored report to the set of that extension.
+TEST_F(WebReportsTest, CategoryOfALongExtensionFiltersToItsSet)
+{
+    StartServer();
+    const std::string ext(70, 'x');
+    WriteFile("long/a/doc." + ext, std::string(2000, 'd'));
+    WriteFile("long/b/doc." + ext, std::string(2000, 'd'));
+    WriteFile("long/a/notes.txt", std::string(1000, 'n'));
+    WriteFile("long/b/notes.txt", std::string(1000, 'n'));
+    SCA_ULONG cid = AddCommand("Long Search", {Path("long").string()});
+    std::string rid = Search(cid);
+    ASSERT_FALSE(rid.empty());
+    std::string view = "view_report?rid=" + rid + "&rm=0";
+    const std::string category = std::string(70, 'X') + " Files";
+    ASSERT_NE(Get(view).body.find("name='filters' value='" + category + "'"), std::string::npos);
+    HttpAnswer filtered = Post(view, view, {"submit_mode=0", "filter_mode=100", "filters=" + category});
+    EXPECT_NE(filtered.body.find("Long Search - 1 Duplicate Files Set - Filter Active</div>"), std::string::npos)
+        << filtered.body;
+    // The set shown is the long extension's (its path is shortened on the
+    // page), not the other one.
+    EXPECT_EQ(filtered.body.find("notes.txt"), std::string::npos);
+}
+
 TEST_F(WebReportsTest, MissingAndUnknownIdsAnswerTheirTexts)
 {
     StartServer();
