@@ -117,11 +117,15 @@ int RunMemory(const fs::path& tree, int runs);
 int RunStart(int runs);
 int RunStop(const char* tree);
 int RunRestart(int runs);
-int RunAttack(int sockets, long files, int floodSeconds, int reportMiB);
+int RunAttack(int sockets, long files, int floodSeconds, int reportMiB, bool floodsOnly, const std::string& shapes);
 // Part of the attack benchmark: floods of new connections, places held by
 // logins, the largest requests of the densest entries; the share of a
 // legitimate client's tries served under each, for `seconds` each.
 void RunPlaceAttacks(pid_t pid, int port, const fs::path& clientHome, int seconds);
+// The new-connection floods of RunPlaceAttacks alone, with the control (no
+// flood) first; shapes, when not empty, keeps only those whose description
+// holds it.
+void RunFloodAttacks(pid_t pid, int port, const fs::path& clientHome, int seconds, const std::string& shapes);
 // Part of the attack benchmark (attack_logins.cpp): guessing at the control
 // port from many hosts, for the given seconds per kind of host.
 void RunLoginGuessing(int seconds);

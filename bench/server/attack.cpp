@@ -1,4 +1,5 @@
 // bench_server attack [--sockets N] [--files N] [--flood-seconds N] [--report-mib N]
+//                     [--floods-only 1] [--shapes TEXT]
 //
 // Hostile clients: the program's peak memory for one request of N bytes (a
 // large value, entries of five bytes, a real report of N files) against its
@@ -15,7 +16,8 @@
 // one byte each, greeted), places held by logins, the largest requests of
 // the densest entries and requests of one long name over many children
 // before and after login, with the server's peak memory under each
-// (attack_places.cpp); then password guessing from many hosts and made-up
+// (attack_places.cpp; --floods-only 1 runs the new-connection floods alone,
+// --shapes TEXT only those whose description holds TEXT); then password guessing from many hosts and made-up
 // user names by the thousand (attack_logins.cpp), --flood-seconds for each
 // kind of host.
 #include "BenchMemory.h"
@@ -212,7 +214,7 @@ private:
 
 } // namespace
 
-int RunAttack(int sockets, long files, int floodSeconds, int reportMiB)
+int RunAttack(int sockets, long files, int floodSeconds, int reportMiB, bool floodsOnly, const std::string& shapes)
 {
     // The hostile clients write to sockets the server may have closed; the
     // figures are read as they come.
@@ -229,6 +231,13 @@ int RunAttack(int sockets, long files, int floodSeconds, int reportMiB)
         std::fprintf(stderr, "the server did not take a login\n");
         StopServerProcess(pid);
         return 1;
+    }
+    if (floodsOnly) {
+        RunFloodAttacks(pid, port, clientHome, floodSeconds, shapes);
+        StopServerProcess(pid);
+        std::error_code ec;
+        fs::remove_all(home, ec);
+        return 0;
     }
     std::printf("Server peak memory for one request (above its resident size before it):\n");
     std::printf("  %-34s %12s %12s %7s %s\n", "request", "bytes", "peak", "ratio", "answered");

@@ -2,14 +2,18 @@
 // attackers go for the control port's places and its memory, and the
 // server's peak memory under the latter.
 //
-// Floods: new connections at a fixed rate from ever other source addresses
-// (127.0.1.x standing in for hosts, or the addresses of one IPv6 /64 made
-// local), each silent from its connect on, or sending the first byte of a
-// TLS record and nothing more, or silent after its greeting, and held until
-// the server closes it. The client connects, waits 0.5 s after its greeting,
-// logs in and asks once; it does so from 127.0.0.1, which had logged in
-// before, and from a new address each time. The server's peak memory under
-// each flood is printed.
+// Floods (RunFloodAttacks): new connections at a fixed rate from ever other
+// source addresses, each silent from its connect on, or sending the first
+// byte of a TLS record and nothing more, or the start of a TLS hello it
+// never finishes, or silent after its greeting, and held until the server
+// closes it. The sources rotate over a thousand loopback addresses (each
+// seen again every few seconds), over seven, over the addresses of one IPv6
+// /64; or each connection comes from an address the server never saw (a
+// range of 127.64.0.0/10 of its own per shape), or from a new /64 of one
+// IPv6 /48. The client connects, waits 0.5 s after its greeting, logs in and
+// asks once; it does so from 127.0.0.1, which had logged in before, and from
+// a new address each time. The first row has no flood: the control. The
+// server's peak memory under each is printed.
 // Places held by logins: one user without rights logging in 64 times and
 // polling; eight such users from eight addresses, eight times each. The
 // server's account logs in and asks.
@@ -26,6 +30,7 @@
 #include "ServerBench.h"
 
 #include "HostileTrees.h"
+#include "PacedFlood.h"
 
 #include "SCA_NetLimits.h"
 #include "SCA_NetLink.h"
@@ -54,6 +59,7 @@ namespace server_bench {
 namespace {
 
 using pelmr_test::ConnectFrom;
+using pelmr_test::PacedFlood;
 using pelmr_test::SourceRelay;
 
 constexpr const char* kPassword = "Attack-Pw-1";
@@ -117,124 +123,6 @@ Share ServeFor(int port, const fs::path& clientHome, int seconds, int pauseMs,
     return share;
 }
 
-// How a flood's connections open: silent from the connect on, the first
-// byte of a TLS record and nothing more, or silent after the greeting.
-enum class Opening { Silent, OneByte, Greet };
-
-// New connections at perSecond from the sources in turn, opened as asked,
-// each held until the server closes it (at most 30 s).
-class PacedFlood {
-public:
-    PacedFlood(int port, std::vector<std::string> sources, int perSecond, Opening opening)
-        : m_port(port), m_sources(std::move(sources)), m_opening(opening)
-    {
-        m_ctx = SSL_CTX_new(TLS_client_method());
-        SSL_CTX_set_verify(m_ctx, SSL_VERIFY_NONE, nullptr);
-        const int threads = 4;
-        for (int t = 0; t < threads; ++t)
-            m_threads.emplace_back([this, t, perSecond, threads] { Run(t, threads, perSecond); });
-    }
-    ~PacedFlood()
-    {
-        m_stop = true;
-        for (std::thread& t : m_threads)
-            t.join();
-        SSL_CTX_free(m_ctx);
-    }
-    long Opened() const { return m_opened.load(); }
-
-private:
-    struct Held {
-        int fd;
-        SSL* ssl;
-        Clock::time_point at;
-    };
-
-    void Run(int thread, int threads, int perSecond)
-    {
-        std::vector<Held> held;
-        auto gap = std::chrono::microseconds(1000000LL * threads / (perSecond > 0 ? perSecond : 1));
-        auto next = Clock::now();
-        std::size_t source = static_cast<std::size_t>(thread);
-        while (!m_stop) {
-            if (Clock::now() >= next) {
-                next += gap;
-                int fd = ConnectFrom(m_sources[source], m_port);
-                source = (source + static_cast<std::size_t>(threads)) % m_sources.size();
-                if (fd >= 0) {
-                    ++m_opened;
-                    SSL* ssl = nullptr;
-                    if (m_opening == Opening::OneByte) {
-                        const char recordStart = 0x16;
-                        (void)!send(fd, &recordStart, 1, MSG_NOSIGNAL);
-                    }
-                    if (m_opening == Opening::Greet && !Greet(fd, &ssl)) {
-                        close(fd);
-                        fd = -1;
-                    }
-                    if (fd >= 0)
-                        held.push_back({fd, ssl, Clock::now()});
-                }
-            }
-            std::vector<pollfd> p;
-            for (const Held& h : held)
-                p.push_back({h.fd, POLLIN, 0});
-            poll(p.data(), p.size(), 1);
-            auto old = Clock::now() - std::chrono::seconds(30);
-            for (std::size_t i = p.size(); i-- > 0;) {
-                bool ended = false;
-                if (p[i].revents & (POLLIN | POLLHUP | POLLERR)) {
-                    char buf[4096];
-                    int n = held[i].ssl ? SSL_read(held[i].ssl, buf, sizeof(buf))
-                                        : static_cast<int>(recv(held[i].fd, buf, sizeof(buf), MSG_DONTWAIT));
-                    ended = held[i].ssl ? n <= 0 && SSL_get_error(held[i].ssl, n) != SSL_ERROR_WANT_READ
-                                        : n == 0 || (n < 0 && errno != EAGAIN);
-                }
-                if (ended || held[i].at < old) {
-                    Drop(held[i]);
-                    held.erase(held.begin() + static_cast<long>(i));
-                }
-            }
-        }
-        for (const Held& h : held)
-            Drop(h);
-    }
-
-    bool Greet(int fd, SSL** out)
-    {
-        timeval tv{2, 0};
-        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
-        setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof(tv));
-        SSL* ssl = SSL_new(m_ctx);
-        SSL_set_fd(ssl, fd);
-        unsigned char hello[SCA_NET_HEADER_SIZE + 16] = {};
-        SCA_NetPutFrameHeader(hello, SCA_NET_HELLO, 0, 16);
-        hello[SCA_NET_HEADER_SIZE] = 1;
-        hello[SCA_NET_HEADER_SIZE + 8] = 1;
-        if (SSL_connect(ssl) == 1 && SSL_write(ssl, hello, sizeof(hello)) == static_cast<int>(sizeof(hello))) {
-            *out = ssl;
-            return true;
-        }
-        SSL_free(ssl);
-        return false;
-    }
-
-    static void Drop(const Held& h)
-    {
-        if (h.ssl)
-            SSL_free(h.ssl);
-        close(h.fd);
-    }
-
-    int m_port;
-    std::vector<std::string> m_sources;
-    Opening m_opening;
-    SSL_CTX* m_ctx = nullptr;
-    std::atomic<bool> m_stop{false};
-    std::atomic<long> m_opened{0};
-    std::vector<std::thread> m_threads;
-};
-
 std::vector<std::string> V4Range(int thirdByte, int count)
 {
     std::vector<std::string> out;
@@ -243,55 +131,101 @@ std::vector<std::string> V4Range(int thirdByte, int count)
     return out;
 }
 
-void FloodAttacks(pid_t pid, int port, const fs::path& clientHome, int seconds)
+} // namespace
+
+void RunFloodAttacks(pid_t pid, int port, const fs::path& clientHome, int seconds, const std::string& shapes)
 {
+    using Opening = PacedFlood::Opening;
     struct Attack {
-        const char* what;
-        std::vector<std::string> sources;
+        std::string what;
+        // The source of the flood's n-th connection; none for the control.
+        std::function<std::string(long)> sourceOf;
         int perSecond;
         Opening opening;
         bool v6;
     };
+    // Rotating over a thousand addresses (each seen again every few
+    // seconds), over seven, over the addresses of one IPv6 /64; or never the
+    // same address twice (each shape its own range, unseen in the last
+    // minute), or a new /64 of one IPv6 /48 each time.
+    auto rotating = [](std::vector<std::string> v) {
+        return [v](long n) { return v[static_cast<std::size_t>(n) % v.size()]; };
+    };
     std::vector<std::string> v6;
     for (int i = 1; i <= 1000; ++i)
         v6.push_back(pelmr_test::TestV6Address(static_cast<unsigned>(i)));
-    std::string v6Unavailable = pelmr_test::TestV6Unavailable();
-    const Attack attacks[] = {
-        {"300 a second from rotating addresses, silent", V4Range(10, 1000), 300, Opening::Silent, false},
-        {"300 a second from rotating addresses, one byte each", V4Range(10, 1000), 300, Opening::OneByte, false},
-        {"200 a second from rotating addresses, one byte each", V4Range(10, 1000), 200, Opening::OneByte, false},
-        {"300 a second from rotating addresses, greeted", V4Range(10, 1000), 300, Opening::Greet, false},
-        {"600 a second from 7 addresses, silent", V4Range(20, 7), 600, Opening::Silent, false},
-        {"600 a second from 7 addresses, greeted", V4Range(20, 7), 600, Opening::Greet, false},
-        {"300 a second from one IPv6 /64, one byte each", v6, 300, Opening::OneByte, true},
-        {"300 a second from one IPv6 /64, greeted", v6, 300, Opening::Greet, true},
+    static long neverSeen = 0;
+    auto newAddresses = [](long base) { return [base](long n) { return pelmr_test::NeverSeenV4Address(base + n); }; };
+    auto newSlash64s = [](long base) {
+        return [base](long n) { return pelmr_test::TestV6SiteAddress(static_cast<unsigned>(base + n + 1)); };
     };
+    const Attack attacks[] = {
+        {"no flood (the control)", nullptr, 0, Opening::Silent, false},
+        {"300 a second from rotating addresses, silent", rotating(V4Range(10, 1000)), 300, Opening::Silent, false},
+        {"300 a second from rotating addresses, one byte each", rotating(V4Range(10, 1000)), 300, Opening::OneByte,
+         false},
+        {"200 a second from rotating addresses, one byte each", rotating(V4Range(10, 1000)), 200, Opening::OneByte,
+         false},
+        {"300 a second from rotating addresses, greeted", rotating(V4Range(10, 1000)), 300, Opening::Greet, false},
+        {"600 a second from 7 addresses, silent", rotating(V4Range(20, 7)), 600, Opening::Silent, false},
+        {"600 a second from 7 addresses, greeted", rotating(V4Range(20, 7)), 600, Opening::Greet, false},
+        {"300 a second from one IPv6 /64, one byte each", rotating(v6), 300, Opening::OneByte, true},
+        {"300 a second from one IPv6 /64, greeted", rotating(v6), 300, Opening::Greet, true},
+        {"200 a second from never-seen addresses, silent", newAddresses(100000), 200, Opening::Silent, false},
+        {"300 a second from never-seen addresses, silent", newAddresses(200000), 300, Opening::Silent, false},
+        {"200 a second from never-seen addresses, one byte each", newAddresses(300000), 200, Opening::OneByte, false},
+        {"300 a second from never-seen addresses, one byte each", newAddresses(400000), 300, Opening::OneByte, false},
+        {"300 a second from never-seen addresses, half a hello each", newAddresses(500000), 300, Opening::HalfHello,
+         false},
+        {"300 a second from one IPv6 /48, a new /64 each time, silent", newSlash64s(0), 300, Opening::Silent, true},
+        {"300 a second from one IPv6 /48, a new /64 each time, one byte each", newSlash64s(12000), 300,
+         Opening::OneByte, true},
+        {"300 a second from one IPv6 /48, a new /64 each time, half a hello each", newSlash64s(24000), 300,
+         Opening::HalfHello, true},
+    };
+    // The floods hold thousands of sockets open and write to some the
+    // server closed.
+    std::signal(SIGPIPE, SIG_IGN);
+    rlimit lim{};
+    getrlimit(RLIMIT_NOFILE, &lim);
+    lim.rlim_cur = lim.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &lim);
     std::printf("New-connection floods; the client logs in 0.5 s after its greeting (%d s each):\n", seconds);
-    int fresh = 0;
+    const std::string v6Unavailable = pelmr_test::TestV6Unavailable();
+    const std::string siteUnavailable = pelmr_test::TestV6SiteUnavailable();
     for (const Attack& a : attacks) {
-        std::printf("  %s\n", a.what);
-        if (a.v6 && !v6Unavailable.empty()) {
-            std::printf("    skipped: %s\n", v6Unavailable.c_str());
+        if (a.sourceOf && !shapes.empty() && a.what.find(shapes) == std::string::npos)
+            continue;
+        std::printf("  %s\n", a.what.c_str());
+        const std::string& unavailable = a.what.find("/48") != std::string::npos ? siteUnavailable : v6Unavailable;
+        if (a.v6 && !unavailable.empty()) {
+            std::printf("    skipped: %s\n", unavailable.c_str());
             continue;
         }
         std::ofstream("/proc/" + std::to_string(pid) + "/clear_refs") << "5";
-        PacedFlood flood(port, a.sources, a.perSecond, a.opening);
-        std::this_thread::sleep_for(std::chrono::seconds(2));
-        long opened = flood.Opened();
+        std::unique_ptr<PacedFlood> flood;
+        if (a.sourceOf) {
+            flood = std::make_unique<PacedFlood>(port, a.sourceOf, a.perSecond, a.opening);
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+        }
+        long opened = flood ? flood->Opened() : 0;
         auto t0 = Clock::now();
         Share known = ServeFor(port, clientHome, seconds, 500, [](int) { return std::string(); });
-        Share other = ServeFor(port, clientHome, seconds, 500, [&](int) {
-            ++fresh;
-            return "127.0." + std::to_string(200 + fresh / 250) + "." + std::to_string(1 + fresh % 250);
-        });
+        Share other = ServeFor(port, clientHome, seconds, 500,
+                               [&](int) { return pelmr_test::NeverSeenV4Address(3000000 + ++neverSeen); });
         double s = Ms(Clock::now() - t0) / 1000.0;
         std::printf("    flood: %.0f connections a second opened; server peak %.0f MB\n",
-                    static_cast<double>(flood.Opened() - opened) / s,
+                    flood ? static_cast<double>(flood->Opened() - opened) / s : 0.0,
                     static_cast<double>(BenchStatusBytes(pid, "VmHWM")) / 1e6);
         known.Print("client from 127.0.0.1 (logged in before)");
         other.Print("client from a new address each try");
+        flood.reset();
+        // The flood's last connections end before the next shape.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
     }
 }
+
+namespace {
 
 // Logged-in connections of users without rights held open and polled.
 class Holders {
@@ -514,7 +448,7 @@ void RunPlaceAttacks(pid_t pid, int port, const fs::path& clientHome, int second
         if (!admin.api || !admin.api->AddUser("adder", kPassword, SCA_PERM_ADD_REPORTS, &id))
             std::printf("cannot add the user adder\n");
     }
-    FloodAttacks(pid, port, clientHome, seconds);
+    RunFloodAttacks(pid, port, clientHome, seconds, "");
     LoginAttacks(port, clientHome, seconds);
     MemoryAttacks(pid, port, clientHome, seconds);
 }

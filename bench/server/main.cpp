@@ -75,7 +75,8 @@ const Benchmark kBenchmarks[] = {
     {"attack", 0,
      [](const Args& a) {
          return RunAttack(a.Int("--sockets", 500), a.Int("--files", 100000), a.Int("--flood-seconds", 10),
-                          a.Int("--report-mib", 0));
+                          a.Int("--report-mib", 0), a.Int("--floods-only", 0) != 0,
+                          a.Text("--shapes") ? a.Text("--shapes") : "");
      },
      nullptr},
     {"idle", 0, [](const Args& a) { return RunIdle(a.Int("--seconds", 60)); }, "idle [--seconds N]"},

@@ -79,6 +79,11 @@ struct SCA_NetLimits {
     // held to the rate.
     SCA_ULONG peerConnectBurst = 8;
     SCA_ULONG peerConnectsPerSecond = 2;
+    // The same for the groups of one IPv6 site (a /48, SCA_AddressSite)
+    // together: a site may hand each connection a /64 of its own, a new
+    // group each time.
+    SCA_ULONG siteConnectBurst = 32;
+    SCA_ULONG siteConnectsPerSecond = 16;
     // Logged-in connections of one account, and of users who may not manage
     // users from one address group: a login past them is refused.
     SCA_ULONG maxUserConnections = 8;

@@ -14,10 +14,10 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/tcp.h>
 #include <mutex>
 #include <netdb.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>

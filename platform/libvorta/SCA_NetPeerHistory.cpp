@@ -6,7 +6,9 @@ constexpr SCA_UINT64 kWhole = 1000; // one connection, in thousandths
 
 SCA_NetPeerHistory::SCA_NetPeerHistory(const SCA_NetLimits& limits)
     : m_burst(static_cast<SCA_UINT64>(limits.peerConnectBurst ? limits.peerConnectBurst : 1) * kWhole),
-      m_perSecond(limits.peerConnectsPerSecond), m_strayMemoryMs(limits.strayMemoryMs),
+      m_perSecond(limits.peerConnectsPerSecond),
+      m_siteBurst(static_cast<SCA_UINT64>(limits.siteConnectBurst ? limits.siteConnectBurst : 1) * kWhole),
+      m_sitePerSecond(limits.siteConnectsPerSecond), m_strayMemoryMs(limits.strayMemoryMs),
       m_knownLimit(limits.knownPeerGroups ? limits.knownPeerGroups : 1),
       m_otherLimit(limits.peerGroups ? limits.peerGroups : 1)
 {
@@ -15,11 +17,19 @@ SCA_NetPeerHistory::SCA_NetPeerHistory(const SCA_NetLimits& limits)
 void SCA_NetPeerHistory::Refill(Record& r, SCA_UINT64 nowMs) const
 {
     if (nowMs > r.refilledMs) {
-        // m_perSecond connections a second are m_perSecond thousandths a ms.
-        SCA_UINT64 gained = (nowMs - r.refilledMs) * m_perSecond;
-        r.tokens = gained >= m_burst - r.tokens ? m_burst : r.tokens + gained;
+        // n connections a second are n thousandths a ms.
+        SCA_UINT64 burst = r.site ? m_siteBurst : m_burst;
+        SCA_UINT64 gained = (nowMs - r.refilledMs) * (r.site ? m_sitePerSecond : m_perSecond);
+        r.tokens = gained >= burst - r.tokens ? burst : r.tokens + gained;
         r.refilledMs = nowMs;
     }
+}
+
+void SCA_NetPeerHistory::GiveBack(Record& r, SCA_UINT64 nowMs) const
+{
+    Refill(r, nowMs);
+    SCA_UINT64 burst = r.site ? m_siteBurst : m_burst;
+    r.tokens = r.tokens + kWhole >= burst ? burst : r.tokens + kWhole;
 }
 
 void SCA_NetPeerHistory::Trim(std::list<std::string>& order, std::size_t keep)
@@ -30,14 +40,15 @@ void SCA_NetPeerHistory::Trim(std::list<std::string>& order, std::size_t keep)
     }
 }
 
-SCA_NetPeerHistory::Record& SCA_NetPeerHistory::Touch(const std::string& group, SCA_UINT64 nowMs)
+SCA_NetPeerHistory::Record& SCA_NetPeerHistory::Touch(const std::string& group, SCA_UINT64 nowMs, bool site)
 {
     auto it = m_records.find(group);
     if (it == m_records.end()) {
         // Room first, so that the new record is never the one forgotten.
         Trim(m_others, m_otherLimit - 1);
         it = m_records.emplace(group, Record{}).first;
-        it->second.tokens = m_burst;
+        it->second.site = site;
+        it->second.tokens = site ? m_siteBurst : m_burst;
         it->second.refilledMs = nowMs;
         it->second.order = m_others.insert(m_others.end(), group);
         return it->second;
@@ -48,23 +59,38 @@ SCA_NetPeerHistory::Record& SCA_NetPeerHistory::Touch(const std::string& group, 
     return r;
 }
 
-bool SCA_NetPeerHistory::TakeConnection(const std::string& group, SCA_UINT64 nowMs)
+bool SCA_NetPeerHistory::TakeConnection(const std::string& group, const std::string& site, SCA_UINT64 nowMs,
+                                        bool* siteOver)
 {
+    // The site first: the group's record, touched last, is the newest and
+    // never the one a new record makes room by forgetting.
+    if (!site.empty())
+        Refill(Touch(site, nowMs, true), nowMs);
     Record& r = Touch(group, nowMs);
     Refill(r, nowMs);
-    if (r.tokens < kWhole) {
+    auto s = site.empty() ? m_records.end() : m_records.find(site);
+    bool siteShort = s != m_records.end() && s->second.tokens < kWhole;
+    if (siteOver)
+        *siteOver = siteShort && r.tokens >= kWhole;
+    if (r.tokens < kWhole || siteShort) {
         r.strayMs = nowMs ? nowMs : 1;
         return false;
     }
     r.tokens -= kWhole;
+    if (s != m_records.end())
+        s->second.tokens -= kWhole;
     return true;
 }
 
-void SCA_NetPeerHistory::LoggedIn(const std::string& group, SCA_UINT64 nowMs)
+void SCA_NetPeerHistory::LoggedIn(const std::string& group, const std::string& site, SCA_UINT64 nowMs)
 {
+    if (!site.empty()) {
+        auto s = m_records.find(site);
+        if (s != m_records.end())
+            GiveBack(s->second, nowMs);
+    }
     Record& r = Touch(group, nowMs);
-    Refill(r, nowMs);
-    r.tokens = r.tokens + kWhole >= m_burst ? m_burst : r.tokens + kWhole;
+    GiveBack(r, nowMs);
     if (!r.known) {
         Trim(m_known, m_knownLimit - 1);
         m_others.erase(r.order);

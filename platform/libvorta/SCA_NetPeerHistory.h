@@ -1,6 +1,8 @@
 // What the command server remembers of each peer address group between its
 // connections: how fast the group opens new ones, whether its connections
-// log in, and whether one of them lately ended without logging in.
+// log in, and whether one of them lately ended without logging in; and how
+// fast each IPv6 site (SCA_AddressSite, a /48) opens new ones, whatever /64
+// each comes from.
 //
 // The limits (rate, how long a mark lasts, how many groups) are those of
 // SCA_NetLimits. Groups whose connections logged in are kept apart from the
@@ -22,13 +24,17 @@ class SCA_NetPeerHistory {
 public:
     explicit SCA_NetPeerHistory(const SCA_NetLimits& limits);
 
-    // Takes one new connection of the group from its rate: false when the
-    // group has used its burst faster than the rate gives it back; the
-    // refusal then marks the group as seen in a flood.
-    bool TakeConnection(const std::string& group, SCA_UINT64 nowMs);
-    // A connection of the group logged in: it gives back what it took of the
-    // rate, and the group is known from now on.
-    void LoggedIn(const std::string& group, SCA_UINT64 nowMs);
+    // Takes one new connection of the group, and of its site unless that is
+    // "", from their rates: false when either has used its burst faster
+    // than its rate gives it back (*siteOver, when given, tells whether it
+    // was the site alone); a refusal takes from neither and marks the group as
+    // seen in a flood.
+    bool TakeConnection(const std::string& group, const std::string& site, SCA_UINT64 nowMs, bool* siteOver = nullptr);
+    bool TakeConnection(const std::string& group, SCA_UINT64 nowMs) { return TakeConnection(group, "", nowMs); }
+    // A connection of the group (and site) logged in: it gives back what it
+    // took of the rates, and the group is known from now on.
+    void LoggedIn(const std::string& group, const std::string& site, SCA_UINT64 nowMs);
+    void LoggedIn(const std::string& group, SCA_UINT64 nowMs) { LoggedIn(group, "", nowMs); }
     // A connection of the group ended, or was turned away, without logging in.
     void Stray(const std::string& group, SCA_UINT64 nowMs);
 
@@ -39,7 +45,7 @@ public:
     // last strayMemoryMs.
     bool IsSeen(const std::string& group, SCA_UINT64 nowMs) const;
 
-    // Groups held: those known, and the others.
+    // Groups held: those known, and the others (sites counted with them).
     std::size_t KnownCount() const { return m_known.size(); }
     std::size_t OtherCount() const { return m_others.size(); }
 
@@ -51,18 +57,24 @@ private:
         // When a connection last ended without logging in; 0: never.
         SCA_UINT64 strayMs = 0;
         bool known = false;
+        // A site's record, held to the site's rate.
+        bool site = false;
         // Its place in m_known or m_others (oldest first).
         std::list<std::string>::iterator order;
     };
 
-    // The group's record, made (and the oldest of its kind forgotten when
-    // full) if there is none; moved to the newest end of its order.
-    Record& Touch(const std::string& group, SCA_UINT64 nowMs);
+    // The group's (or site's) record, made (and the oldest of its kind
+    // forgotten when full) if there is none; moved to the newest end of its
+    // order.
+    Record& Touch(const std::string& group, SCA_UINT64 nowMs, bool site = false);
     void Refill(Record& r, SCA_UINT64 nowMs) const;
+    void GiveBack(Record& r, SCA_UINT64 nowMs) const;
     void Trim(std::list<std::string>& order, std::size_t keep);
 
     SCA_UINT64 m_burst;
     SCA_UINT64 m_perSecond;
+    SCA_UINT64 m_siteBurst;
+    SCA_UINT64 m_sitePerSecond;
     SCA_UINT64 m_strayMemoryMs;
     std::size_t m_knownLimit;
     std::size_t m_otherLimit;

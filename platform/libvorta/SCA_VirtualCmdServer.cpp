@@ -35,9 +35,6 @@
 
 namespace {
 
-// Connections over the cap that may be told, each on its own short thread,
-// that the server is busy; beyond them a connection is just closed.
-constexpr SCA_ULONG kBusySlack = 8;
 // Connections taken from the listening queue at one wake-up.
 constexpr int kAcceptsPerWake = 64;
 
@@ -66,31 +63,6 @@ bool ConfineName(std::string root, const std::string& path, std::string* name)
 
 } // namespace
 
-enum class SCA_VirtualCmdServer::Place {
-    // Told the server is busy, or ending: holds no place.
-    None,
-    // Before login: a place of the general share, or a kept one.
-    General,
-    Kept,
-    // Logged in: a user who may not manage users, or one who may.
-    User,
-    Privileged,
-};
-
-struct SCA_VirtualCmdServer::Census {
-    SCA_ULONG total = 0;
-    SCA_ULONG general = 0;
-    SCA_ULONG kept = 0;
-    // Kept places held by groups that never logged in.
-    SCA_ULONG keptUnknown = 0;
-    SCA_ULONG users = 0;
-    SCA_ULONG privileged = 0;
-    // Being told the server is busy.
-    SCA_ULONG busy = 0;
-    // Places before login held by the group asked about.
-    SCA_ULONG peerPreLogin = 0;
-};
-
 struct SCA_VirtualCmdServer::Connection {
     ~Connection()
     {
@@ -108,27 +80,13 @@ struct SCA_VirtualCmdServer::Connection {
     std::atomic<bool> done{false};
     SCA_NetServerAgent agent;
     SCA_NetTransport* transport = nullptr;
-    std::string peer;
-    std::string peerGroup;
-    SCA_UINT64 openedMs = 0;
-    // The rest is guarded by m_connLock.
-    Place place = Place::None;
-    // A kept place taken by a group that had never logged in.
-    bool keptUnknown = false;
-    // Past its TLS handshake and greeting.
-    bool greeted = false;
-    bool everLoggedIn = false;
-    // The account it is logged in as; empty for none.
-    std::string account;
-    // Holds no place any more and is about to end.
-    bool leaving = false;
-    // Closed to make room for another, its place given up at once (said in
-    // the log when it was closed).
-    std::atomic<bool> evicted{false};
+    // Its place, guarded by m_connLock (its peer, address group and the
+    // time it was taken are set before it is served and never change).
+    SCA_NetPlaces::Seat seat;
 };
 
 SCA_VirtualCmdServer::SCA_VirtualCmdServer(const char* version, SCA_USHORT port, SCA_ULONG* error)
-    : m_limits(SCA_GetNetLimits()), m_history(m_limits)
+    : m_limits(SCA_GetNetLimits()), m_places(m_limits)
 {
     sca_set_record_text(m_serverVersion, version);
     char host[SCA_NAME_SIZE] = {};
@@ -230,6 +188,8 @@ int SCA_VirtualCmdServer::StopAll()
     {
         std::lock_guard<std::mutex> lk(m_connLock);
         conns.swap(m_conns);
+        for (Connection* c : conns)
+            m_places.Remove(&c->seat);
     }
     for (Connection* c : conns) {
         if (c->thread.get_id() == std::this_thread::get_id()) {
@@ -267,6 +227,7 @@ void SCA_VirtualCmdServer::ReapEnded()
         for (auto it = m_conns.begin(); it != m_conns.end();) {
             if ((*it)->done.load(std::memory_order_acquire)) {
                 ended.push_back(*it);
+                m_places.Remove(&(*it)->seat);
                 it = m_conns.erase(it);
             } else {
                 ++it;
@@ -279,180 +240,19 @@ void SCA_VirtualCmdServer::ReapEnded()
     }
 }
 
-SCA_VirtualCmdServer::Census SCA_VirtualCmdServer::Count(const std::string& peerGroup, const Connection* except) const
-{
-    Census c;
-    for (const Connection* conn : m_conns) {
-        if (conn == except || conn->leaving)
-            continue;
-        switch (conn->place) {
-        case Place::None: ++c.busy; continue;
-        case Place::General: ++c.general; break;
-        case Place::Kept:
-            ++c.kept;
-            c.keptUnknown += conn->keptUnknown ? 1 : 0;
-            break;
-        case Place::User: ++c.users; break;
-        case Place::Privileged: ++c.privileged; break;
-        }
-        ++c.total;
-        if ((conn->place == Place::General || conn->place == Place::Kept) && conn->peerGroup == peerGroup)
-            ++c.peerPreLogin;
-    }
-    return c;
-}
-
-namespace {
-// How the places of a server divide.
-struct Shares {
-    explicit Shares(const SCA_NetLimits& l)
-    {
-        SCA_ULONG preLogin = l.maxConnections > l.reservedConnections ? l.maxConnections - l.reservedConnections : 1;
-        kept = l.keptConnections < preLogin ? l.keptConnections : preLogin;
-        general = preLogin - kept;
-        // What the general share before login and users who may not manage
-        // users hold together: never the kept places.
-        unreserved = l.maxConnections > kept ? l.maxConnections - kept : 0;
-        unknownKept = l.unknownKeptConnections < kept ? l.unknownKeptConnections : kept;
-    }
-    SCA_ULONG kept, general, unreserved, unknownKept;
-};
-} // namespace
-
-SCA_VirtualCmdServer::Connection* SCA_VirtualCmdServer::Oldest(Place place, bool ungreeted, bool unknownOnly,
-                                                               const Connection* except) const
-{
-    Connection* oldest = nullptr;
-    for (Connection* c : m_conns) {
-        if (c == except || c->leaving || c->place != place || (ungreeted && c->greeted) ||
-            (unknownOnly && !c->keptUnknown))
-            continue;
-        if (!oldest || c->openedMs < oldest->openedMs)
-            oldest = c;
-    }
-    return oldest;
-}
-
-bool SCA_VirtualCmdServer::LogThisTime(SCA_UINT64* counter)
-{
-    ++*counter;
-    return (*counter & (*counter - 1)) == 0;
-}
-
-void SCA_VirtualCmdServer::Evict(Connection* victim, const char* forWhom)
-{
-    if (LogThisTime(&m_evictions))
-        SCA_REPORT(SCA_LEVEL_WARNING,
-                   "SCA_VirtualCmdServer: connection " SCA_FMT_UL " from %s closed: not logged in, its place taken by "
-                   "%s (" SCA_FMT_U64 " so far)",
-                   victim->agent.GetId(), victim->peer.c_str(), forWhom, m_evictions);
-    victim->place = Place::None;
-    victim->leaving = true;
-    victim->evicted.store(true, std::memory_order_release);
-    if (victim->shutFd >= 0)
-        shutdown(victim->shutFd, SHUT_RDWR);
-}
-
-SCA_VirtualCmdServer::Place SCA_VirtualCmdServer::FindPlace(const std::string& peerGroup, SCA_UINT64 nowMs,
-                                                            bool* keptUnknown)
-{
-    const Shares shares(m_limits);
-    Census c = Count(peerGroup, nullptr);
-    *keptUnknown = false;
-    if (c.peerPreLogin >= m_limits.maxPeerConnections)
-        return Place::None;
-    bool room = c.total < m_limits.maxConnections;
-    if (room && c.general < shares.general && c.general + c.users < shares.unreserved)
-        return Place::General;
-    // A group not seen in a flood takes one kept place, while it holds no
-    // other; one that never logged in takes only a part of them.
-    bool known = m_history.IsKnown(peerGroup);
-    bool kept = c.peerPreLogin == 0 && (known || !m_history.IsSeen(peerGroup, nowMs));
-    bool unknownRoom = known || c.keptUnknown < shares.unknownKept;
-    if (room && kept && c.kept < shares.kept && unknownRoom) {
-        *keptUnknown = !known;
-        return Place::Kept;
-    }
-    // Full: the oldest connection still in its handshake or greeting gives
-    // way. A flood of sockets that never greet pushes out only itself, and a
-    // client that greeted is never pushed out before its login. A group that
-    // may take a kept place takes one, from a newcomer of its kind: in the
-    // general share the flood's newcomers would push its handshake out
-    // again, however slowly the machine lets the handshake go.
-    if (kept) {
-        if (Connection* victim = Oldest(Place::Kept, true, !known, nullptr)) {
-            Evict(victim, "a new connection");
-            *keptUnknown = !known;
-            return Place::Kept;
-        }
-    }
-    if (Connection* victim = Oldest(Place::General, true, false, nullptr)) {
-        Evict(victim, "a new connection");
-        return Place::General;
-    }
-    return Place::None;
-}
-
 bool SCA_VirtualCmdServer::MarkGreeted(Connection* conn)
 {
     std::lock_guard<std::mutex> lk(m_connLock);
-    if (conn->evicted.load(std::memory_order_acquire))
-        return false;
-    conn->greeted = true;
-    return true;
+    return m_places.Greeted(&conn->seat);
 }
 
 int SCA_VirtualCmdServer::AdmitLogin(SCA_NetServerAgent* agent, const char* account, int privileged, std::string* why)
 {
-    std::string name = account ? account : "";
     std::lock_guard<std::mutex> lk(m_connLock);
-    Connection* conn = nullptr;
     for (Connection* c : m_conns)
         if (&c->agent == agent)
-            conn = c;
-    // Not a connection of this server, or one ending: nothing to count.
-    if (!conn || conn->leaving || conn->place == Place::None)
-        return 1;
-    // Whoever shows an account's credentials is no anonymous flood: its
-    // group gets back what the connection took of its rate, and is known,
-    // even when the caps below refuse the login.
-    m_history.LoggedIn(conn->peerGroup, SCA_NetNowMs());
-    SCA_ULONG sameAccount = 0, groupUsers = 0;
-    for (const Connection* c : m_conns) {
-        if (c == conn || c->leaving || (c->place != Place::User && c->place != Place::Privileged))
-            continue;
-        if (!name.empty() && c->account == name)
-            ++sameAccount;
-        if (c->place == Place::User && c->peerGroup == conn->peerGroup)
-            ++groupUsers;
-    }
-    if (!name.empty() && sameAccount >= m_limits.maxUserConnections) {
-        *why = "the account holds " + std::to_string(sameAccount) + " connections, its most";
-        return 0;
-    }
-    if (!privileged && groupUsers >= m_limits.maxPeerUserConnections) {
-        *why = "users of " + conn->peerGroup + " hold " + std::to_string(groupUsers) + " connections, their most";
-        return 0;
-    }
-    if (!privileged && conn->place != Place::General && conn->place != Place::User) {
-        // From a kept place to the places of users who may not manage users:
-        // when those are all held, a connection of the general share that
-        // has not logged in gives way, or the login is refused.
-        const Shares shares(m_limits);
-        Census c = Count(conn->peerGroup, conn);
-        if (c.general + c.users >= shares.unreserved) {
-            Connection* victim = Oldest(Place::General, false, false, conn);
-            if (!victim) {
-                *why = "users who may not manage users hold all " + std::to_string(c.users) + " of their places";
-                return 0;
-            }
-            Evict(victim, "a login");
-        }
-    }
-    conn->place = privileged ? Place::Privileged : Place::User;
-    conn->keptUnknown = false;
-    conn->account = name;
-    conn->everLoggedIn = true;
+            return m_places.AdmitLogin(&c->seat, account ? account : "", privileged, SCA_NetNowMs(), why);
+    // Not a connection of this server: nothing to count.
     return 1;
 }
 
@@ -460,20 +260,7 @@ void SCA_VirtualCmdServer::FollowLogin(Connection* conn)
 {
     bool authenticated = conn->agent.IsAuthenticated() != 0;
     std::lock_guard<std::mutex> lk(m_connLock);
-    if (conn->leaving || conn->place == Place::None)
-        return;
-    bool counted = conn->place == Place::User || conn->place == Place::Privileged;
-    if (authenticated && !counted) {
-        // Logged in by an owner that did not ask AdmitLogin.
-        conn->place = Place::User;
-        conn->keptUnknown = false;
-        conn->everLoggedIn = true;
-        m_history.LoggedIn(conn->peerGroup, SCA_NetNowMs());
-    } else if (!authenticated && counted) {
-        // A login replaced by one that failed: before login again.
-        conn->place = Place::General;
-        conn->account.clear();
-    }
+    m_places.FollowLogin(&conn->seat, authenticated, SCA_NetNowMs());
 }
 
 SCA_ULONG SCA_VirtualCmdServer::ThreadFunc()
@@ -491,66 +278,44 @@ SCA_ULONG SCA_VirtualCmdServer::ThreadFunc()
     return 0;
 }
 
-// Accepts one waiting connection and gives it its place and thread, or
-// closes it; false when none was waiting (or the server stops).
 bool SCA_VirtualCmdServer::AcceptOne()
 {
-    int fd = accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    sockaddr_storage address{};
+    socklen_t length = sizeof(address);
+    int fd = accept4(m_listenFd, reinterpret_cast<sockaddr*>(&address), &length, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) {
         if (errno == EMFILE || errno == ENFILE)
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_VirtualCmdServer: cannot accept a connection (%s)", std::strerror(errno));
         return false;
     }
-    std::lock_guard<std::mutex> lk(m_connLock);
-    if (m_stopping.load(std::memory_order_acquire)) {
-        close(fd);
-        return false;
-    }
-    std::string peer = SCA_PeerAddressText(fd);
-    std::string peerGroup = SCA_PeerAddressGroup(fd);
-    SCA_UINT64 now = SCA_NetNowMs();
-    if (!m_history.TakeConnection(peerGroup, now)) {
-        // Closed at once: a group over its rate costs no thread, no
-        // handshake, and is seen in a flood: it takes no kept place after.
-        m_history.Stray(peerGroup, now);
-        if (LogThisTime(&m_rateRefusals))
-            SCA_REPORT(
-                SCA_LEVEL_WARNING,
-                "SCA_VirtualCmdServer: connection from %s refused: too many new connections from %s (" SCA_FMT_U64
-                " so far)",
-                peer.c_str(), peerGroup.c_str(), m_rateRefusals);
-        close(fd);
-        return true;
-    }
-    bool keptUnknown = false;
-    Place place = FindPlace(peerGroup, now, &keptUnknown);
-    bool busy = place == Place::None;
-    if (busy && Count(peerGroup, nullptr).busy >= kBusySlack) {
-        m_history.Stray(peerGroup, now);
-        if (LogThisTime(&m_busyRefusals))
-            SCA_REPORT(SCA_LEVEL_WARNING,
-                       "SCA_VirtualCmdServer: connection from %s refused: too many connections (" SCA_FMT_U64
-                       " so far)",
-                       peer.c_str(), m_busyRefusals);
-        close(fd);
-        return true;
-    }
+    const sockaddr* peer = reinterpret_cast<const sockaddr*>(&address);
     auto* c = new Connection;
     c->fd = fd;
-    c->busy = busy;
-    c->place = place;
-    c->keptUnknown = keptUnknown;
-    c->peer = peer;
-    c->peerGroup = peerGroup;
-    c->openedMs = now;
-    if (!busy) {
+    c->seat.peer = SCA_AddressText(peer);
+    c->seat.group = SCA_AddressGroup(peer);
+    c->seat.site = SCA_AddressSite(peer);
+    std::lock_guard<std::mutex> lk(m_connLock);
+    c->seat.openedMs = SCA_NetNowMs();
+    SCA_NetPlaces::Admission admission = m_stopping.load(std::memory_order_acquire)
+                                             ? SCA_NetPlaces::Admission::Refused
+                                             : m_places.Admit(&c->seat, c->seat.openedMs);
+    if (admission == SCA_NetPlaces::Admission::Refused) {
+        close(fd);
+        delete c;
+        return !m_stopping.load(std::memory_order_acquire);
+    }
+    c->busy = admission == SCA_NetPlaces::Admission::Busy;
+    if (!c->busy) {
         c->shutFd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        c->seat.fd = c->shutFd;
         c->agent.SetId(NewConnectionId());
+        c->seat.id = c->agent.GetId();
     }
     try {
         c->thread = std::thread(&SCA_VirtualCmdServer::Serve, this, c);
     } catch (const std::system_error& e) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_VirtualCmdServer: cannot start a connection thread (%s)", e.what());
+        m_places.Remove(&c->seat);
         close(fd);
         delete c;
         return true;
@@ -563,14 +328,14 @@ void SCA_VirtualCmdServer::Serve(Connection* conn)
 {
     std::string why;
     int served = ServeConnection(conn, &why);
-    if (conn->evicted.load(std::memory_order_acquire))
+    if (conn->seat.evicted.load(std::memory_order_acquire))
         why.clear();
     if (!why.empty() && conn->busy)
-        SCA_REPORT(SCA_LEVEL_WARNING, "SCA_VirtualCmdServer: connection from %s closed: %s", conn->peer.c_str(),
+        SCA_REPORT(SCA_LEVEL_WARNING, "SCA_VirtualCmdServer: connection from %s closed: %s", conn->seat.peer.c_str(),
                    why.c_str());
     else if (!why.empty())
         SCA_REPORT(SCA_LEVEL_WARNING, "SCA_VirtualCmdServer: connection " SCA_FMT_UL " from %s closed: %s",
-                   conn->agent.GetId(), conn->peer.c_str(), why.c_str());
+                   conn->agent.GetId(), conn->seat.peer.c_str(), why.c_str());
     if (served)
         DisconnectEvent(&conn->agent);
     delete conn->transport;
@@ -578,10 +343,7 @@ void SCA_VirtualCmdServer::Serve(Connection* conn)
     conn->agent.SetTransport(nullptr);
     {
         std::lock_guard<std::mutex> lk(m_connLock);
-        if (!conn->everLoggedIn)
-            m_history.Stray(conn->peerGroup, SCA_NetNowMs());
-        conn->place = Place::None;
-        conn->leaving = true;
+        m_places.Ended(&conn->seat, SCA_NetNowMs());
         if (served)
             m_agentCount.fetch_sub(1, std::memory_order_acq_rel);
     }
@@ -640,11 +402,11 @@ void SCA_VirtualCmdServer::UnchargeRequest(SCA_UINT64* charged)
 SCA_NetLink* SCA_VirtualCmdServer::Greet(Connection* conn, std::string* why)
 {
     SCA_ULONG code = 0;
-    SCA_UINT64 loginDeadline = conn->openedMs + m_limits.loginTimeoutMs;
+    SCA_UINT64 loginDeadline = conn->seat.openedMs + m_limits.loginTimeoutMs;
     // The handshake and the greeting have seconds, whatever the time left to
     // log in.
     SCA_UINT64 helloDeadline =
-        conn->openedMs + (conn->busy ? m_limits.busyReplyTimeoutMs : m_limits.handshakeTimeoutMs);
+        conn->seat.openedMs + (conn->busy ? m_limits.busyReplyTimeoutMs : m_limits.handshakeTimeoutMs);
     if (helloDeadline > loginDeadline)
         helloDeadline = loginDeadline;
     auto helloLeft = [&]() -> SCA_ULONG {
@@ -786,19 +548,20 @@ int SCA_VirtualCmdServer::ServeRequest(Connection* conn, Exchange* x, std::strin
 // why a connection ended that did not end in the ordinary way.
 int SCA_VirtualCmdServer::ServeConnection(Connection* conn, std::string* why)
 {
-    SCA_ULONG peerUid = SCA_GetLoopbackPeerUid(conn->fd);
-    int loopback = SCA_IsLoopbackPeer(conn->fd);
     SCA_NetLink* link = Greet(conn, why);
     if (!link)
         return 0;
+    // Only once the client has greeted: finding a loopback peer's user
+    // reads the kernel's whole table of sockets, a cost a flood of sockets
+    // that never greet must not make the server pay for each.
     conn->agent.SetTransport(conn->transport);
-    conn->agent.SetPeerUid(peerUid);
-    conn->agent.SetLoopback(loopback);
-    conn->agent.SetPeerAddress(conn->peer.c_str());
+    conn->agent.SetPeerUid(SCA_GetLoopbackPeerUid(conn->fd));
+    conn->agent.SetLoopback(SCA_IsLoopbackPeer(conn->fd));
+    conn->agent.SetPeerAddress(conn->seat.peer.c_str());
     m_agentCount.fetch_add(1, std::memory_order_acq_rel);
     ConnectEvent(&conn->agent);
 
-    SCA_UINT64 loginDeadline = conn->openedMs + m_limits.loginTimeoutMs;
+    SCA_UINT64 loginDeadline = conn->seat.openedMs + m_limits.loginTimeoutMs;
     auto loginLeft = [&]() -> SCA_ULONG {
         SCA_UINT64 now = SCA_NetNowMs();
         return now >= loginDeadline ? 0 : static_cast<SCA_ULONG>(loginDeadline - now);

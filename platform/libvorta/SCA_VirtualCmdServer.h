@@ -20,18 +20,21 @@
 // transfer may stall. A connection that breaks a bound or sends bytes that
 // are not the protocol is closed alone, with one log line.
 //
-// Places. Peers are counted by address group (an IPv4 address, an IPv6 /64).
-// Connections not logged in never hold the places reserved for logged-in
-// ones, each group holds only a few of the rest, and a group opens new
-// connections only at a bounded rate (one that logs in gives its share back):
-// one place cannot lock others out. Of the places before login, some are kept
-// for groups not seen in a flood: groups whose connections logged in before,
-// and, up to a part of them, groups none of whose connections lately ended
+// Places (SCA_NetPlaces). Peers are counted by address group (an IPv4
+// address, an IPv6 /64). Connections not logged in never hold the places
+// reserved for logged-in ones, each group holds only a few of the rest, and a
+// group opens new connections only at a bounded rate, the groups of one IPv6
+// /48 together at another (one that logs in gives its share back): one place
+// cannot lock others out. Of the places before login, some are kept for
+// groups not seen in a flood: groups whose connections logged in before, and,
+// up to a part of them, groups none of whose connections lately ended
 // without logging in; each takes one kept place while it holds no other.
-// When every place a newcomer may take is held, the oldest connection still
-// in its TLS handshake or greeting gives way; a connection past its greeting
-// is never closed for a newcomer, so a client that greeted has the whole
-// login time to log in. Logged-in connections are capped per account and,
+// When every place a newcomer may take is held, a connection still in its TLS
+// handshake or greeting gives way: the oldest whose peer has not begun a
+// handshake, else the oldest, over the general share and the kept places
+// alike, so that a flood replaces itself; a connection past its greeting is
+// never closed for a newcomer, so a client that greeted has the whole login
+// time to log in. Logged-in connections are capped per account and,
 // for users who may not manage users, per address group; those users never
 // take the kept places either, so the server's account and those who manage
 // users find a place (AdmitLogin).
@@ -56,7 +59,7 @@
 #pragma once
 
 #include "SCA_NetLimits.h"
-#include "SCA_NetPeerHistory.h"
+#include "SCA_NetPlaces.h"
 #include "SCA_RecordText.h"
 #include "SCA_ThreadObj.h"
 
@@ -152,24 +155,9 @@ private:
     SCA_ULONG CheckTransfer(Connection* conn, SCA_ULONG direction, const std::string& path, int* rootFd,
                             std::string* name);
     void ReapEnded();
+    // Accepts one waiting connection and gives it its place and thread, or
+    // closes it; false when none was waiting (or the server stops).
     bool AcceptOne();
-    enum class Place;
-    struct Census;
-    // Under m_connLock: the places held, and the group's before login; conn
-    // left out when given.
-    Census Count(const std::string& peerGroup, const Connection* except) const;
-    // Under m_connLock: the place a new connection of the group takes, a
-    // newcomer's victim closed for it when that is how; Place::None when it
-    // is to be told the server is busy.
-    Place FindPlace(const std::string& peerGroup, SCA_UINT64 nowMs, bool* keptUnknown);
-    // Under m_connLock: the oldest connection holding that place (only
-    // those still in their handshake or greeting when ungreeted; only those
-    // of groups never logged in when unknownOnly), other than except.
-    Connection* Oldest(Place place, bool ungreeted, bool unknownOnly, const Connection* except) const;
-    void Evict(Connection* victim, const char* forWhom);
-    // Counts whatever happens many times a second under a flood, and logs
-    // it the 1st, 2nd, 4th, 8th ... time.
-    static bool LogThisTime(SCA_UINT64* counter);
     // The connection past its greeting; false when it was closed meanwhile.
     bool MarkGreeted(Connection* conn);
     // Moves the connection between the places before and after login as its
@@ -187,16 +175,11 @@ private:
     std::atomic<SCA_ULONG> m_agentCount{0};
     // Bytes of the large requests being read or served now.
     std::atomic<SCA_UINT64> m_requestBytes{0};
-    // Guards m_conns, the places and states of connections, m_history, the
-    // counters below and m_nextId.
+    // Guards m_conns, m_places (and the seats of the connections) and
+    // m_nextId.
     std::mutex m_connLock;
     std::list<Connection*> m_conns;
-    SCA_NetPeerHistory m_history;
-    // Connections closed for others, refused for the rate of their group,
-    // closed without a word over the busy ones.
-    SCA_UINT64 m_evictions = 0;
-    SCA_UINT64 m_rateRefusals = 0;
-    SCA_UINT64 m_busyRefusals = 0;
+    SCA_NetPlaces m_places;
     SCA_ULONG m_nextId = 1;
     char m_serverHostName[SCA_NAME_SIZE] = {};
     char m_serverVersion[SCA_DATE_SIZE] = {};

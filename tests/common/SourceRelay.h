@@ -8,7 +8,8 @@
 // server sees the source as its peer. Each connection is passed on its own
 // thread, so clients may hold several at once; a thread whose connection has
 // ended is joined when the next connection comes, so a test making thousands
-// of connections holds only the threads of those still open.
+// of connections holds only the threads of those still open. A relay may
+// stand for a client far away (SetFarAway).
 
 #include "SourceAddress.h"
 
@@ -19,6 +20,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -82,6 +84,11 @@ public:
     }
     // Connections that could not be made on from their source.
     int Failed() const { return m_failed.load(); }
+    // From now on the relay stands for a client far away: what the server
+    // sends reaches the client ms later, and the connection on is made
+    // once the client's first bytes (its TLS hello) are in, which go with
+    // it at once, as a far client's hello follows its connect.
+    void SetFarAway(int ms) { m_farMs = ms; }
 
 private:
     void Accept()
@@ -93,8 +100,10 @@ private:
             int client = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
             if (client < 0)
                 continue;
-            int server = ConnectFrom(Source(), m_target);
-            if (server < 0) {
+            const int farMs = m_farMs.load();
+            const std::string source = Source();
+            int server = farMs ? -1 : ConnectFrom(source, m_target);
+            if (!farMs && server < 0) {
                 ++m_failed;
                 close(client);
                 continue;
@@ -102,8 +111,12 @@ private:
             std::lock_guard<std::mutex> lk(m_lock);
             JoinEndedLocked();
             auto ended = std::make_shared<std::atomic<bool>>(false);
-            m_pumps.push_back({std::thread([this, client, server, ended] {
-                                   Pump(client, server);
+            m_pumps.push_back({std::thread([this, client, server, source, farMs, ended] {
+                                   int to = farMs ? ConnectOnWithHello(client, source) : server;
+                                   if (to >= 0)
+                                       Pump(client, to, farMs);
+                                   else
+                                       close(client);
                                    ended->store(true);
                                }),
                                ended});
@@ -123,9 +136,32 @@ private:
         }
     }
 
+    // Waits for the client's first bytes, then connects on from source and
+    // sends them; the connection on, or -1.
+    int ConnectOnWithHello(int client, const std::string& source)
+    {
+        pollfd p[2] = {{client, POLLIN, 0}, {m_stop, POLLIN, 0}};
+        char buf[65536];
+        if (poll(p, 2, 30000) <= 0 || (p[1].revents & POLLIN))
+            return -1;
+        ssize_t n = recv(client, buf, sizeof(buf), 0);
+        if (n <= 0)
+            return -1;
+        int server = ConnectFrom(source, m_target);
+        if (server < 0) {
+            ++m_failed;
+            return -1;
+        }
+        if (send(server, buf, static_cast<std::size_t>(n), MSG_NOSIGNAL) != n) {
+            close(server);
+            return -1;
+        }
+        return server;
+    }
+
     // Passes bytes both ways until either end closes or the relay stops,
-    // then closes both.
-    void Pump(int a, int b)
+    // then closes both; what b sends reaches a delayMs later.
+    void Pump(int a, int b, int delayMs = 0)
     {
         char buf[65536];
         bool open = true;
@@ -139,6 +175,8 @@ private:
                 ssize_t n = recv(p[i].fd, buf, sizeof(buf), 0);
                 open = n > 0;
                 int to = i == 0 ? b : a;
+                if (open && i == 1 && delayMs > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
                 for (ssize_t done = 0; open && done < n;) {
                     ssize_t w = send(to, buf + done, static_cast<std::size_t>(n - done), MSG_NOSIGNAL);
                     open = w > 0;
@@ -157,6 +195,7 @@ private:
     std::mutex m_lock;
     std::string m_source;
     std::atomic<int> m_failed{0};
+    std::atomic<int> m_farMs{0};
     struct Pumping {
         std::thread thread;
         std::shared_ptr<std::atomic<bool>> ended;

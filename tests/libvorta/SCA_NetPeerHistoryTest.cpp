@@ -37,6 +37,43 @@ TEST(NetPeerHistory, AGroupHasItsBurstThenItsRate)
     EXPECT_EQ(Taken(&h, "127.0.0.2", 10, 100000), 4);
 }
 
+// The /64s of one IPv6 site share the site's rate besides each its own: past
+// the site's burst a new connection is refused whatever /64 it comes from,
+// and takes nothing of its group's share; another site is not held by it.
+// A login gives back what its connection took of both.
+TEST(NetPeerHistory, NewSlash64sOfOneSiteShareItsRate)
+{
+    SCA_NetLimits l = Limits(1, 0);
+    l.siteConnectBurst = 4;
+    l.siteConnectsPerSecond = 2;
+    SCA_NetPeerHistory h(l);
+    const std::string site = "2001:db8:1::/48";
+    auto slash64 = [](int n) { return "2001:db8:1:" + std::to_string(n) + "::/64"; };
+    int taken = 0;
+    bool siteOver = false;
+    for (int i = 0; i < 10; ++i)
+        taken += h.TakeConnection(slash64(i), site, 1000, &siteOver) ? 1 : 0;
+    EXPECT_EQ(taken, 4);
+    EXPECT_TRUE(siteOver);
+    EXPECT_TRUE(h.IsSeen(slash64(9), 1000)) << "a group refused is seen in a flood";
+    EXPECT_TRUE(h.TakeConnection("2001:db8:2:1::/64", "2001:db8:2::/48", 1000)) << "another site was held";
+    // Two seconds give the site its burst again; a group refused for the
+    // site still has its own one connection, one taken before has none.
+    EXPECT_TRUE(h.TakeConnection(slash64(9), site, 3000, &siteOver));
+    EXPECT_FALSE(h.TakeConnection(slash64(0), site, 3000, &siteOver));
+    EXPECT_FALSE(siteOver) << "the group's own rate was said to be the site's";
+    // Three left of the site's four; a login gives one back.
+    for (int i = 20; i < 23; ++i)
+        EXPECT_TRUE(h.TakeConnection(slash64(i), site, 3000)) << i;
+    EXPECT_FALSE(h.TakeConnection(slash64(23), site, 3000));
+    h.LoggedIn(slash64(20), site, 3000);
+    EXPECT_TRUE(h.TakeConnection(slash64(24), site, 3000));
+    // The group had its own back as well: only the site, spent again,
+    // refuses it.
+    EXPECT_FALSE(h.TakeConnection(slash64(20), site, 3000, &siteOver));
+    EXPECT_TRUE(siteOver);
+}
+
 // A connection that logs in gives back what it took: a client that logs in
 // each time is never held to the rate, and its group is known.
 TEST(NetPeerHistory, ALoginGivesItsShareBack)

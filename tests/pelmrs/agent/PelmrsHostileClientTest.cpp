@@ -5,6 +5,7 @@
 // memory than its bounds. Memory is the server process's own, read from
 // /proc.
 #include "HostileTrees.h"
+#include "PacedFlood.h"
 #include "SCA_DupReport.h"
 #include "SCA_NetErrors.h"
 #include "SCA_NetFrameReader.h"
@@ -30,6 +31,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <thread>
 
 namespace pelmr_test {
@@ -579,6 +581,98 @@ INSTANTIATE_TEST_SUITE_P(
         FloodCase{"SevenAddressesThatGreet", {V4Sources(2, 7), 7, 9, ConnectionFlood::Opening::Greet}, false},
         FloodCase{"OneIPv6PrefixThatGreets", {V6Sources(200), 4, 20, ConnectionFlood::Opening::Greet}, true}),
     [](const testing::TestParamInfo<FloodCase>& i) { return std::string(i.param.name); });
+
+// New connections 300 a second from addresses the server never saw, each
+// held until the server closes it, while two clients far away (what the
+// server sends reaches each 300 ms later, so a handshake takes that long at
+// least) log in: one from a new address each try, one from an address that
+// logged in before. Each logs in at its first try before the flood (the
+// control), and within a few tries, each from a new address, while the
+// flood opens more connections than there are places: sockets that never
+// begin a handshake (silent, or one byte) replace only each other, wherever
+// they sit, and the /64s of one IPv6 site are metered together, so neither
+// reaches a client whose hello came.
+struct NewAddressFloodCase {
+    const char* name;
+    PacedFlood::Opening opening;
+    // From one IPv6 /48, a new /64 each time; else from ever new 127.x.y.z.
+    bool site;
+};
+
+void PrintTo(const NewAddressFloodCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PelmrsNewAddressFlood : public PelmrsHostileClientTest,
+                              public testing::WithParamInterface<NewAddressFloodCase> {};
+
+TEST_P(PelmrsNewAddressFlood, FarClientsLogInAsWithoutTheFlood)
+{
+    const NewAddressFloodCase& c = GetParam();
+    if (c.site) {
+        std::string reason = TestV6SiteUnavailable();
+        if (!reason.empty())
+            GTEST_SKIP() << reason;
+    }
+    ASSERT_TRUE(LogIn()) << m_server->Output();
+    SourceRelay fresh(NeverSeenV4Address(3000000), m_port);
+    SourceRelay known("127.0.0.1", m_port);
+    fresh.SetFarAway(300);
+    known.SetFarAway(300);
+    long freshTries = 0;
+    // Logs in through the relay; a client whose connection was closed on
+    // its way tries again (from a new address when fresh), up to 5 times.
+    // The tries it took, 0 when none logged in.
+    auto logIn = [&](SourceRelay* relay, bool fromNew) {
+        for (int attempt = 1; attempt <= 5; ++attempt) {
+            if (fromNew)
+                relay->SetSource(NeverSeenV4Address(3000000 + ++freshTries));
+            setenv("PELMR_HOME", m_clientHome.c_str(), 1);
+            SCA_PelimorInterface client;
+            SCA_ULONG error = 0, status = 0, userId = 0, permissions = 0;
+            bool in = client.Connect("127.0.0.1", static_cast<SCA_USHORT>(relay->Port()), 10000, &error) &&
+                      client.Login(SPP_BUILTIN_USER_NAME, SPP_BUILTIN_PASSWORD, &status, &userId, &permissions) &&
+                      status == 1;
+            setenv("PELMR_HOME", Home().c_str(), 1);
+            if (in)
+                return attempt;
+        }
+        return 0;
+    };
+    EXPECT_EQ(logIn(&fresh, true), 1) << "control, from a new address" << m_server->Output();
+    EXPECT_EQ(logIn(&known, false), 1) << "control, from an address that logged in before" << m_server->Output();
+
+    const SCA_NetLimits limits = SCA_GetNetLimits();
+    const long places = static_cast<long>(limits.maxConnections - limits.reservedConnections);
+    std::function<std::string(long)> sourceOf = [](long n) { return NeverSeenV4Address(n); };
+    if (c.site)
+        sourceOf = [](long n) { return TestV6SiteAddress(static_cast<unsigned>(n + 1)); };
+    PacedFlood flood(m_port, sourceOf, 300, c.opening);
+    ASSERT_TRUE(WaitForCount([&] { return flood.Opened(); }, 3 * places)) << flood.Opened();
+    std::ostringstream tries;
+    for (int round = 0; round < 2; ++round) {
+        long before = flood.Opened();
+        int freshTook = logIn(&fresh, true);
+        int knownTook = logIn(&known, false);
+        tries << " round " << round << ": new address " << freshTook << ", known " << knownTook << " tries, "
+              << flood.Opened() - before << " flood connections meanwhile;";
+        EXPECT_GT(freshTook, 0) << "from a new address";
+        EXPECT_GT(knownTook, 0) << "from an address that logged in before";
+        EXPECT_GE(flood.Opened() - before, places) << "the flood opened too few connections meanwhile";
+    }
+    RecordProperty("tries", tries.str());
+    EXPECT_FALSE(HasFailure()) << tries.str() << m_server->Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NewAddresses, PelmrsNewAddressFlood,
+    testing::Values(NewAddressFloodCase{"SilentFromNewIPv4Addresses", PacedFlood::Opening::Silent, false},
+                    NewAddressFloodCase{"OneByteFromNewIPv4Addresses", PacedFlood::Opening::OneByte, false},
+                    // Hellos begun and never finished: only the site's rate
+                    // keeps these from closing the client by age.
+                    NewAddressFloodCase{"HalfHellosFromNewSlash64sOfOneSite", PacedFlood::Opening::HalfHello, true}),
+    [](const testing::TestParamInfo<NewAddressFloodCase>& i) { return std::string(i.param.name); });
 
 // One listed user without rights logs in again and again: it holds the
 // connections of one account, the users of one address hold those of an

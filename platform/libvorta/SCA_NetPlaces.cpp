@@ -1,0 +1,297 @@
+#include "SCA_NetPlaces.h"
+
+#include "SCA_Report.h"
+
+#include <cstddef>
+#include <linux/tcp.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+namespace {
+
+// Connections over the cap that may be told, each on its own short thread,
+// that the server is busy; beyond them a connection is just closed.
+constexpr SCA_ULONG kBusySlack = 8;
+// A TLS record header: a peer that has sent less has begun no handshake.
+constexpr SCA_UINT64 kRecordHeaderBytes = 5;
+
+// The bytes the peer of a TCP socket has sent, as the kernel counts them
+// (whether or not they were read); 0 when it does not tell.
+SCA_UINT64 KernelPeerBytes(const SCA_NetPlaces::Seat& seat)
+{
+    struct tcp_info info {};
+    socklen_t len = sizeof(info);
+    if (seat.fd < 0 || getsockopt(seat.fd, IPPROTO_TCP, TCP_INFO, &info, &len) != 0 ||
+        len < offsetof(struct tcp_info, tcpi_bytes_received) + sizeof(info.tcpi_bytes_received))
+        return 0;
+    return info.tcpi_bytes_received;
+}
+
+// How the places of a server divide.
+struct Shares {
+    explicit Shares(const SCA_NetLimits& l)
+    {
+        SCA_ULONG preLogin = l.maxConnections > l.reservedConnections ? l.maxConnections - l.reservedConnections : 1;
+        kept = l.keptConnections < preLogin ? l.keptConnections : preLogin;
+        general = preLogin - kept;
+        // What the general share before login and users who may not manage
+        // users hold together: never the kept places.
+        unreserved = l.maxConnections > kept ? l.maxConnections - kept : 0;
+        unknownKept = l.unknownKeptConnections < kept ? l.unknownKeptConnections : kept;
+    }
+    SCA_ULONG kept, general, unreserved, unknownKept;
+};
+
+} // namespace
+
+struct SCA_NetPlaces::Census {
+    SCA_ULONG total = 0;
+    SCA_ULONG general = 0;
+    SCA_ULONG kept = 0;
+    // Kept places held by groups that never logged in.
+    SCA_ULONG keptUnknown = 0;
+    SCA_ULONG users = 0;
+    SCA_ULONG privileged = 0;
+    // Being told the server is busy.
+    SCA_ULONG busy = 0;
+    // Places before login held by the group asked about.
+    SCA_ULONG peerPreLogin = 0;
+};
+
+SCA_NetPlaces::SCA_NetPlaces(const SCA_NetLimits& limits, PeerBytes peerBytes)
+    : m_limits(limits), m_peerBytes(peerBytes ? std::move(peerBytes) : PeerBytes(KernelPeerBytes)), m_history(limits)
+{
+}
+
+SCA_NetPlaces::Census SCA_NetPlaces::Count(const std::string& group, const Seat* except) const
+{
+    Census c;
+    for (const Seat* s : m_seats) {
+        if (s == except || s->leaving)
+            continue;
+        switch (s->place) {
+        case Place::None: ++c.busy; continue;
+        case Place::General: ++c.general; break;
+        case Place::Kept:
+            ++c.kept;
+            c.keptUnknown += s->keptUnknown ? 1 : 0;
+            break;
+        case Place::User: ++c.users; break;
+        case Place::Privileged: ++c.privileged; break;
+        }
+        ++c.total;
+        if ((s->place == Place::General || s->place == Place::Kept) && s->group == group)
+            ++c.peerPreLogin;
+    }
+    return c;
+}
+
+bool SCA_NetPlaces::Begun(Seat* seat)
+{
+    if (!seat->begun)
+        seat->begun = m_peerBytes(*seat) >= kRecordHeaderBytes;
+    return seat->begun;
+}
+
+SCA_NetPlaces::Seat* SCA_NetPlaces::Victim(bool kept, bool known)
+{
+    Seat* oldest = nullptr;
+    for (Seat* s : m_seats) {
+        if (s->leaving || s->greeted)
+            continue;
+        bool mayTake = s->place == Place::General || (kept && s->place == Place::Kept && (known || s->keptUnknown));
+        if (!mayTake)
+            continue;
+        if (!oldest)
+            oldest = s;
+        if (!Begun(s))
+            return s;
+    }
+    return oldest;
+}
+
+SCA_NetPlaces::Seat* SCA_NetPlaces::Oldest(Place place, bool ungreeted, bool unknownOnly, const Seat* except) const
+{
+    for (Seat* s : m_seats) {
+        if (s == except || s->leaving || s->place != place || (ungreeted && s->greeted) ||
+            (unknownOnly && !s->keptUnknown))
+            continue;
+        return s;
+    }
+    return nullptr;
+}
+
+bool SCA_NetPlaces::LogThisTime(SCA_UINT64* counter)
+{
+    ++*counter;
+    return (*counter & (*counter - 1)) == 0;
+}
+
+void SCA_NetPlaces::Evict(Seat* victim, const char* forWhom)
+{
+    if (LogThisTime(&m_evictions))
+        SCA_REPORT(SCA_LEVEL_WARNING,
+                   "SCA_VirtualCmdServer: connection " SCA_FMT_UL " from %s closed: not logged in, its place taken by "
+                   "%s (" SCA_FMT_U64 " so far)",
+                   victim->id, victim->peer.c_str(), forWhom, m_evictions);
+    victim->place = Place::None;
+    victim->leaving = true;
+    victim->evicted.store(true, std::memory_order_release);
+    if (victim->fd >= 0)
+        shutdown(victim->fd, SHUT_RDWR);
+}
+
+SCA_NetPlaces::Place SCA_NetPlaces::FindPlace(const std::string& group, SCA_UINT64 nowMs, bool* keptUnknown)
+{
+    const Shares shares(m_limits);
+    Census c = Count(group, nullptr);
+    *keptUnknown = false;
+    if (c.peerPreLogin >= m_limits.maxPeerConnections)
+        return Place::None;
+    bool room = c.total < m_limits.maxConnections;
+    if (room && c.general < shares.general && c.general + c.users < shares.unreserved)
+        return Place::General;
+    // A group not seen in a flood takes one kept place, while it holds no
+    // other; one that never logged in takes only a part of them.
+    bool known = m_history.IsKnown(group);
+    bool kept = c.peerPreLogin == 0 && (known || !m_history.IsSeen(group, nowMs));
+    bool unknownRoom = known || c.keptUnknown < shares.unknownKept;
+    if (room && kept && c.kept < shares.kept && unknownRoom) {
+        *keptUnknown = !known;
+        return Place::Kept;
+    }
+    // Full: a connection that has not greeted gives way, by age over every
+    // place the newcomer may take, those whose peer has not begun first. A
+    // client that greeted is never pushed out before its login.
+    Seat* victim = Victim(kept, known);
+    if (!victim)
+        return Place::None;
+    Place freed = victim->place;
+    if (freed == Place::General && kept) {
+        // The kept places hold the newest of their kind: the oldest moves to
+        // the general share in the victim's stead.
+        if (Seat* moved = Oldest(Place::Kept, true, !known, nullptr)) {
+            moved->place = Place::General;
+            moved->keptUnknown = false;
+            freed = Place::Kept;
+        }
+    }
+    Evict(victim, "a new connection");
+    *keptUnknown = freed == Place::Kept && !known;
+    return freed;
+}
+
+SCA_NetPlaces::Admission SCA_NetPlaces::Admit(Seat* seat, SCA_UINT64 nowMs)
+{
+    bool siteOver = false;
+    if (!m_history.TakeConnection(seat->group, seat->site, nowMs, &siteOver)) {
+        // Closed at once: a group or site over its rate costs no thread and
+        // no handshake, and the group is seen in a flood from now on.
+        if (LogThisTime(&m_rateRefusals))
+            SCA_REPORT(SCA_LEVEL_WARNING,
+                       "SCA_VirtualCmdServer: connection from %s refused: too many new connections from %s "
+                       "(" SCA_FMT_U64 " so far)",
+                       seat->peer.c_str(), (siteOver ? seat->site : seat->group).c_str(), m_rateRefusals);
+        return Admission::Refused;
+    }
+    bool keptUnknown = false;
+    Place place = FindPlace(seat->group, nowMs, &keptUnknown);
+    if (place == Place::None && Count(seat->group, nullptr).busy >= kBusySlack) {
+        m_history.Stray(seat->group, nowMs);
+        if (LogThisTime(&m_busyRefusals))
+            SCA_REPORT(SCA_LEVEL_WARNING,
+                       "SCA_VirtualCmdServer: connection from %s refused: too many connections (" SCA_FMT_U64
+                       " so far)",
+                       seat->peer.c_str(), m_busyRefusals);
+        return Admission::Refused;
+    }
+    seat->place = place;
+    seat->keptUnknown = keptUnknown;
+    m_seats.push_back(seat);
+    return place == Place::None ? Admission::Busy : Admission::Placed;
+}
+
+bool SCA_NetPlaces::Greeted(Seat* seat)
+{
+    if (seat->evicted.load(std::memory_order_acquire))
+        return false;
+    seat->greeted = true;
+    return true;
+}
+
+int SCA_NetPlaces::AdmitLogin(Seat* seat, const std::string& account, int privileged, SCA_UINT64 nowMs,
+                              std::string* why)
+{
+    // Ending: nothing to count.
+    if (seat->leaving || seat->place == Place::None)
+        return 1;
+    m_history.LoggedIn(seat->group, seat->site, nowMs);
+    SCA_ULONG sameAccount = 0, groupUsers = 0;
+    for (const Seat* s : m_seats) {
+        if (s == seat || s->leaving || (s->place != Place::User && s->place != Place::Privileged))
+            continue;
+        if (!account.empty() && s->account == account)
+            ++sameAccount;
+        if (s->place == Place::User && s->group == seat->group)
+            ++groupUsers;
+    }
+    if (!account.empty() && sameAccount >= m_limits.maxUserConnections) {
+        *why = "the account holds " + std::to_string(sameAccount) + " connections, its most";
+        return 0;
+    }
+    if (!privileged && groupUsers >= m_limits.maxPeerUserConnections) {
+        *why = "users of " + seat->group + " hold " + std::to_string(groupUsers) + " connections, their most";
+        return 0;
+    }
+    if (!privileged && seat->place != Place::General && seat->place != Place::User) {
+        // From a kept place to the places of users who may not manage users:
+        // when those are all held, a connection of the general share that
+        // has not logged in gives way, or the login is refused.
+        const Shares shares(m_limits);
+        Census c = Count(seat->group, seat);
+        if (c.general + c.users >= shares.unreserved) {
+            Seat* victim = Oldest(Place::General, false, false, seat);
+            if (!victim) {
+                *why = "users who may not manage users hold all " + std::to_string(c.users) + " of their places";
+                return 0;
+            }
+            Evict(victim, "a login");
+        }
+    }
+    seat->place = privileged ? Place::Privileged : Place::User;
+    seat->keptUnknown = false;
+    seat->account = account;
+    seat->everLoggedIn = true;
+    return 1;
+}
+
+void SCA_NetPlaces::FollowLogin(Seat* seat, bool authenticated, SCA_UINT64 nowMs)
+{
+    if (seat->leaving || seat->place == Place::None)
+        return;
+    bool counted = seat->place == Place::User || seat->place == Place::Privileged;
+    if (authenticated && !counted) {
+        // Logged in by an owner that did not ask AdmitLogin.
+        seat->place = Place::User;
+        seat->keptUnknown = false;
+        seat->everLoggedIn = true;
+        m_history.LoggedIn(seat->group, seat->site, nowMs);
+    } else if (!authenticated && counted) {
+        // A login replaced by one that failed: before login again.
+        seat->place = Place::General;
+        seat->account.clear();
+    }
+}
+
+void SCA_NetPlaces::Ended(Seat* seat, SCA_UINT64 nowMs)
+{
+    if (!seat->everLoggedIn)
+        m_history.Stray(seat->group, nowMs);
+    seat->place = Place::None;
+    seat->leaving = true;
+}
+
+void SCA_NetPlaces::Remove(const Seat* seat)
+{
+    m_seats.remove(const_cast<Seat*>(seat));
+}

@@ -1,0 +1,175 @@
+#pragma once
+// New connections to a control port at a fixed rate, each from the source
+// the flood's function names for its number (ever new loopback addresses,
+// the /64s of one IPv6 site, or a few addresses in turn; see
+// SourceAddress.h), opened as asked and held until the server closes it (at
+// most holdSeconds). The tests and bench_server attack both use it.
+
+#include "SCA_NetFrameReader.h"
+#include "SourceAddress.h"
+
+#include <openssl/ssl.h>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace pelmr_test {
+
+class PacedFlood {
+public:
+    // How a connection opens: silent from its connect on; the first byte of
+    // a TLS record and nothing more; the header of a TLS record and the
+    // start of a hello it never finishes; or a whole TLS handshake and the
+    // greeting, then silent.
+    enum class Opening { Silent, OneByte, HalfHello, Greet };
+
+    PacedFlood(int port, std::function<std::string(long)> sourceOf, int perSecond, Opening opening,
+               int holdSeconds = 30)
+        : m_port(port), m_sourceOf(std::move(sourceOf)), m_opening(opening), m_holdSeconds(holdSeconds)
+    {
+        m_ctx = SSL_CTX_new(TLS_client_method());
+        SSL_CTX_set_verify(m_ctx, SSL_VERIFY_NONE, nullptr);
+        const int threads = 4;
+        for (int t = 0; t < threads; ++t)
+            m_threads.emplace_back([this, t, perSecond, threads] { Run(t, threads, perSecond); });
+    }
+    ~PacedFlood()
+    {
+        m_stop = true;
+        for (std::thread& t : m_threads)
+            t.join();
+        SSL_CTX_free(m_ctx);
+    }
+    PacedFlood(const PacedFlood&) = delete;
+    PacedFlood& operator=(const PacedFlood&) = delete;
+
+    // TCP connections made so far (the server took them, if only to close
+    // them at once).
+    long Opened() const { return m_opened.load(); }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Held {
+        int fd;
+        SSL* ssl;
+        Clock::time_point at;
+    };
+
+    void Run(int thread, int threads, int perSecond)
+    {
+        std::vector<Held> held;
+        auto gap = std::chrono::microseconds(1000000LL * threads / (perSecond > 0 ? perSecond : 1));
+        auto next = Clock::now();
+        long n = thread;
+        while (!m_stop) {
+            if (Clock::now() >= next) {
+                next += gap;
+                Held h = Open(m_sourceOf(n));
+                n += threads;
+                if (h.fd >= 0)
+                    held.push_back(h);
+            }
+            std::vector<pollfd> p;
+            for (const Held& h : held)
+                p.push_back({h.fd, POLLIN, 0});
+            poll(p.data(), p.size(), 1);
+            auto old = Clock::now() - std::chrono::seconds(m_holdSeconds);
+            for (std::size_t i = p.size(); i-- > 0;) {
+                bool ended = false;
+                if (p[i].revents & (POLLIN | POLLHUP | POLLERR)) {
+                    // What the server sends (a welcome, session tickets) is
+                    // read and dropped; an end frees the slot.
+                    char buf[4096];
+                    int got = held[i].ssl ? SSL_read(held[i].ssl, buf, sizeof(buf))
+                                          : static_cast<int>(recv(held[i].fd, buf, sizeof(buf), MSG_DONTWAIT));
+                    ended = held[i].ssl ? got <= 0 && SSL_get_error(held[i].ssl, got) != SSL_ERROR_WANT_READ
+                                        : got == 0 || (got < 0 && errno != EAGAIN);
+                }
+                if (ended || held[i].at < old) {
+                    Drop(held[i]);
+                    held.erase(held.begin() + static_cast<long>(i));
+                }
+            }
+        }
+        for (const Held& h : held)
+            Drop(h);
+    }
+
+    Held Open(const std::string& source)
+    {
+        int fd = ConnectFrom(source, m_port);
+        if (fd < 0)
+            return {-1, nullptr, {}};
+        ++m_opened;
+        if (m_opening == Opening::OneByte) {
+            const char recordStart = 0x16;
+            (void)!send(fd, &recordStart, 1, MSG_NOSIGNAL);
+        } else if (m_opening == Opening::HalfHello) {
+            // A handshake record of 512 bytes, a client hello of 508 of
+            // them, and its version: 10 of the 517.
+            static const unsigned char kHalf[] = {0x16, 0x03, 0x01, 0x02, 0x00, 0x01, 0x00, 0x01, 0xfc, 0x03};
+            (void)!send(fd, kHalf, sizeof(kHalf), MSG_NOSIGNAL);
+        }
+        SSL* ssl = nullptr;
+        if (m_opening == Opening::Greet && !Greet(fd, &ssl)) {
+            close(fd);
+            return {-1, nullptr, {}};
+        }
+        return {fd, ssl, Clock::now()};
+    }
+
+    bool Greet(int fd, SSL** out)
+    {
+        timeval tv{2, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
+        setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof(tv));
+        SSL* ssl = SSL_new(m_ctx);
+        SSL_set_fd(ssl, fd);
+        unsigned char hello[SCA_NET_HEADER_SIZE + 16] = {};
+        SCA_NetPutFrameHeader(hello, SCA_NET_HELLO, 0, 16);
+        hello[SCA_NET_HEADER_SIZE] = 1;
+        hello[SCA_NET_HEADER_SIZE + 8] = 1;
+        if (SSL_connect(ssl) == 1 && SSL_write(ssl, hello, sizeof(hello)) == static_cast<int>(sizeof(hello))) {
+            *out = ssl;
+            return true;
+        }
+        SSL_free(ssl);
+        return false;
+    }
+
+    static void Drop(const Held& h)
+    {
+        if (h.ssl)
+            SSL_free(h.ssl);
+        close(h.fd);
+    }
+
+    int m_port;
+    std::function<std::string(long)> m_sourceOf;
+    Opening m_opening;
+    int m_holdSeconds;
+    SSL_CTX* m_ctx = nullptr;
+    std::atomic<bool> m_stop{false};
+    std::atomic<long> m_opened{0};
+    std::vector<std::thread> m_threads;
+};
+
+// The n-th of the loopback addresses the tests keep for connections from
+// addresses a server never saw: 127.64.0.1 on, never one of the 127.0.x.y
+// the tests name.
+inline std::string NeverSeenV4Address(long n)
+{
+    unsigned long a = 0x7f400001ul + static_cast<unsigned long>(n) % 0x3ffffeul;
+    return std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 0xff) + "." + std::to_string((a >> 8) & 0xff) +
+           "." + std::to_string(a & 0xff);
+}
+
+} // namespace pelmr_test
