@@ -24,6 +24,8 @@ constexpr SCA_ULONG SCA_LOGIN_SEALED_MAX = 4096;
 // not looked at, and may be made again after them. Absent otherwise; a
 // client that does not read it sees a failed login.
 constexpr const char SCA_LOGIN_RETRY_AFTER[] = "RetryAfter";
+// The longest wait the server's login throttle asks, in seconds.
+constexpr SCA_ULONG SCA_LOGIN_RETRY_AFTER_MAX = 64;
 
 class SCA_PelimorLogin {
 public:
