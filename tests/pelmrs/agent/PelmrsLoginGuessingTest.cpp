@@ -45,6 +45,12 @@ enum class Outcome {
     Broken, // no answer (the connection was refused or closed)
 };
 
+void PrintTo(Outcome o, std::ostream* os)
+{
+    static const char* const kNames[] = {"Accepted", "Checked", "Refused", "Broken"};
+    *os << kNames[static_cast<int>(o)];
+}
+
 // Guessers' sources: a fresh address for every try (of 47,500, taken again
 // after: a guesser whose tries are turned away at once makes many).
 std::string RotatingIPv4(int i)
