@@ -21,7 +21,7 @@ PACKAGES=(
     # Tests that stand one IPv6 host's /64 on the loopback (tests/common/SourceAddress.h).
     iproute2
     libcurl4-openssl-dev python3-aiosmtpd openssl
-    libpam0g-dev libpam-wrapper
+    libpam0g-dev libpam-wrapper libnss-wrapper
     # The server's web interface: an HTTP(S) server library over GnuTLS.
     libmicrohttpd-dev
     # The hashing workers' batched system calls (io_uring).

@@ -8,15 +8,18 @@
 #include "SCA_DupReporter.h"
 #include "SCA_DupReporterSql.h"
 #include "SCA_DupResultsDlg.h"
+#include "SCA_KeptSecrets.h"
 #include "SCA_LoaderProgressDlg.h"
 #include "SCA_PelimorCln.h"
 #include "SCA_PelimorInterface.h"
 #include "SCA_Prompt.h"
 #include "SCA_Report.h"
 #include "SCA_SearchRuleSet.h"
+#include "SCA_SqlInterface.h"
 #include "SCA_SqlManager.h"
 #include "SCA_SqlReportInfo.h"
 #include "SCA_SqlReportsDlg.h"
+#include "SCA_WipeGuard.h"
 #include "SPP_CfgFields.h"
 
 #include <QEventLoop>
@@ -25,6 +28,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -170,8 +174,10 @@ void SCA_PelimorCln::ViewCommandReport()
         SCA_Prompt::Information(this, "Message", "No duplicate files search results to display.");
 }
 
-// The database holds the password as the server sent it: a placeholder in
-// place of the stored secret. The user types it for this connection only.
+// The database settings hold the passwords as the server sent them: a
+// placeholder in place of each stored secret (the password field's, and one
+// inside a data source given as a connection string). The user types it for
+// this connection only.
 static int AskDatabasePassword(QWidget* parent, const char* source, QByteArray* password)
 {
     bool ok = false;
@@ -202,9 +208,20 @@ void SCA_PelimorCln::ViewDatabaseReports()
     if (password == SPP_SECRET_PLACEHOLDER_TEXT &&
         !AskDatabasePassword(this, m_serverUser.GetOdbcDataSource(), &password))
         return;
+    std::string source = m_serverUser.GetOdbcDataSource();
+    SCA_WipeGuard wipeSource(source);
+    if (SCA_KeptSecrets::HasKeptPassword(source.c_str())) {
+        QByteArray typed;
+        if (!AskDatabasePassword(this, m_serverUser.GetOdbcDataSource(), &typed))
+            return;
+        SCA_SqlInterface::ReplacePasswordValues(&source, [&](const std::string& value, std::string* by) {
+            *by = value == SPP_SECRET_PLACEHOLDER_TEXT ? SCA_SqlInterface::PasswordValue(typed.constData()) : value;
+            return 1;
+        });
+        typed.fill(0);
+    }
     char error[SCA_PATH_SIZE] = {};
-    int connected = sql.Connect(m_serverUser.GetOdbcDataSource(), m_serverUser.GetOdbcUser(), password.constData(),
-                                error, sizeof(error));
+    int connected = sql.Connect(source.c_str(), m_serverUser.GetOdbcUser(), password.constData(), error, sizeof(error));
     password.fill(0);
     if (!connected) {
         QString text = "Unable to connect to the specified ODBC data source.";

@@ -3,6 +3,7 @@
 #include "SCA_ConfigObj.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_Escape.h"
+#include "SCA_SqlInterface.h"
 #include "SCA_WipeGuard.h"
 #include "SPP_CfgFields.h"
 
@@ -50,10 +51,39 @@ const Place kPlaces[] = {
     {"Password", {"UserName", nullptr}, nullptr, "password", "user name", "ShareName"},
 };
 
+// Fields that hold a data source: a connection string may carry its own
+// password (SCA_SqlInterface::FindPasswordValues), which a client sends
+// back as the placeholder.
+const char* const kDataSourceFields[] = {"OdbcDataSource"};
+
+bool IsDataSourceField(const char* name)
+{
+    for (const char* d : kDataSourceFields)
+        if (std::strcmp(d, name) == 0)
+            return true;
+    return false;
+}
+
 const char* ValueOf(SCA_Field* f)
 {
     const char* v = f->GetValue();
     return v ? v : "";
+}
+
+// A data source with its passwords masked: where it leads.
+std::string DataSourcePlace(const char* text)
+{
+    std::string place = text ? text : "";
+    SCA_SqlInterface::HidePasswordValues(&place);
+    return place;
+}
+
+bool HoldsKeptPassword(const std::string& text)
+{
+    for (const auto& [at, length] : SCA_SqlInterface::FindPasswordValues(text))
+        if (text.compare(at, length, SPP_SECRET_PLACEHOLDER_TEXT) == 0)
+            return true;
+    return false;
 }
 
 bool SameValue(SCA_Field* a, SCA_Field* b)
@@ -81,16 +111,57 @@ bool Applies(const Place& p, SCA_ConfigObj* stored)
 }
 
 // Every copy of an endpoint field the request sends is compared: a
-// repeated name cannot slip a second value past the first.
+// repeated name cannot slip a second value past the first. A data source
+// leads to the same place whatever passwords it holds.
 bool PlaceChanged(const Place& p, SCA_ConfigObj* incoming, SCA_ConfigObj* stored)
 {
     for (const char* const* name = p.fields; *name; ++name) {
         SCA_Field* before = FirstNamed(stored, *name);
-        for (SCA_Field* f = incoming->GetHead(); f; f = f->GetNext())
-            if (std::strcmp(f->GetName(), *name) == 0 && !SameValue(f, before))
+        for (SCA_Field* f = incoming->GetHead(); f; f = f->GetNext()) {
+            if (std::strcmp(f->GetName(), *name) != 0)
+                continue;
+            const bool same = IsDataSourceField(*name) && before && !f->IsConfigObj() && !before->IsConfigObj()
+                                  ? DataSourcePlace(ValueOf(f)) == DataSourcePlace(ValueOf(before))
+                                  : SameValue(f, before);
+            if (!same)
                 return true;
+        }
     }
     return false;
+}
+
+// The passwords a data source of incoming holds as the placeholder take
+// the stored ones at the same places while it leads where the stored one
+// does; otherwise they are left empty and noted (the data source alone
+// says where the password goes, and a database is always sent it).
+void KeepDataSourcePasswords(SCA_ConfigObj* incoming, SCA_ConfigObj* stored, const char* top,
+                             std::vector<SCA_KeptSecrets::Lost>* lost, const std::string& entry)
+{
+    for (const char* name : kDataSourceFields) {
+        SCA_Field* before = FirstNamed(stored, name);
+        std::string storedText = before && !before->IsConfigObj() ? ValueOf(before) : "";
+        SCA_WipeGuard wipeStored(storedText);
+        for (SCA_Field* f = incoming->GetHead(); f; f = f->GetNext()) {
+            if (f->IsConfigObj() || std::strcmp(f->GetName(), name) != 0)
+                continue;
+            std::string text = ValueOf(f);
+            SCA_WipeGuard wipeText(text);
+            if (!HoldsKeptPassword(text))
+                continue;
+            if (!SCA_SqlInterface::KeepPasswordValues(&text, storedText, SPP_SECRET_PLACEHOLDER_TEXT)) {
+                SCA_SqlInterface::ReplacePasswordValues(&text, [](const std::string& value, std::string* by) {
+                    if (value != SPP_SECRET_PLACEHOLDER_TEXT)
+                        *by = value;
+                    return 1;
+                });
+                if (lost)
+                    lost->push_back({top ? top : name, "password in the data source",
+                                     SCA_SqlInterface::FindPasswordValues(storedText).empty() ? nullptr : "data source",
+                                     true, entry});
+            }
+            f->SetValue(text.c_str());
+        }
+    }
 }
 
 // Whether the changed place is sent the secret: the login flag as the
@@ -148,6 +219,7 @@ void Walk(SCA_ConfigObj* incoming, SCA_ConfigObj* stored, const char* top, std::
     // its password is named, whether the request held the placeholder or
     // nothing (a client's backup holds no secret of a user).
     const bool user = top && std::strcmp(top, "UserList") == 0 && !entry.empty();
+    KeepDataSourcePasswords(incoming, stored, top, lost, entry);
     std::set<std::string> dropped;
     for (const Place& p : kPlaces) {
         if (!Applies(p, stored))
@@ -200,15 +272,19 @@ void Walk(SCA_ConfigObj* incoming, SCA_ConfigObj* stored, const char* top, std::
     }
 }
 
-// The outcome for settings given whole: 1 with the password to use, 0 when
-// a needed stored one would go to another place.
-int ResolveGiven(SCA_ConfigObj* given, SCA_ConfigObj* stored, const char* secret, std::string* password)
+// The outcome for settings given whole: 1 with the password to use (and
+// the data source, when asked, with its kept passwords in place), 0 when a
+// needed stored one would go to another place.
+int ResolveGiven(SCA_ConfigObj* given, SCA_ConfigObj* stored, const char* secret, std::string* password,
+                 const char* dataSourceField = nullptr, std::string* dataSource = nullptr)
 {
     std::vector<SCA_KeptSecrets::Lost> lost;
     Walk(given, stored, nullptr, &lost);
     std::string resolved;
     SCA_WipeGuard wipe(resolved);
     given->GetField(secret, &resolved);
+    if (dataSource)
+        given->GetField(dataSourceField, dataSource);
     stored->Clear();
     given->Clear();
     for (const SCA_KeptSecrets::Lost& l : lost)
@@ -231,6 +307,11 @@ void SCA_KeptSecrets::Resolve(SCA_ConfigObj* incoming, SCA_ConfigObj* stored, st
         Walk(incoming, stored, nullptr, lost);
 }
 
+int SCA_KeptSecrets::HasKeptPassword(const char* dataSource)
+{
+    return dataSource && HoldsKeptPassword(dataSource) ? 1 : 0;
+}
+
 int SCA_KeptSecrets::HasKept(SCA_ConfigObj* incoming)
 {
     if (!incoming)
@@ -242,6 +323,8 @@ int SCA_KeptSecrets::HasKept(SCA_ConfigObj* incoming)
             continue;
         }
         if (IsSecretField(f->GetName()) && IsKept(ValueOf(f)))
+            return 1;
+        if (IsDataSourceField(f->GetName()) && HoldsKeptPassword(ValueOf(f)))
             return 1;
     }
     return 0;
@@ -268,13 +351,18 @@ int SCA_KeptSecrets::MailPassword(SCA_DupConfigUser* user, const char* server, S
     return ResolveGiven(&wanted, &stored, "EmailPassword", password);
 }
 
-int SCA_KeptSecrets::OdbcPassword(SCA_DupConfigUser* user, const char* dataSource, const char* given,
+int SCA_KeptSecrets::OdbcSettings(SCA_DupConfigUser* user, std::string* dataSource, const char* given,
                                   std::string* password)
 {
     SCA_ConfigObj wanted("Odbc"), stored("Odbc");
-    wanted.AddField("OdbcDataSource", dataSource ? dataSource : "");
+    wanted.AddField("OdbcDataSource", dataSource->c_str());
     wanted.AddField("OdbcPassword", given ? given : "");
     stored.AddField("OdbcDataSource", user->GetOdbcDataSource());
     stored.AddField("OdbcPassword", user->GetOdbcPassword());
-    return ResolveGiven(&wanted, &stored, "OdbcPassword", password);
+    std::string resolved;
+    SCA_WipeGuard wipe(resolved);
+    if (!ResolveGiven(&wanted, &stored, "OdbcPassword", password, "OdbcDataSource", &resolved))
+        return 0;
+    dataSource->swap(resolved);
+    return 1;
 }

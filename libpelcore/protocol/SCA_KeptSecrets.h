@@ -4,10 +4,14 @@
 // A stored secret is kept only for the place it is sent to: the mail
 // password for the stored server, port, account, connect mode and secure
 // flag; the database password for the stored data source; a share's
-// password for its share and user name; a user's password for its name. A request that changes that place
-// and does not give the password again gets none: whoever may change the
-// settings could otherwise point them at a server of theirs and have the
-// stored password sent there by a check, the next mail or the next mount.
+// password for its share and user name; a user's password for its name; a
+// password inside a data source given as a connection string ("PWD=",
+// "PASSWORD=") for that data source with its passwords masked, where a
+// client sends it back as the placeholder in the password's place. A
+// request that changes that place and does not give the password again
+// gets none: whoever may change the settings could otherwise point them at
+// a server of theirs and have the stored password sent there by a check,
+// the next mail or the next mount.
 // Such a secret is dropped (left empty); the caller refuses the request
 // where the new place would be sent a password, so that the user is told
 // to give it (see Lost::needed).
@@ -66,6 +70,8 @@ public:
     // 1 when the tree (or a child, at any depth) holds a secret that
     // Resolve would take from the stored tree.
     static int HasKept(SCA_ConfigObj* incoming);
+    // 1 when a data source holds a password as the placeholder.
+    static int HasKeptPassword(const char* dataSource);
 
     // Mail settings given whole (a check or a store of them) against the
     // stored ones; the caller holds the configuration lock. 1 with
@@ -76,7 +82,10 @@ public:
     static int MailPassword(SCA_DupConfigUser* user, const char* server, SCA_ULONG port, const char* account,
                             SCA_ULONG connectMode, int secure, int login, const char* given, std::string* password);
 
-    // The same for the database settings: 0 when the stored password would
-    // go to another data source.
-    static int OdbcPassword(SCA_DupConfigUser* user, const char* dataSource, const char* given, std::string* password);
+    // The same for the database settings: 1 with *password the one to use
+    // and *dataSource with the stored passwords in the places where it holds
+    // the placeholder; 0 when a stored password (the field's or the data
+    // source's own) would go to another data source, or the data source
+    // keeps a password where none is stored.
+    static int OdbcSettings(SCA_DupConfigUser* user, std::string* dataSource, const char* given, std::string* password);
 };

@@ -32,6 +32,7 @@
 #include "SPP_CfgFields.h"
 #include "SPP_Config.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -193,10 +194,12 @@ int SCA_PelimorInterface::ExchangeLogin(SCA_ConfigObj* loginData, SCA_ULONG* log
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorInterface::Login: cannot get user permissions");
         return 0;
     }
-    // Only a server that refused the try unchecked names a wait.
+    // Only a server that refused the try unchecked names a wait. One longer
+    // than the server's throttle ever asks is not believed: it stands as one
+    // past that bound, which WaitText tells as "later".
     SCA_ULONG wait = 0;
     if (*loginStatus != 1 && results->GetField(SCA_LOGIN_RETRY_AFTER, &wait))
-        m_loginWait = wait;
+        m_loginWait = std::min(wait, SCA_LOGIN_RETRY_AFTER_MAX + 1);
     return 1;
 }
 

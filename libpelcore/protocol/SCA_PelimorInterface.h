@@ -72,7 +72,9 @@ public:
     // After a Login the server refused unchecked, because failed logins from
     // the caller's address (or for the account) came just before: the
     // seconds it asked the caller to wait. 0 after any other Login, whose
-    // password the server checked (or no server answered).
+    // password the server checked (or no server answered). At most
+    // SCA_LOGIN_RETRY_AFTER_MAX + 1: a longer wait is not believed, and
+    // reads as that one ("later", SCA_PelimorLogin::WaitText).
     SCA_ULONG GetLoginWait() const { return m_loginWait; }
 
     // --- Getting product objects.

@@ -43,5 +43,8 @@ int SCA_PelimorLogin::BuildSignature(const char* userName, const char* password,
 
 std::string SCA_PelimorLogin::WaitText(SCA_ULONG seconds)
 {
-    return "Too many failed logins from this address: try again in " + std::to_string(seconds) + " s";
+    const std::string told = "Too many failed logins from this address: try again ";
+    if (seconds > SCA_LOGIN_RETRY_AFTER_MAX)
+        return told + "later";
+    return told + "in " + std::to_string(seconds) + " s";
 }

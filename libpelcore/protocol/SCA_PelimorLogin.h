@@ -24,6 +24,9 @@ constexpr SCA_ULONG SCA_LOGIN_SEALED_MAX = 4096;
 // not looked at, and may be made again after them. Absent otherwise; a
 // client that does not read it sees a failed login.
 constexpr const char SCA_LOGIN_RETRY_AFTER[] = "RetryAfter";
+// The longest wait the server's login throttle asks, in seconds. A client
+// believes no longer one: past it, it says "later" (WaitText).
+constexpr SCA_ULONG SCA_LOGIN_RETRY_AFTER_MAX = 64;
 
 class SCA_PelimorLogin {
 public:
@@ -43,6 +46,8 @@ public:
 
     // What a client tells its user when the server refused a login unchecked
     // and asked it to wait that many seconds (SCA_PelimorInterface::
-    // GetLoginWait): not a wrong password, a try too soon.
+    // GetLoginWait): not a wrong password, a try too soon; "try again later"
+    // for a wait over SCA_LOGIN_RETRY_AFTER_MAX, which no throttle of ours
+    // asks.
     static std::string WaitText(SCA_ULONG seconds);
 };

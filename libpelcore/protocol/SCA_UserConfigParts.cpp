@@ -182,8 +182,8 @@ int SCA_UserConfigParts::LeavesAWayIn(SCA_DupConfigUser* user, const std::functi
 const char* SCA_UserConfigParts::LockedOutReason()
 {
     return "with the system logon on, no login could change it back: no listed user who may manage users and "
-           "the configuration is an account of the server's system, and the server's own account does not log in "
-           "that way";
+           "the configuration is an account of the server's system that a password may log on, and the server's "
+           "own account does not log in that way";
 }
 
 SCA_UserConfigParts::WholeReplace SCA_UserConfigParts::PlanWholeReplace(SCA_ConfigObj* backup, SCA_ConfigObj* sent,

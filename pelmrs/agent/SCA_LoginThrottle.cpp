@@ -73,6 +73,13 @@ SCA_LoginThrottle::Failures* SCA_LoginThrottle::FailureTable::Touch(const std::s
     return &m_order.front().second;
 }
 
+SCA_LoginThrottle::Failures* SCA_LoginThrottle::FailureTable::TouchIfRoom(const std::string& key, TimePoint now)
+{
+    if (m_index.find(key) == m_index.end() && IsFull(now))
+        return nullptr;
+    return Touch(key, now);
+}
+
 void SCA_LoginThrottle::FailureTable::Erase(const std::string& key)
 {
     auto it = m_index.find(key);
@@ -131,14 +138,16 @@ void SCA_LoginThrottle::AddKnownLocked(const std::string& account, const std::st
 
 // --- Tries.
 
-SCA_LoginThrottle::Failures* SCA_LoginThrottle::NameFailuresLocked(const std::string& name, bool isAccount,
-                                                                   TimePoint now)
+SCA_LoginThrottle::Failures* SCA_LoginThrottle::AccountFailuresLocked(const std::string& account, TimePoint now,
+                                                                      bool make)
 {
-    if (isAccount)
-        return m_accounts.Find(name, now);
-    if (now - m_otherNames.last >= SCA_LOGIN_FORGET)
-        m_otherNames.count = 0;
-    return &m_otherNames;
+    if (Failures* own = make ? m_accounts.TouchIfRoom(account, now) : m_accounts.Find(account, now))
+        return own;
+    if (!m_accounts.IsFull(now))
+        return nullptr;
+    if (now - m_beyondTable.last >= SCA_LOGIN_FORGET)
+        m_beyondTable.count = 0;
+    return &m_beyondTable;
 }
 
 SCA_ULONG SCA_LoginThrottle::Admit(const std::string& account, const std::string& address)
@@ -150,9 +159,10 @@ SCA_ULONG SCA_LoginThrottle::Admit(const std::string& account, const std::string
     TimePoint until = now;
     if (Failures* a = m_addresses.Find(group, now))
         until = std::max(until, a->last + WaitAfter(a->count));
+    // A name that is no account is answered as an account without failures.
     const int known = isAccount && IsKnownLocked(account, group, now);
-    if (!known) {
-        Failures* u = NameFailuresLocked(account, isAccount, now);
+    if (isAccount && !known) {
+        Failures* u = AccountFailuresLocked(account, now, false);
         if (u && u->count > SCA_LOGIN_ACCOUNT_GRACE)
             until = std::max(until, u->last + WaitAfter(u->count - SCA_LOGIN_ACCOUNT_GRACE));
     }
@@ -166,9 +176,9 @@ SCA_ULONG SCA_LoginThrottle::Admit(const std::string& account, const std::string
     a->last = now;
     // The account's owner, logging in as often as it likes, neither uses up
     // nor prolongs the account's wait for the others.
-    if (known)
+    if (!isAccount || known)
         return 0;
-    Failures* u = isAccount ? m_accounts.Touch(account, now) : NameFailuresLocked(account, false, now);
+    Failures* u = AccountFailuresLocked(account, now, true);
     ++u->count;
     u->last = now;
     return 0;
@@ -181,12 +191,13 @@ void SCA_LoginThrottle::Succeeded(const std::string& account, const std::string&
     std::lock_guard<std::mutex> lk(m_lock);
     const TimePoint now = Now();
     m_addresses.Erase(group);
-    if (!isAccount || !IsKnownLocked(account, group, now)) {
-        Failures* u = NameFailuresLocked(account, isAccount, now);
+    // Only an account has failures to take back and a way in to keep.
+    if (!isAccount)
+        return;
+    if (!IsKnownLocked(account, group, now)) {
+        Failures* u = AccountFailuresLocked(account, now, false);
         if (u && u->count > 0)
             --u->count;
     }
-    // Only an account has a way in to keep.
-    if (isAccount)
-        AddKnownLocked(account, group, now);
+    AddKnownLocked(account, group, now);
 }

@@ -5,9 +5,11 @@
 // checked. Peers are counted by address group (an IPv4 address; the /64 of an
 // IPv6 one, which a single host may hold whole), accounts by the name given.
 // Only a real account (a listed user, the server's own account: the
-// account check says which) has failures of its own; the failures of every
-// other name count in one record of their own, which no account shares, so
-// made-up names can neither fill the table nor hold up a real account.
+// account check says which) has failures of its own. Any other name has
+// none: it is answered as an account without failures is (only its
+// address's wait holds), so the answers tell no one which names are listed,
+// and made-up names can neither fill the table nor hold up a real account
+// (none of them can log in, so there is nothing to guess).
 //
 //   - Address: after a group's n-th failed try (any account) its next try is
 //     checked no sooner than SCA_LOGIN_WAIT_FIRST * 2^(n-1) later, at most
@@ -41,10 +43,13 @@
 // Bounds: at most SCA_LOGIN_ADDRESSES groups; a new one in a full table
 // replaces the group whose last failure is oldest (losing a group only
 // shortens that group's own wait, never an account's). Records of accounts
-// only, so no more than the user list names fail at once; should more than
-// SCA_LOGIN_ACCOUNTS of them fail within SCA_LOGIN_FORGET, the account
-// whose last failure is oldest makes room. Account names come bounded by
-// the doors (at most 261 bytes). At most SCA_LOGIN_KNOWN_PER_ACCOUNT known
+// only, so no more than the user list names fail at once. A full account
+// table drops no record while its failures are remembered (within
+// SCA_LOGIN_FORGET): dropping one would give its guessers the grace and the
+// short waits again. Should more than SCA_LOGIN_ACCOUNTS accounts fail
+// within that time, the accounts beyond the table share one record, which
+// waits as one account does. Account names come bounded by the doors (at
+// most 261 bytes). At most SCA_LOGIN_KNOWN_PER_ACCOUNT known
 // groups per account (a new one replaces the account's oldest) and
 // SCA_LOGIN_KNOWN_ACCOUNTS accounts with known groups (a new one replaces
 // the account whose last success is oldest); only a right password adds to
@@ -52,6 +57,7 @@
 // lock.
 #pragma once
 
+#include "SCA_PelimorLogin.h"
 #include "SCA_Types.h"
 
 #include <chrono>
@@ -66,7 +72,8 @@
 #include <vector>
 
 constexpr std::chrono::seconds SCA_LOGIN_WAIT_FIRST{1};
-constexpr std::chrono::seconds SCA_LOGIN_WAIT_MAX{64};
+// The longest wait is the one clients believe (SCA_LOGIN_RETRY_AFTER_MAX).
+constexpr std::chrono::seconds SCA_LOGIN_WAIT_MAX{SCA_LOGIN_RETRY_AFTER_MAX};
 constexpr SCA_ULONG SCA_LOGIN_ACCOUNT_GRACE = 3;
 constexpr std::chrono::seconds SCA_LOGIN_FORGET{15 * 60};
 constexpr std::chrono::seconds SCA_LOGIN_KNOWN_FOR{30 * 24 * 3600};
@@ -127,11 +134,14 @@ private:
         // of the oldest once the forgotten ones are gone), moved to the
         // front.
         Failures* Touch(const std::string& key, TimePoint now);
+        // The same, but a full table drops nothing it remembers: null when
+        // the key has no entry and there is no room for one.
+        Failures* TouchIfRoom(const std::string& key, TimePoint now);
+        // No room for a new entry once the forgotten ones are gone.
+        bool IsFull(TimePoint now);
         void Erase(const std::string& key);
 
     private:
-        bool IsFull(TimePoint now);
-
         using Order = std::list<std::pair<std::string, Failures>>;
         std::size_t m_capacity;
         Order m_order;
@@ -146,10 +156,11 @@ private:
     // 1 when the group logged in to the account within SCA_LOGIN_KNOWN_FOR.
     int IsKnownLocked(const std::string& account, const std::string& group, TimePoint now);
     void AddKnownLocked(const std::string& account, const std::string& group, TimePoint now);
-    // The failures that count for the name: an account's own record (null
-    // while it has none), else the record of the names that are not
-    // accounts.
-    Failures* NameFailuresLocked(const std::string& name, bool isAccount, TimePoint now);
+    // The failures that count for an account: its own record, or, while it
+    // has none and the table is full, the record the accounts beyond the
+    // table share. Null while it has none and there is room; with make, its
+    // own record is made then.
+    Failures* AccountFailuresLocked(const std::string& account, TimePoint now, bool make);
     bool IsAccount(const std::string& name) const;
 
     Clock m_clock;
@@ -157,8 +168,8 @@ private:
     std::mutex m_lock;
     FailureTable m_addresses;
     FailureTable m_accounts;
-    // Failures of all the names that are not accounts.
-    Failures m_otherNames;
+    // Failures of the accounts beyond a full account table.
+    Failures m_beyondTable;
     std::size_t m_knownCapacity;
     std::map<std::string, std::vector<KnownGroup>> m_known;
 };

@@ -632,10 +632,15 @@ int SCA_PelimorAgent::KeepsNoSecretElsewhere(SCA_ConfigObj* incoming, const std:
         if (!SCA_UserConfigParts::EntryOf(incoming, l.top.c_str()))
             continue;
         if (l.needed && !replacesWhole) {
-            SCA_REPORT(SCA_LEVEL_ERROR,
-                       "SCA_PelimorAgent::SetUserConfig: the stored %s is kept only for the same %s; give the "
-                       "password again",
-                       l.what, l.place);
+            if (l.place)
+                SCA_REPORT(SCA_LEVEL_ERROR,
+                           "SCA_PelimorAgent::SetUserConfig: the stored %s is kept only for the same %s; give the "
+                           "password again",
+                           l.what, l.place);
+            else
+                SCA_REPORT(SCA_LEVEL_ERROR,
+                           "SCA_PelimorAgent::SetUserConfig: no %s is stored here to keep; give the password again",
+                           l.what);
             return 0;
         }
         // A configuration put in place whole (a backup holds the

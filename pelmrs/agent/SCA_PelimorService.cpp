@@ -10,8 +10,8 @@
 #include "SCA_DupTaskManager.h"
 #include "SCA_Escape.h"
 #include "SCA_KeptSecrets.h"
+#include "SCA_LogonUser.h"
 #include "SCA_NetShareList.h"
-#include "SCA_Owner.h"
 #include "SCA_PeriodicJob.h"
 #include "SCA_PeriodicJobs.h"
 #include "SCA_Report.h"
@@ -372,7 +372,7 @@ SCA_PelimorService::RestoreConfig(SCA_ConfigObj* backup, std::vector<std::string
 
 int SCA_PelimorService::HasAWayIn(SCA_DupConfigUser* user)
 {
-    return SCA_UserConfigParts::LeavesAWayIn(user, [](const char* name) { return SCA_IsSystemAccount(name) != 0; });
+    return SCA_UserConfigParts::LeavesAWayIn(user, [](const char* name) { return SCA_CanLogOnByPassword(name) != 0; });
 }
 
 SCA_ULONG SCA_PelimorService::RightsToReplace(SCA_ConfigObj* incoming)

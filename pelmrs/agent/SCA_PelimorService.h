@@ -148,7 +148,8 @@ public:
     enum class Restored { Done, NotRead, NotKeptAside, NotSaved, LocksOut };
     Restored RestoreConfig(SCA_ConfigObj* backup, std::vector<std::string>* withoutSecret, std::string* aside);
     // 1 while some login can change the login mode back
-    // (SCA_UserConfigParts::LeavesAWayIn, with the accounts of this system).
+    // (SCA_UserConfigParts::LeavesAWayIn, with the accounts of this system
+    // that a password may log on: SCA_CanLogOnByPassword).
     // A change that turns it to 0 is refused at every door that carries the
     // login mode or the user list (call under the configuration lock).
     static int HasAWayIn(SCA_DupConfigUser* user);

@@ -557,6 +557,9 @@ int SCA_DupWebSrv::SetupOdbc(tagSCA_HTTP_WEB_DATA* web)
             hasPassword = m_userConfig->GetOdbcPassword()[0] != 0;
             return 1;
         });
+        // A password in the data source is shown as the placeholder, which
+        // a save of the form keeps.
+        SCA_SqlInterface::HidePasswordValues(&source);
         if (!p.OpenFramed("Setup ODBC Database Interface"))
             return 0;
         page->AddString("<form method='POST' autocomplete='off' action='setup_odbc'>");
@@ -605,18 +608,24 @@ int SCA_DupWebSrv::SetupOdbc(tagSCA_HTTP_WEB_DATA* web)
     if (got < 0)
         return 1;
     bool keepPassword = SCA_PelimorService::IsSecretKept(got == 1 ? password.c_str() : nullptr);
+    // A data source given as a connection string may carry the password.
+    const bool sourceHasPassword = !SCA_SqlInterface::FindPasswordValues(source).empty();
+    const bool sourceKeepsPassword = SCA_KeptSecrets::HasKeptPassword(source.c_str()) != 0;
+    SCA_WipeGuard wipeSource(source);
     int saved = p.ChangeSettings({"EnableOdbc", "OdbcDataSource", "OdbcUser", "OdbcPassword"}, [&] {
-        if (keepPassword && !m_userConfig->GetOdbcPassword()[0]) {
+        if (keepPassword && !m_userConfig->GetOdbcPassword()[0] && !sourceHasPassword) {
             p.Error("ODBC Password is missing.");
             return 0;
         }
-        // The stored password stays only with the data source it was given
-        // for: the test would send it to the new one.
+        // The stored passwords stay only with the data source they were
+        // given for: the test would send them to the new one.
         std::string resolved;
         SCA_WipeGuard wipeResolved(resolved);
-        if (!SCA_KeptSecrets::OdbcPassword(m_userConfig, source.c_str(), got == 1 ? password.c_str() : nullptr,
-                                           &resolved)) {
-            p.Error("The stored ODBC password is kept only for the same data source: give the password again.");
+        if (!SCA_KeptSecrets::OdbcSettings(m_userConfig, &source, got == 1 ? password.c_str() : nullptr, &resolved)) {
+            p.Error(sourceKeepsPassword ? "The password in the ODBC data source is kept only for the same data "
+                                          "source: give the password again."
+                                        : "The stored ODBC password is kept only for the same data source: give the "
+                                          "password again.");
             return 0;
         }
         m_userConfig->SetEnableOdbc(enable == 1 ? 1 : 0);

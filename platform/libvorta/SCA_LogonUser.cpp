@@ -1,10 +1,16 @@
 #include "SCA_LogonUser.h"
 
+#include <pwd.h>
 #include <security/pam_appl.h>
+#include <shadow.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -40,7 +46,50 @@ void NoFailDelay(int, unsigned, void*)
 {
 }
 
+// A password field that lets no password in: empty, or locked.
+bool IsLockedPassword(const char* field)
+{
+    return !field || !*field || field[0] == '!' || field[0] == '*';
+}
+
+std::size_t LookupBufferSize()
+{
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    return size > 0 ? static_cast<std::size_t>(size) : 16384;
+}
+
 } // namespace
+
+int SCA_CanLogOnByPassword(const char* userName)
+{
+    if (!userName || !*userName)
+        return 0;
+    std::vector<char> buf(LookupBufferSize());
+    struct passwd pw;
+    struct passwd* found = nullptr;
+    int rc = 0;
+    while ((rc = getpwnam_r(userName, &pw, buf.data(), buf.size(), &found)) == ERANGE && buf.size() < (1u << 20))
+        buf.resize(buf.size() * 2);
+    if (rc != 0 || !found)
+        return 0;
+    // "x" defers to the shadow entry; any other field is the password itself.
+    if (std::strcmp(pw.pw_passwd, "x") != 0)
+        return IsLockedPassword(pw.pw_passwd) ? 0 : 1;
+    // getspnam, not getspnam_r: the one every NSS layer answers (nss_wrapper
+    // among them); its static entry is read under a lock of its own.
+    static std::mutex shadowLock;
+    std::lock_guard<std::mutex> lock(shadowLock);
+    const struct spwd* shadow = getspnam(userName);
+    if (!shadow)
+        return 1;
+    if (IsLockedPassword(shadow->sp_pwdp))
+        return 0;
+    // sp_expire counts days since 1970-01-01; -1 is "never".
+    const long today = static_cast<long>(std::time(nullptr) / 86400);
+    if (shadow->sp_expire >= 0 && today >= shadow->sp_expire)
+        return 0;
+    return 1;
+}
 
 int SCA_LogonUser(const char* userName, const char* password, SCA_ULONG, SCA_ULONG* error)
 {

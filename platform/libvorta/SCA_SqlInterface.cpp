@@ -259,11 +259,11 @@ std::string SCA_SqlInterface::GetDefaultDataSource()
     return "Driver=SQLite3;Database=" + root + "/reports.db;Timeout=30000";
 }
 
-void SCA_SqlInterface::HidePasswordValues(std::string* text)
+std::vector<std::pair<std::size_t, std::size_t>> SCA_SqlInterface::FindPasswordValues(const std::string& t)
 {
     auto upper = [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); };
     auto isWord = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; };
-    std::string& t = *text;
+    std::vector<std::pair<std::size_t, std::size_t>> values;
     for (std::size_t at = 0; at < t.size(); ++at) {
         std::size_t keyLength = 0;
         for (const char* key : {"PASSWORD", "PWD"}) {
@@ -300,9 +300,65 @@ void SCA_SqlInterface::HidePasswordValues(std::string* text)
         }
         if (end == p)
             continue;
-        t.replace(p, end - p, "********");
-        at = p + 7;
+        values.emplace_back(p, end - p);
+        at = end - 1;
     }
+    return values;
+}
+
+int SCA_SqlInterface::ReplacePasswordValues(std::string* text,
+                                            const std::function<int(const std::string& value, std::string* by)>& with)
+{
+    const auto values = FindPasswordValues(*text);
+    // From the last, so that the places of the earlier ones stay.
+    for (auto it = values.rbegin(); it != values.rend(); ++it) {
+        std::string value = text->substr(it->first, it->second);
+        std::string by;
+        SCA_WipeGuard wipeValue(value);
+        SCA_WipeGuard wipeBy(by);
+        if (!with(value, &by))
+            return 0;
+        text->replace(it->first, it->second, by);
+    }
+    return 1;
+}
+
+int SCA_SqlInterface::KeepPasswordValues(std::string* text, const std::string& from, const char* kept)
+{
+    const auto values = FindPasswordValues(*text);
+    bool keeps = false;
+    for (const auto& [at, length] : values)
+        keeps = keeps || text->compare(at, length, kept) == 0;
+    if (!keeps)
+        return 1;
+    const auto fromValues = FindPasswordValues(from);
+    std::string place = *text, fromPlace = from;
+    SCA_WipeGuard wipePlace(place);
+    SCA_WipeGuard wipeFromPlace(fromPlace);
+    HidePasswordValues(&place);
+    HidePasswordValues(&fromPlace);
+    // The same text with the passwords hidden holds them at the same places.
+    if (fromValues.empty() || place != fromPlace)
+        return 0;
+    std::size_t index = values.size();
+    return ReplacePasswordValues(text, [&](const std::string& value, std::string* by) {
+        --index; // from the last value
+        *by = value == kept ? from.substr(fromValues[index].first, fromValues[index].second) : value;
+        return 1;
+    });
+}
+
+void SCA_SqlInterface::HidePasswordValues(std::string* text)
+{
+    ReplacePasswordValues(text, [](const std::string&, std::string* by) {
+        *by = kHiddenPassword;
+        return 1;
+    });
+}
+
+std::string SCA_SqlInterface::PasswordValue(const char* password)
+{
+    return ConnectionValue(password ? password : "");
 }
 
 int SCA_SqlInterface::Connect(const char* dataSource, const char* user, const char* password, char* errorText,

@@ -24,8 +24,12 @@
 #include "SCA_RecordText.h"
 #include "SCA_Time.h"
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 // Kinds of database server (the server type). 0 and 1 are the kinds whose
 // automatically numbered columns have their own keyword (GetAutoIncrement of
@@ -74,13 +78,35 @@ public:
     // hidden (HidePasswordValues). 1 or 0.
     virtual int Connect(const char* dataSource, const char* user, const char* password, char* errorText,
                         SCA_ULONG errorSize);
-    // Replaces the value of every "PWD=" and "PASSWORD=" (any case) of a
-    // connection text a driver quotes by "********": braced ("{...}", "}}"
-    // for a brace) or up to the next ';' or line end. Only where the text
-    // names a password: the rest of a message is left as it is whatever the
-    // password is, so that what is shown never tells which of its words the
-    // password is.
+    // The value of every "PWD=" and "PASSWORD=" (any case, as a word) of a
+    // connection text, or of a driver's message quoting one: braced
+    // ("{...}", "}}" for a brace) or up to the next ';' or line end; each as
+    // its offset and length in text, braces included. An empty value is
+    // none. The one reading of a password in a connection text: the
+    // masking of messages and the data source's secret both go by it.
+    static std::vector<std::pair<std::size_t, std::size_t>> FindPasswordValues(const std::string& text);
+    // Puts in place of each such value (its text as written, braces
+    // included) what with gives for it. 1, or 0 as soon as with does (the
+    // values before it, from the end, are replaced already). The copies
+    // made on the way are wiped.
+    static int ReplacePasswordValues(std::string* text,
+                                     const std::function<int(const std::string& value, std::string* by)>& with);
+    // Puts in place of each such value of text that reads kept (a client's
+    // placeholder for a password it was not shown) the value at the same
+    // place of from, where the two lead to the same place: the same text
+    // once their values are hidden. 1 when text holds no kept value or each
+    // took from's; 0, text unchanged, when from leads elsewhere or holds no
+    // password.
+    static int KeepPasswordValues(std::string* text, const std::string& from, const char* kept);
+    // Replaces every such value by "********" (kHiddenPassword). Only where
+    // the text names a password: the rest of a message is left as it is
+    // whatever the password is, so that what is shown never tells which of
+    // its words the password is.
     static void HidePasswordValues(std::string* text);
+    static constexpr const char kHiddenPassword[] = "********";
+    // A password as the value of a connection text: braced where it holds
+    // ';', '{' or '}'.
+    static std::string PasswordValue(const char* password);
     // Frees every statement and closes the connection (an open transaction is
     // rolled back). Always 1.
     int Disconnect();

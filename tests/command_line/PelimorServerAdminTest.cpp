@@ -252,12 +252,16 @@ constexpr const char kSmtpSecret[] = "smtp-Secret-4711";
 constexpr const char kOdbcSecret[] = "odbc-Secret-0815";
 constexpr const char kUserSecret[] = "carol-Secret-2024";
 constexpr const char kConnectSecret[] = "connect-Secret-99";
+// A report database given by a connection string that holds its password.
+constexpr const char kSourceSecret[] = "source-Secret-S3";
+const std::string kSourceBeforePassword = "Driver=PostgreSQL Unicode;Server=db;Database=rep;Uid=rep;Pwd=";
 
 TEST_F(PelimorServerAdminTest, ExportHoldsNoSecretAndImportKeepsThem)
 {
     EditServerUserConfig([](SCA_DupConfigUser& user) {
         user.SetEmailPassword(kSmtpSecret);
         user.SetOdbcPassword(kOdbcSecret);
+        user.SetOdbcDataSource((kSourceBeforePassword + kSourceSecret).c_str());
         user.SetConnectPassword(kConnectSecret);
     });
     StartServer();
@@ -276,7 +280,7 @@ TEST_F(PelimorServerAdminTest, ExportHoldsNoSecretAndImportKeepsThem)
     EXPECT_EQ(st.st_mode & 07777, 0600u) << pelmr_test::Octal(st.st_mode & 07777);
 
     std::string bytes = ReadFile(file);
-    for (const char* secret : {kSmtpSecret, kOdbcSecret, kConnectSecret, kUserSecret, "vetro"})
+    for (const char* secret : {kSmtpSecret, kOdbcSecret, kSourceSecret, kConnectSecret, kUserSecret, "vetro"})
         EXPECT_FALSE(Contains(bytes, secret)) << secret;
     SCA_ConfigObj exported;
     ASSERT_TRUE(exported.Load(file.c_str()));
@@ -288,6 +292,7 @@ TEST_F(PelimorServerAdminTest, ExportHoldsNoSecretAndImportKeepsThem)
     // The secrets the server keeps stay marked as set.
     for (const char* field : {"EmailPassword", "OdbcPassword", "ConnectPassword", "ServerPassword"})
         EXPECT_STREQ(exported.GetFieldText(field), "********") << field;
+    EXPECT_EQ(std::string(exported.GetFieldText("OdbcDataSource")), kSourceBeforePassword + "********");
     SCA_ConfigObj* users = nullptr;
     ASSERT_TRUE(exported.GetField("UserList", &users));
     int carols = 0;
@@ -328,9 +333,13 @@ TEST_F(PelimorServerAdminTest, ExportHoldsNoSecretAndImportKeepsThem)
     EXPECT_TRUE(Contains(r.out, "carol")) << r.out;
 
     StopServer();
+    // Sealed at rest, the data source's password with the others.
+    for (const char* secret : {kSmtpSecret, kOdbcSecret, kSourceSecret, kConnectSecret})
+        EXPECT_FALSE(Contains(ReadFile(stored), secret)) << secret;
     ReadServerUserConfig([](SCA_DupConfigUser& user) {
         EXPECT_STREQ(user.GetEmailPassword(), kSmtpSecret);
         EXPECT_STREQ(user.GetOdbcPassword(), kOdbcSecret);
+        EXPECT_EQ(std::string(user.GetOdbcDataSource()), kSourceBeforePassword + kSourceSecret);
         EXPECT_STREQ(user.GetConnectPassword(), kConnectSecret);
         EXPECT_STREQ(user.GetServerPassword(), "vetro");
         EXPECT_EQ(user.GetMaxReportFiles(), 77u);

@@ -1,5 +1,8 @@
 // The client against a real pelmrs: the silent connect, the connect dialog,
-// refused logins and changed certificates, and what the polls show.
+// refused logins and changed certificates, and what the polls show. The
+// waits a server names are also told against the protocol's real server
+// with a recording agent behind it, which names any wait.
+#include "../libpelcore/PelimorTestAgent.h"
 #include "ClientTestSupport.h"
 #include "SCA_ClientConnectDlg.h"
 #include "SCA_ClientUpdateLock.h"
@@ -110,6 +113,8 @@ private slots:
     void ServerDownIsSilentAndRetriedUntilItAnswers();
     void WrongPasswordIsReportedOnceAndNotRetried();
     void LoginTooSoonAfterFailuresIsToldApartFromAWrongPassword();
+    void LoginWaitIsBelievedUpToTheLongestTheServerAsks_data();
+    void LoginWaitIsBelievedUpToTheLongestTheServerAsks();
     void ChangedCertificateIsReportedOnceWithBothFingerprints();
     void DialogConnectIsRememberedWithoutThePlainPassword();
     void PollsKeepRowsAndSelectionUntilTheCommandSetChanges();
@@ -185,6 +190,38 @@ void ClientConnectionTest::LoginTooSoonAfterFailuresIsToldApartFromAWrongPasswor
     // Only the tries the server checked say nothing more.
     QCOMPARE(CountOf(text, told), 1);
     QVERIFY(!window->GetInterface());
+}
+
+// A server that turns the login away unchecked names its wait: shown up to
+// the longest the server's throttle asks, and as "later" beyond it.
+void ClientConnectionTest::LoginWaitIsBelievedUpToTheLongestTheServerAsks_data()
+{
+    QTest::addColumn<quint32>("sent");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("the longest the throttle asks") << quint32(SCA_LOGIN_RETRY_AFTER_MAX) << "in 64 s";
+    QTest::newRow("the largest number") << quint32(0xFFFFFFFF) << "later";
+}
+
+void ClientConnectionTest::LoginWaitIsBelievedUpToTheLongestTheServerAsks()
+{
+    QFETCH(quint32, sent);
+    QFETCH(QString, told);
+    pelmr_test::TestFactory factory;
+    factory.state.loginStatus = 0;
+    factory.state.retryAfter = sent;
+    SCA_ULONG error = 0;
+    SCA_PelimorServer server(&factory, 0, &error);
+    QCOMPARE(server.GetStatus(), SCA_ULONG(1));
+    auto window = StartWindow(told == "later" ? "wait_later_conf" : "wait_shown_conf", 1);
+    QVERIFY(window);
+    gui_test::ModalAnswer answer(FillConnect(server.GetPort(), "any password"));
+    QVERIFY(ClickToolButton(window.get(), "Connect"));
+    QVERIFY(answer.Answered());
+    QTRY_VERIFY2(window->GetConsoleText().contains("Too many failed logins from this address: try again " + told),
+                 qPrintable(window->GetConsoleText()));
+    QVERIFY(!window->GetConsoleText().contains("4294967295"));
+    QVERIFY(!window->GetInterface());
+    QVERIFY(factory.state.Reached("LoginEx2"));
 }
 
 void ClientConnectionTest::ChangedCertificateIsReportedOnceWithBothFingerprints()

@@ -34,6 +34,7 @@
 #include "SCA_SecretBox.h"
 #include "SCA_SpaceMon.h"
 #include "SCA_SpaceMonList.h"
+#include "SCA_SqlInterface.h"
 #include "SCA_SqlManager.h"
 #include "SCA_SqlReportInfo.h"
 #include "SCA_SqlReportsDlg.h"
@@ -155,6 +156,26 @@ std::string StoredSecret(const fs::path& serverHome, const char* field)
 }
 
 // The server's user configuration as a client receives it.
+// The server's stored data source with the password values in it opened.
+std::string StoredDataSource(const fs::path& serverHome)
+{
+    SCA_ConfigObj stored("UserConfig");
+    std::string value;
+    if (!stored.Load((serverHome / "user.conf").c_str()) || !stored.GetField("OdbcDataSource", &value))
+        return "<missing>";
+    SCA_SecretBox box;
+    if (!box.LoadKey((serverHome / SCA_SECRET_KEY_FILE).c_str(), 0))
+        return "<no key>";
+    SCA_SqlInterface::ReplacePasswordValues(&value, [&](const std::string& v, std::string* by) {
+        if (!SCA_SecretBox::IsSealed(v.c_str()))
+            *by = "<not sealed: " + v + ">";
+        else if (!box.Open(v.c_str(), by))
+            *by = "<unopened>";
+        return 1;
+    });
+    return value;
+}
+
 std::unique_ptr<SCA_DupConfigUser> ServerUser(Server& server, SPP_Config* config)
 {
     auto user = std::make_unique<SCA_DupConfigUser>(config, nullptr);
@@ -237,6 +258,8 @@ private slots:
 
     void OptionsKeepTheServersSecretsUnlessTyped_data();
     void OptionsKeepTheServersSecretsUnlessTyped();
+    void OptionsKeepThePasswordInTheDataSourceForItsServer_data();
+    void OptionsKeepThePasswordInTheDataSourceForItsServer();
     void OptionsBringBackNothingTheServerDeleted();
     void ControlPortChangeAsksOkOrCancel_data();
     void ControlPortChangeAsksOkOrCancel();
@@ -902,6 +925,58 @@ void ClientResultsTest::OptionsKeepTheServersSecretsUnlessTyped()
     QCOMPARE(QString(after->GetEmailServer()), QString("mail.example"));
     // The remembered login password is never the placeholder.
     QVERIFY(QString(window->GetClientUserConfig()->GetConnectPassword()) != SPP_SECRET_PLACEHOLDER_TEXT);
+}
+
+// The report database given by a connection string that holds its
+// password: the options page shows the placeholder in its place, and the
+// server keeps the password while the data source names the same server.
+// Pointed at another server, the save is refused and nothing changes.
+void ClientResultsTest::OptionsKeepThePasswordInTheDataSourceForItsServer_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("same server") << "db" << true;
+    QTest::newRow("another server") << "elsewhere" << false;
+}
+
+void ClientResultsTest::OptionsKeepThePasswordInTheDataSourceForItsServer()
+{
+    QFETCH(QString, server);
+    QFETCH(bool, kept);
+    const std::string secret = "source-secret-7";
+    const std::string stored = "Driver=PostgreSQL Unicode;Server=db;Database=rep;Uid=rep;Pwd=" + secret;
+    Server pelmrs(kept ? "source-kept" : "source-moved");
+    QVERIFY(pelmrs.Started());
+    QVERIFY(ChangeServerUser(pelmrs, [&](SCA_DupConfigUser* user) { user->SetOdbcDataSource(stored.c_str()); }));
+    QCOMPARE(StoredDataSource(pelmrs.Home()), stored);
+
+    auto window = WindowOn(pelmrs, kept ? "source-kept" : "source-moved");
+    QVERIFY(window);
+    QString shown;
+    ModalScript script([&](QWidget* w) {
+        auto* options = qobject_cast<SPP_OptionsDlg*>(w);
+        if (!options)
+            return Press(w, QMessageBox::Ok);
+        auto* source = options->Field<QLineEdit>("OdbcDataSource");
+        shown = source ? source->text() : "<none>";
+        if (source) {
+            source->selectAll();
+            QTest::keyClicks(source, QString(shown).replace("Server=db", "Server=" + server));
+        }
+        options->Field<QSpinBox>("MaxLogMessage")->setValue(4321);
+        options->accept();
+    });
+    window->AdvancedOptions();
+    QCOMPARE(shown, QString("Driver=PostgreSQL Unicode;Server=db;Database=rep;Uid=rep;Pwd=********"));
+    QCOMPARE(StoredDataSource(pelmrs.Home()), stored);
+    SPP_Config config;
+    auto after = ServerUser(pelmrs, &config);
+    QVERIFY(after);
+    QCOMPARE(after->GetMaxLogMessage() == 4321, kept);
+    QVERIFY(!window->GetConsoleText().contains(QString::fromStdString(secret)));
+    if (!kept)
+        QTRY_VERIFY2(window->GetConsoleText().contains("Cannot save server configuration file"),
+                     qPrintable(window->GetConsoleText()));
 }
 
 void ClientResultsTest::ControlPortChangeAsksOkOrCancel_data()

@@ -134,6 +134,8 @@ public:
     std::atomic<SCA_ULONG> clientUserId{7};
     std::atomic<SCA_ULONG> permissions{0xFFFF};
     std::atomic<bool> omitPermissions{false};
+    // "RetryAfter" of the results when not 0 (a login turned away unchecked).
+    std::atomic<SCA_ULONG> retryAfter{0};
     std::atomic<bool> wrongResultsKey{false};
     std::atomic<bool> loginFails{false};
 
@@ -292,6 +294,8 @@ public:
         results->AddField("ClientUserId", m_state->clientUserId.load(), 0);
         if (!m_state->omitPermissions)
             results->AddField("Permissions", m_state->permissions.load(), 0);
+        if (m_state->retryAfter)
+            results->AddField(SCA_LOGIN_RETRY_AFTER, m_state->retryAfter.load(), 0);
         SCA_PelimorLogin::BuildKeyText(t, m_state->wrongResultsKey ? SCA_LOGIN_KEY_DATA : SCA_LOGIN_KEY_RESULTS, key,
                                        sizeof(key));
         results->Encrypt(key, 0, 0);

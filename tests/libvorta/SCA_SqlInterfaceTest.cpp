@@ -1,6 +1,7 @@
 // The password values of a connection text that a driver's message quotes are
 // hidden where the text names a password, and only there: the rest of the
-// message reads the same whatever the password is.
+// message reads the same whatever the password is. A text sent back with the
+// placeholder takes the stored password only for the same place.
 #include "SCA_SqlInterface.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +43,42 @@ const Case kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Messages, SqlInterfacePasswordTest, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// A connection text a client sends back with "********" where it was shown a
+// password takes the stored one at that place only while both lead to the
+// same place: the same text once their passwords are hidden.
+struct KeptCase {
+    const char* name;
+    const char* sent;
+    const char* stored;
+    int kept;
+    const char* result; // what sent becomes
+    friend void PrintTo(const KeptCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SqlInterfaceKeptPasswordTest : public testing::TestWithParam<KeptCase> {};
+
+TEST_P(SqlInterfaceKeptPasswordTest, TakesTheStoredPasswordOnlyForTheSamePlace)
+{
+    std::string text = GetParam().sent;
+    EXPECT_EQ(SCA_SqlInterface::KeepPasswordValues(&text, GetParam().stored, "********"), GetParam().kept);
+    EXPECT_EQ(text, GetParam().result);
+}
+
+const KeptCase kKeptCases[] = {
+    {"SamePlace", "Driver=x;Server=db;Pwd=********", "Driver=x;Server=db;Pwd={a;b}}c}", 1,
+     "Driver=x;Server=db;Pwd={a;b}}c}"},
+    {"EachValueAtItsPlace", "PWD=********;Server=db;Password=new", "PWD=one;Server=db;Password=two", 1,
+     "PWD=one;Server=db;Password=new"},
+    {"AnotherServer", "Driver=x;Server=thief;Pwd=********", "Driver=x;Server=db;Pwd=secret", 0,
+     "Driver=x;Server=thief;Pwd=********"},
+    {"NothingStored", "Driver=x;Server=db;Pwd=********", "Driver=x;Server=db", 0, "Driver=x;Server=db;Pwd=********"},
+    {"NothingKept", "Driver=x;Server=thief;Pwd=given", "Driver=x;Server=db;Pwd=secret", 1,
+     "Driver=x;Server=thief;Pwd=given"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Texts, SqlInterfaceKeptPasswordTest, testing::ValuesIn(kKeptCases),
+                         [](const testing::TestParamInfo<KeptCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace pelmr_test

@@ -12,6 +12,16 @@
 // text is the secret itself. A sealed value that does not open is reported
 // (without the value), leaves the secret empty and the rest of the record
 // is still read.
+//
+// A data source (DataSource) is a text that may hold a secret of its own:
+// the password values of a connection string ("PWD=", "PASSWORD=", any
+// case, braced or not; SCA_SqlInterface::FindPasswordValues). Each such
+// value is written as the form says (sealed, the placeholder, or clear) and
+// the rest of the text as it stands; reading opens a sealed value, takes
+// the current password for the placeholder where the data source leads to
+// the same place (the same text once the passwords are hidden), and any
+// other value as it stands, the placeholder elsewhere included (the server
+// resolves those first, SCA_KeptSecrets).
 #pragma once
 
 #include "SCA_ConfigObj.h"
@@ -19,11 +29,13 @@
 #include "SCA_RecordText.h"
 #include "SCA_Report.h"
 #include "SCA_SecretBox.h"
+#include "SCA_SqlInterface.h"
 #include "SCA_WipeGuard.h"
 
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 // How secrets are written (the secretForm argument of Serialize).
 constexpr SCA_ULONG SPP_SECRET_SEALED = 0;
@@ -31,6 +43,9 @@ constexpr SCA_ULONG SPP_SECRET_PLACEHOLDER = 1;
 constexpr SCA_ULONG SPP_SECRET_CLEAR = 2;
 // Stands for "a secret is set and stays as it is".
 constexpr const char SPP_SECRET_PLACEHOLDER_TEXT[] = "********";
+// A data source's password masked in a message reads as the placeholder
+// too, so that what a page shows of it is what a client sends back.
+static_assert(std::string_view(SPP_SECRET_PLACEHOLDER_TEXT) == std::string_view(SCA_SqlInterface::kHiddenPassword));
 
 class SPP_CfgWriter {
 public:
@@ -93,6 +108,29 @@ public:
                 Done(m_sink->Text(name, sealed.c_str()));
         }
     }
+    template <std::size_t N>
+    void DataSource(const char* name, char (&buf)[N])
+    {
+        if (!m_ok)
+            return;
+        if (m_form == SPP_SECRET_CLEAR) {
+            Done(m_sink->Text(name, buf));
+            return;
+        }
+        std::string text = buf;
+        SCA_WipeGuard wipeText(text);
+        const int written =
+            SCA_SqlInterface::ReplacePasswordValues(&text, [this](const std::string& value, std::string* by) {
+                if (m_form != SPP_SECRET_PLACEHOLDER)
+                    return SCA_SealSecret(value.c_str(), by);
+                *by = SPP_SECRET_PLACEHOLDER_TEXT;
+                return 1;
+            });
+        if (!written)
+            m_ok = false; // never fall back to the clear text
+        else
+            Done(m_sink->Text(name, text.c_str()));
+    }
     bool Ok() const { return m_ok; }
 
 private:
@@ -147,6 +185,34 @@ public:
             sca_set_secret_text(buf, "");
             ++m_secretErrors;
         }
+    }
+    template <std::size_t N>
+    void DataSource(const char* name, char (&buf)[N])
+    {
+        const char* t = m_obj->GetFieldText(name);
+        if (!t)
+            return;
+        std::string text = t;
+        SCA_WipeGuard wipeText(text);
+        bool lost = false;
+        SCA_SqlInterface::ReplacePasswordValues(&text, [&lost](const std::string& value, std::string* by) {
+            if (!SCA_SecretBox::IsSealed(value.c_str()))
+                *by = value;
+            else if (!SCA_OpenSecret(value.c_str(), by)) {
+                by->clear();
+                lost = true;
+            }
+            return 1;
+        });
+        if (lost) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "%s: cannot decrypt the password in the stored %s; it is left empty", m_owner,
+                       name);
+            ++m_secretErrors;
+        }
+        // The placeholder keeps the current password while the data source
+        // leads to the same place; elsewhere it stays as sent.
+        SCA_SqlInterface::KeepPasswordValues(&text, buf, SPP_SECRET_PLACEHOLDER_TEXT);
+        sca_set_secret_text(buf, text.c_str());
     }
     bool Ok() const { return m_obj != nullptr; }
     SCA_ULONG SecretErrors() const { return m_secretErrors; }

@@ -6,7 +6,8 @@
 // The file is "<data root>/user<profile>.conf" (Init); derived classes
 // write it through SaveConfigObj, which keeps it at mode 0600 because it
 // holds passwords. Password fields (SMTP, ODBC, server and connect logins,
-// users, network disks) are sealed in the stored form (SPP_CfgFields.h).
+// users, network disks) and the password in an ODBC data source given as a
+// connection string are sealed in the stored form (SPP_CfgFields.h).
 #pragma once
 
 #include "SCA_ClsModuleList.h"
@@ -336,7 +337,7 @@ public:
         b.Int("EmailSecureConnect", m_emailSecureConnect);
         b.Int("EmailLogin", m_emailLogin);
         b.Int("EnableOdbc", m_enableOdbc);
-        b.Text("OdbcDataSource", m_odbcDataSource);
+        b.DataSource("OdbcDataSource", m_odbcDataSource);
         b.Text("OdbcUser", m_odbcUser);
         b.Secret("OdbcPassword", m_odbcPassword);
         b.U32("MaxReportFiles", m_maxReportFiles);

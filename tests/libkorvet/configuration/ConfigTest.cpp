@@ -208,6 +208,7 @@ protected:
         u.SetEmailServer("smtp.example.org");
         u.SetEmailPassword("Smtp-Pw-9876");
         u.SetOdbcPassword("Odbc-Pw-5555");
+        u.SetOdbcDataSource("Driver=PostgreSQL Unicode;Server=db;PWD={Src;Pw-7777}");
         u.SetServerPassword("Srv-Pw-1234");
         u.SetConnectPassword("Conn-Pw-4321");
         SCA_NetShareInfo* s = nullptr;
@@ -239,8 +240,9 @@ TEST_F(UserConfigTest, SavedFileHoldsNoPasswordHasMode0600AndLoadsThemBack)
     EXPECT_EQ(ModeOf(path), 0600u);
     std::string bytes = ReadFile(path);
     for (const char* secret : {"Us3r-Pw-alice", "Smtp-Pw-9876", "Odbc-Pw-5555", "Srv-Pw-1234", "Conn-Pw-4321",
-                               "Share-Pw-2468", "Disk-Pw-1357"})
+                               "Share-Pw-2468", "Disk-Pw-1357", "Pw-7777"})
         EXPECT_EQ(bytes.find(secret), std::string::npos) << secret;
+    EXPECT_NE(bytes.find(std::string("Server=db;PWD=") + SCA_SECRET_PREFIX), std::string::npos);
     EXPECT_NE(bytes.find(SCA_SECRET_PREFIX), std::string::npos);
 
     TestUserConfig back(&m_product, nullptr);
@@ -252,6 +254,7 @@ TEST_F(UserConfigTest, SavedFileHoldsNoPasswordHasMode0600AndLoadsThemBack)
     EXPECT_TRUE(alice->CheckPassword("Us3r-Pw-alice"));
     EXPECT_STREQ(back.GetEmailPassword(), "Smtp-Pw-9876");
     EXPECT_STREQ(back.GetServerPassword(), "Srv-Pw-1234");
+    EXPECT_STREQ(back.GetOdbcDataSource(), "Driver=PostgreSQL Unicode;Server=db;PWD={Src;Pw-7777}");
     SCA_NetShareInfo* share = nullptr;
     ASSERT_TRUE(back.shares.GetShare("//nas/backup", &share));
     EXPECT_STREQ(share->GetPassword(), "Share-Pw-2468");
@@ -286,8 +289,10 @@ TEST_F(UserConfigTest, WrongKeyLeavesPasswordsEmptyAndReportsButLoadsTheRest)
     ASSERT_TRUE(back.shares.GetShare("//nas/backup", &share));
     EXPECT_STREQ(share->GetPassword(), "");
     EXPECT_STREQ(share->GetUserNameA(), "backup");
+    EXPECT_STREQ(back.GetOdbcDataSource(), "Driver=PostgreSQL Unicode;Server=db;PWD=");
     EXPECT_EQ(back.GetMaxReportFiles(), 42u);
     EXPECT_TRUE(reports.Has(SCA_LEVEL_ERROR, "cannot decrypt the stored EmailPassword"));
+    EXPECT_TRUE(reports.Has(SCA_LEVEL_ERROR, "cannot decrypt the password in the stored OdbcDataSource"));
     for (const auto& e : reports.Entries())
         EXPECT_EQ(e.text.find("Pw-"), std::string::npos) << e.text;
 }
@@ -302,13 +307,20 @@ TEST_F(UserConfigTest, PlaceholderFormCarriesNoSecretAndKeepsThemWhenSentBack)
     SCA_StringStor store;
     ASSERT_TRUE(store.CreateMemory());
     ASSERT_TRUE(toClient.Serialize(&store));
-    for (const char* secret : {"Us3r-Pw-alice", "Smtp-Pw-9876", "Odbc-Pw-5555", "Srv-Pw-1234", "Disk-Pw-1357"})
+    for (const char* secret :
+         {"Us3r-Pw-alice", "Smtp-Pw-9876", "Odbc-Pw-5555", "Srv-Pw-1234", "Disk-Pw-1357", "Pw-7777"})
         EXPECT_EQ(store.GetMemory().find(secret), std::string::npos) << secret;
+    EXPECT_STREQ(toClient.GetFieldText("OdbcDataSource"), "Driver=PostgreSQL Unicode;Server=db;PWD=********");
 
     toClient.SetField("MaxReportFiles", SCA_ULONG{7});
     ASSERT_TRUE(u.Deserialize(&toClient));
     EXPECT_EQ(u.GetMaxReportFiles(), 7u);
     EXPECT_STREQ(u.GetEmailPassword(), "Smtp-Pw-9876");
+    EXPECT_STREQ(u.GetOdbcDataSource(), "Driver=PostgreSQL Unicode;Server=db;PWD={Src;Pw-7777}");
+    // For another server the placeholder is no password of this one.
+    toClient.SetField("OdbcDataSource", "Driver=PostgreSQL Unicode;Server=elsewhere;PWD=********");
+    ASSERT_TRUE(u.Deserialize(&toClient));
+    EXPECT_STREQ(u.GetOdbcDataSource(), "Driver=PostgreSQL Unicode;Server=elsewhere;PWD=********");
     SCA_SppUser* alice = nullptr;
     ASSERT_TRUE(u.GetUserList()->GetUser("alice", &alice));
     EXPECT_TRUE(alice->CheckPassword("Us3r-Pw-alice"));

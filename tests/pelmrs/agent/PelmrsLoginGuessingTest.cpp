@@ -45,6 +45,12 @@ enum class Outcome {
     Broken, // no answer (the connection was refused or closed)
 };
 
+void PrintTo(Outcome o, std::ostream* os)
+{
+    static const char* const kNames[] = {"Accepted", "Checked", "Refused", "Broken"};
+    *os << kNames[static_cast<int>(o)];
+}
+
 // Guessers' sources: a fresh address for every try (of 47,500, taken again
 // after: a guesser whose tries are turned away at once makes many).
 std::string RotatingIPv4(int i)
@@ -76,9 +82,10 @@ protected:
         WebServerTest::SetUp();
         if (HasFatalFailure())
             return;
-        EditUser([](SCA_DupConfigUser& user) {
+        EditUser([this](SCA_DupConfigUser& user) {
             user.SetServerPassword(kOwnerPassword);
             user.GetUserList()->AddUser(kListedUser, kListedPassword, 0, nullptr);
+            ListMoreUsers(user);
         });
         ASSERT_NO_FATAL_FAILURE(StartConsole());
         m_controlPort = m_server->StartedPort();
@@ -88,6 +95,9 @@ protected:
         fs::create_directories(Path("client"));
         setenv("PELMR_HOME", Path("client").c_str(), 1);
     }
+
+    // Users a test lists besides, before the server starts.
+    virtual void ListMoreUsers(SCA_DupConfigUser&) {}
 
     void TearDown() override
     {
@@ -210,9 +220,10 @@ INSTANTIATE_TEST_SUITE_P(Doors, LoginDoorsTest,
 class LoginJunkNamesTest : public LoginGuessingTest {};
 
 // More made-up names than the throttle keeps accounts, each tried once from
-// an address of its own at the control port: they wait as one name, and
-// neither a listed user at the control port nor the server's account on the
-// web, neither of which ever failed, waits for them at a new address.
+// an address of its own at the control port: each is checked, as a listed
+// name that never failed would be, and neither a listed user at the control
+// port nor the server's account on the web, neither of which ever failed,
+// waits for them at a new address.
 TEST_F(LoginJunkNamesTest, MadeUpNamesHoldUpNoRealAccountAtEitherDoor)
 {
     constexpr int kNames = static_cast<int>(SCA_LOGIN_ACCOUNTS) + 104;
@@ -239,15 +250,119 @@ TEST_F(LoginJunkNamesTest, MadeUpNamesHoldUpNoRealAccountAtEitherDoor)
     for (std::thread& t : threads)
         t.join();
     EXPECT_EQ(broken.load(), 0);
-    // The grace and one more at once, then one after each wait of 1, 2 ...
-    // s: made-up names are one name to the throttle.
-    EXPECT_LE(checked.load(), 16) << refused.load() << " refused unchecked";
+    EXPECT_EQ(refused.load(), 0) << "a made-up name waits for no other";
+    EXPECT_EQ(checked.load(), kNames);
     EXPECT_EQ(LogIn(Door::Control, NewRelay(Door::Control), "127.0.201.1", kListedPassword, nullptr, kListedUser),
               Outcome::Accepted)
         << m_server->Output();
     std::string answer;
     EXPECT_EQ(LogIn(Door::Web, NewRelay(Door::Web), "127.0.202.1", kOwnerPassword, &answer), Outcome::Accepted)
         << answer;
+}
+
+// A name that is no account is answered as a listed name that never failed
+// is, after made-up names failed before it: checked, not refused as too
+// soon. Beside it, a listed account past its own grace is refused at a new
+// address: the throttle tells accounts apart only by their own failures.
+class LoginNamesTest : public LoginGuessingTest {};
+
+TEST_P(LoginNamesTest, AMadeUpNameIsAnsweredAsAListedNameThatNeverFailed)
+{
+    const Door door = GetParam().door;
+    SourceRelay* relay = NewRelay(door);
+    for (int i = 0; i < 6; ++i)
+        ASSERT_EQ(
+            LogIn(door, relay, "127.0.203." + std::to_string(1 + i), "guess", nullptr, "made-up-" + std::to_string(i)),
+            Outcome::Checked);
+    std::string madeUp, listed;
+    EXPECT_EQ(LogIn(door, relay, "127.0.204.1", "guess", &madeUp, "made-up-new"), Outcome::Checked) << madeUp;
+    EXPECT_EQ(LogIn(door, relay, "127.0.204.2", "guess", &listed, kListedUser), Outcome::Checked) << listed;
+    if (door == Door::Web) {
+        // The same status and page, whatever the name.
+        auto shown = [](const std::string& answer) {
+            std::size_t body = answer.find("\r\n\r\n");
+            return answer.substr(0, answer.find("\r\n")) + (body == std::string::npos ? "" : answer.substr(body));
+        };
+        EXPECT_EQ(shown(madeUp), shown(listed));
+    }
+    // Each check past the grace doubles the account's wait, so a try soon
+    // comes during one however slow the machine.
+    Outcome o = Outcome::Checked;
+    int tries = 0;
+    while (o == Outcome::Checked && tries < 20)
+        o = LogIn(door, relay, "127.0.205." + std::to_string(++tries), "guess", nullptr, kListedUser);
+    EXPECT_EQ(o, Outcome::Refused) << tries << " tries";
+    EXPECT_GT(tries, static_cast<int>(SCA_LOGIN_ACCOUNT_GRACE)) << "its grace first";
+    EXPECT_EQ(LogIn(door, relay, "127.0.206.1", "guess", nullptr, "made-up-later"), Outcome::Checked);
+}
+
+INSTANTIATE_TEST_SUITE_P(Doors, LoginNamesTest,
+                         testing::Values(GuessCase{"Web", Door::Web, &RotatingIPv4},
+                                         GuessCase{"ControlPort", Door::Control, &RotatingIPv4}),
+                         [](const testing::TestParamInfo<GuessCase>& info) { return info.param.name; });
+
+// More listed accounts fail than the throttle keeps records of: the guessed
+// account keeps its record, so its wait goes on growing (it would start
+// again, grace and all, had the others pushed it out); the accounts beyond
+// the table share one record that waits.
+class LoginFullTableTest : public LoginGuessingTest {
+protected:
+    static constexpr int kOthers = static_cast<int>(SCA_LOGIN_ACCOUNTS) + 104;
+
+    void ListMoreUsers(SCA_DupConfigUser& user) override
+    {
+        for (int i = 0; i < kOthers; ++i)
+            user.GetUserList()->AddUser(("user-" + std::to_string(i)).c_str(), "Other-Pw-1", 0, nullptr);
+    }
+};
+
+TEST_F(LoginFullTableTest, AGuessedAccountKeepsItsWaitWhenMoreAccountsFailThanTheTableHolds)
+{
+    // The target, past its grace: seven checked failures (waits of 1, 2
+    // and 4 s between the last ones), after which it waits 8 s, then 16.
+    SourceRelay* relay = NewRelay(Door::Control);
+    int checked = 0, source = 0;
+    auto end = std::chrono::steady_clock::now() + kGuessLimit;
+    while (checked < 7 && std::chrono::steady_clock::now() < end) {
+        Outcome o = LogIn(Door::Control, relay, "127.0.210." + std::to_string(++source), "guess", nullptr, kListedUser);
+        checked += o == Outcome::Checked;
+        if (o == Outcome::Refused)
+            std::this_thread::sleep_for(500ms);
+    }
+    ASSERT_EQ(checked, 7);
+    // One failure of each other account, each from an address of its own.
+    constexpr int kThreads = 8;
+    std::vector<SourceRelay*> relays;
+    for (int t = 0; t < kThreads; ++t) {
+        relays.push_back(NewRelay(Door::Control));
+        SCA_PelimorInterface pin;
+        SCA_ULONG error = 0;
+        ASSERT_TRUE(pin.Connect("127.0.0.1", static_cast<SCA_USHORT>(relays.back()->Port()), 30000, &error));
+    }
+    std::atomic<int> next{0}, others{0}, refused{0}, broken{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, relay = relays[static_cast<std::size_t>(t)]] {
+            for (int i = next++; i < kOthers; i = next++) {
+                Outcome o = LogIn(Door::Control, relay, RotatingIPv4(i), "guess", nullptr, "user-" + std::to_string(i));
+                others += o == Outcome::Checked;
+                refused += o == Outcome::Refused;
+                broken += o == Outcome::Broken;
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(broken.load(), 0);
+    EXPECT_GT(refused.load(), 0) << "the accounts beyond the table wait as one";
+    // The target's record stayed: the first try after the flood is refused,
+    // or checked as its eighth failure, after which it waits 16 s. Pushed
+    // out, it would have three checked tries of grace again.
+    Outcome first = LogIn(Door::Control, relay, "127.0.211.1", "guess", nullptr, kListedUser);
+    Outcome second = first == Outcome::Refused
+                         ? Outcome::Refused
+                         : LogIn(Door::Control, relay, "127.0.211.2", "guess", nullptr, kListedUser);
+    EXPECT_NE(first, Outcome::Broken);
+    EXPECT_EQ(second, Outcome::Refused) << others.load() << " others checked, " << refused.load() << " refused";
 }
 
 // --- The owner's way in.

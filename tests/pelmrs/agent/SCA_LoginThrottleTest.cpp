@@ -192,10 +192,12 @@ TEST_F(LoginThrottleTest, AFullAddressTableDropsTheOldestAddressButNoAccountsWai
     EXPECT_EQ(t.Admit("admin", V4(1)), 1u) << "the account's wait holds for a dropped address";
 }
 
-// Names that are no account, sprayed from fresh addresses, count in one
-// record of their own: they wait among themselves, and an account, guessed
-// or not, keeps its own record and its own rate.
-TEST_F(LoginThrottleTest, NamesThatAreNoAccountShareOneRecordNoAccountShares)
+// Names that are no account, sprayed from fresh addresses, are each
+// answered as a listed account that never failed is: checked at once, with
+// no wait of their own, so the answers tell no one which names are listed.
+// They hold up no account, guessed or not, and a guessed account keeps its
+// own record and its own rate. Only an address's own wait holds them.
+TEST_F(LoginThrottleTest, NamesThatAreNoAccountAreAnsweredAsAnAccountWithoutFailures)
 {
     SCA_LoginThrottle::Sizes sizes;
     sizes.accounts = 4;
@@ -205,37 +207,55 @@ TEST_F(LoginThrottleTest, NamesThatAreNoAccountShareOneRecordNoAccountShares)
     for (int i = 0; i < 6; ++i, m_now += 70s)
         ASSERT_EQ(Fail(&t, "admin", V4(i)), 0u);
     m_now -= 70s;
-    // Thousands of made-up names from fresh addresses: the grace and one
-    // more are checked, then they wait as one name.
+    // Thousands of made-up names from fresh addresses: every one checked.
     int checked = 0;
     for (int i = 0; i < 5000; ++i)
         checked += Fail(&t, "junk" + std::to_string(i), V4(100 + i)) == 0;
-    EXPECT_EQ(checked, static_cast<int>(SCA_LOGIN_ACCOUNT_GRACE) + 1);
-    EXPECT_GT(t.Admit("junk-new", V4(9000)), 0u);
-    // Listed accounts that never failed come in at once from new addresses;
-    // the guessed one keeps the wait of its own failures.
+    EXPECT_EQ(checked, 5000);
+    // A made-up name and a listed account that never failed: the same
+    // answer at a new address, and the same wait at an address that failed.
+    EXPECT_EQ(t.Admit("junk-new", V4(9000)), 0u);
     EXPECT_EQ(t.Admit("alice", V4(9001)), 0u);
+    EXPECT_EQ(t.Admit("junk-new", V4(100 + 4999)), 1u) << "an address's own wait holds for any name";
+    EXPECT_EQ(t.Admit("alice", V4(100 + 4998)), 1u);
     EXPECT_TRUE(LogIn(&t, "bob", V4(9002)));
+    // The guessed one keeps the wait of its own failures.
     EXPECT_EQ(t.Admit("admin", V4(9003)), 4u);
 }
 
-// More listed accounts failing at once than the table holds: each still
-// has a record of its own, the one whose last failure is oldest making room.
-TEST_F(LoginThrottleTest, AFullAccountTableMakesRoomWithItsOldestAccount)
+// More listed accounts failing at once than the table holds: no account
+// that the table remembers loses its record (its wait would start again),
+// and the accounts beyond the table share one record that waits as one
+// account does.
+TEST_F(LoginThrottleTest, AFullAccountTableKeepsItsAccountsAndTheRestShareOneWait)
 {
     SCA_LoginThrottle::Sizes sizes;
     sizes.accounts = 2;
     SCA_LoginThrottle t(TestClock(), sizes);
-    // The grace and one more each: every account then waits a second.
     int address = 0;
-    for (const char* account : {"one", "two", "three"}) {
-        m_now += 100ms;
-        for (SCA_ULONG i = 0; i <= SCA_LOGIN_ACCOUNT_GRACE; ++i)
-            ASSERT_EQ(Fail(&t, account, V4(++address)), 0u) << account;
-    }
-    EXPECT_GT(t.Admit("two", V4(9001)), 0u);
-    EXPECT_GT(t.Admit("three", V4(9002)), 0u);
-    EXPECT_EQ(t.Admit("one", V4(9000)), 0u) << "its record made room";
+    // The target, past its grace: its fifth failure makes it wait 2 s.
+    for (SCA_ULONG i = 0; i <= SCA_LOGIN_ACCOUNT_GRACE + 1; ++i, m_now += 1s)
+        ASSERT_EQ(Fail(&t, "target", V4(++address)), 0u);
+    m_now -= 1s;
+    // Failures on the other accounts, many more than the table holds: the
+    // first takes the last place; the rest share one record, whose grace
+    // and one more are checked before it waits.
+    int checked = 0;
+    for (int i = 0; i < 50; ++i)
+        checked += Fail(&t, "other" + std::to_string(i), V4(++address)) == 0;
+    EXPECT_EQ(checked, 1 + static_cast<int>(SCA_LOGIN_ACCOUNT_GRACE) + 1);
+    EXPECT_GT(t.Admit("other49", V4(++address)), 0u);
+    EXPECT_GT(t.Admit("never-failed", V4(++address)), 0u) << "beyond the table, an account shares the wait";
+    // The target kept its record: its wait holds, and its next failure
+    // doubles it.
+    EXPECT_EQ(t.Admit("target", V4(++address)), 2u);
+    m_now += 2s;
+    ASSERT_EQ(Fail(&t, "target", V4(++address)), 0u);
+    EXPECT_EQ(t.Admit("target", V4(++address)), 4u);
+    // Forgotten records make room again.
+    m_now += SCA_LOGIN_FORGET;
+    EXPECT_EQ(Fail(&t, "never-failed", V4(++address)), 0u);
+    EXPECT_EQ(t.Admit("other49", V4(++address)), 0u);
 }
 
 TEST_F(LoginThrottleTest, KnownAddressesAreBoundedPerAccountAndInAll)

@@ -5,6 +5,7 @@
 // uploads are bounded and free their name when they are no report.
 #include "AgentFixture.h"
 #include "SCA_Escape.h"
+#include "SCA_LogonUser.h"
 #include "SCA_NetErrors.h"
 #include "SCA_NetMessage.h"
 #include "SCA_Owner.h"
@@ -70,10 +71,19 @@ public:
 
     // A listed user named after this process's own account, with the rights
     // to change the login mode back: the system logon leaves a way in.
+    // The account this process runs as, listed with both rights: the way in
+    // the lockout rule counts while a password may log it on. The test is
+    // skipped where none may (ctest runs it again under nss_wrapper, with
+    // accounts of its own); the caller returns when IsSkipped().
     void AddSystemAdmin()
     {
+        if (!SystemAdminCanLogOn())
+            GTEST_SKIP() << kNeedsAccountWithPassword;
         AddUser(SCA_GetUserName(geteuid()).c_str(), "pw-of-admin", SCA_PERM_CONFIG | SCA_PERM_USERS);
     }
+    static bool SystemAdminCanLogOn() { return SCA_CanLogOnByPassword(SCA_GetUserName(geteuid()).c_str()) != 0; }
+    static constexpr const char kNeedsAccountWithPassword[] =
+        "the account this test runs as has no password that may log it on: runs under nss_wrapper only";
 
     bool UserExists(const char* name)
     {
@@ -242,7 +252,7 @@ TEST_P(AgentRightThroughConfig, IsNeededAsTheSingleOperationNeedsIt)
     auto account = Account();
     if (c.prepare)
         c.prepare(this, account.get());
-    if (HasFatalFailure())
+    if (HasFatalFailure() || IsSkipped())
         return;
 
     // Without the right: the call answers, the part stays, the refusal is said.
@@ -393,6 +403,8 @@ class AgentLoginLockout : public AgentGuards, public ::testing::WithParamInterfa
 TEST_P(AgentLoginLockout, IsRefusedUnlessALoginCanChangeItBack)
 {
     const LockoutCase& c = GetParam();
+    if (c.taken && c.adminRights && !SystemAdminCanLogOn())
+        GTEST_SKIP() << kNeedsAccountWithPassword;
     // A user who may do it all but is no account of this system.
     AddUser("not-a-system-account", "pw-of-user", 0xFFFFFFFF);
     if (c.adminRights)
@@ -456,6 +468,8 @@ TEST_P(AgentUserListLockout, KeepsALoginThatCanTurnTheSystemLogonOff)
     const std::string admin = SCA_GetUserName(geteuid());
     AddUser("not-a-system-account", "pw-of-user", 0xFFFFFFFF);
     AddSystemAdmin();
+    if (IsSkipped())
+        return;
     auto client = Account();
     auto config = UserConfigOf(client.get());
     ASSERT_TRUE(config);

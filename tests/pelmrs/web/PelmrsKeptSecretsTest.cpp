@@ -484,6 +484,189 @@ TEST_F(KeptSecretsTest, DatabasePasswordStaysWithItsDataSource)
     EXPECT_EQ(stored.Passwords(), std::string(kOdbcSecret) + "\n");
 }
 
+// --- A password inside the data source, a connection string as the README
+// offers it: a secret like the password field. The web's test connects to
+// the stored data source with what it holds.
+
+constexpr char kSourceSecret[] = "Source-Odbc-Secret-6";
+
+std::string WithPassword(const std::string& source, const std::string& key, const std::string& value)
+{
+    return source + ";" + key + "=" + value;
+}
+
+// Every name and value of a tree, children inside.
+std::string AnswerText(SCA_ConfigObj* obj)
+{
+    std::string text;
+    for (SCA_Field* f = obj ? obj->GetHead() : nullptr; f; f = f->GetNext()) {
+        text.append(f->GetName()).append("=");
+        if (f->IsConfigObj())
+            text.append("{").append(AnswerText(static_cast<SCA_ConfigObj*>(f))).append("}");
+        else if (f->GetValue())
+            text.append(f->GetValue(), f->GetValueLength());
+        text.append("\n");
+    }
+    return text;
+}
+
+std::vector<std::pair<std::string, std::string>> OdbcForm(const std::string& source)
+{
+    return {{"odbc_enable", "on"}, {"odbc_data_source", source}, {"odbc_user", "dbuser"}, {"odbc_password", ""}};
+}
+
+TEST_F(KeptSecretsTest, PasswordInTheDataSourceStaysWithItsDataSource)
+{
+    PgPasswordTrap stored, other;
+    ASSERT_NE(stored.Port(), 0);
+    ASSERT_NE(other.Port(), 0);
+    const std::string storedSource = WithPassword(stored.DataSource(), "Pwd", kSourceSecret);
+    EditUser([&](SCA_DupConfigUser& u) {
+        u.SetEnableOdbc(1);
+        u.SetOdbcDataSource(storedSource.c_str());
+        u.SetOdbcUser("dbuser");
+    });
+    StartServer();
+    std::string sid = WebLogin();
+    ASSERT_FALSE(sid.empty());
+    // Both doors show it as the placeholder in its place.
+    const std::string shown = WithPassword(stored.DataSource(), "Pwd", kPlaceholder);
+    EXPECT_TRUE(Get(sid, "setup_odbc").Has("value='" + shown + "'"));
+    EXPECT_EQ(
+        SendUserConfig(kOptionsParts,
+                       [&](SCA_ConfigObj* c) { EXPECT_EQ(std::string(c->GetFieldText("OdbcDataSource")), shown); }),
+        1);
+
+    // Sent back for another data source: refused at both doors.
+    HttpAnswer web = Post(sid, "setup_odbc", OdbcForm(WithPassword(other.DataSource(), "Pwd", kPlaceholder)));
+    EXPECT_TRUE(web.Has("The password in the ODBC data source is kept only for the same data source")) << web.body;
+    EXPECT_EQ(SendUserConfig(kOptionsParts,
+                             [&](SCA_ConfigObj* c) {
+                                 c->SetField("OdbcDataSource",
+                                             WithPassword(other.DataSource(), "PWD", kPlaceholder).c_str());
+                             }),
+              0);
+    // The test reaches the stored data source, with its password.
+    EXPECT_TRUE(Act(sid, "test_odbc").Has("Unable to connect to the specified ODBC data source."));
+    EXPECT_EQ(stored.Passwords(), std::string(kSourceSecret) + "\n");
+    EXPECT_EQ(other.Passwords(), "");
+
+    // The same data source keeps it; another one takes the password given,
+    // under a key of any case and braced.
+    web = Post(sid, "setup_odbc", OdbcForm(shown));
+    EXPECT_TRUE(web.Has("Would you like to test the ODBC database interface now?")) << web.body;
+    Act(sid, "test_odbc");
+    EXPECT_EQ(stored.Passwords(), std::string(kSourceSecret) + "\n" + kSourceSecret + "\n");
+    web = Post(sid, "setup_odbc", OdbcForm(WithPassword(other.DataSource(), "password", "{Given;Secret}")));
+    EXPECT_TRUE(web.Has("Would you like to test the ODBC database interface now?")) << web.body;
+    Act(sid, "test_odbc");
+    EXPECT_EQ(other.Passwords(), "Given;Secret\n");
+    EXPECT_TRUE(
+        Get(sid, "setup_odbc").Has("value='" + WithPassword(other.DataSource(), "password", kPlaceholder) + "'"));
+}
+
+// Every answer a user who may only view reports gets, every page and file
+// of the web, the server's log and its stored configuration: none holds the
+// password of the data source.
+TEST_F(KeptSecretsTest, PasswordInTheDataSourceReachesNoAnswerPageOrFile)
+{
+    const std::string source = "Driver=PostgreSQL Unicode;Server=db;Database=rep;Uid=rep;Pwd=";
+    EditUser([&](SCA_DupConfigUser& u) {
+        u.SetEnableOdbc(1);
+        u.SetOdbcDataSource((source + kSourceSecret).c_str());
+        SCA_SppUser* viewer = nullptr;
+        ASSERT_TRUE(u.GetUserList()->AddUser("viewer", "Viewer-Login-2", SCA_PERM_VIEW_REPORTS, &viewer));
+    });
+    StartServer();
+    fs::create_directories(Path("client"));
+    setenv("PELMR_HOME", Path("client").c_str(), 1);
+    SCA_PelimorInterface viewer;
+    SCA_ULONG error = 0, status = 0, userId = 0, permissions = 0;
+    ASSERT_TRUE(viewer.Connect("127.0.0.1", static_cast<SCA_USHORT>(m_server->StartedPort()), 30000, &error));
+    ASSERT_TRUE(viewer.Login("viewer", "Viewer-Login-2", &status, &userId, &permissions));
+    setenv("PELMR_HOME", Home().c_str(), 1);
+    ASSERT_EQ(status, 1u);
+
+    std::vector<std::string> seen;
+    auto answer = [&](const char* what, const std::function<int(SCA_ConfigObj**)>& call) {
+        SCA_ConfigObj* got = nullptr;
+        EXPECT_EQ(call(&got), 1) << what;
+        std::unique_ptr<SCA_ConfigObj> owned(got);
+        seen.push_back(std::string(what) + ": " + AnswerText(owned.get()));
+    };
+    answer("GetUserConfig", [&](SCA_ConfigObj** o) { return viewer.SCA_PelimorClient::GetUserConfig(o); });
+    answer("GetProductConfig", [&](SCA_ConfigObj** o) { return viewer.SCA_PelimorClient::GetProductConfig(o); });
+    answer("GetSmtpServerSetup", [&](SCA_ConfigObj** o) { return viewer.GetSmtpServerSetup(o); });
+    answer("GetStatusObj", [&](SCA_ConfigObj** o) { return viewer.GetStatusObj(o); });
+    answer("GetDebugLog", [&](SCA_ConfigObj** o) {
+        SCA_ULONG session = 0;
+        return viewer.SCA_PelimorClient::GetDebugLog(SCA_NONE, 1000, &session, o);
+    });
+    ASSERT_FALSE(seen.empty());
+    EXPECT_NE(seen.front().find(source + kPlaceholder), std::string::npos) << seen.front().substr(0, 400);
+
+    std::string sid = WebLogin();
+    ASSERT_FALSE(sid.empty());
+    for (const char* page : {"setup_odbc", "settings", "message_console"})
+        seen.push_back(Get(sid, page).body);
+    std::smatch m;
+    std::string backupPage = Act(sid, "backup_configuration").body;
+    ASSERT_TRUE(std::regex_search(backupPage, m, std::regex("<a href='(resources/[^']+\\.bkx)'>"))) << backupPage;
+    HttpAnswer backup = Get(sid, m[1]);
+    EXPECT_NE(backup.body.find(source + kPlaceholder), std::string::npos) << backup.body.substr(0, 400);
+    seen.push_back(backup.body);
+    seen.push_back(ReadAll(Home() / "user.conf"));
+    seen.push_back(m_server->Output());
+    for (const std::string& text : seen)
+        EXPECT_EQ(text.find(kSourceSecret), std::string::npos) << text.substr(0, 400);
+}
+
+// A configuration put in place whole (a restore holds the placeholder)
+// naming another database server comes without the stored password, at
+// both doors: it is left empty, and the server says to set it again.
+TEST_F(KeptSecretsTest, WholeConfigurationForAnotherDataSourceComesWithoutItsPassword)
+{
+    const std::string first = "Driver=PostgreSQL Unicode;Server=db;Pwd=";
+    EditUser([&](SCA_DupConfigUser& u) {
+        u.SetEnableOdbc(1);
+        u.SetOdbcDataSource((first + kSourceSecret).c_str());
+    });
+    StartServer();
+    std::string sid = WebLogin();
+    ASSERT_FALSE(sid.empty());
+    std::smatch m;
+    std::string backupPage = Act(sid, "backup_configuration").body;
+    ASSERT_TRUE(std::regex_search(backupPage, m, std::regex("<a href='(resources/[^']+\\.bkx)'>"))) << backupPage;
+    const fs::path backup = Path("backup.bkx");
+    {
+        std::ofstream out(backup, std::ios::binary);
+        out << Get(sid, m[1]).body;
+    }
+
+    // Over the control port, for another server.
+    EXPECT_EQ(SendUserConfig(SCA_DUP_CFG_ALL,
+                             [](SCA_ConfigObj* c) {
+                                 c->SetField("OdbcDataSource",
+                                             "Driver=PostgreSQL Unicode;Server=elsewhere;Pwd=********");
+                             }),
+              1);
+    ReadUser([](SCA_DupConfigUser& u) {
+        EXPECT_STREQ(u.GetOdbcDataSource(), "Driver=PostgreSQL Unicode;Server=elsewhere;Pwd=");
+    });
+    EXPECT_NE(m_server->Output().find("the password in the data source is left empty: its data source changed"),
+              std::string::npos)
+        << m_server->Output();
+
+    // The backup restored on the web, now that the server keeps none there.
+    HttpAnswer restored = Http("restore_configuration",
+                               {"-H", "Cookie: sid=" + sid, "-F",
+                                "token=" + Token(sid, "restore_configuration", "name='token' value='([0-9a-f]+)'"),
+                                "-F", "backup_file=@" + backup.string()});
+    EXPECT_TRUE(restored.Has("Restored without their password (set it again): password in the data source"))
+        << restored.body;
+    ReadUser([&](SCA_DupConfigUser& u) { EXPECT_EQ(std::string(u.GetOdbcDataSource()), first); });
+}
+
 // --- Shares: the server mounts them with their own login.
 
 TEST_F(KeptSecretsTest, SharePasswordStaysWithItsShareAndUser)
