@@ -63,6 +63,7 @@ public:
     // failure recorded when the kind cannot be reached.
     std::string Make(HeldBy holder, const std::string& dir)
     {
+        m_kind = holder;
         if (holder == HeldBy::PostgresTableLock)
             m_source = m_postgres.Open("postgresql", dir);
         else
@@ -109,11 +110,40 @@ public:
 
     const std::string& Source() const { return m_source; }
 
+    // Whether the server's save has reached the database: the process has
+    // the SQLite file open, or a session of the PostgreSQL database waits
+    // for a lock.
+    bool Reached(pid_t server)
+    {
+        if (m_kind != HeldBy::PostgresTableLock) {
+            const std::string file = m_source.substr(m_source.find("Database=") + 9);
+            std::error_code ec;
+            for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(server) + "/fd", ec))
+                if (fs::read_symlink(fd.path(), ec) == file)
+                    return true;
+            return false;
+        }
+        if (!m_monitor.IsConnected()) {
+            char error[1024] = {};
+            if (!m_monitor.Connect(m_source.c_str(), nullptr, nullptr, error, sizeof(error)))
+                return false;
+        }
+        SCA_ULONG st = 0, waiting = 0;
+        bool read = m_monitor.CreateSqlStatement(&st) &&
+                    m_monitor.ExecuteSqlStatement(st, "SELECT count(*) FROM pg_stat_activity WHERE datname = "
+                                                      "current_database() AND wait_event_type = 'Lock';") &&
+                    m_monitor.BindResultColumn(st, 1, &waiting) && m_monitor.GetNextRowData(st) == 1;
+        m_monitor.DeleteSqlStatement(st);
+        return read && waiting > 0;
+    }
+
 private:
     // Declared first: dropped after the holder has let go.
     pelmr_test::TestDatabase m_postgres;
     std::string m_source;
     SCA_SqlInterface m_holder;
+    SCA_SqlInterface m_monitor;
+    HeldBy m_kind = HeldBy::SqliteReader;
 };
 
 class PelimorHeldSave : public pelmr_test::PelimorServerFixture, public testing::WithParamInterface<HeldCase> {
@@ -128,9 +158,10 @@ protected:
     // Makes the held database and a server whose command "Saving" searches a
     // tree of two pairs of copies, saves its report to that database and
     // mails it (to a port that refuses), then starts the command and waits
-    // until its search has ended and its save waits on the database: the
-    // report is listed while the command still runs. False (with a failure
-    // or skip recorded) otherwise.
+    // until its search has ended and its save has reached the database (the
+    // server has the SQLite file open, or a PostgreSQL session of the
+    // database waits for a lock). False (with a failure or skip recorded)
+    // otherwise.
     bool StartHeldSave(HeldReportDatabase* db)
     {
         const HeldCase& c = GetParam();
@@ -175,14 +206,13 @@ protected:
         EXPECT_EQ(started.code, 0) << started.out;
         auto end = std::chrono::steady_clock::now() + kSaveEndLimit;
         while (std::chrono::steady_clock::now() < end) {
-            bool running = CommandStatus() == "11";
-            if (!ListedReports().empty()) {
-                EXPECT_TRUE(running) << "the report was listed only once the run had ended";
-                return running;
+            if (db->Reached(m_server)) {
+                m_reachedAt = std::chrono::steady_clock::now();
+                return true;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        ADD_FAILURE() << "the run's report was never listed while its save waited";
+        ADD_FAILURE() << "the run's save never reached the database";
         return false;
     }
 
@@ -226,6 +256,8 @@ protected:
     pelmr_test::RefusingLoopbackPort m_noMail;
     // The kind of database cannot be reached here (no PostgreSQL server).
     bool m_noDatabase = false;
+    // When the save reached the database.
+    std::chrono::steady_clock::time_point m_reachedAt;
 };
 
 // Leaves the test when the held save could not be reached: skipped without
@@ -249,6 +281,9 @@ TEST_P(PelimorHeldSave, StopSaysTheRunIsFinishingItsSaveWhichEndsWithinTheBound)
     REQUIRE_SERVER();
     HeldReportDatabase db;
     START_HELD_SAVE(db);
+    // The report is in the server's store while its save waits.
+    EXPECT_EQ(ListedReports().size(), 1u);
+    EXPECT_EQ(CommandStatus(), "11");
     RunResult stop = Server({"-server_stop_command", "Saving"});
     EXPECT_EQ(stop.code, 1) << stop.out;
     EXPECT_TRUE(Contains(stop.out, "Unable to stop command: Saving\n"
@@ -262,10 +297,19 @@ TEST_P(PelimorHeldSave, StopSaysTheRunIsFinishingItsSaveWhichEndsWithinTheBound)
     while ((status = CommandStatus()) == "11" && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
     ASSERT_NE(status, "11") << "the save still waits on the database";
+    // The save ends at the first statement that waited the bound out: one
+    // wait of 30 s at most, with room for a loaded machine, never two.
+    EXPECT_LT(std::chrono::steady_clock::now() - m_reachedAt, std::chrono::seconds(50));
+    const std::string lockReason = GetParam().holder == HeldBy::PostgresTableLock ? "lock timeout" : "locked";
+    int waitsOutlasted = 0;
+    static const std::regex databaseSaid("\nERR [^\n]*SCA_Sql[^\n]*");
+    const std::string said = ServerOutput();
+    for (std::sregex_iterator it(said.begin(), said.end(), databaseSaid), last; it != last; ++it)
+        waitsOutlasted += Contains(it->str(), lockReason) && !Contains(it->str(), "cannot save the report") ? 1 : 0;
+    EXPECT_EQ(waitsOutlasted, 1) << said;
     EXPECT_EQ(status, "22");
     RunResult errors = Server({"-server_command_errors", "Saving"});
     EXPECT_TRUE(Contains(errors.out, "Cannot save the report: ")) << errors.out;
-    const std::string lockReason = GetParam().holder == HeldBy::PostgresTableLock ? "lock timeout" : "locked";
     EXPECT_TRUE(Contains(errors.out, lockReason)) << errors.out;
     EXPECT_EQ(ListedReports().size(), 1u);
 }
