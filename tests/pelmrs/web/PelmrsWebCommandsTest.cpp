@@ -612,9 +612,19 @@ TEST_F(WebCommandsTest, StopWhileTheReportSaveWaitsSaysTheRunIsNotStopped)
         std::this_thread::sleep_for(200ms);
     ASSERT_EQ(Match(Get("command_status?" + Cid(id)).body, "tstatus='([0-9]+)'"), "11");
 
-    Answer a = Post("stop_command?" + Cid(id), {});
-    EXPECT_EQ(Message(a), "Held Save - not stopped: the search has ended and is finishing its report save") << a.body;
-    EXPECT_NE(a.body.find("href='command?" + Cid(id) + "'"), std::string::npos) << a.body;
+    // As a user does: the command's page, Stop, Yes, and the way back.
+    const char* shots = std::getenv("PELMR_WEB_SHOTS");
+    const std::string shotDir = shots ? shots : Path("shots").string();
+    fs::create_directories(shotDir);
+    std::string out;
+    int code =
+        RunTool({"node", (fs::path(PELMR_WEB_TESTS_DIR) / "stop_run.mjs").string(), "--url",
+                 "https://127.0.0.1:" + std::to_string(m_webPort) + "/", "--user", SPP_BUILTIN_USER_NAME, "--password",
+                 SPP_BUILTIN_PASSWORD, "--cid", std::to_string(id), "--said",
+                 "Held Save - not stopped: the search has ended and is finishing its report save", "--shots", shotDir},
+                &out);
+    EXPECT_EQ(code, 0) << out;
+    EXPECT_NE(out.find("stop run passed"), std::string::npos) << out;
     EXPECT_EQ(Match(Get("command_status?" + Cid(id)).body, "tstatus='([0-9]+)'"), "11");
 
     reader.Disconnect();
