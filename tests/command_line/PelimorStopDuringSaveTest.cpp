@@ -290,6 +290,10 @@ TEST_P(PelimorHeldSave, StopSaysTheRunIsFinishingItsSaveWhichEndsWithinTheBound)
                                    "Saving - not stopped: the search has ended and is finishing its report save\n"))
         << stop.out;
     EXPECT_FALSE(Contains(stop.out, "command stopped")) << stop.out;
+    RunResult stopAll = Server({"-server_stop_all_commands"});
+    EXPECT_TRUE(Contains(stopAll.out, "Saving                       - cannot stop command (Saving - not stopped: the "
+                                      "search has ended and is finishing its report save)\n"))
+        << stopAll.out;
     EXPECT_EQ(CommandStatus(), "11");
 
     auto end = std::chrono::steady_clock::now() + kSaveEndLimit;
