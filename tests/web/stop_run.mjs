@@ -1,13 +1,15 @@
 // Drives the system's chromium (headless) through the stop of a command
-// whose search has ended while its report save waits: the command's page,
-// its Stop button and the question's Yes. The page that answers says the
-// command was not stopped, in the server's words, inside the frame with a
-// way back to the command, whose page still shows it running. Started by
+// whose search has ended while its report save waits: once the test says
+// the save waits, the command's page, its Stop button and the question's
+// Yes. The page that answers says the command was not stopped, in the
+// server's words, inside the frame with a way back to the command, whose
+// page still shows it running. Started by
 // tests/pelmrs/web/PelmrsWebCommandsTest.cpp with the server's address, the
-// command's id and the words it expects.
+// command's id, the words it expects and the file that says the save waits.
+import { existsSync } from 'node:fs';
 import { expect, finish, noteFailure, openBrowser, options } from './common.mjs';
 
-const opt = options(['url', 'user', 'password', 'cid', 'said', 'shots']);
+const opt = options(['url', 'user', 'password', 'cid', 'said', 'go', 'shots']);
 const step = (text) => console.log(`-- ${text}`);
 
 const { browser, page, problems, visited, shot } = await openBrowser(opt.shots);
@@ -21,6 +23,12 @@ try {
     await Promise.all([page.waitForURL(/\/status$/), page.locator('input[type=submit][value="Login"]').click()]);
 
     step('the command runs: its search has ended, its report save waits');
+    // The test makes the file "go" names once the save waits.
+    const started = Date.now();
+    while (!existsSync(opt.go)) {
+        expect(Date.now() - started < 180000, 'the save never waited');
+        await new Promise((resolve) => setTimeout(resolve, 100));
+    }
     await page.goto(new URL(`command?cid=${opt.cid}`, opt.url).href);
     await page.waitForFunction((sel) => document.querySelector(sel)?.textContent.trim() === 'Running', statusCell);
 

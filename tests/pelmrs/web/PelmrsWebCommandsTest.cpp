@@ -34,6 +34,7 @@
 #include <atomic>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <map>
 #include <mutex>
 #include <regex>
@@ -604,28 +605,31 @@ TEST_F(WebCommandsTest, StopWhileTheReportSaveWaitsSaysTheRunIsNotStopped)
         ASSERT_TRUE(reader.ExecuteSqlStatement(st, "SELECT count(*) FROM sqlite_master;"));
         ASSERT_TRUE(reader.BindResultColumn(st, 1, &tables) && reader.GetNextRowData(st) == 1);
     }
+    // As a user does: the command's page, Stop, Yes, and the way back. The
+    // browser starts and logs in first, and goes on once the save waits.
+    const char* shots = std::getenv("PELMR_WEB_SHOTS");
+    const std::string shotDir = shots ? shots : Path("shots").string();
+    fs::create_directories(shotDir);
+    const fs::path go = Path("save-waits");
+    std::string out;
+    std::future<int> browser = std::async(std::launch::async, [&] {
+        return RunTool({"node", (fs::path(PELMR_WEB_TESTS_DIR) / "stop_run.mjs").string(), "--url",
+                        "https://127.0.0.1:" + std::to_string(m_webPort) + "/", "--user", SPP_BUILTIN_USER_NAME,
+                        "--password", SPP_BUILTIN_PASSWORD, "--cid", std::to_string(id), "--said",
+                        "Held Save - not stopped: the search has ended and is finishing its report save", "--go",
+                        go.string(), "--shots", shotDir},
+                       &out);
+    });
     ASSERT_EQ(Get("start_command?" + Cid(id) + "&token=" + m_token).status, 303);
     // The report is in the server's store while the save waits.
     auto end = std::chrono::steady_clock::now() + 120s;
     while (Get("view_reports").body.find("view_report?rid=") == std::string::npos &&
            std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(200ms);
-    ASSERT_EQ(Match(Get("command_status?" + Cid(id)).body, "tstatus='([0-9]+)'"), "11");
-
-    // As a user does: the command's page, Stop, Yes, and the way back.
-    const char* shots = std::getenv("PELMR_WEB_SHOTS");
-    const std::string shotDir = shots ? shots : Path("shots").string();
-    fs::create_directories(shotDir);
-    std::string out;
-    int code =
-        RunTool({"node", (fs::path(PELMR_WEB_TESTS_DIR) / "stop_run.mjs").string(), "--url",
-                 "https://127.0.0.1:" + std::to_string(m_webPort) + "/", "--user", SPP_BUILTIN_USER_NAME, "--password",
-                 SPP_BUILTIN_PASSWORD, "--cid", std::to_string(id), "--said",
-                 "Held Save - not stopped: the search has ended and is finishing its report save", "--shots", shotDir},
-                &out);
-    EXPECT_EQ(code, 0) << out;
-    EXPECT_NE(out.find("stop run passed"), std::string::npos) << out;
     EXPECT_EQ(Match(Get("command_status?" + Cid(id)).body, "tstatus='([0-9]+)'"), "11");
+    std::ofstream(go) << "go\n";
+    EXPECT_EQ(browser.get(), 0) << out;
+    EXPECT_NE(out.find("stop run passed"), std::string::npos) << out;
 
     reader.Disconnect();
     ASSERT_TRUE(WaitForEnd(id));
