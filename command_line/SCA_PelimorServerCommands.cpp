@@ -285,6 +285,10 @@ int SCA_Pelimor::RunNamedAction(const NamedAction& action)
     }
     if (!action.run(this, client.get(), id, taskId)) {
         std::printf(action.failed, name.c_str());
+        // The server's reason, when it gave one, on a line of its own.
+        const std::string& why = client->GetLastReason();
+        if (!why.empty())
+            std::printf("%s\n", ConsoleText(why.c_str()).c_str());
         return 0;
     }
     std::printf(action.done, name.c_str());
@@ -393,6 +397,10 @@ int SCA_Pelimor::ServerStopAllCommands()
             std::printf("%-28s - command is not active.\n", shown.c_str());
         } else if (client->StopCommand(id)) {
             std::printf("%-28s - command stopped\n", shown.c_str());
+        } else if (!client->GetLastReason().empty()) {
+            std::printf("%-28s - cannot stop command (%s)\n", shown.c_str(),
+                        ConsoleText(client->GetLastReason().c_str()).c_str());
+            ok = 0;
         } else {
             std::printf("%-28s - cannot stop command\n", shown.c_str());
             ok = 0;

@@ -391,6 +391,10 @@ int SCA_PelimorCtrl::StopServer()
     m_factory.reset();
     m_taskManager.StopAll();
     m_taskManager.SetProcessStatus(SCA_STATUS_IDLE);
+    // A finisher that waits on a database or a mail server for the save its
+    // command asks for goes no further: the stop waits for one statement at
+    // most, and the report is in the store already.
+    m_taskManager.AbandonReportOutputs();
     WaitForTaskFinishers();
     m_reportViews.ClearAll();
     m_reportManager.ClearAll();

@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -303,8 +304,20 @@ void SCA_DupProcessDlg::StopProcess()
 {
     SCA_PelimorInterface* client = m_interface;
     SCA_ULONG id = m_commandId;
-    if (!client || !m_call.Run([&] { return client->StopCommand(id); }))
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot stop command - %lu", static_cast<unsigned long>(id));
+    std::string why;
+    if (!client || !m_call.Run([&] {
+            int done = client->StopCommand(id);
+            if (!done)
+                why = client->GetLastReason();
+            return done;
+        })) {
+        // The server's answer where it gave one (a run finishing its report
+        // save is not stopped), else the failure.
+        if (!why.empty())
+            SCA_Prompt::Information(this, "Message", QString::fromUtf8(why.c_str()));
+        else
+            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot stop command - %lu", static_cast<unsigned long>(id));
+    }
     UpdateStatus();
 }
 

@@ -6,6 +6,8 @@
 #include "SCA_Prompt.h"
 #include "SCA_Report.h"
 
+#include <string>
+
 int SCA_PelimorCln::StartSelectedCommands(SCA_ULONG startMode)
 {
     if (!CheckConnected(1))
@@ -74,14 +76,28 @@ void SCA_PelimorCln::ForSelectedCommands(int pause)
     SCA_PelimorInterface* client = m_session.GetInterface();
     SCA_List<SCA_ULONG> selected;
     m_session.GetSelectedCommands(&selected);
+    // What the server answered instead of stopping, told once for all.
+    QStringList notStopped;
     for (const SCA_ListItem<SCA_ULONG>& item : selected) {
         SCA_ULONG id = item.element;
-        if (!Call([&] { return pause ? client->PauseCommand(id) : client->StopCommand(id); }))
+        std::string why;
+        if (Call([&] {
+                int done = pause ? client->PauseCommand(id) : client->StopCommand(id);
+                if (!done)
+                    why = client->GetLastReason();
+                return done;
+            }))
+            continue;
+        if (!pause && !why.empty())
+            notStopped << QString::fromUtf8(why.c_str());
+        else
             SCA_REPORT(SCA_LEVEL_ERROR, pause ? "Cannot pause command - %s" : "Cannot stop command - %s",
                        item.name ? item.name : "");
     }
     RefreshCommandList();
     ClearCommandSelection();
+    if (!notStopped.isEmpty())
+        SCA_Prompt::Information(this, "Message", notStopped.join('\n'));
 }
 
 void SCA_PelimorCln::PauseCommand()

@@ -140,6 +140,20 @@ public:
     // error of the run, counted in its log with the target and the reason,
     // its status "Completed With Errors", its results "Save Errors".
     int IsReportSaveFailed() const { return m_reportSaveFailed; }
+
+    // The end of a run that was neither canceled nor aborted and found
+    // duplicates saves and mails the report as its command asks, which may
+    // wait on a database or a mail server. A caller that stores the report
+    // itself first (the server: its own store is what no stop or kill may
+    // lose) holds them: StopProcess then leaves them to
+    // RunHeldReportOutputs, whose failures count as StopProcess's would.
+    void SetHoldReportOutputs(int hold) { m_holdOutputs = hold; }
+    void RunHeldReportOutputs();
+    // From now on a held save or mail that has not begun is not done (a
+    // failed save, "the server is stopping"), and one under way ends at its
+    // next step: a server that stops waits for no database or mail server
+    // longer than one statement. Any thread.
+    void AbandonReportOutputs() { m_outputsAbandoned.store(1); }
     SCA_ULONG GetAbortErrorCode() const { return m_abortErrorCode; }
     SCA_ULONG GetFileLimitHit() const { return m_fileLimitHit; }
     void SetFileLimitHit(SCA_ULONG v) { m_fileLimitHit = v; }
@@ -239,11 +253,15 @@ protected:
     // SaveReport at the end of a run, whose failure is then an error of the
     // run (see IsReportSaveFailed).
     void SaveCommandReport();
+    // The save and mail the command asks for at the end of a run.
+    void RunReportOutputs();
     // Exports the report to the file the command names (or a generated name,
     // whose older namesakes are then pruned). 1 when the export completed.
     int SaveReport(SCA_ULONG format, SCA_ULONG mode, const char* file);
     // Stores the report in the report database unless it is there already.
     int SaveToDatabase();
+    // The failure of a save left because the server is stopping. 0.
+    int StoppingSave();
     // Mails the report as the command says: HTML or text inline, every other
     // format (or mode) as an attachment. 1 when the server took the mail.
     int SendReport();
@@ -381,6 +399,11 @@ private:
     // The end-of-run save: whether it failed, where it went, and why it
     // failed where the callee knew more than its first error report.
     int m_reportSaveFailed = 0;
+    // The save and mail of the run's end: held for the caller, due (the run
+    // asks for them), abandoned (a stopping server).
+    int m_holdOutputs = 0;
+    int m_outputsDue = 0;
+    std::atomic<int> m_outputsAbandoned{0};
     std::string m_saveTarget;
     std::string m_saveFailure;
     SCA_SearchRuleList* m_rules = nullptr;

@@ -115,12 +115,9 @@ int SCA_DupManager::StopProcess(int cancel)
     // A canceled or aborted run, or one without duplicates, is neither saved
     // nor mailed.
     m_reportSaveFailed = 0;
-    if (!cancel && !m_aborted && m_report.GetDupFiles()) {
-        if (m_command.GetSaveReport())
-            SaveCommandReport();
-        if (m_command.GetSendReport())
-            SendReport();
-    }
+    m_outputsDue = !cancel && !m_aborted && m_report.GetDupFiles() ? 1 : 0;
+    if (!m_holdOutputs)
+        RunReportOutputs();
 
     if (m_configUser)
         m_configUser->GetCrashLog()->AddMessage(0, "%-20s %s", "--- Stop Operation:", m_statusText);
@@ -519,6 +516,28 @@ SCA_DupSet* SCA_DupManager::BuildSet(const tagSCA_DUP_SIGNATURE* group, const SC
     return set;
 }
 
+void SCA_DupManager::RunHeldReportOutputs()
+{
+    RunReportOutputs();
+}
+
+void SCA_DupManager::RunReportOutputs()
+{
+    if (!m_outputsDue)
+        return;
+    m_outputsDue = 0;
+    if (m_command.GetSaveReport())
+        SaveCommandReport();
+    if (!m_command.GetSendReport())
+        return;
+    if (m_outputsAbandoned.load()) {
+        SCA_REPORT(SCA_LEVEL_WARNING, "%s - the report mail was not sent: the server is stopping",
+                   SCA_ShownText(m_command.GetName()).c_str());
+        return;
+    }
+    SendReport();
+}
+
 void SCA_DupManager::SaveCommandReport()
 {
     m_saveTarget.clear();
@@ -564,6 +583,8 @@ int SCA_DupManager::SaveReport()
 {
     if (m_command.GetSaveReportFormat() == SPP_REPORT_SQL)
         return SaveToDatabase();
+    if (m_outputsAbandoned.load())
+        return StoppingSave();
     // The file is what its typed name says, as in the results window's save
     // dialog: "auto.html" is an HTML report whatever format the command
     // names. A directory's name says nothing of the reports made in it.
@@ -595,6 +616,12 @@ int SCA_DupManager::SaveReport(SCA_ULONG format, SCA_ULONG mode, const char* fil
     return 0;
 }
 
+int SCA_DupManager::StoppingSave()
+{
+    m_saveFailure = "the server is stopping";
+    return 0;
+}
+
 int SCA_DupManager::SaveToDatabase()
 {
     SCA_SqlManager manager(m_config, m_configUser, m_settings);
@@ -609,6 +636,8 @@ int SCA_DupManager::SaveToDatabase()
     std::string source = m_configUser->GetOdbcDataSource();
     SCA_SqlInterface::HidePasswordValues(&source);
     m_saveTarget += " (" + source + ")";
+    if (m_outputsAbandoned.load())
+        return StoppingSave();
     char error[SCA_NAME_SIZE] = "";
     if (!manager.Connect(m_configUser->GetOdbcDataSource(), m_configUser->GetOdbcUser(),
                          m_configUser->GetOdbcPassword(), error, sizeof(error))) {
@@ -617,10 +646,23 @@ int SCA_DupManager::SaveToDatabase()
         m_saveFailure = std::string("unable to connect to the data source: ") + error;
         return 0;
     }
+    if (m_outputsAbandoned.load())
+        return StoppingSave();
     SCA_ULONG existing = SCA_NONE;
-    if (manager.IsReportExists(SCA_DUP_REPORT_TYPE, m_report.GetDate(), m_report.GetTime(), m_report.GetHostName(),
-                               &existing))
-        return 1;
+    {
+        // A look-up that failed (a lock held past the bound) fails the save
+        // at once: the save itself would only meet the same lock.
+        SCA_ThreadErrors lookup;
+        if (manager.IsReportExists(SCA_DUP_REPORT_TYPE, m_report.GetDate(), m_report.GetTime(), m_report.GetHostName(),
+                                   &existing))
+            return 1;
+        if (!lookup.First().empty()) {
+            m_saveFailure = manager.GetLastError()[0] ? manager.GetLastError() : lookup.First();
+            return 0;
+        }
+    }
+    if (m_outputsAbandoned.load())
+        return StoppingSave();
     SCA_DupReporter reporter(m_config, m_configUser, m_settings, 1);
     if (!reporter.StartProcess(&manager, &m_report, SCA_NONE, SCA_REPORTER_SQL_SAVE))
         return 0;

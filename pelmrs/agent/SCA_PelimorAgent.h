@@ -153,6 +153,9 @@ protected:
                            SCA_ULONG actCount, const char* failText);
     int ControlTask(const char* operation, SCA_ULONG taskId, SCA_ULONG code, const SCA_ULONG* acts, SCA_ULONG actCount,
                     const char* failText);
+    // Sends the code for the task and waits for the answer: 1, or 0 with the
+    // task manager's refusal (or the failure text with the task id) reported.
+    int AskTaskManager(SCA_ULONG code, SCA_ULONG taskId, const char* failText);
 
     // --- Login.
     // The opened login data of a try the throttle let through: the

@@ -60,11 +60,7 @@ int SCA_PelimorAgent::ControlCommandTask(const char* operation, SCA_ULONG comman
     }
     if (!ActsOn(status, acts, actCount))
         return 1;
-    if (!m_service->Ask(m_agentId, code, cmd.lastTaskId, SCA_DUP_TASK_WAIT_SHORT)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, failText, static_cast<unsigned long>(cmd.lastTaskId));
-        return 0;
-    }
-    return 1;
+    return AskTaskManager(code, cmd.lastTaskId, failText);
 }
 
 int SCA_PelimorAgent::ControlTask(const char* operation, SCA_ULONG taskId, SCA_ULONG code, const SCA_ULONG* acts,
@@ -78,11 +74,21 @@ int SCA_PelimorAgent::ControlTask(const char* operation, SCA_ULONG taskId, SCA_U
     }
     if (!ActsOn(status, acts, actCount))
         return 1;
-    if (!m_service->Ask(m_agentId, code, taskId, SCA_DUP_TASK_WAIT_SHORT)) {
+    return AskTaskManager(code, taskId, failText);
+}
+
+int SCA_PelimorAgent::AskTaskManager(SCA_ULONG code, SCA_ULONG taskId, const char* failText)
+{
+    SCA_DupTaskDataRef data;
+    if (m_service->Ask(m_agentId, code, taskId, SCA_DUP_TASK_WAIT_SHORT, nullptr, &data))
+        return 1;
+    // The task manager's own words where it gave them, so that the caller
+    // learns what happened instead of a bare failure.
+    if (data && data->GetResult() == 0 && !data->GetRefusal().empty())
+        SCA_REPORT(SCA_LEVEL_ERROR, "%s", SCA_ShownText(data->GetRefusal()).c_str());
+    else
         SCA_REPORT(SCA_LEVEL_ERROR, failText, static_cast<unsigned long>(taskId));
-        return 0;
-    }
-    return 1;
+    return 0;
 }
 
 // --- Reading commands.

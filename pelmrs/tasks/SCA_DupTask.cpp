@@ -105,6 +105,7 @@ int SCA_DupTask::StartFinish(std::function<void(SCA_DupTaskFinish*)> work, int s
     JoinFinisher();
     m_finish = SCA_DupTaskFinish();
     m_finish.stopFlag = stopFlag;
+    m_finishStopped = stopFlag ? 1 : 0;
     m_finishDone = 0;
     m_finishing = 1;
     try {

@@ -114,6 +114,9 @@ public:
     int IsFinishing() const { return m_finishing.load(); }
     // 1 once the finisher's work has returned.
     int IsFinishDone() const { return m_finishDone.load(); }
+    // 1 while finishing a stop that was asked for; 0 while finishing a run
+    // that ended by itself.
+    int IsFinishStopped() const { return m_finishStopped.load(); }
     // Waits for the finisher and hands over what it found; the task is no
     // longer finishing afterwards.
     SCA_DupTaskFinish CompleteFinish();
@@ -148,6 +151,7 @@ private:
     std::thread m_finisher;
     std::atomic<int> m_finishing{0};
     std::atomic<int> m_finishDone{0};
+    std::atomic<int> m_finishStopped{0};
     SCA_DupTaskFinish m_finish;
     int m_deleteRequested = 0;
 };

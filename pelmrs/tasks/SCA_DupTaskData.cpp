@@ -18,6 +18,7 @@ int SCA_DupTaskData::Reset()
     m_startMode = 0;
     m_taskList.reset();
     m_output.reset();
+    m_refusal.clear();
     m_event.Reset();
     return 1;
 }

@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 #include <utility>
 
 class SCA_DupTaskData : public SCA_Object {
@@ -58,6 +59,12 @@ public:
     SCA_ConfigObj* DetachOutput() { return m_output.release(); }
     SCA_ConfigObj* DetachTaskList() { return m_taskList.release(); }
 
+    // Why the thread refused, in its own words, where it has them (a stop
+    // of a run that is finishing its report save); "" otherwise. Written
+    // before the result, read once the result is 0.
+    const std::string& GetRefusal() const { return m_refusal; }
+    void SetRefusal(std::string text) { m_refusal = std::move(text); }
+
     SCA_Event* GetEvent() { return &m_event; }
 
     // Waits for the answer: 1 when it came within the time and was a
@@ -73,6 +80,7 @@ private:
     SCA_ULONG m_startMode = 0;
     std::unique_ptr<SCA_ConfigObj> m_taskList;
     std::unique_ptr<SCA_ConfigObj> m_output;
+    std::string m_refusal;
     SCA_Event m_event{0, 0};
 };
 

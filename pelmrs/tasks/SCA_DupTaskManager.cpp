@@ -17,6 +17,7 @@
 
 #include <memory>
 #include <new>
+#include <string>
 
 SCA_DupTaskManager::SCA_DupTaskManager(SPP_Config* config, SCA_DupConfigUser* user, SCA_ConfigObj* params,
                                        SCA_Mutex* configLock, SCA_DupReportManager* reports,
@@ -362,7 +363,7 @@ int SCA_DupTaskManager::HandleCommand(tagSCA_DUP_TASK_CMD* cmd)
 {
     SCA_DupTaskData* data = cmd->taskData.get();
     switch (cmd->code) {
-    case SCA_DUP_CMD_STOP_TASK: return DoStopTaskById(cmd->argument, 1);
+    case SCA_DUP_CMD_STOP_TASK: return DoStopRequest(cmd->argument, data);
     case SCA_DUP_CMD_START_SCAN:
     case SCA_DUP_CMD_CREATE_PROC: {
         SCA_ULONG taskId = 0;
@@ -796,6 +797,23 @@ int SCA_DupTaskManager::DoStopTaskById(SCA_ULONG taskId, int stopFlag)
     if (task->IsActive())
         return DoStopTask(task, stopFlag);
     return 1;
+}
+
+int SCA_DupTaskManager::DoStopRequest(SCA_ULONG taskId, SCA_DupTaskData* data)
+{
+    SCA_DupTask* named = FindTask(taskId);
+    SCA_DupTask* task = WorkingTask(named);
+    if (task && task->IsFinishing() && !task->IsFinishStopped()) {
+        // Its work is done: what runs is the store and save of its report,
+        // which a stop would not shorten. The run ends by itself.
+        std::string text = std::string(named->GetName()) + " - not stopped: the " +
+                           (task->GetType() == SCA_DUP_TASK_SCAN ? "search" : "removal") +
+                           " has ended and is finishing its report save";
+        if (data)
+            data->SetRefusal(text);
+        return 0;
+    }
+    return DoStopTaskById(taskId, 1);
 }
 
 int SCA_DupTaskManager::DoStopAllTasks()

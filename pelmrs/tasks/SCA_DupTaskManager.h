@@ -90,6 +90,11 @@ public:
 
     // --- Counts.
     int GetTaskCounters(SCA_ULONG* totalErrors, SCA_ULONG* totalFiles, SCA_UINT64* totalSpace);
+    // The server is stopping: every search's save and mail at the end of its
+    // run that has not begun is left (SCA_DupManager::AbandonReportOutputs),
+    // so that its finish ends within one database statement. The report is
+    // in the server's store by then. Call after StopAll.
+    void AbandonReportOutputs();
     SCA_ULONG GetPendingTasks() const { return m_pendingTasks.load(); }
     SCA_ULONG GetRunningTasks() const { return m_runningTasks.load(); }
     SCA_ULONG GetCompletedTasks() const { return m_completedTasks.load(); }
@@ -147,6 +152,11 @@ protected:
     int DoGetProcessLog(SCA_ULONG taskId, SCA_ConfigObj* output);
     int DoDeleteTask(SCA_ULONG taskId);
     int DoStopTaskById(SCA_ULONG taskId, int stopFlag);
+    // A stop asked for by a caller (command 0): as DoStopTaskById, but a run
+    // that has already ended by itself and is finishing its report save is
+    // not stopped, and the answer says so (data's refusal) instead of
+    // "stopped".
+    int DoStopRequest(SCA_ULONG taskId, SCA_DupTaskData* data);
     int DoStopAllTasks();
     int DoStopTask(SCA_DupTask* task, int stopFlag);
     int DoStopScanTask(SCA_DupTask* task, int stopFlag);

@@ -42,13 +42,16 @@ int SCA_DupTaskManager::DoStopScanTask(SCA_DupTask* task, int stopFlag)
         SCA_MutexLock cfg(ConfigLock());
         reportsDir = m_user->GetReportsDirectory();
     }
+    // The report goes to the server's own store before the save and mail
+    // its command asks for: those may wait on a database or a mail server,
+    // and a stop or kill meanwhile must not lose what the search found.
+    engine->SetHoldReportOutputs(1);
     int started = task->StartFinish(
         [this, engine, reports, config, user, params, reportsDir](SCA_DupTaskFinish* f) {
             engine->StopProcess(f->stopFlag);
             f->status = engine->GetProcessStatus();
             f->totalFiles = engine->GetTotalFiles();
             f->totalSpace = engine->GetTotalSpace();
-            f->errorCount = engine->GetProcessLog()->GetErrorCount();
             SCA_DupReport* report = engine->GetDupReport();
             SCA_ULONG s = f->status;
             if (report->GetDupFiles() > 0 &&
@@ -69,12 +72,16 @@ int SCA_DupTaskManager::DoStopScanTask(SCA_DupTask* task, int stopFlag)
                     f->reportLost = 1;
                     engine->GetProcessLog()->AddError(
                         reportsDir.c_str(), "Cannot save the report of the search; its duplicate sets were not kept");
-                    f->errorCount = engine->GetProcessLog()->GetErrorCount();
                 }
                 f->dupFiles = report->GetDupFiles();
                 f->dupSpace = report->GetDiskSpace();
                 f->selectedFiles = report->GetSelectedFiles();
             }
+            // A save that fails is an error of the run: its status and error
+            // count are read after it.
+            engine->RunHeldReportOutputs();
+            f->status = engine->GetProcessStatus();
+            f->errorCount = engine->GetProcessLog()->GetErrorCount();
             // The task keeps its engine, but no longer the report's data.
             report->ClearData();
             WakeThread();
@@ -83,8 +90,22 @@ int SCA_DupTaskManager::DoStopScanTask(SCA_DupTask* task, int stopFlag)
     if (!started) {
         // Without a finisher thread the finish runs here.
         engine->StopProcess(stopFlag);
+        engine->RunHeldReportOutputs();
     }
     return 1;
+}
+
+void SCA_DupTaskManager::AbandonReportOutputs()
+{
+    std::lock_guard<std::mutex> guard(m_taskLock);
+    auto abandon = [](SCA_DupTask* task) {
+        if (SCA_DupManager* engine = task ? task->GetScanManager() : nullptr)
+            engine->AbandonReportOutputs();
+    };
+    for (auto& item : m_tasks)
+        abandon(item.element);
+    for (SCA_DupTask* task : m_discarded)
+        abandon(task);
 }
 
 // A task that has run ends in its state, counted among those that completed

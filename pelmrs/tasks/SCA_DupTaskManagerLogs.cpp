@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include <sys/stat.h>
 
@@ -57,13 +58,58 @@ std::string TimePattern()
     return "[0-9][0-9][0-9][0-9][0-9][0-9]";
 }
 
-// Keeps the newest logs matching the pattern. 1, or 0 when the listing or
+// A log written in the same second as another of its kind takes the same
+// name with "_2", "_3", ... before ".txt"; at most this many a second.
+constexpr int kLogsASecond = 999;
+
+// Whether the name is one of a log of the same second (the suffix above).
+bool IsSameSecondSuffix(std::string_view rest)
+{
+    if (rest == ".txt")
+        return true;
+    if (rest.size() < 6 || rest.front() != '_' || rest.substr(rest.size() - 4) != ".txt")
+        return false;
+    std::string_view number = rest.substr(1, rest.size() - 5);
+    return number.size() <= 3 && number.front() != '0' &&
+           number.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// Creates a log of its own: stem.txt, or the first of stem_2.txt,
+// stem_3.txt, ... that does not exist; an existing file is never opened. The
+// name taken, or "" with *error set.
+std::string CreateOwnLog(const std::string& stem, SCA_File* file, SCA_ULONG* error)
+{
+    for (int n = 1; n <= kLogsASecond; ++n) {
+        std::string name = n == 1 ? stem + ".txt" : stem + "_" + std::to_string(n) + ".txt";
+        *error = 0;
+        if (file->Open(name.c_str(), SCA_FILE_WRITE | SCA_FILE_CREATE | SCA_FILE_EXCL, error))
+            return name;
+        if (*error != EEXIST)
+            return "";
+    }
+    return "";
+}
+
+// Keeps the newest logs matching the pattern (and, where given, whose name
+// after the pattern's fixed head passes accept). 1, or 0 when the listing or
 // the sort failed (nothing is deleted then).
-int KeepNewestLogs(const std::string& dir, const std::string& pattern)
+int KeepNewestLogs(const std::string& dir, const std::string& pattern, std::size_t head = 0,
+                   bool (*accept)(std::string_view rest) = nullptr)
 {
     SCA_FileList files;
     if (!files.Update(dir.c_str(), pattern.c_str()))
         return 0;
+    if (accept) {
+        for (SCA_FileList::Item* it = files.GetHead(); it;) {
+            SCA_FileList::Item* next = it->next;
+            std::string_view name = it->element->GetName();
+            if (name.size() < head || !accept(name.substr(head))) {
+                delete it->element;
+                files.DeleteListItem(it);
+            }
+            it = next;
+        }
+    }
     if (files.Count() <= kKeptLogs)
         return 1;
     if (!files.Sort(SCA_FILELIST_SORT_TIME, SCA_FILELIST_DESCENDING))
@@ -179,16 +225,18 @@ int SCA_DupTaskManager::WriteErrorLog(SCA_DupTask* task, SCA_ULONG state, SCA_Pr
     tagSCA_TIME time{};
     SCA_GetCurrentDate(&date);
     SCA_GetCurrentTime(&time);
-    char name[SCA_PATH_SIZE];
-    std::snprintf(name, sizeof(name), "%s/%s_errors_%.4d%.2d%.2d_%.2d%.2d%.2d.txt", dir.c_str(), product, date.Year,
+    char stem[SCA_PATH_SIZE];
+    std::snprintf(stem, sizeof(stem), "%s/%s_errors_%.4d%.2d%.2d_%.2d%.2d%.2d", dir.c_str(), product, date.Year,
                   date.Month, date.Day, time.Hour, time.Minute, time.Second);
-    SCA_NormalizePath(name, name, sizeof(name));
+    SCA_NormalizePath(stem, stem, sizeof(stem));
 
     {
+        // Each run keeps its own log, also beside another of the same second.
         SCA_File file;
         SCA_ULONG error = 0;
-        if (!file.Open(name, SCA_FILE_MODE_CREATE, &error)) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create error log file - %s", SCA_ShownText(name).c_str());
+        if (CreateOwnLog(stem, &file, &error).empty()) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create error log file - %s.txt (%s)", SCA_ShownText(stem).c_str(),
+                       std::strerror(static_cast<int>(error)));
             return 0;
         }
         SCA_ULONG errors = log ? log->GetErrorCount() : 0;
@@ -201,7 +249,9 @@ int SCA_DupTaskManager::WriteErrorLog(SCA_DupTask* task, SCA_ULONG state, SCA_Pr
         file.Flush();
     }
 
-    return KeepNewestLogs(dir, std::string(product) + "_errors_" + DatePattern() + "_" + TimePattern() + ".txt");
+    const std::string prefix = std::string(product) + "_errors_";
+    return KeepNewestLogs(dir, prefix + DatePattern() + "_" + TimePattern() + "*.txt",
+                          prefix.size() + std::strlen("YYYYMMDD_HHMMSS"), IsSameSecondSuffix);
 }
 
 void SCA_DupTaskManager::WriteErrorReport(SCA_ProcessLog* log)
@@ -227,10 +277,21 @@ void SCA_DupTaskManager::WriteErrorReport(SCA_ProcessLog* log)
     char clock[64];
     SCA_GetDateStringEx(day, sizeof(day), "-");
     SCA_GetTimeStringEx(clock, sizeof(clock), "");
-    char name[SCA_PATH_SIZE];
-    std::snprintf(name, sizeof(name), "%s/pelimor_errors_%s_%s.txt", dir.c_str(), day, clock);
-    SCA_NormalizePath(name, name, sizeof(name));
-    log->SaveTextReport(name);
+    char stem[SCA_PATH_SIZE];
+    std::snprintf(stem, sizeof(stem), "%s/pelimor_errors_%s_%s", dir.c_str(), day, clock);
+    SCA_NormalizePath(stem, stem, sizeof(stem));
+    // Each removal keeps its own report, also beside another of the same
+    // second.
+    SCA_File file;
+    SCA_ULONG error = 0;
+    std::string name = CreateOwnLog(stem, &file, &error);
+    if (name.empty()) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create error report file - %s.txt (%s)", SCA_ShownText(stem).c_str(),
+                   std::strerror(static_cast<int>(error)));
+        return;
+    }
+    if (!log->SaveTextReport(&file) || !file.Flush())
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot write error report file - %s", SCA_ShownText(name).c_str());
 }
 
 int SCA_DupTaskManager::SendTaskErrorNotification(SCA_DupTask* task, SCA_ULONG state, SCA_ProcessLog* log)

@@ -345,6 +345,20 @@ struct StatusPages : SCA_WebFormPage {
             out, SCA_DupWebWaiter(srv));
     }
 
+    // Stops the task: 1, or 0 with the page saying why (the task manager's
+    // own words where it gave them, with a link back).
+    int AskStop(SCA_ULONG taskId, const std::string& back)
+    {
+        SCA_DupTaskDataRef data;
+        if (Ask(SCA_DUP_CMD_STOP_TASK, taskId, SCA_DUP_TASK_WAIT_LONG, {}, &data))
+            return 1;
+        if (data && data->GetResult() == 0 && !data->GetRefusal().empty())
+            srv->AddMessage(Page(), 200, "error_message", back.c_str(), "%s", data->GetRefusal().c_str());
+        else
+            srv->AddErrorMessage(Page(), 200, 1, "Cannot Stop Task: " SCA_FMT_UL, taskId);
+        return 0;
+    }
+
     // Starts the command as the control port's StartCommand does: 1 and
     // the new task's id, or 0.
     int Start(const CommandCopy& c, SCA_ULONG startMode, SCA_ULONG* taskId)
@@ -757,10 +771,8 @@ int SCA_DupWebSrv::StopCommand(tagSCA_HTTP_WEB_DATA* web)
         return 1;
     }
     SCA_ULONG taskId = c.lastTaskId;
-    if (!p.Ask(SCA_DUP_CMD_STOP_TASK, taskId, SCA_DUP_TASK_WAIT_LONG)) {
-        AddErrorMessage(p.Page(), 200, 1, "Cannot Stop Task: " SCA_FMT_UL, taskId);
+    if (!p.AskStop(taskId, "command?cid=" + std::to_string(c.id)))
         return 1;
-    }
     p.Page()->RedirectTo("command?cid=" SCA_FMT_UL, c.id);
     return 1;
 }
@@ -883,10 +895,8 @@ int SCA_DupWebSrv::StopTask(tagSCA_HTTP_WEB_DATA* web)
         AddPageFooter(web);
         return 1;
     }
-    if (!p.Ask(SCA_DUP_CMD_STOP_TASK, id, SCA_DUP_TASK_WAIT_LONG)) {
-        AddErrorMessage(p.Page(), 200, 1, "Cannot Stop Task: " SCA_FMT_UL, id);
+    if (!p.AskStop(id, "task?tid=" + std::to_string(id)))
         return 1;
-    }
     p.Page()->RedirectTo("task?tid=" SCA_FMT_UL, id);
     return 1;
 }

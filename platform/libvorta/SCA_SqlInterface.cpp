@@ -8,10 +8,14 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <strings.h>
+
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -23,6 +27,7 @@ class OdbcLibrary {
 public:
     decltype(&SQLAllocHandle) allocHandle = nullptr;
     decltype(&SQLBindParameter) bindParameter = nullptr;
+    decltype(&SQLDataSources) dataSources = nullptr;
     decltype(&SQLDisconnect) disconnect = nullptr;
     decltype(&SQLDriverConnect) driverConnect = nullptr;
     decltype(&SQLEndTran) endTran = nullptr;
@@ -55,17 +60,19 @@ private:
     {
         const SCA_SharedLibrary& lib = m_library;
         m_loaded = lib.Bind("SQLAllocHandle", &allocHandle) && lib.Bind("SQLBindParameter", &bindParameter) &&
-                   lib.Bind("SQLDisconnect", &disconnect) && lib.Bind("SQLDriverConnect", &driverConnect) &&
-                   lib.Bind("SQLEndTran", &endTran) && lib.Bind("SQLExecDirect", &execDirect) &&
-                   lib.Bind("SQLExecute", &execute) && lib.Bind("SQLFetch", &fetch) &&
-                   lib.Bind("SQLFreeHandle", &freeHandle) && lib.Bind("SQLFreeStmt", &freeStmt) &&
-                   lib.Bind("SQLGetData", &getData) && lib.Bind("SQLGetDiagRec", &getDiagRec) &&
-                   lib.Bind("SQLGetInfo", &getInfo) && lib.Bind("SQLPrepare", &prepare) &&
-                   lib.Bind("SQLRowCount", &rowCount) && lib.Bind("SQLSetConnectAttr", &setConnectAttr) &&
-                   lib.Bind("SQLSetEnvAttr", &setEnvAttr) && lib.Bind("SQLTables", &tables);
+                   lib.Bind("SQLDataSources", &dataSources) && lib.Bind("SQLDisconnect", &disconnect) &&
+                   lib.Bind("SQLDriverConnect", &driverConnect) && lib.Bind("SQLEndTran", &endTran) &&
+                   lib.Bind("SQLExecDirect", &execDirect) && lib.Bind("SQLExecute", &execute) &&
+                   lib.Bind("SQLFetch", &fetch) && lib.Bind("SQLFreeHandle", &freeHandle) &&
+                   lib.Bind("SQLFreeStmt", &freeStmt) && lib.Bind("SQLGetData", &getData) &&
+                   lib.Bind("SQLGetDiagRec", &getDiagRec) && lib.Bind("SQLGetInfo", &getInfo) &&
+                   lib.Bind("SQLPrepare", &prepare) && lib.Bind("SQLRowCount", &rowCount) &&
+                   lib.Bind("SQLSetConnectAttr", &setConnectAttr) && lib.Bind("SQLSetEnvAttr", &setEnvAttr) &&
+                   lib.Bind("SQLTables", &tables);
         if (!m_loaded) {
             Refuse(&allocHandle);
             Refuse(&bindParameter);
+            Refuse(&dataSources);
             Refuse(&disconnect);
             Refuse(&driverConnect);
             Refuse(&endTran);
@@ -179,6 +186,104 @@ std::string ConnectionValue(const char* value)
     return out;
 }
 
+// The value of the first "key=value" of a connection text whose key matches
+// without case; a braced value without its braces ("}}" read as '}'). False
+// when the key is not there.
+bool ConnectionKeyValue(std::string_view text, std::string_view key, std::string* value)
+{
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t eq = text.find('=', at);
+        if (eq == std::string_view::npos)
+            return false;
+        std::string_view name = text.substr(at, eq - at);
+        while (!name.empty() && name.front() == ' ')
+            name.remove_prefix(1);
+        while (!name.empty() && name.back() == ' ')
+            name.remove_suffix(1);
+        std::string read;
+        std::size_t end = eq + 1;
+        if (end < text.size() && text[end] == '{') {
+            for (++end; end < text.size(); ++end) {
+                if (text[end] == '}') {
+                    if (end + 1 < text.size() && text[end + 1] == '}') {
+                        read += '}';
+                        ++end;
+                        continue;
+                    }
+                    ++end;
+                    break;
+                }
+                read += text[end];
+            }
+            end = text.find(';', end);
+        } else {
+            std::size_t semi = text.find(';', end);
+            read.assign(text.substr(end, semi == std::string_view::npos ? std::string_view::npos : semi - end));
+            end = semi;
+        }
+        if (name.size() == key.size() && strncasecmp(name.data(), key.data(), key.size()) == 0) {
+            *value = std::move(read);
+            return true;
+        }
+        if (end == std::string_view::npos)
+            return false;
+        at = end + 1;
+    }
+    return false;
+}
+
+bool ContainsNoCase(std::string_view text, std::string_view part)
+{
+    for (std::size_t at = 0; at + part.size() <= text.size(); ++at)
+        if (strncasecmp(text.data() + at, part.data(), part.size()) == 0)
+            return true;
+    return false;
+}
+
+// Whether a connection text reaches an SQLite database: its driver, or the
+// driver of the data source it names, is one.
+bool IsSqliteSource(const std::string& conn)
+{
+    std::string driver;
+    if (ConnectionKeyValue(conn, "Driver", &driver))
+        return ContainsNoCase(driver, "sqlite");
+    std::string dsn;
+    if (!ConnectionKeyValue(conn, "DSN", &dsn) || dsn.empty())
+        return false;
+    SQLHENV env = SQL_NULL_HENV;
+    if (!Ok(Odbc().allocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
+        return false;
+    Odbc().setEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    bool sqlite = false;
+    SQLCHAR name[SQL_MAX_DSN_LENGTH + 1];
+    SQLCHAR description[256];
+    SQLSMALLINT nameLength = 0, descriptionLength = 0;
+    for (SQLUSMALLINT direction = SQL_FETCH_FIRST; Ok(Odbc().dataSources(
+             env, direction, name, sizeof(name), &nameLength, description, sizeof(description), &descriptionLength));
+         direction = SQL_FETCH_NEXT) {
+        if (strcasecmp(reinterpret_cast<const char*>(name), dsn.c_str()) == 0) {
+            sqlite = ContainsNoCase(reinterpret_cast<const char*>(description), "sqlite");
+            break;
+        }
+    }
+    Odbc().freeHandle(SQL_HANDLE_ENV, env);
+    return sqlite;
+}
+
+// A number of milliseconds as a connection text or a setting gives it;
+// false for anything else (empty: the driver's own default).
+bool ReadMilliseconds(const std::string& text, SCA_ULONG* ms)
+{
+    if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    unsigned long long value = std::strtoull(text.c_str(), nullptr, 10);
+    if (value > 0xFFFFFFFFull)
+        return false;
+    *ms = static_cast<SCA_ULONG>(value);
+    return true;
+}
+
 SCA_ULONG KindOfDbms(const char* dbms)
 {
     std::string name;
@@ -255,8 +360,8 @@ std::string SCA_SqlInterface::GetDefaultDataSource()
     if (root.empty())
         return std::string();
     // The driver's busy timeout lets a second writer wait for the first
-    // instead of failing at once.
-    return "Driver=SQLite3;Database=" + root + "/reports.db;Timeout=30000";
+    // instead of failing at once, up to the bound of every connection.
+    return "Driver=SQLite3;Database=" + root + "/reports.db;Timeout=" + std::to_string(SCA_SQL_SQLITE_BUSY_MS);
 }
 
 std::vector<std::pair<std::size_t, std::size_t>> SCA_SqlInterface::FindPasswordValues(const std::string& t)
@@ -399,30 +504,69 @@ int SCA_SqlInterface::Connect(const char* dataSource, const char* user, const ch
     Impl& d = *m_impl;
     if (!Odbc().IsLoaded())
         return fail("SCA_SqlInterface::Connect: cannot load the ODBC library (libodbc.so.2)");
-    if (!Ok(Odbc().allocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &d.env))) {
-        return fail("SCA_SqlInterface::Connect: cannot allocate the ODBC environment");
-    }
-    Odbc().setEnvAttr(d.env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-    if (!Ok(Odbc().allocHandle(SQL_HANDLE_DBC, d.env, &d.dbc))) {
-        std::string text = Diagnostics(SQL_HANDLE_ENV, d.env);
+    // The SQLite driver's busy time-out as it completed the connection text
+    // ("" for its own default).
+    std::string busyTimeout;
+    auto attach = [&](std::string& text) {
+        if (!Ok(Odbc().allocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &d.env)))
+            return fail("SCA_SqlInterface::Connect: cannot allocate the ODBC environment");
+        Odbc().setEnvAttr(d.env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        if (!Ok(Odbc().allocHandle(SQL_HANDLE_DBC, d.env, &d.dbc))) {
+            std::string message = Diagnostics(SQL_HANDLE_ENV, d.env);
+            Disconnect();
+            return fail("SCA_SqlInterface::Connect: cannot allocate a connection " + message);
+        }
+        Odbc().setConnectAttr(d.dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(15), 0);
+        // The driver's completed connection text, password included.
+        SQLCHAR out[1024];
+        SCA_WipeGuard wipeOut(out);
+        SQLSMALLINT outLength = 0;
+        SQLRETURN rc = Odbc().driverConnect(d.dbc, nullptr, reinterpret_cast<SQLCHAR*>(text.data()),
+                                            static_cast<SQLSMALLINT>(text.size()), out, sizeof(out), &outLength,
+                                            SQL_DRIVER_NOPROMPT);
+        if (!Ok(rc)) {
+            std::string message = Diagnostics(SQL_HANDLE_DBC, d.dbc);
+            Disconnect();
+            return fail(message.empty() ? std::string("SCA_SqlInterface::Connect: cannot connect") : message);
+        }
+        d.connected = true;
+        std::size_t completed = strnlen(reinterpret_cast<const char*>(out), sizeof(out));
+        busyTimeout.clear();
+        ConnectionKeyValue(std::string_view(reinterpret_cast<const char*>(out), completed), "Timeout", &busyTimeout);
+        return 1;
+    };
+    // The SQLite driver waits out its busy time-out already while it
+    // connects (a database another connection holds locked): the bound goes
+    // into the text from the start, before the data source's own Timeout
+    // (the driver takes the first), unless the text sets a lower one.
+    std::string bounded = "Timeout=" + std::to_string(SCA_SQL_SQLITE_BUSY_MS) + ";" + conn;
+    SCA_WipeGuard wipeBounded(bounded);
+    auto boundedOwn = [&](const std::string& text) {
+        std::string own;
+        SCA_ULONG ms = 0;
+        return ConnectionKeyValue(text, "Timeout", &own) && ReadMilliseconds(own, &ms) && ms <= SCA_SQL_SQLITE_BUSY_MS;
+    };
+    bool bound = IsSqliteSource(conn) && !boundedOwn(conn);
+    if (!attach(bound ? bounded : conn))
+        return 0;
+    FillServerInfo();
+    SCA_ULONG busyMs = 0;
+    if (!bound && m_serverType == SCA_SQL_SERVER_SQLITE &&
+        (!ReadMilliseconds(busyTimeout, &busyMs) || busyMs > SCA_SQL_SQLITE_BUSY_MS)) {
+        // An SQLite driver the text did not name as one.
         Disconnect();
-        return fail("SCA_SqlInterface::Connect: cannot allocate a connection " + text);
+        if (!attach(bounded))
+            return 0;
+        FillServerInfo();
     }
-    Odbc().setConnectAttr(d.dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(15), 0);
-    // The driver's completed connection text, password included.
-    SQLCHAR out[1024];
-    SCA_WipeGuard wipeOut(out);
-    SQLSMALLINT outLength = 0;
-    SQLRETURN rc =
-        Odbc().driverConnect(d.dbc, nullptr, reinterpret_cast<SQLCHAR*>(conn.data()),
-                             static_cast<SQLSMALLINT>(conn.size()), out, sizeof(out), &outLength, SQL_DRIVER_NOPROMPT);
-    if (!Ok(rc)) {
-        std::string text = Diagnostics(SQL_HANDLE_DBC, d.dbc);
-        Disconnect();
-        return fail(text.empty() ? std::string("SCA_SqlInterface::Connect: cannot connect") : text);
-    }
-    d.connected = true;
+    if (m_serverType == SCA_SQL_SERVER_POSTGRESQL)
+        BoundLockWait();
+    return 1;
+}
 
+void SCA_SqlInterface::FillServerInfo()
+{
+    Impl& d = *m_impl;
     char info[SCA_NAME_SIZE];
     SQLSMALLINT length = 0;
     if (Ok(Odbc().getInfo(d.dbc, SQL_DRIVER_NAME, info, sizeof(info), &length)))
@@ -432,7 +576,29 @@ int SCA_SqlInterface::Connect(const char* dataSource, const char* user, const ch
     if (Ok(Odbc().getInfo(d.dbc, SQL_DBMS_NAME, info, sizeof(info), &length)))
         SetDbmsName(info);
     SetServerType(KindOfDbms(m_dbmsName));
-    return 1;
+}
+
+void SCA_SqlInterface::BoundLockWait()
+{
+    // The server's own setting (the database's or the user's default, or
+    // the data source's options) stays when it already waits less.
+    SCA_ULONG st = 0;
+    if (!CreateSqlStatement(&st))
+        return;
+    std::string setting;
+    SCA_ULONG ms = 0;
+    bool read = ExecuteSqlStatement(st, "SELECT setting FROM pg_settings WHERE name = 'lock_timeout';") &&
+                BindResultColumn(st, 1, &setting) && GetNextRowData(st) == 1 && ReadMilliseconds(setting, &ms);
+    DeleteSqlStatement(st);
+    if (read && ms != 0 && ms <= SCA_SQL_LOCK_WAIT_MS)
+        return;
+    if (!CreateSqlStatement(&st))
+        return;
+    std::string text = "SET lock_timeout = " + std::to_string(SCA_SQL_LOCK_WAIT_MS) + ";";
+    if (!ExecuteSqlStatement(st, text.c_str()))
+        SCA_REPORT(SCA_LEVEL_WARNING, "SCA_SqlInterface::Connect: cannot bound the wait for locks: %s",
+                   m_impl->lastError.c_str());
+    DeleteSqlStatement(st);
 }
 
 int SCA_SqlInterface::Disconnect()
@@ -904,26 +1070,45 @@ const char* SCA_SqlInterface::GetLastError() const
     return m_impl->lastError.c_str();
 }
 
-int SCA_SqlInterface::IsTableExists(const char* tableName)
+int SCA_SqlInterface::IsTableExists(const char* tableName, int* failed)
 {
+    if (failed)
+        *failed = 0;
     if (!SCA_IsSafeSqlName(tableName))
         return 0;
     SCA_ULONG id = 0;
-    if (!CreateSqlStatement(&id))
+    if (!CreateSqlStatement(&id)) {
+        if (failed)
+            *failed = 1;
         return 0;
+    }
     Statement* st = m_impl->Find(id);
     int found = 0;
     // The catalogue may hold the name in another case (servers fold
-    // unquoted names), so the match is made here without case.
-    SQLRETURN rc = Odbc().tables(st->handle, nullptr, 0, nullptr, 0, nullptr, 0,
-                                 reinterpret_cast<SQLCHAR*>(const_cast<char*>("TABLE")), SQL_NTS);
+    // unquoted names), so the match is made here without case. SQLite's
+    // driver answers a table list it cannot read (the database locked) with
+    // no tables: its catalogue is read with a statement, which fails then.
+    SQLRETURN rc = SQL_ERROR;
+    if (m_serverType == SCA_SQL_SERVER_SQLITE)
+        rc = Odbc().execDirect(
+            st->handle,
+            reinterpret_cast<SQLCHAR*>(const_cast<char*>("SELECT 1, 2, name FROM sqlite_master WHERE type = 'table';")),
+            SQL_NTS);
+    else
+        rc = Odbc().tables(st->handle, nullptr, 0, nullptr, 0, nullptr, 0,
+                           reinterpret_cast<SQLCHAR*>(const_cast<char*>("TABLE")), SQL_NTS);
     if (Ok(rc)) {
         std::string name;
         BindResultColumn(id, 3, &name);
-        while (!found && GetNextRowData(id) == 1)
+        int row = 0;
+        while (!found && (row = GetNextRowData(id)) == 1)
             found = strcasecmp(name.c_str(), tableName) == 0 ? 1 : 0;
+        if (row < 0 && failed)
+            *failed = 1;
     } else {
         m_impl->lastError = Diagnostics(SQL_HANDLE_STMT, st->handle);
+        if (failed)
+            *failed = 1;
     }
     DeleteSqlStatement(id);
     return found;

@@ -40,6 +40,16 @@ constexpr SCA_ULONG SCA_SQL_SERVER_POSTGRESQL = 2;
 constexpr SCA_ULONG SCA_SQL_SERVER_SQLITE = 3;
 constexpr SCA_ULONG SCA_SQL_SERVER_OTHER = 4;
 
+// No statement waits without end for a lock that another connection holds:
+// Connect gives an SQLite database the driver's busy time-out
+// SCA_SQL_SQLITE_BUSY_MS (the driver may wait it out twice in one statement,
+// once to prepare it and once to run it) and PostgreSQL the lock_timeout
+// SCA_SQL_LOCK_WAIT_MS, each unless the data source sets a lower one. A
+// statement that meets a lock held longer fails with the database's message.
+// Other kinds of server keep their own waits.
+constexpr SCA_ULONG SCA_SQL_SQLITE_BUSY_MS = 15000;
+constexpr SCA_ULONG SCA_SQL_LOCK_WAIT_MS = 30000;
+
 // A value of a TIMESTAMP column; parts of a second in nanoseconds.
 struct tagSCA_SQL_TIMESTAMP {
     SCA_SHORT Year;
@@ -73,9 +83,10 @@ public:
     SCA_RECORD_VALUE(int, ReportErrors, m_reportErrors)
 
     // --- Connection. Connect fills the driver name, the DBMS name and
-    // version and the server type. On failure errorText (when given) receives
-    // the driver's message, cut to errorSize bytes, its password values
-    // hidden (HidePasswordValues). 1 or 0.
+    // version and the server type, and bounds the waits for locks (above).
+    // On failure errorText (when given) receives the driver's message, cut
+    // to errorSize bytes, its password values hidden (HidePasswordValues).
+    // 1 or 0.
     virtual int Connect(const char* dataSource, const char* user, const char* password, char* errorText,
                         SCA_ULONG errorSize);
     // The value of every "PWD=" and "PASSWORD=" (any case, as a word) of a
@@ -170,11 +181,17 @@ public:
     // Diagnostics of the last failure of this connection or its statements.
     const char* GetLastError() const;
 
-    // 1 when a table of that name exists.
-    int IsTableExists(const char* tableName);
+    // 1 when a table of that name exists. 0 also when the table list could
+    // not be read (a lock held past the bound): *failed (when given) tells
+    // that apart, 1 then, with GetLastError.
+    int IsTableExists(const char* tableName, int* failed = nullptr);
 
 private:
     SCA_SqlInterface(const SCA_SqlInterface&) = delete;
+    // Driver name, DBMS name and version, server type of the connection.
+    void FillServerInfo();
+    // PostgreSQL: lock_timeout at most SCA_SQL_LOCK_WAIT_MS for the session.
+    void BoundLockWait();
     SCA_SqlInterface& operator=(const SCA_SqlInterface&) = delete;
 
     struct Impl;

@@ -9,11 +9,14 @@
 #include "SCA_DupCmdView.h"
 #include "SCA_DupDlg.h"
 #include "SCA_DupProcessDlg.h"
+#include "SCA_DupReportIndex.h"
 #include "SCA_EntryDlg.h"
 #include "SCA_InputsWidget.h"
 #include "SCA_PeriodicJob.h"
 #include "SCA_PeriodicJobs.h"
 #include "SCA_ProcessLogDlg.h"
+#include "SCA_SqlInterface.h"
+#include "SCA_SqlManager.h"
 #include "SCA_StatusLabelEx.h"
 #include "SCA_StatusList.h"
 #include "SCA_ToolButton.h"
@@ -368,6 +371,7 @@ private slots:
     void ProgressWindowClosesItselfOnlyWithDuplicates_data();
     void ProgressWindowClosesItselfOnlyWithDuplicates();
     void ReportSaveThatFailsEndsTheRunWithErrors();
+    void StopOfARunFinishingItsReportSaveSaysSo();
     void OneOffSearchIsSavedUnderADatedNameAndFollowed();
     void OneOffSearchFindingNothingSaysSo();
     void AddedThroughTheDialogsAndStartedWithF9();
@@ -1203,6 +1207,99 @@ void ClientCommandOpsTest::ReportSaveThatFailsEndsTheRunWithErrors()
     QVERIFY(s.errors >= 1);
     QVERIFY(SelectRows({"Save Fails"}));
     QCOMPARE(g_window->GetCommandView()->currentItem()->text(4), QString("Completed With Errors"));
+}
+
+// A stop while the search's report save waits on a report database that a
+// reader holds: the command menu's Stop and the progress window's Stop
+// button each answer in a message that the search has ended and is
+// finishing its report save, and the command still runs; freed, the save
+// completes and the run ends by itself, never canceled.
+void ClientCommandOpsTest::StopOfARunFinishingItsReportSaveSaysSo()
+{
+    const std::string dsn = "Driver=SQLite3;Database=" + (TestDirs().sandbox() / "held_save.db").string();
+    SPP_Config config;
+    SCA_DupConfigUser user(&config, nullptr);
+    {
+        SCA_SqlManager catalogue(&config, &user, nullptr);
+        char error[1024] = {};
+        QVERIFY2(catalogue.Connect(dsn.c_str(), nullptr, nullptr, error, sizeof(error)), error);
+    }
+    QVERIFY(Proto()->GetProductConfig(&config) && Proto()->GetUserConfig(&config, &user));
+    user.SetEnableOdbc(1);
+    user.SetOdbcDataSource(dsn.c_str());
+    QVERIFY(Proto()->SetUserConfig(&user, 0xFFFFFFFF));
+    SCA_ULONG id = g_server->AddCommand("Held Save", {SmallTree("held_save")});
+    QVERIFY(id != SCA_NONE);
+    {
+        SCA_DupCommand command(&user);
+        QVERIFY(Proto()->GetCommand(id, &command));
+        command.SetSaveReport(1);
+        command.SetSaveReportFormat(SPP_REPORT_SQL);
+        command.SetSaveReportMode(5);
+        command.SetSaveReportFile("");
+        QVERIFY(Proto()->SetCommand(id, &command));
+    }
+    auto listed = [&] {
+        SCA_DupReportIndex index(&config, &user, nullptr);
+        SCA_ULONG reportsStatus = 0;
+        return Proto()->GetReportIndex(0, &reportsStatus, &index) ? index.Count() : 0;
+    };
+    const SCA_ULONG before = listed();
+    SCA_SqlInterface reader;
+    {
+        char error[1024] = {};
+        QVERIFY2(reader.Connect(dsn.c_str(), nullptr, nullptr, error, sizeof(error)), error);
+        SCA_ULONG st = 0, tables = 0;
+        QVERIFY(reader.BeginTransaction() && reader.CreateSqlStatement(&st));
+        QVERIFY(reader.ExecuteSqlStatement(st, "SELECT count(*) FROM sqlite_master;"));
+        QVERIFY(reader.BindResultColumn(st, 1, &tables) && reader.GetNextRowData(st) == 1);
+    }
+    SCA_ULONG task = 0;
+    QVERIFY(Proto()->StartCommand(id, 1, 0, &task));
+    // The report is in the server's store while the save waits.
+    QVERIFY(QTest::qWaitFor([&] { return listed() > before; }, 60000));
+    QCOMPARE(StatusOf(id), 11u);
+
+    const QString said = "Held Save - not stopped: the search has ended and is finishing its report save";
+    QString boxText;
+    auto readBox = [&boxText](QWidget* w) {
+        boxText = static_cast<QMessageBox*>(w)->text();
+        gui_test::ModalAnswer::Press(QMessageBox::Ok)(w);
+    };
+    QVERIFY(SelectRows({"Held Save"}));
+    QAction* stop = nullptr;
+    for (QAction* a : g_window->findChildren<QAction*>())
+        if (a->text() == "Stop Command")
+            stop = a;
+    QVERIFY(stop);
+    {
+        ModalScript script({{"QMessageBox", readBox, false}});
+        stop->trigger();
+        QVERIFY(QTest::qWaitFor([&] { return script.Done(); }, 20000));
+        QVERIFY2(script.Unexpected().isEmpty(), qPrintable(script.Unexpected().join(";")));
+    }
+    QCOMPARE(boxText, said);
+    QCOMPARE(StatusOf(id), 11u);
+
+    boxText.clear();
+    SCA_DupProcessDlg dialog(g_window, g_window->GetClientConfig(), g_window->GetClientUserConfig(),
+                             g_window->GetParams(), Proto(), id, 0, "Held Save");
+    QVERIFY(dialog.FillDialog());
+    dialog.show();
+    QTRY_VERIFY(dialog.GetStopButton()->isEnabled());
+    {
+        ModalScript script({{"QMessageBox", readBox, false}});
+        QTest::mouseClick(dialog.GetStopButton(), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return script.Done(); }, 20000));
+    }
+    QCOMPARE(boxText, said);
+
+    reader.Disconnect();
+    QVERIFY(WaitFinished(id));
+    QVERIFY2(StatusOf(id) != 17u, "the run was canceled");
+    dialog.CloseDialog();
+    user.SetEnableOdbc(0);
+    QVERIFY(Proto()->SetUserConfig(&user, 0xFFFFFFFF));
 }
 
 void ClientCommandOpsTest::OneOffSearchIsSavedUnderADatedNameAndFollowed()

@@ -181,8 +181,15 @@ int SCA_SqlManager::CreateCatalog()
         const char* schema;
     } const tables[] = {{kReportsTable, "Reports"}, {kStateTable, "ReportState"}};
     for (const auto& t : tables) {
-        if (IsTableExists(t.table))
+        int failed = 0;
+        if (IsTableExists(t.table, &failed))
             continue;
+        // A list that cannot be read (a lock held past the bound) would
+        // only meet the same lock again in the create.
+        if (failed) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_SqlManager::Connect: cannot read the list of tables: %s", GetLastError());
+            return 0;
+        }
         // Another connection may make the table at the same moment; what
         // counts is that it exists afterwards.
         int saved = GetReportErrors();
@@ -399,8 +406,13 @@ int SCA_SqlManager::CleanupReport(SCA_ULONG reportId)
     // away first and only while it is still this save's unfinished row: a
     // server that has already ended the transaction (some errors roll it
     // back) may have given the id to another writer since, and then nothing
-    // is dropped; the rollback has removed this save's work there.
-    if (IsConnected() && reportId != SCA_NONE && reportId == m_openReportId) {
+    // is dropped; the rollback has removed this save's work there. Where
+    // table changes are transactional the rollback removes all of it, and no
+    // statement is sent that would wait again on a lock that failed the save.
+    const SCA_ULONG kind = GetServerType();
+    const bool rolledBackWhole =
+        kind == SCA_SQL_SERVER_SQLITE || kind == SCA_SQL_SERVER_POSTGRESQL || kind == SCA_SQL_SERVER_MSSQL;
+    if (IsConnected() && reportId != SCA_NONE && reportId == m_openReportId && !rolledBackWhole) {
         ScopedStatement st(this);
         bool own = st.Valid() && BindParameter(st.Id(), 1, reportId) &&
                    ExecuteSqlStatement(st.Id(), "DELETE FROM rp_reports WHERE id = ? AND rstatus = 0;") &&

@@ -2,6 +2,7 @@
 // the errors log, the removal error report and the error mail, from real
 // searches of the task manager.
 #include "SCA_DupAction.h"
+#include "SPP_ReportFormat.h"
 #include "SmtpSink.h"
 #include "TaskManagerFixture.h"
 #include "TestCaseName.h"
@@ -13,6 +14,10 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -168,6 +173,91 @@ TEST_F(TaskLogsTest, EleventhLogPrunesOnlyTheOldestGeneratedLog)
     // 10 generated, 3 foreign, 1 link.
     EXPECT_EQ(tasks.size(), 14u);
     EXPECT_EQ(NamesStartingWith(m_logs, "pelmrs_errors_").size(), 10u);
+}
+
+// The names "<prefix><date>_<time>.txt" a log of each second from a moment
+// ago to ten minutes from now would take, made beforehand as another run's:
+// a run that ends meanwhile finds the name of its second taken. Each is
+// made by make (a file, or a link that pruning leaves alone).
+std::vector<fs::path> TakeTheNamesOfTheNextMinutes(const fs::path& dir, const std::string& prefix, bool dashedDate,
+                                                   const std::function<void(const fs::path&)>& make)
+{
+    std::vector<fs::path> made;
+    const time_t now = time(nullptr);
+    for (time_t t = now - 2; t <= now + 600; ++t) {
+        struct tm tm;
+        localtime_r(&t, &tm);
+        char stamp[64];
+        std::snprintf(stamp, sizeof(stamp), dashedDate ? "%.4d-%.2d-%.2d_%.2d%.2d%.2d" : "%.4d%.2d%.2d_%.2d%.2d%.2d",
+                      tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+        fs::path p = dir / (prefix + stamp + ".txt");
+        make(p);
+        made.push_back(p);
+    }
+    return made;
+}
+
+// Four searches that end at once, each with an error (a report the command
+// asks to save into a directory that is not there), leave four errors logs
+// of their own: a name already taken in its second (here by links to
+// another log, which pruning leaves alone) gets "_2", "_3", ... before
+// ".txt", never the other log's file. Pruning counts those names with the
+// others (ten kept, the oldest go) and leaves a user's file of another form.
+TEST_F(TaskLogsTest, RunsEndingInTheSameSecondKeepAnErrorsLogEach)
+{
+    User()->SetSaveErrorLog(1);
+    auto now = fs::file_time_type::clock::now();
+    fs::path foreign = WriteFile("logs/pelmrs_errors_20200101_000000_notes.txt", "mine\n");
+    fs::last_write_time(foreign, now - std::chrono::hours(24 * 400));
+    std::vector<fs::path> older;
+    for (int day = 1; day <= 8; ++day) {
+        older.push_back(WriteFile("logs/pelmrs_errors_" + DateText(day + 20) + "_120000.txt", "old errors\n"));
+        fs::last_write_time(older.back(), now - std::chrono::hours(24 * (day + 20)));
+    }
+    fs::path other = WriteFile("other.txt", "another run's log\n");
+    TakeTheNamesOfTheNextMinutes(m_logs, "pelmrs_errors_", false,
+                                 [&](const fs::path& p) { fs::create_symlink(other, p); });
+    std::vector<SCA_ULONG> commands;
+    for (int i = 0; i < 4; ++i) {
+        SCA_ULONG id = AddCommand("run" + std::to_string(i), {DupTree("tree" + std::to_string(i), 1)});
+        SCA_MutexLock cfg(m_ctrl->GetConfigLock());
+        Command(id)->SetSaveReport(1);
+        Command(id)->SetSaveReportFormat(SPP_REPORT_HTML);
+        Command(id)->SetSaveReportMode(5);
+        Command(id)->SetSaveReportFile(Path("gone/report" + std::to_string(i) + ".html").c_str());
+        commands.push_back(id);
+    }
+    User()->SetMaxActiveTasks(4);
+    Start();
+    std::vector<SCA_ULONG> tasks;
+    for (SCA_ULONG id : commands)
+        tasks.push_back(StartCommand(id));
+    for (SCA_ULONG task : tasks)
+        EXPECT_EQ(WaitDone(task, 60000), SCA_STATUS_COMPLETED_ERRORS);
+
+    static const std::regex generated("pelmrs_errors_[0-9]{8}_[0-9]{6}(_[1-9][0-9]{0,2})?\\.txt");
+    static const std::regex suffixed("pelmrs_errors_[0-9]{8}_[0-9]{6}_[1-9][0-9]{0,2}\\.txt");
+    std::set<std::string> runs;
+    int kept = 0;
+    for (const std::string& name : NamesStartingWith(m_logs, "pelmrs_errors_")) {
+        if (fs::is_symlink(m_logs / name) || !std::regex_match(name, generated))
+            continue;
+        ++kept;
+        std::string text = ReadFile(m_logs / name);
+        std::string run = Field(SplitLines(text), "Command Name");
+        if (run == "<missing>")
+            continue;
+        EXPECT_TRUE(std::regex_match(name, suffixed)) << name;
+        EXPECT_TRUE(runs.insert(run).second) << run << " twice";
+        EXPECT_NE(text.find("1 Error:"), std::string::npos) << text;
+    }
+    EXPECT_EQ(runs, (std::set<std::string>{"run0", "run1", "run2", "run3"}));
+    EXPECT_EQ(kept, 10);
+    EXPECT_FALSE(fs::exists(older[7]));
+    EXPECT_FALSE(fs::exists(older[6]));
+    EXPECT_TRUE(fs::exists(older[5]));
+    EXPECT_EQ(ReadFile(other), "another run's log\n");
+    EXPECT_EQ(ReadFile(foreign), "mine\n");
 }
 
 TEST_F(TaskLogsTest, MissingDirectoryIsReportedAndTheTaskStillCompletes)
@@ -340,6 +430,50 @@ TEST_P(RemovalReportTest, ErrorReportGoesToTheFirstUsableDirectory)
             EXPECT_TRUE(NamesStartingWith(Path(other), "pelimor_errors_").empty()) << other;
         }
     }
+}
+
+// A removal's error report whose name a report of the same second already
+// has goes under "_2" beside it; the other report stays as it was.
+TEST_F(RemovalReportTest, ReportOfTheSameSecondAsAnotherHasANameOfItsOwn)
+{
+    fs::create_directories(Path("errlogs"));
+    User()->SetSaveErrorLog(1);
+    User()->SetErrorLogDirectory(Path("errlogs").c_str());
+    fs::path root = DupTree("tree", 2);
+    auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (int i = 0; i < 2; ++i)
+        fs::last_write_time(root / "a" / ("f" + std::to_string(i) + ".dat"), old);
+    SCA_ULONG cmd = AddCommand("select", {root});
+    {
+        SCA_MutexLock cfg(m_ctrl->GetConfigLock());
+        SCA_DupAction* action = nullptr;
+        ASSERT_EQ(Command(cmd)->AddAction(&action), 1);
+        action->SetOriginalMode(SCA_DUP_ORIGINAL_OLDEST);
+        action->SetActionType(SCA_DUP_ACTION_DELETE);
+        Command(cmd)->SetActionsMode(SCA_DUP_ACTIONS_SELECT);
+    }
+    Start();
+    ASSERT_EQ(WaitDone(StartCommand(cmd)), SCA_STATUS_COMPLETED);
+    SCA_ULONG reportId = Command(cmd)->GetLastReportId();
+    ASSERT_NE(reportId, SCA_NONE);
+    WriteFile("tree/b/g0.dat", "changed since the search");
+    std::vector<fs::path> taken = TakeTheNamesOfTheNextMinutes(
+        Path("errlogs"), "pelimor_errors_", true, [](const fs::path& p) { std::ofstream(p) << "another run's log\n"; });
+    SCA_DupTaskDataRef data;
+    ASSERT_EQ(Request(SCA_DUP_CMD_CREATE_PROC, reportId, &data), 1);
+    ASSERT_EQ(WaitDone(data->GetTaskId()), SCA_STATUS_COMPLETED_ERRORS);
+
+    std::vector<std::string> reports = NamesStartingWith(Path("errlogs"), "pelimor_errors_");
+    ASSERT_EQ(reports.size(), taken.size() + 1);
+    for (const fs::path& p : taken)
+        EXPECT_EQ(ReadFile(p), "another run's log\n") << p;
+    std::vector<std::string> own;
+    for (const std::string& name : reports)
+        if (ReadFile(Path("errlogs") / name).find("g0.dat") != std::string::npos)
+            own.push_back(name);
+    ASSERT_EQ(own.size(), 1u);
+    EXPECT_TRUE(std::regex_match(own[0], std::regex("pelimor_errors_[0-9]{4}-[0-9]{2}-[0-9]{2}_[0-9]{6}_2\\.txt")))
+        << own[0];
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, RemovalReportTest,

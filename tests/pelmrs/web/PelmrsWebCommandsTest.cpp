@@ -13,6 +13,8 @@
 #include "SCA_SearchRuleAttr.h"
 #include "SCA_SearchRuleList.h"
 #include "SCA_SearchRuleTag.h"
+#include "SCA_SqlInterface.h"
+#include "SCA_SqlManager.h"
 #include "SPP_Config.h"
 #include "SPP_Product.h"
 #include "SPP_ReportFormat.h"
@@ -32,6 +34,7 @@
 #include <atomic>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <map>
 #include <mutex>
 #include <regex>
@@ -554,6 +557,83 @@ TEST_F(WebCommandsTest, RunWhoseReportCannotBeStoredShowsAsAnError)
     EXPECT_EQ(lastReport, SCA_NONE);
     std::string listed = Get("view_reports").body;
     EXPECT_EQ(listed.find("view_report?rid="), std::string::npos) << listed;
+}
+
+// A stop from the command's page while the search's report save waits on a
+// report database that a reader holds stops nothing: the page says that the
+// search has ended and is finishing its report save, with a way back to the
+// command, which still runs; freed, the save completes and the run ends by
+// itself, never canceled.
+TEST_F(WebCommandsTest, StopWhileTheReportSaveWaitsSaysTheRunIsNotStopped)
+{
+    const std::string tree = MixedTree("mixed");
+    const std::string dsn = "Driver=SQLite3;Database=" + Path("held.db").string();
+    {
+        SPP_Config config;
+        SCA_DupConfigUser user(&config, nullptr);
+        SCA_SqlManager catalogue(&config, &user, nullptr);
+        char error[1024] = {};
+        ASSERT_TRUE(catalogue.Connect(dsn.c_str(), nullptr, nullptr, error, sizeof(error))) << error;
+    }
+    EditUser([&](SCA_DupConfigUser& user) {
+        user.SetEnableOdbc(1);
+        user.SetOdbcDataSource(dsn.c_str());
+        SCA_DupCommand command(&user);
+        command.SetName("Held Save");
+        ASSERT_TRUE(command.AddInputDir(tree.c_str()));
+        command.SetSaveReport(1);
+        command.SetSaveReportFormat(SPP_REPORT_SQL);
+        command.SetSaveReportMode(5);
+        command.SetSaveReportFile("");
+        SCA_ULONG id = 0;
+        ASSERT_TRUE(user.GetCommandList()->AddCommand(&command, &id));
+    });
+    Start();
+    SCA_ULONG id = SCA_NONE;
+    {
+        auto user = Saved();
+        SCA_DupCommand* command = SavedCommand(user.get(), "Held Save");
+        ASSERT_NE(command, nullptr);
+        id = command->GetId();
+    }
+    SCA_SqlInterface reader;
+    {
+        char error[1024] = {};
+        ASSERT_TRUE(reader.Connect(dsn.c_str(), nullptr, nullptr, error, sizeof(error))) << error;
+        SCA_ULONG st = 0, tables = 0;
+        ASSERT_TRUE(reader.BeginTransaction() && reader.CreateSqlStatement(&st));
+        ASSERT_TRUE(reader.ExecuteSqlStatement(st, "SELECT count(*) FROM sqlite_master;"));
+        ASSERT_TRUE(reader.BindResultColumn(st, 1, &tables) && reader.GetNextRowData(st) == 1);
+    }
+    // As a user does: the command's page, Stop, Yes, and the way back. The
+    // browser starts and logs in first, and goes on once the save waits.
+    const char* shots = std::getenv("PELMR_WEB_SHOTS");
+    const std::string shotDir = shots ? shots : Path("shots").string();
+    fs::create_directories(shotDir);
+    const fs::path go = Path("save-waits");
+    std::string out;
+    std::future<int> browser = std::async(std::launch::async, [&] {
+        return RunTool({"node", (fs::path(PELMR_WEB_TESTS_DIR) / "stop_run.mjs").string(), "--url",
+                        "https://127.0.0.1:" + std::to_string(m_webPort) + "/", "--user", SPP_BUILTIN_USER_NAME,
+                        "--password", SPP_BUILTIN_PASSWORD, "--cid", std::to_string(id), "--said",
+                        "Held Save - not stopped: the search has ended and is finishing its report save", "--go",
+                        go.string(), "--shots", shotDir},
+                       &out);
+    });
+    ASSERT_EQ(Get("start_command?" + Cid(id) + "&token=" + m_token).status, 303);
+    // The report is in the server's store while the save waits.
+    auto end = std::chrono::steady_clock::now() + 120s;
+    while (Get("view_reports").body.find("view_report?rid=") == std::string::npos &&
+           std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(Match(Get("command_status?" + Cid(id)).body, "tstatus='([0-9]+)'"), "11");
+    std::ofstream(go) << "go\n";
+    EXPECT_EQ(browser.get(), 0) << out;
+    EXPECT_NE(out.find("stop run passed"), std::string::npos) << out;
+
+    reader.Disconnect();
+    ASSERT_TRUE(WaitForEnd(id));
+    EXPECT_NE(Match(Get("command_status?" + Cid(id)).body, "tstatus='([0-9]+)'"), "17");
 }
 
 // A run whose own save of its report fails (the file's directory is not

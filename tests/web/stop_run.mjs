@@ -1,0 +1,53 @@
+// Drives the system's chromium (headless) through the stop of a command
+// whose search has ended while its report save waits: once the test says
+// the save waits, the command's page, its Stop button and the question's
+// Yes. The page that answers says the command was not stopped, in the
+// server's words, inside the frame with a way back to the command, whose
+// page still shows it running. Started by
+// tests/pelmrs/web/PelmrsWebCommandsTest.cpp with the server's address, the
+// command's id, the words it expects and the file that says the save waits.
+import { existsSync } from 'node:fs';
+import { expect, finish, noteFailure, openBrowser, options } from './common.mjs';
+
+const opt = options(['url', 'user', 'password', 'cid', 'said', 'go', 'shots']);
+const step = (text) => console.log(`-- ${text}`);
+
+const { browser, page, problems, visited, shot } = await openBrowser(opt.shots);
+const statusCell = '#status tr:nth-child(1) td:nth-child(2)';
+
+try {
+    step('login');
+    await page.goto(new URL('login', opt.url).href);
+    await page.fill('input[name=username]', opt.user);
+    await page.fill('input[name=password]', opt.password);
+    await Promise.all([page.waitForURL(/\/status$/), page.locator('input[type=submit][value="Login"]').click()]);
+
+    step('the command runs: its search has ended, its report save waits');
+    // The test makes the file "go" names once the save waits.
+    const started = Date.now();
+    while (!existsSync(opt.go)) {
+        expect(Date.now() - started < 180000, 'the save never waited');
+        await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+    await page.goto(new URL(`command?cid=${opt.cid}`, opt.url).href);
+    await page.waitForFunction((sel) => document.querySelector(sel)?.textContent.trim() === 'Running', statusCell);
+
+    step('Stop, then Yes');
+    await Promise.all([page.waitForURL(/\/stop_command\?cid=/), page.locator('input[value="Stop"]').click()]);
+    await Promise.all([page.waitForNavigation(), page.locator('input[type=submit][value="Yes"]').click()]);
+    const message = page.locator('.error_message p').first();
+    expect((await message.textContent()).trim() === opt.said, `the page says: ${await message.textContent()}`);
+    await shot('stop_not_stopped');
+
+    step('its way back leads to the command, still running');
+    await Promise.all([page.waitForURL(/\/command\?cid=/), page.locator('.error_message a', { hasText: 'OK' }).click()]);
+    expect((await page.locator(statusCell).textContent()).trim() === 'Running', 'the command no longer runs');
+    await shot('stop_not_stopped_back');
+} catch (error) {
+    noteFailure(problems, page, visited, error);
+    await shot('failure').catch(() => {});
+} finally {
+    await browser.close();
+}
+
+finish(problems, 'stop run passed');
