@@ -1070,6 +1070,60 @@ INSTANTIATE_TEST_SUITE_P(Cases, MakingRoomTest,
                                                   RoomCase::FirstsGroup, RoomCase::FirstOfTheFill}),
                          [](const testing::TestParamInfo<RoomCase>& info) { return CaseName(info.param.name); });
 
+// A connection whose TLS hello is still on its way (a client sends it at
+// once) is not taken for a silent one: with every place taken, the newest
+// of the others gives way for a newcomer, not it. Each round's connection
+// is a known group's, so only its taking for a silent one could close it;
+// a round whose newcomer the loaded server took more than a tenth of a
+// second later proves nothing, so one kept of five rounds is the claim.
+class SilentConnectionTest : public Sandbox {};
+
+TEST_F(SilentConnectionTest, OneWhoseHelloIsOnItsWayIsNotTakenForSilent)
+{
+    std::string cert, key;
+    SCA_ULONG error = 0;
+    ASSERT_EQ(SCA_NetLoadIdentityPem(Home().string(), &cert, &key, &error), 1);
+    EchoServer server;
+    server.SetTlsIdentity(cert, key);
+    server.SetGraceMs(600000, 600000);
+    ASSERT_EQ(server.StartProcess(0, &error), 1) << error;
+    server.MarkPeerKnown("127.0.0.2");
+    const int port = server.GetPort();
+    auto listed = [&](SCA_ULONG n) {
+        for (int i = 0; i < 3000 && server.GetAgentCount() != n; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return server.GetAgentCount() == n;
+    };
+    SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+    ASSERT_NE(ctx, nullptr);
+    std::vector<std::unique_ptr<TlsConnection>> fill(SCA_HTTP_MAX_CONNECTIONS - 1);
+    int kept = 0;
+    for (int round = 0; round < 5; ++round) {
+        // The places of the fill, but one, are taken again (one went for
+        // the newcomer of the round before).
+        for (std::size_t i = 0; i < fill.size(); ++i) {
+            if (!fill[i] || TlsPeerClosed(*fill[i], 0)) {
+                fill[i] = TlsConnect(ctx, port, FillPeer(i));
+                ASSERT_NE(fill[i], nullptr) << i;
+            }
+        }
+        ASSERT_TRUE(listed(SCA_HTTP_MAX_CONNECTIONS - 1));
+        int hello = HttpConnect(port, "127.0.0.2");
+        int newcomer = HttpConnect(port, "127.0.0.7");
+        ASSERT_GE(hello, 0);
+        ASSERT_GE(newcomer, 0);
+        const bool helloKept = !HttpPeerClosed(hello, 500);
+        kept += helloKept;
+        close(newcomer);
+        close(hello);
+        // Gone: the two, and a fill connection unless it was the hello's.
+        ASSERT_TRUE(listed(SCA_HTTP_MAX_CONNECTIONS - 1 - (helloKept ? 1 : 0)));
+    }
+    EXPECT_GE(kept, 1);
+    fill.clear();
+    SSL_CTX_free(ctx);
+}
+
 TEST_F(HttpServerTest, BusyPortIsReported)
 {
     EchoServer second;

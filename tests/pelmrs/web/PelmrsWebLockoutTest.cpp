@@ -433,6 +433,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, WebLockoutFloodTest,
 struct IdleFloodCase {
     std::string name;
     enum Sources { NoFlood, RotatingIPv4, ManySites, LinkLocal } sources;
+    // The client's host logged in itself, or it sent a request with the
+    // session of a login from another host (a browser that moved).
+    bool loggedInHere = true;
     friend void PrintTo(const IdleFloodCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -451,8 +454,14 @@ TEST_P(WebLockoutIdleFloodTest, ReturningClientWhoseRequestComesLaterKeepsItsPla
             GTEST_SKIP() << link->Unavailable();
     }
     StartServer();
-    // The client's host logged in before.
-    ASSERT_EQ(SessionOf(LoginFrom("127.0.0.2", SPP_BUILTIN_USER_NAME, SPP_BUILTIN_PASSWORD)).size(), 32u);
+    // The client's host is known: it logged in, or asked a page with a live
+    // session.
+    std::string session =
+        SessionOf(LoginFrom(c.loggedInHere ? "127.0.0.2" : "127.0.0.3", SPP_BUILTIN_USER_NAME, SPP_BUILTIN_PASSWORD));
+    ASSERT_EQ(session.size(), 32u);
+    if (!c.loggedInHere) {
+        ASSERT_EQ(Http("status", {"--interface", "127.0.0.2", "-H", "Cookie: sid=" + session}).status, 200);
+    }
     // 150 connections a second from ever new addresses, each ending a full
     // TLS handshake and then sending nothing, until the server closes it.
     std::unique_ptr<HandshakeFlood> flood;
@@ -492,7 +501,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, WebLockoutIdleFloodTest,
                                          IdleFloodCase{"rotating IPv4 addresses", IdleFloodCase::RotatingIPv4},
                                          IdleFloodCase{"many IPv6 /48s of one /24", IdleFloodCase::ManySites},
                                          IdleFloodCase{"link-local addresses of one LAN host",
-                                                       IdleFloodCase::LinkLocal}),
+                                                       IdleFloodCase::LinkLocal},
+                                         IdleFloodCase{"rotating IPv4 addresses, the client known by its session",
+                                                       IdleFloodCase::RotatingIPv4, false}),
                          [](const testing::TestParamInfo<IdleFloodCase>& info) { return CaseName(info.param.name); });
 
 // The groups of one IPv6 site count together for the rate of new
