@@ -902,10 +902,13 @@ bool SCA_HttpServer::EvictSlowestLocked(const SCA_HttpAgent* keep, TimePoint now
     // flight within a round trip, so connections that send a byte or a
     // hello and stop replace only each other, never a client whose
     // handshake is done and whose request comes later, nor one whose
-    // handshake is under way.
+    // handshake is under way. A known address group's handshake waits for
+    // its grace below instead: on a busy server its own flight can keep it
+    // quiet that long.
     if (!slowest) {
         for (const auto& a : m_agents) {
-            if (a.get() == keep || a->IsEvicted() || a->GetSocket() < 0 || a->HasShakenHands())
+            if (a.get() == keep || a->IsEvicted() || a->GetSocket() < 0 || a->HasShakenHands() ||
+                m_knownGroups.count(a->GetPeerGroup()) != 0)
                 continue;
             Traffic traffic;
             if (ReadTraffic(a->GetSocket(), &traffic))

@@ -54,15 +54,15 @@
 //     after its connect, then, of those whose TLS handshake has not ended,
 //     whatever bytes they sent, the one whose peer has been quiet longest
 //     (once quiet for a tenth of a second: a handshake under way is not
-//     stopped), else, of the unprotected ones,
-//     first those past their grace (SCA_HTTP_GRACE_MS since the connection
-//     could send its request: its handshake's end, its answer before; since
-//     its head for a body; SCA_HTTP_KNOWN_GRACE_MS for an address group a
-//     login vouched for, MarkPeerKnown; a stalled answer has none), the one
-//     whose wait has lasted longest: the slowest unfinished request, the
-//     connection idle longest or the answer stalled longest; and while every
-//     one is within its grace, the one opened last, those of known groups
-//     last. So neither floods of silent or half-begun connections, nor
+//     stopped; a known group's waits out its grace instead), else, of the
+//     unprotected ones, first those past their grace (SCA_HTTP_GRACE_MS
+//     since the connection could send its request: its handshake's end, its
+//     answer before; since its head for a body; SCA_HTTP_KNOWN_GRACE_MS for
+//     an address group a login vouched for, MarkPeerKnown; a stalled answer
+//     has none), the one whose wait has lasted longest: the slowest
+//     unfinished request, the connection idle longest or the answer stalled
+//     longest; and while every one is within its grace, the one opened last,
+//     those of known groups last. So neither floods of silent or half-begun connections, nor
 //     connections that end their handshake and idle, nor idle, slowly
 //     sending or slowly reading clients can lock others out: a flood
 //     replaces its own newest, and a client whose request comes within its

@@ -1124,6 +1124,52 @@ TEST_F(SilentConnectionTest, OneWhoseHelloIsOnItsWayIsNotTakenForSilent)
     SSL_CTX_free(ctx);
 }
 
+// A known address group's handshake that has gone quiet (on a busy server
+// the server's own flight can keep it so) is not closed as a half-begun
+// one: it waits out its grace, and the newest of the others gives way.
+TEST_F(SilentConnectionTest, KnownAddressQuietHandshakeWaitsOutItsGrace)
+{
+    std::string cert, key;
+    SCA_ULONG error = 0;
+    ASSERT_EQ(SCA_NetLoadIdentityPem(Home().string(), &cert, &key, &error), 1);
+    EchoServer server;
+    server.SetTlsIdentity(cert, key);
+    server.SetGraceMs(600000, 600000);
+    ASSERT_EQ(server.StartProcess(0, &error), 1) << error;
+    server.MarkPeerKnown("127.0.0.2");
+    const int port = server.GetPort();
+    SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+    ASSERT_NE(ctx, nullptr);
+    std::vector<std::unique_ptr<TlsConnection>> fill;
+    for (std::size_t i = 0; fill.size() + 1 < SCA_HTTP_MAX_CONNECTIONS; ++i) {
+        fill.push_back(TlsConnect(ctx, port, FillPeer(i)));
+        ASSERT_NE(fill.back(), nullptr) << i;
+    }
+    // The known host's handshake begun (a record's first byte); a
+    // newcomer's making room sees the byte come, and the newest fill gives
+    // way.
+    int begun = HttpConnect(port, "127.0.0.2");
+    ASSERT_GE(begun, 0);
+    ASSERT_EQ(send(begun, "\x16", 1, MSG_NOSIGNAL), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    int first = HttpConnect(port, "127.0.0.7");
+    ASSERT_GE(first, 0);
+    ASSERT_EQ(send(first, "\x16", 1, MSG_NOSIGNAL), 1);
+    EXPECT_TRUE(TlsPeerClosed(*fill.back(), 30000));
+    // Quiet past a tenth of a second since, the known handshake outlasts the
+    // next newcomer; the newest of the others (the first newcomer) goes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int newcomer = HttpConnect(port, "127.0.0.7");
+    ASSERT_GE(newcomer, 0);
+    EXPECT_TRUE(HttpPeerClosed(first));
+    EXPECT_FALSE(HttpPeerClosed(begun, 0));
+    close(first);
+    close(newcomer);
+    close(begun);
+    fill.clear();
+    SSL_CTX_free(ctx);
+}
+
 TEST_F(HttpServerTest, BusyPortIsReported)
 {
     EchoServer second;
