@@ -933,16 +933,16 @@ int TlsAsk(TlsConnection& c, const std::string& path)
         return 0;
     std::string got;
     char buf[4096];
-    while (got.find("\r\n\r\n") == std::string::npos || got.size() < got.find("\r\n\r\n") + 4 + 10) {
+    for (;;) {
+        // Read until the body its head declares is in.
+        std::size_t head = got.find("\r\n\r\n");
+        std::size_t length = got.find("Content-Length: ");
+        if (head != std::string::npos && length < head && got.size() >= head + 4 + std::stoul(got.substr(length + 16)))
+            break;
         int n = SSL_read(c.ssl, buf, sizeof(buf));
         if (n <= 0)
             break;
         got.append(buf, static_cast<std::size_t>(n));
-        std::size_t head = got.find("\r\n\r\n");
-        std::size_t length = got.find("Content-Length: ");
-        if (head != std::string::npos && length != std::string::npos &&
-            got.size() >= head + 4 + std::stoul(got.substr(length + 16)))
-            break;
     }
     return got.compare(0, 5, "HTTP/") == 0 ? std::atoi(got.c_str() + 9) : 0;
 }
