@@ -185,7 +185,7 @@ double BareSaveMs(const fs::path& home, double* readMs, double* writeMs, int n, 
     return Percentile(ms, 0.5);
 }
 
-bool Daemon::Start(const fs::path& home, const fs::path& outFile)
+bool Daemon::Start(const fs::path& home, const fs::path& outFile, int retries)
 {
     out = outFile;
     webPort = FreePort();
@@ -213,6 +213,12 @@ bool Daemon::Start(const fs::path& home, const fs::path& outFile)
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         if (text.find("Initialization Completed") != std::string::npos && std::regex_search(text, started))
             return true;
+        // The free port was taken meanwhile by another program of the
+        // machine: once more on another.
+        if (text.find("Cannot start web server on port") != std::string::npos && retries > 0) {
+            Stop();
+            return Start(home, outFile, retries - 1);
+        }
         if (waitpid(pid, nullptr, WNOHANG) == pid) {
             pid = -1;
             std::fprintf(stderr, "pelmrs ended at its start:\n%s\n", text.c_str());
@@ -220,7 +226,10 @@ bool Daemon::Start(const fs::path& home, const fs::path& outFile)
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    std::fprintf(stderr, "pelmrs did not start its web server in time\n");
+    std::ifstream in(out);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::fprintf(stderr, "pelmrs did not start its web server in time:\n%s\n", text.c_str());
+    Stop();
     return false;
 }
 

@@ -46,9 +46,10 @@ struct Daemon {
     fs::path out;
     int webPort = 0;
 
-    // Starts it with a free web port; false (and why, on stderr) when it
+    // Starts it with a free web port (another one, up to retries times, when
+    // the port was taken meanwhile); false (and why, on stderr) when it
     // ended or did not start its web server within two minutes.
-    bool Start(const fs::path& home, const fs::path& outFile);
+    bool Start(const fs::path& home, const fs::path& outFile, int retries = 2);
     // SIGTERM, then SIGKILL after 30 s.
     void Stop();
 };
@@ -74,12 +75,13 @@ public:
     Client(const Client&) = delete;
     Client& operator=(const Client&) = delete;
 
-    // Logs in as the built-in account; false when no session came back.
-    bool Login()
+    // Logs in (as the built-in account unless named); false when no
+    // session came back.
+    bool Login(const char* userName = SPP_BUILTIN_USER_NAME, const char* userPassword = SPP_BUILTIN_PASSWORD)
     {
         std::string head, body;
-        char* user = curl_easy_escape(m_curl, SPP_BUILTIN_USER_NAME, 0);
-        char* password = curl_easy_escape(m_curl, SPP_BUILTIN_PASSWORD, 0);
+        char* user = curl_easy_escape(m_curl, userName, 0);
+        char* password = curl_easy_escape(m_curl, userPassword, 0);
         std::string form = std::string("username=") + user + "&password=" + password;
         curl_free(user);
         curl_free(password);
@@ -223,8 +225,10 @@ void RunEdits(const fs::path& root, int clients, int seconds);
 void RunJobsAndRules(const fs::path& root);
 // One legitimate client under each lock-out attack (lockout.cpp).
 void RunLockout(const fs::path& root, int seconds);
-// One legitimate client under the attacks on the places (lockout_places.cpp).
-void RunPlaceAttacks(const fs::path& root, int seconds);
+// A known and a fresh client under the attacks on the places, those whose
+// name holds only ("" for all; the run without an attack always comes
+// first) (lockout_places.cpp).
+void RunPlaceAttacks(const fs::path& root, int seconds, const std::string& only = "");
 // Part of the lock-out attacks (lockout_logins.cpp): guessing at the web
 // login from many hosts, for the given seconds per kind of host.
 void RunLoginGuessing(const fs::path& root, int seconds);

@@ -1,22 +1,31 @@
 // The attacks on the web server's places, each for --seconds (10 to 60)
-// against one legitimate client that comes once a second on a new
-// connection from an address of its own and asks for the login page: slow
-// readers (80 connections from 5 IPv4 addresses, then from one IPv6 /64,
-// each asking for a 34 KB picture over and over, pipelined, with a small
-// receive window, reading a byte every 5 s and reopened every 22 s); wrong
-// passwords for a listed user in the system-logon mode whose modules ask a
-// 2 s delay after each failure (80 posters, each try from a fresh address;
-// pam_wrapper with pam_matrix and pam_faildelay); and floods of 300
-// connections a second (200 too), silent or sending one byte (0x16, a TLS
-// record's first) and no more, from rotating IPv4 addresses, from one IPv6
-// /64 and from one IPv6 /48 with a new /64 for each, where the client sends
-// its request 0.5 s after its TLS handshake. For each: the share of the
-// client's tries served, and the server's peak resident memory meanwhile.
+// against two legitimate clients that come once a second on a new
+// connection and ask for the login page, side by side: one from an address
+// that logged in before (a returning user), one from a new address each
+// time. The attacks: slow readers (80 connections from 5 IPv4 addresses,
+// then from one IPv6 /64, each asking for a 34 KB picture over and over,
+// pipelined, with a small receive window, reading a byte every 5 s and
+// reopened every 22 s); wrong passwords for a listed user in the
+// system-logon mode whose modules ask a 2 s delay after each failure (80
+// posters, each try from a fresh address; pam_wrapper with pam_matrix and
+// pam_faildelay); floods of 300 connections a second (200 too), silent or
+// sending one byte (0x16, a TLS record's first) and no more, from rotating
+// IPv4 addresses, from one IPv6 /64 and from one IPv6 /48 with a new /64 for
+// each; and floods of connections that end a full TLS handshake and then
+// send nothing, 100, 150 and 300 a second from rotating IPv4 addresses, 150
+// and 300 from many /48s of one IPv6 /24 and from 800 link-local addresses
+// of one LAN host. In the floods the clients send their requests 0.5 s after
+// their TLS handshakes. For each: the share of each client's tries served,
+// and the server's peak resident memory meanwhile; first the run without an
+// attack.
 //
-// The IPv6 /64 is fd00:7e57:0:64::/64 and the /48 fd00:7e57:48::/48, made
-// local on the loopback when the bench runs as root (the routes name no
-// other host); without them the IPv6 attacks are skipped, and so is the
-// system logon without pam_wrapper.
+// The IPv6 /64 is fd00:7e57:0:64::/64, the /48 fd00:7e57:48::/48 and the /24
+// fd24::/24, made local on the loopback when the bench runs as root (the
+// routes name no other host); the LAN host sits at the far end of a veth
+// pair in a network namespace of its own, made as root. Without them those
+// attacks are skipped, and so is the system logon without pam_wrapper.
+#include "HandshakeFlood.h"
+#include "LinkLocalLink.h"
 #include "SourceAddress.h"
 #include "SourceTls.h"
 #include "WebBench.h"
@@ -42,6 +51,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -80,6 +90,15 @@ bool PlacesSiteUsable(int port)
     if (!pelmr_test::TestV6SiteUnavailable().empty())
         return false;
     int fd = PlacesConnect(pelmr_test::TestV6SiteAddress(1), port);
+    if (fd >= 0)
+        close(fd);
+    return fd >= 0;
+}
+
+// The same for the test /24.
+bool PlacesBlockUsable(int port)
+{
+    int fd = PlacesConnect(pelmr_test::TestV6BlockAddress(1), port);
     if (fd >= 0)
         close(fd);
     return fd >= 0;
@@ -202,33 +221,68 @@ void WrongPasswords(SSL_CTX* ctx, int port, int poster, const std::atomic<bool>*
     }
 }
 
-struct AttackFigures {
+struct ClientFigures {
     int tries = 0;
     int served = 0;
+};
+
+struct AttackFigures {
+    ClientFigures known; // from an address that logged in before
+    ClientFigures fresh; // from a new address each try
     double peakMb = 0;
 };
 
-// The client's tries, once a second for seconds, while the attack runs.
-AttackFigures MeasureClient(SSL_CTX* ctx, const Daemon& daemon, int seconds, const std::string& source, int delayMs)
+// One client's tries, about once a second for seconds, each from source(n)
+// for the n-th. The tries start 0.5 to 1.5 s apart, at random: a client
+// that came at a fixed pace could keep meeting the same moment of a
+// flood's cycle.
+ClientFigures TryEachSecond(SSL_CTX* ctx, int port, int seconds, const std::function<std::string(int)>& source,
+                            int delayMs, unsigned seed)
 {
-    AttackFigures f;
-    ResetPeak(daemon.pid);
+    ClientFigures f;
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> pause(500, 1500);
     auto end = Clock::now() + std::chrono::seconds(seconds);
     while (Clock::now() < end) {
         auto start = Clock::now();
+        f.served += ClientTry(ctx, port, source(f.tries), delayMs);
         ++f.tries;
-        f.served += ClientTry(ctx, daemon.webPort, source, delayMs);
-        std::this_thread::sleep_until(start + std::chrono::seconds(1));
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(pause(random)));
     }
+    return f;
+}
+
+// Two clients' tries while the attack runs, side by side: one from the known
+// address, one from a new address of the fresh /16 each time.
+AttackFigures MeasureClients(SSL_CTX* ctx, const Daemon& daemon, int seconds, const std::string& known,
+                             const std::string& freshNet, int delayMs)
+{
+    AttackFigures f;
+    ResetPeak(daemon.pid);
+    std::thread fresh([&] {
+        f.fresh = TryEachSecond(
+            ctx, daemon.webPort, seconds,
+            [&](int n) { return freshNet + "." + std::to_string(n / 250) + "." + std::to_string(n % 250 + 1); },
+            delayMs, 2);
+    });
+    f.known = TryEachSecond(
+        ctx, daemon.webPort, seconds, [&](int) { return known; }, delayMs, 1);
+    fresh.join();
     f.peakMb = StatusKb(daemon.pid, "VmHWM") / 1024.0;
     return f;
 }
 
-void PrintAttack(const char* attack, const AttackFigures& f)
+double Share(const ClientFigures& c)
 {
-    std::printf("lock-out attack on the places: %s: the client served %d of %d tries (%.0f%%); server memory peak "
-                "%.1f MB; load average %.1f\n",
-                attack, f.served, f.tries, f.tries ? 100.0 * f.served / f.tries : 0.0, f.peakMb, LoadAverage());
+    return c.tries ? 100.0 * c.served / c.tries : 0.0;
+}
+
+void PrintAttack(const char* attack, const AttackFigures& f, const std::string& more = "")
+{
+    std::printf("lock-out attack on the places: %s: a known address served %d of %d tries (%.0f%%), a fresh one %d "
+                "of %d (%.0f%%); server memory peak %.1f MB%s; load average %.1f\n",
+                attack, f.known.served, f.known.tries, Share(f.known), f.fresh.served, f.fresh.tries, Share(f.fresh),
+                f.peakMb, more.c_str(), LoadAverage());
     std::fflush(stdout);
 }
 
@@ -308,12 +362,20 @@ void RunWrongSystemPasswords(const fs::path& root, SSL_CTX* ctx, int seconds)
         std::printf("lock-out attack on the places: %s: the server did not start\n", attack);
         return;
     }
+    // The known client logs in before the wrong passwords start: they make
+    // the account wait.
+    const std::string known = "127.0.5.1";
+    {
+        Client login(daemon.webPort, known);
+        if (!login.Login("alice", "wonderland"))
+            std::printf("lock-out attack on the places: %s: the known client's login failed\n", attack);
+    }
     std::atomic<bool> stop{false};
     std::vector<std::thread> posters;
     for (int i = 0; i < 80; ++i)
         posters.emplace_back(WrongPasswords, ctx, daemon.webPort, i + 1, &stop);
     std::this_thread::sleep_for(std::chrono::seconds(3));
-    AttackFigures f = MeasureClient(ctx, daemon, seconds, "127.0.5.1", 0);
+    AttackFigures f = MeasureClients(ctx, daemon, seconds, known, "127.99", 0);
     stop = true;
     for (auto& t : posters)
         t.join();
@@ -323,7 +385,7 @@ void RunWrongSystemPasswords(const fs::path& root, SSL_CTX* ctx, int seconds)
 
 } // namespace
 
-void RunPlaceAttacks(const fs::path& root, int seconds)
+void RunPlaceAttacks(const fs::path& root, int seconds, const std::string& only)
 {
     seconds = std::clamp(seconds, 10, 60);
     fs::path home;
@@ -333,83 +395,143 @@ void RunPlaceAttacks(const fs::path& root, int seconds)
         return;
     }
     SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
-    const bool v6 = PlacesV6Usable(daemon.webPort);
-    const bool site = PlacesSiteUsable(daemon.webPort);
+    const int port = daemon.webPort;
+    // The known client's address logs in once before the attacks.
+    const std::string known = "127.0.5.10";
+    {
+        Client login(port, known);
+        if (!login.Login())
+            std::printf("lock-out attacks on the places: the known client's login failed\n");
+    }
     std::vector<std::string> fiveHosts, oneSlash64;
     for (int i = 1; i <= 5; ++i)
         fiveHosts.push_back("127.0.7." + std::to_string(i));
     for (unsigned i = 1; i <= 80; ++i)
         oneSlash64.push_back(TestV6Address(0x100 + i));
 
+    // Where an attack's sources come from, and why they may be missing.
+    enum class Sources { Any, Slash64, Site, Block, LinkLocal };
+    std::unique_ptr<pelmr_test::LinkLocalLink> link;
+    auto missing = [&](Sources s) -> std::string {
+        switch (s) {
+        case Sources::Any: return "";
+        case Sources::Slash64:
+            return PlacesV6Usable(port) ? "" : "no local route for " + std::string(pelmr_test::kTestV6Prefix) + "::/64";
+        case Sources::Site:
+            return PlacesSiteUsable(port) ? "" : "no local route for " + std::string(pelmr_test::kTestV6Site) + "::/48";
+        case Sources::Block:
+            return pelmr_test::TestV6BlockUnavailable().empty() && PlacesBlockUsable(port)
+                       ? ""
+                       : "no local route for " + std::string(pelmr_test::kTestV6Block);
+        case Sources::LinkLocal:
+            if (!link)
+                link = std::make_unique<pelmr_test::LinkLocalLink>(800);
+            return link->Unavailable();
+        }
+        return "";
+    };
+
     struct Attack {
-        const char* name;
-        bool needsV6;
-        int delayMs; // the client's request after its handshake
-        std::function<void(const std::atomic<bool>*)> run;
-        bool needsSite = false; // the test /48 rather than the /64
+        std::string name;
+        Sources sources;
+        int delayMs; // the clients' requests after their handshakes
+        // Runs until stop; what it says of itself ("" for nothing).
+        std::function<std::string(const std::atomic<bool>*)> run;
     };
-    const int port = daemon.webPort;
-    const Attack attacks[] = {
-        {"none", false, 500, [](const std::atomic<bool>*) {}},
-        {"slow readers, 80 connections from 5 IPv4 addresses (a byte every 5 s, reopened every 22 s)", false, 0,
-         [&](const std::atomic<bool>* stop) { SlowReaders(ctx, port, fiveHosts, stop); }},
-        {"slow readers, 80 connections from one IPv6 /64 (a byte every 5 s, reopened every 22 s)", true, 0,
-         [&](const std::atomic<bool>* stop) { SlowReaders(ctx, port, oneSlash64, stop); }},
+    std::vector<Attack> all = {
+        {"none", Sources::Any, 500, [](const std::atomic<bool>*) { return std::string(); }},
+        {"slow readers, 80 connections from 5 IPv4 addresses (a byte every 5 s, reopened every 22 s)", Sources::Any, 0,
+         [&](const std::atomic<bool>* stop) {
+             SlowReaders(ctx, port, fiveHosts, stop);
+             return std::string();
+         }},
+        {"slow readers, 80 connections from one IPv6 /64 (a byte every 5 s, reopened every 22 s)", Sources::Slash64, 0,
+         [&](const std::atomic<bool>* stop) {
+             SlowReaders(ctx, port, oneSlash64, stop);
+             return std::string();
+         }},
     };
-    // The floods, each with its client's request 0.5 s after its handshake.
+    // The floods, each with the clients' requests 0.5 s after their
+    // handshakes.
     auto rotatingV4 = [](unsigned n) {
         return "127.8." + std::to_string(n / 250 % 250) + "." + std::to_string(n % 250 + 1);
     };
     auto slash64Source = [](unsigned n) { return TestV6Address(0x1000 + n % 60000); };
     auto oneSite = [](unsigned n) { return pelmr_test::TestV6SiteAddress(n % 60000 + 1); };
+    auto manySites = [](unsigned n) { return pelmr_test::TestV6BlockAddress(n * 7919u % (1u << 24)); };
     struct FloodKind {
         const char* sources;
-        int needsV6; // 0 none, 1 the test /64, 2 the test /48
+        Sources need;
         int perSecond;
-        bool oneByte;
-        std::function<std::string(unsigned)> next;
+        enum { Silent, OneByte, Handshake } shape;
+        std::function<std::string(unsigned)> next; // the n-th source; none for link-local ones
     };
     const FloodKind floods[] = {
-        {"rotating IPv4 addresses", 0, 300, false, rotatingV4},
-        {"rotating IPv4 addresses", 0, 300, true, rotatingV4},
-        {"rotating IPv4 addresses", 0, 200, true, rotatingV4},
-        {"one IPv6 /64", 1, 300, false, slash64Source},
-        {"one IPv6 /64", 1, 300, true, slash64Source},
-        {"one IPv6 /48, a new /64 each", 2, 300, false, oneSite},
-        {"one IPv6 /48, a new /64 each", 2, 300, true, oneSite},
+        {"rotating IPv4 addresses", Sources::Any, 300, FloodKind::Silent, rotatingV4},
+        {"rotating IPv4 addresses", Sources::Any, 300, FloodKind::OneByte, rotatingV4},
+        {"rotating IPv4 addresses", Sources::Any, 200, FloodKind::OneByte, rotatingV4},
+        {"one IPv6 /64", Sources::Slash64, 300, FloodKind::Silent, slash64Source},
+        {"one IPv6 /64", Sources::Slash64, 300, FloodKind::OneByte, slash64Source},
+        {"one IPv6 /48, a new /64 each", Sources::Site, 300, FloodKind::Silent, oneSite},
+        {"one IPv6 /48, a new /64 each", Sources::Site, 300, FloodKind::OneByte, oneSite},
+        {"rotating IPv4 addresses", Sources::Any, 100, FloodKind::Handshake, rotatingV4},
+        {"rotating IPv4 addresses", Sources::Any, 150, FloodKind::Handshake, rotatingV4},
+        {"rotating IPv4 addresses", Sources::Any, 300, FloodKind::Handshake, rotatingV4},
+        {"many /48s of one IPv6 /24", Sources::Block, 150, FloodKind::Handshake, manySites},
+        {"many /48s of one IPv6 /24", Sources::Block, 300, FloodKind::Handshake, manySites},
+        {"800 link-local addresses of one LAN host", Sources::LinkLocal, 150, FloodKind::Handshake, nullptr},
+        {"800 link-local addresses of one LAN host", Sources::LinkLocal, 300, FloodKind::Handshake, nullptr},
     };
-    std::vector<std::string> floodNames;
-    for (const FloodKind& f : floods)
-        floodNames.push_back(std::to_string(f.perSecond) + (f.oneByte ? " one-byte" : " silent") +
-                             " connections a second from " + f.sources +
-                             ", the client's request 0.5 s after its handshake");
-    std::vector<Attack> all(std::begin(attacks), std::end(attacks));
-    for (std::size_t i = 0; i < std::size(floods); ++i) {
-        const FloodKind& f = floods[i];
-        all.push_back({floodNames[i].c_str(), f.needsV6 != 0, 500,
-                       [&, f](const std::atomic<bool>* stop) { Flood(port, f.perSecond, f.oneByte, f.next, stop); }});
-        all.back().needsSite = f.needsV6 == 2;
+    for (const FloodKind& f : floods) {
+        const char* shape = f.shape == FloodKind::Silent    ? " silent"
+                            : f.shape == FloodKind::OneByte ? " one-byte"
+                                                            : " idle-after-handshake";
+        std::string name = std::to_string(f.perSecond) + shape + " connections a second from " + f.sources +
+                           ", the clients' requests 0.5 s after their handshakes";
+        all.push_back({name, f.need, 500, [&, f](const std::atomic<bool>* stop) {
+                           if (f.shape != FloodKind::Handshake) {
+                               Flood(port, f.perSecond, f.shape == FloodKind::OneByte, f.next, stop);
+                               return std::string();
+                           }
+                           auto start = Clock::now();
+                           pelmr_test::HandshakeFlood flood(f.perSecond, [&](unsigned n) {
+                               return f.next ? PlacesConnect(f.next(n), port) : link->ConnectFrom(n % 800 + 1, port);
+                           });
+                           while (!stop->load())
+                               std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                           flood.Stop();
+                           double took = std::chrono::duration<double>(Clock::now() - start).count();
+                           char text[160];
+                           std::snprintf(text, sizeof(text), "; the flood ended %ld handshakes (%.0f a second)",
+                                         flood.Shaken(), double(flood.Shaken()) / took);
+                           return std::string(text);
+                       }});
     }
-    int client = 0;
+    int index = 0;
     for (const Attack& a : all) {
-        if (a.needsV6 && !(a.needsSite ? site : v6)) {
-            std::printf("lock-out attack on the places: %s: skipped, no local route for %s\n", a.name,
-                        a.needsSite ? (std::string(pelmr_test::kTestV6Site) + "::/48").c_str()
-                                    : (std::string(pelmr_test::kTestV6Prefix) + "::/64").c_str());
+        ++index;
+        if (a.name != "none" && a.name.find(only) == std::string::npos)
+            continue;
+        std::string why = missing(a.sources);
+        if (!why.empty()) {
+            std::printf("lock-out attack on the places: %s: skipped, %s\n", a.name.c_str(), why.c_str());
             continue;
         }
         std::atomic<bool> stop{false};
-        std::thread attacker(a.run, &stop);
-        // The attack settles, then the client comes.
+        std::string said;
+        std::thread attacker([&] { said = a.run(&stop); });
+        // The attack settles, then the clients come.
         std::this_thread::sleep_for(std::chrono::seconds(3));
-        AttackFigures f = MeasureClient(ctx, daemon, seconds, "127.0.5." + std::to_string(10 + client++), a.delayMs);
+        AttackFigures f = MeasureClients(ctx, daemon, seconds, known, "127." + std::to_string(100 + index), a.delayMs);
         stop = true;
         attacker.join();
-        PrintAttack(a.name, f);
+        PrintAttack(a.name.c_str(), f, said);
         std::this_thread::sleep_for(std::chrono::seconds(2));
     }
+    link.reset();
     daemon.Stop();
-    RunWrongSystemPasswords(root, ctx, seconds);
+    if (std::string("wrong system passwords").find(only) != std::string::npos)
+        RunWrongSystemPasswords(root, ctx, seconds);
     SSL_CTX_free(ctx);
 }
 

@@ -37,20 +37,26 @@
 //     addresses), login guessing (16 guessers from 4 addresses): the
 //     client's pages served per second and failed, its login, and the
 //     server's resident memory and peak meanwhile;
-//   - the attacks on the places, each for --seconds (10 to 60) against one
-//     client coming once a second on a new connection: slow readers from 5
-//     IPv4 addresses and from one IPv6 /64, wrong system passwords with a
-//     2 s failure delay from 80 posters on fresh addresses, floods of 300
-//     connections a second (and 200), silent or sending one byte, from
+//   - the attacks on the places, each for --seconds (10 to 60) against two
+//     clients coming once a second on a new connection, one from an address
+//     that logged in before, one from a new address each time: slow readers
+//     from 5 IPv4 addresses and from one IPv6 /64, wrong system passwords
+//     with a 2 s failure delay from 80 posters on fresh addresses, floods of
+//     300 connections a second (and 200), silent or sending one byte, from
 //     rotating IPv4 addresses, from one IPv6 /64 and from one IPv6 /48 with
-//     a new /64 for each: the share of the client's tries served and the
-//     server's peak memory;
+//     a new /64 for each, and floods of connections that end their TLS
+//     handshake and then idle, 100, 150 and 300 a second from rotating IPv4
+//     addresses, 150 and 300 from many /48s of one IPv6 /24 and from 800
+//     link-local addresses of one LAN host: the share of each client's
+//     tries served and the server's peak memory, beside the run without an
+//     attack;
 //   - password guessing from a fresh address for every try (rotating IPv4,
 //     one IPv6 /64): the guesses checked, and the share of the owner's logins (from the
 //     address it logged in from before) and a newcomer's that were served.
 //
 // Usage: bench_web [--seconds N] [--clients N] [--reports-only 1] [--command-pages 1] [--settings-only 1]
-//                  [--analysis-only 1] [--save-formats L] [--save-only N] [--lockout-only 1]
+//                  [--analysis-only 1] [--save-formats L] [--save-only N] [--lockout-only 1|2]
+//                  [--places TEXT]
 //   --seconds  how long the clients poll, per command count (default 60)
 //   --clients  how many clients poll (default 20)
 //   --reports-only 1   only the report pages' figures
@@ -60,6 +66,9 @@
 //   --save-formats L   with the report pages, save_report only in the formats of L (e.g. 6,0)
 //   --save-only N      only N bare saves of 1,000 commands, their reading and writing apart (to profile)
 //   --lockout-only 1   only the lock-out attacks' figures
+//   --lockout-only 2   only the attacks on the places
+//   --places TEXT      of the attacks on the places, only those whose name holds TEXT
+//                      (e.g. "idle-after-handshake"; the run without an attack always comes first)
 // PELMR_BENCH_SERVER names another pelmrs to start (a kept build to compare).
 // Run it under `taskset -c 2-7` on a shared machine. It makes its own data
 // root under /tmp (PELMR_HOME), starts pelmrs from the build tree, and
@@ -94,6 +103,8 @@ int main(int argc, char** argv)
     int lockoutOnly = 0;
     // The save_report formats to measure, comma-separated ("" for all).
     std::string saveFormats;
+    // The attacks on the places to run, by a part of their name ("" for all).
+    std::string places;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--command-pages") == 0)
             commandPagesOnly = std::atoi(argv[i + 1]);
@@ -109,6 +120,8 @@ int main(int argc, char** argv)
             saveOnly = std::atoi(argv[i + 1]);
         else if (std::strcmp(argv[i], "--lockout-only") == 0)
             lockoutOnly = std::atoi(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--places") == 0)
+            places = argv[i + 1];
         else if (std::strcmp(argv[i], "--seconds") == 0)
             seconds = std::max(1, std::atoi(argv[i + 1]));
         else if (std::strcmp(argv[i], "--clients") == 0)
@@ -140,8 +153,9 @@ int main(int argc, char** argv)
         return rc;
     }
     if (lockoutOnly) {
-        RunLockout(root, seconds);
-        RunPlaceAttacks(root, seconds);
+        if (lockoutOnly != 2)
+            RunLockout(root, seconds);
+        RunPlaceAttacks(root, seconds, places);
         std::error_code ec;
         fs::remove_all(root, ec);
         curl_global_cleanup();

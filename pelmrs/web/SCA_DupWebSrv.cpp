@@ -145,6 +145,7 @@ int SCA_DupWebSrv::CheckRequestSession(tagSCA_HTTP_WEB_DATA* web)
         return -1;
     web->sessionValid = 1;
     std::memcpy(web->sessionId, id.c_str(), id.size() + 1);
+    MarkPeerKnown(web->request->GetPeerAddress());
     return 1;
 }
 

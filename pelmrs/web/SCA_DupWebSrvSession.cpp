@@ -240,6 +240,7 @@ int SCA_DupWebSrv::Login(tagSCA_HTTP_WEB_DATA* web)
         return 1;
     }
     m_loginThrottle->Succeeded(account, peer);
+    MarkPeerKnown(peer.c_str());
     SCA_REPORT(SCA_LEVEL_INFO, "SCA_DupWebSrv::Login: %s logged in from %s", SCA_ShownText(user).c_str(),
                SCA_ShownText(request->GetPeerAddress()).c_str());
     web->reply->AddHeader("Set-Cookie", SessionCookie(id, request->IsSecure()).c_str());

@@ -46,6 +46,17 @@ inline std::string TestV6SiteAddress(unsigned n)
     return buf;
 }
 
+// The /24 whose /48s stand in for many sites of one network, and an
+// address in its n-th /48 ("fd24:<n's top 8 bits in hex>:<n's low 16 bits in
+// hex>::1", of 2^24 /48s).
+constexpr const char* kTestV6Block = "fd24::/24";
+inline std::string TestV6BlockAddress(unsigned n)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof(buf), "fd24:%x:%x::1", (n >> 16) & 0xff, n & 0xffff);
+    return buf;
+}
+
 // A TCP connection from source (an IPv4 or IPv6 numeric address) to the
 // loopback address of the same family on port; -1 when it cannot be made.
 // An IPv6 source is bound with IP_FREEBIND: the addresses of the test /64
@@ -133,6 +144,15 @@ inline std::string TestV6SiteUnavailable()
     static std::once_flag once;
     static std::string reason;
     std::call_once(once, [] { reason = detail::MakeTestV6Local(std::string(kTestV6Site) + "::/48"); });
+    return reason;
+}
+
+// The same for the addresses of the test /24.
+inline std::string TestV6BlockUnavailable()
+{
+    static std::once_flag once;
+    static std::string reason;
+    std::call_once(once, [] { reason = detail::MakeTestV6Local(kTestV6Block); });
     return reason;
 }
 

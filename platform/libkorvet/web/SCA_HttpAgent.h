@@ -5,6 +5,7 @@
 
 #include "SCA_Object.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -63,12 +64,25 @@ public:
     bool HasSpoken() const { return m_spoken; }
     void SetSpoken() { m_spoken = true; }
 
-    // Whether the TLS handshake has ended: the flag is set on the
-    // connection's own thread as the peer's Finished message arrives. A
-    // connection without one (plain HTTP) has no handshake to wait for.
-    bool HasShakenHands() const { return !m_handshake || m_handshake->load(std::memory_order_acquire); }
-    const std::shared_ptr<std::atomic<bool>>& GetHandshakeFlag() const { return m_handshake; }
-    void SetHandshakeFlag(std::shared_ptr<std::atomic<bool>> flag) { m_handshake = std::move(flag); }
+    // When the TLS handshake ended, as steady-clock ticks, 0 while it is
+    // under way: written on the connection's own thread as the peer's
+    // Finished message arrives. A connection without one (plain HTTP) has no
+    // handshake to wait for.
+    using HandshakeEnd = std::atomic<TimePoint::rep>;
+    bool HasShakenHands() const { return !m_handshake || m_handshake->load(std::memory_order_acquire) != 0; }
+    // When the connection could first send a request: the handshake's end,
+    // the opening without TLS; the epoch while the handshake is under way.
+    TimePoint GetHandshakeEnd() const
+    {
+        return m_handshake ? TimePoint(TimePoint::duration(m_handshake->load(std::memory_order_acquire))) : m_opened;
+    }
+    const std::shared_ptr<HandshakeEnd>& GetHandshakeFlag() const { return m_handshake; }
+    void SetHandshakeFlag(std::shared_ptr<HandshakeEnd> flag) { m_handshake = std::move(flag); }
+    // Since when the connection has waited for its request: the later of
+    // the handshake's end and the start of its phase (the opening, or the
+    // end of the answer before); while its handshake is under way, the
+    // opening.
+    TimePoint GetReadySince() const { return std::max(GetHandshakeEnd(), m_phaseStart); }
     // The connection's TLS session (opaque here); null for plain HTTP.
     void* GetTlsSession() const { return m_tlsSession; }
     void SetTlsSession(void* session) { m_tlsSession = session; }
@@ -119,7 +133,7 @@ private:
     bool m_spoken = false;
     bool m_answered = false;
     std::uint64_t m_taken = 0;
-    std::shared_ptr<std::atomic<bool>> m_handshake;
+    std::shared_ptr<HandshakeEnd> m_handshake;
     void* m_tlsSession = nullptr;
     TimePoint m_opened = std::chrono::steady_clock::now();
     std::uint64_t m_received = 0;

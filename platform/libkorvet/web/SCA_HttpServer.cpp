@@ -133,7 +133,7 @@ std::string PeerText(const sockaddr* a)
 // inside the library's handshake, which knows nothing of the server, so
 // the flag is found by the session; no other lock is taken under this one.
 std::mutex g_handshakeLock;
-std::unordered_map<gnutls_session_t, std::shared_ptr<std::atomic<bool>>> g_handshakes;
+std::unordered_map<gnutls_session_t, std::shared_ptr<SCA_HttpAgent::HandshakeEnd>> g_handshakes;
 
 // Called as each handshake message has been handled; the peer's Finished
 // ends the handshake on our side (in every TLS version, the server's own
@@ -143,10 +143,13 @@ int OnHandshakeMessage(gnutls_session_t session, unsigned int type, unsigned whe
 {
     if (type != GNUTLS_HANDSHAKE_FINISHED || when != GNUTLS_HOOK_POST || !incoming)
         return 0;
+    // Never 0, which stands for a handshake under way.
+    const auto ended =
+        std::max<SCA_HttpAgent::TimePoint::rep>(std::chrono::steady_clock::now().time_since_epoch().count(), 1);
     std::lock_guard<std::mutex> lk(g_handshakeLock);
     auto it = g_handshakes.find(session);
     if (it != g_handshakes.end())
-        it->second->store(true, std::memory_order_release);
+        it->second->store(ended, std::memory_order_release);
     return 0;
 }
 
@@ -774,7 +777,7 @@ void SCA_HttpServer::OnConnectionOpen(void* connection, const char* peer, const 
             : nullptr;
     if (tls && tls->tls_session) {
         auto session = static_cast<gnutls_session_t>(tls->tls_session);
-        auto flag = std::make_shared<std::atomic<bool>>(false);
+        auto flag = std::make_shared<SCA_HttpAgent::HandshakeEnd>(0);
         {
             std::lock_guard<std::mutex> hk(g_handshakeLock);
             g_handshakes[session] = flag;
@@ -812,6 +815,24 @@ void SCA_HttpServer::OnConnectionOpen(void* connection, const char* peer, const 
         return;
     // Every other place is protected: the newcomer waits for none.
     ShutLocked(added);
+}
+
+void SCA_HttpServer::MarkPeerKnown(const char* peerAddress)
+{
+    if (!peerAddress || !*peerAddress)
+        return;
+    const std::string group = SCA_AddressGroupOfText(peerAddress);
+    std::lock_guard<std::mutex> lk(m_agentLock);
+    auto it = m_knownGroups.find(group);
+    if (it != m_knownGroups.end()) {
+        m_knownOrder.splice(m_knownOrder.end(), m_knownOrder, it->second);
+        return;
+    }
+    if (m_knownGroups.size() >= SCA_HTTP_KNOWN_GROUPS) {
+        m_knownGroups.erase(m_knownOrder.front());
+        m_knownOrder.pop_front();
+    }
+    m_knownGroups.emplace(group, m_knownOrder.insert(m_knownOrder.end(), group));
 }
 
 bool SCA_HttpServer::TakeConnectionTokenLocked(const std::string& key, double perSecond, double burst, TimePoint now)
@@ -855,13 +876,16 @@ void SCA_HttpServer::ShutLocked(SCA_HttpAgent* agent)
 
 bool SCA_HttpServer::EvictSlowestLocked(const SCA_HttpAgent* keep, TimePoint now)
 {
-    // First the oldest connection that has sent nothing at all: a flood of
-    // silent connections then only replaces itself, never a client whose
-    // TLS handshake or request is under way. The agents are in the order
-    // they were opened, and a connection that has not spoken still waits
-    // for its first head.
+    // First the oldest connection that has sent nothing at all since
+    // kHandshakeQuiet after its connect: a flood of silent connections then
+    // only replaces itself, never a client whose TLS handshake or request is
+    // under way, nor one whose hello is on its way (a client sends it at
+    // once). The agents are in the order they were opened, and a connection
+    // that has not spoken still waits for its first head.
     SCA_HttpAgent* slowest = nullptr;
     for (const auto& a : m_agents) {
+        if (now - a->GetOpened() < kHandshakeQuiet)
+            break;
         if (a.get() == keep || a->IsEvicted() || a->GetSocket() < 0 || a->HasSpoken() ||
             a->GetPhase() != SCA_HttpAgent::Phase::Head)
             continue;
@@ -878,10 +902,13 @@ bool SCA_HttpServer::EvictSlowestLocked(const SCA_HttpAgent* keep, TimePoint now
     // flight within a round trip, so connections that send a byte or a
     // hello and stop replace only each other, never a client whose
     // handshake is done and whose request comes later, nor one whose
-    // handshake is under way.
+    // handshake is under way. A known address group's handshake waits for
+    // its grace below instead: on a busy server its own flight can keep it
+    // quiet that long.
     if (!slowest) {
         for (const auto& a : m_agents) {
-            if (a.get() == keep || a->IsEvicted() || a->GetSocket() < 0 || a->HasShakenHands())
+            if (a.get() == keep || a->IsEvicted() || a->GetSocket() < 0 || a->HasShakenHands() ||
+                m_knownGroups.count(a->GetPeerGroup()) != 0)
                 continue;
             Traffic traffic;
             if (ReadTraffic(a->GetSocket(), &traffic))
@@ -891,16 +918,29 @@ bool SCA_HttpServer::EvictSlowestLocked(const SCA_HttpAgent* keep, TimePoint now
                 slowest = a.get();
         }
     }
-    // Else the unprotected connection whose wait (for a head, for the rest
-    // of a body, for its peer to take an answer) began earliest: a request
-    // that has been arriving longest is the slowest, and a fresh client's
-    // head is never the first to go.
+    // Else, of the unprotected connections, first those past their grace,
+    // the one whose wait (for a head, for the rest of a body, for its peer
+    // to take an answer) began earliest: a request that has been arriving
+    // longest is the slowest. A connection is within its grace for
+    // m_graceMs (m_knownGraceMs for a known address group, MarkPeerKnown)
+    // after it could send its request (its handshake's end, the answer
+    // before, its head for a body; a handshake under way counts from the
+    // connect): the time a request needs. While every one left is within
+    // its grace, the one opened last gives way, those of known groups last:
+    // connections that end their handshake and then idle replace only each
+    // other, while one of them kept is safe for its grace; a client whose
+    // request follows its handshake a moment later is kept whenever the
+    // flood leaves room, one of a known group always. A stalled answer has
+    // no grace.
     if (!slowest) {
-        TimePoint earliest{};
+        SCA_HttpAgent* oldest = nullptr;
+        SCA_HttpAgent* youngest = nullptr;
+        bool youngestKnown = false;
+        TimePoint earliest{}, latest{};
         for (const auto& a : m_agents) {
             if (a.get() == keep || a->IsEvicted() || a->GetSocket() < 0)
                 continue;
-            TimePoint since{};
+            TimePoint since{}, ready{};
             switch (a->GetPhase()) {
             case SCA_HttpAgent::Phase::Served: continue;
             case SCA_HttpAgent::Phase::Answer:
@@ -909,13 +949,25 @@ bool SCA_HttpServer::EvictSlowestLocked(const SCA_HttpAgent* keep, TimePoint now
                 since = a->GetLastProgress();
                 break;
             case SCA_HttpAgent::Phase::Head:
-            case SCA_HttpAgent::Phase::Body: since = a->GetPhaseStart(); break;
+                since = a->GetPhaseStart();
+                ready = a->GetReadySince();
+                break;
+            case SCA_HttpAgent::Phase::Body: since = ready = a->GetPhaseStart(); break;
             }
-            if (!slowest || since < earliest) {
-                slowest = a.get();
+            const bool known = m_knownGroups.count(a->GetPeerGroup()) != 0;
+            const auto grace = std::chrono::milliseconds(known ? m_knownGraceMs : m_graceMs);
+            if (ready != TimePoint{} && now - ready < grace) {
+                if (!youngest || (known == youngestKnown ? a->GetOpened() > latest : youngestKnown)) {
+                    youngest = a.get();
+                    youngestKnown = known;
+                    latest = a->GetOpened();
+                }
+            } else if (!oldest || since < earliest) {
+                oldest = a.get();
                 earliest = since;
             }
         }
+        slowest = oldest ? oldest : youngest;
     }
     if (!slowest)
         return false;

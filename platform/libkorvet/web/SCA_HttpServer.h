@@ -50,15 +50,25 @@
 //     answer waiting on a peer that has shut its receive window or taken
 //     nothing for SCA_HTTP_STALL_SECONDS is not protected. When every place
 //     is taken a new connection closes, first, the oldest connection that
-//     has sent nothing at all (not even a TLS hello), then, of those whose
-//     TLS handshake has not ended, whatever bytes they sent, the one whose
-//     peer has been quiet longest (once quiet for a tenth of a second: a
-//     handshake under way is not stopped), else the unprotected one whose
-//     wait has lasted longest: the slowest unfinished
-//     request, the connection idle longest or the answer stalled longest.
-//     So neither floods of silent or half-begun connections nor idle,
-//     slowly sending or slowly reading clients can lock others out; only
-//     when every place is protected is the new one closed;
+//     has sent nothing at all (not even a TLS hello) a tenth of a second
+//     after its connect, then, of those whose TLS handshake has not ended,
+//     whatever bytes they sent, the one whose peer has been quiet longest
+//     (once quiet for a tenth of a second: a handshake under way is not
+//     stopped; a known group's waits out its grace instead), else, of the
+//     unprotected ones, first those past their grace (SCA_HTTP_GRACE_MS
+//     since the connection could send its request: its handshake's end, its
+//     answer before; since its head for a body; SCA_HTTP_KNOWN_GRACE_MS for
+//     an address group a login vouched for, MarkPeerKnown; a stalled answer
+//     has none), the one whose wait has lasted longest: the slowest
+//     unfinished request, the connection idle longest or the answer stalled
+//     longest; and while every one is within its grace, the one opened last,
+//     those of known groups last. So neither floods of silent or half-begun connections, nor
+//     connections that end their handshake and idle, nor idle, slowly
+//     sending or slowly reading clients can lock others out: a flood
+//     replaces its own newest, and a client whose request comes within its
+//     grace keeps its place whenever the flood leaves room, one of a known
+//     group always. Only when every place is protected is the new one
+//     closed;
 //   - methods other than GET, HEAD and POST: 405.
 // Connections are kept alive between requests (HTTP/1.1); an answer to a
 // request the core refuses (400, 405, 413, 414, 431) or given while the
@@ -94,6 +104,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -120,6 +131,9 @@ constexpr SCA_ULONG SCA_HTTP_NEW_PER_SECOND = 8;
 constexpr SCA_ULONG SCA_HTTP_SITE_NEW_PER_SECOND = 16;
 constexpr SCA_ULONG SCA_HTTP_SITE_BURST = 32;
 constexpr SCA_ULONG SCA_HTTP_HANDSHAKE_SECONDS = 5;
+constexpr SCA_ULONG SCA_HTTP_GRACE_MS = 600;
+constexpr SCA_ULONG SCA_HTTP_KNOWN_GRACE_MS = 2000;
+constexpr SCA_ULONG SCA_HTTP_KNOWN_GROUPS = 1024;
 
 // Reply kinds.
 constexpr SCA_ULONG SCA_HTTP_REPLY_PAGE = 0;
@@ -201,6 +215,15 @@ public:
         m_answerSeconds = answerSeconds;
         m_answerMinRate = minRate ? minRate : 1;
     }
+    // How long a connection that may send its request keeps its place
+    // against newer idle ones, and one of a known address group
+    // (SCA_HTTP_GRACE_MS, SCA_HTTP_KNOWN_GRACE_MS unless set); call before
+    // StartProcess.
+    void SetGraceMs(SCA_ULONG ms, SCA_ULONG knownMs)
+    {
+        m_graceMs = ms;
+        m_knownGraceMs = knownMs;
+    }
     // Where large bodies are written as they arrive (a private directory;
     // the files have no name there). The system's temporary directory
     // unless set; call before StartProcess.
@@ -275,6 +298,13 @@ public:
     // before Start; only read while serving.
     void SetLoginLink(const char* link) { m_loginLink = link ? link : ""; }
 
+    // A login, or a request of a live session, came from the peer (its
+    // address as the request gives it): its address group is known from now
+    // on, so that its connections waiting for their request within their
+    // grace give way after those of others. The SCA_HTTP_KNOWN_GROUPS
+    // groups marked last are kept. Any thread.
+    void MarkPeerKnown(const char* peerAddress);
+
     SPP_Config* GetProductConfig() { return m_config; }
     // The counter of repeated lines from outside; its windows are closed
     // (and their counts written) by the server's watch each second.
@@ -342,6 +372,8 @@ private:
     SCA_ULONG m_bodyMinRate = SCA_HTTP_BODY_MIN_RATE;
     SCA_ULONG m_answerSeconds = SCA_HTTP_ANSWER_SECONDS;
     SCA_ULONG m_answerMinRate = SCA_HTTP_ANSWER_MIN_RATE;
+    SCA_ULONG m_graceMs = SCA_HTTP_GRACE_MS;
+    SCA_ULONG m_knownGraceMs = SCA_HTTP_KNOWN_GRACE_MS;
     std::string m_uploadDir;
     SCA_RepeatedReport m_repeated;
     std::atomic<int> m_stopping{0};
@@ -350,7 +382,7 @@ private:
     std::mutex m_watchLock;
     std::condition_variable m_watchWake;
     bool m_watchStop = false;
-    std::mutex m_agentLock; // guards m_agents, m_evicted, m_nextAgentId and m_groupRates
+    std::mutex m_agentLock; // guards m_agents, m_evicted, m_nextAgentId, m_groupRates and the known groups
     // In the order the connections were opened.
     std::vector<std::unique_ptr<SCA_HttpAgent>> m_agents;
     // The new connections each address group, and each IPv6 site, may
@@ -364,6 +396,10 @@ private:
         TimePoint at{};
     };
     std::unordered_map<std::string, GroupRate> m_groupRates;
+    // The known address groups (MarkPeerKnown), the one marked last at the
+    // end of the order.
+    std::list<std::string> m_knownOrder;
+    std::unordered_map<std::string, std::list<std::string>::iterator> m_knownGroups;
     SCA_ULONG m_evicted = 0; // agents shut to make room, not yet closed
     SCA_ULONG m_nextAgentId = 1;
 };

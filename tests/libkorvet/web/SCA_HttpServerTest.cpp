@@ -15,8 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <netinet/tcp.h>
+#include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -796,6 +799,8 @@ TEST_F(HttpServerTest, FullServerClosesTheLongestIdleConnectionForANewOne)
     for (std::size_t i = 0; fill.size() + 3 < SCA_HTTP_MAX_CONNECTIONS; ++i)
         fill.push_back(HttpConnect(m_port, FillPeer(i)));
     ASSERT_TRUE(WaitForAgents(SCA_HTTP_MAX_CONNECTIONS));
+    // Every one of them is past its grace when the new one comes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(SCA_HTTP_GRACE_MS + 200));
 
     EXPECT_EQ(HttpExchange(m_port, "GET", "/page", "", "", "127.0.0.7").status, 200);
     EXPECT_TRUE(HttpPeerClosed(b));
@@ -901,6 +906,8 @@ TEST_F(HttpServerTest, IdleTlsConnectionsCannotLockOthersOut)
         idle.push_back(TlsConnect(ctx, tls.GetPort(), FillPeer(i)));
         ASSERT_NE(idle.back(), nullptr) << i;
     }
+    // Every one of them is past its grace when the client comes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(SCA_HTTP_GRACE_MS + 200));
     std::string url = "https://127.0.0.1:" + std::to_string(tls.GetPort()) + "/page";
     std::string out;
     EXPECT_EQ(RunTool({"curl", "-sk", "--interface", "127.0.0.7", "--max-time", "20", url}, &out), 0);
@@ -914,6 +921,252 @@ TEST_F(HttpServerTest, IdleTlsConnectionsCannotLockOthersOut)
     EXPECT_LE(SSL_read(idle.front()->ssl, &c, 1), 0);
     EXPECT_NE(errno, EAGAIN);
     idle.clear();
+    SSL_CTX_free(ctx);
+}
+
+// A request on a TLS connection and the status of its answer (0 when none
+// came).
+int TlsAsk(TlsConnection& c, const std::string& path)
+{
+    const std::string ask = "GET " + path + " HTTP/1.1\r\nHost: x\r\n\r\n";
+    if (SSL_write(c.ssl, ask.data(), static_cast<int>(ask.size())) <= 0)
+        return 0;
+    std::string got;
+    char buf[4096];
+    for (;;) {
+        // Read until the body its head declares is in.
+        std::size_t head = got.find("\r\n\r\n");
+        std::size_t length = got.find("Content-Length: ");
+        if (head != std::string::npos && length < head && got.size() >= head + 4 + std::stoul(got.substr(length + 16)))
+            break;
+        int n = SSL_read(c.ssl, buf, sizeof(buf));
+        if (n <= 0)
+            break;
+        got.append(buf, static_cast<std::size_t>(n));
+    }
+    return got.compare(0, 5, "HTTP/") == 0 ? std::atoi(got.c_str() + 9) : 0;
+}
+
+// Whether the server has closed the TLS connection within limitMs: its
+// stream ends (what the server sent after its handshake is read on the way).
+bool TlsPeerClosed(TlsConnection& c, int limitMs)
+{
+    fcntl(c.fd, F_SETFL, fcntl(c.fd, F_GETFL) | O_NONBLOCK);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    for (;;) {
+        char byte;
+        // The thread's queue of errors would colour what the read tells.
+        ERR_clear_error();
+        int n = SSL_read(c.ssl, &byte, 1);
+        if (n <= 0 && SSL_get_error(c.ssl, n) != SSL_ERROR_WANT_READ)
+            return true;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        pollfd p{c.fd, POLLIN, 0};
+        if (n <= 0 && poll(&p, 1, std::max<int>(static_cast<int>(left.count()), 0)) <= 0)
+            return false;
+    }
+}
+
+// Which TLS connection waiting for its request makes room for a new one:
+// past their grace the one that has waited longest; while every one is
+// within its grace the newest, a known address group's last; a known
+// group's grace may be the longer.
+struct RoomCase {
+    std::string name;
+    SCA_ULONG graceMs;
+    SCA_ULONG knownGraceMs;
+    enum Known { NoGroup, NewestsGroup, FirstsGroup } known; // the group a login vouched for
+    enum Goes { WaitedLongest, Newest, NewestOfAnotherGroup, FirstOfTheFill } goes;
+    friend void PrintTo(const RoomCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class MakingRoomTest : public Sandbox, public testing::WithParamInterface<RoomCase> {};
+
+TEST_P(MakingRoomTest, FullServerClosesOneConnectionPastItsHandshakeForANewOne)
+{
+    const RoomCase& c = GetParam();
+    std::string cert, key;
+    SCA_ULONG error = 0;
+    ASSERT_EQ(SCA_NetLoadIdentityPem(Home().string(), &cert, &key, &error), 1);
+    EchoServer server;
+    server.SetTlsIdentity(cert, key);
+    server.SetGraceMs(c.graceMs, c.knownGraceMs);
+    ASSERT_EQ(server.StartProcess(0, &error), 1) << error;
+    const int port = server.GetPort();
+    SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+    ASSERT_NE(ctx, nullptr);
+    // A: its request in progress. C: its handshake ended before B's, but it
+    // has made a request since. B has then waited longest; the fill, whose
+    // handshakes ended in turn after it, the least.
+    auto a = TlsConnect(ctx, port, "127.0.0.2");
+    ASSERT_NE(a, nullptr);
+    const std::string hold = "GET /hold HTTP/1.1\r\nHost: x\r\n\r\n";
+    ASSERT_GT(SSL_write(a->ssl, hold.data(), static_cast<int>(hold.size())), 0);
+    for (int i = 0; i < 3000 && server.holding.load() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(server.holding.load(), 1);
+    auto cc = TlsConnect(ctx, port, "127.0.0.2");
+    auto b = TlsConnect(ctx, port, "127.0.0.2");
+    ASSERT_NE(cc, nullptr);
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(TlsAsk(*cc, "/page"), 200);
+    std::vector<std::unique_ptr<TlsConnection>> fill;
+    for (std::size_t i = 0; fill.size() + 3 < SCA_HTTP_MAX_CONNECTIONS; ++i) {
+        fill.push_back(TlsConnect(ctx, port, FillPeer(i)));
+        ASSERT_NE(fill.back(), nullptr) << i;
+    }
+    if (c.known == RoomCase::NewestsGroup)
+        server.MarkPeerKnown(FillPeer(fill.size() - 1));
+    else if (c.known == RoomCase::FirstsGroup)
+        server.MarkPeerKnown("127.0.0.2");
+    // The newest of a group other than the newest's.
+    std::size_t other = fill.size() - 1;
+    while (other > 0 && std::string(FillPeer(other)) == FillPeer(fill.size() - 1))
+        --other;
+    TlsConnection* goes = c.goes == RoomCase::WaitedLongest          ? b.get()
+                          : c.goes == RoomCase::Newest               ? fill.back().get()
+                          : c.goes == RoomCase::NewestOfAnotherGroup ? fill[other].get()
+                                                                     : fill.front().get();
+
+    auto newcomer = TlsConnect(ctx, port, "127.0.0.7");
+    ASSERT_NE(newcomer, nullptr);
+    EXPECT_EQ(TlsAsk(*newcomer, "/page"), 200);
+    EXPECT_TRUE(TlsPeerClosed(*goes, 30000));
+    // The others keep their places: C takes another request, A's answer
+    // comes when its request ends, the other idle ones stay open.
+    EXPECT_EQ(TlsAsk(*cc, "/page"), 200);
+    server.release.Set();
+    std::string held;
+    char buf[512];
+    for (int n = 1; n > 0 && held.find("released") == std::string::npos;) {
+        n = SSL_read(a->ssl, buf, sizeof(buf));
+        held.append(buf, static_cast<std::size_t>(std::max(n, 0)));
+    }
+    EXPECT_NE(held.find("released"), std::string::npos) << held;
+    for (auto& f : fill) {
+        if (f.get() != goes) {
+            EXPECT_FALSE(TlsPeerClosed(*f, 0));
+        }
+    }
+    if (b.get() != goes) {
+        EXPECT_FALSE(TlsPeerClosed(*b, 0));
+    }
+    fill.clear();
+    a.reset();
+    b.reset();
+    cc.reset();
+    newcomer.reset();
+    SSL_CTX_free(ctx);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MakingRoomTest,
+                         testing::Values(RoomCase{"past their grace, the one that has waited longest", 0, 0,
+                                                  RoomCase::NoGroup, RoomCase::WaitedLongest},
+                                         RoomCase{"within their grace, the newest", 600000, 600000, RoomCase::NoGroup,
+                                                  RoomCase::Newest},
+                                         RoomCase{"within their grace, a known group's newest last", 600000, 600000,
+                                                  RoomCase::NewestsGroup, RoomCase::NewestOfAnotherGroup},
+                                         RoomCase{"past a stranger's grace, within a known group's", 0, 600000,
+                                                  RoomCase::FirstsGroup, RoomCase::FirstOfTheFill}),
+                         [](const testing::TestParamInfo<RoomCase>& info) { return CaseName(info.param.name); });
+
+// A connection whose TLS hello is still on its way (a client sends it at
+// once) is not taken for a silent one: with every place taken, the newest
+// of the others gives way for a newcomer, not it. Each round's connection
+// is a known group's, so only its taking for a silent one could close it;
+// a round whose newcomer the loaded server took more than a tenth of a
+// second later proves nothing, so one kept of five rounds is the claim.
+class SilentConnectionTest : public Sandbox {};
+
+TEST_F(SilentConnectionTest, OneWhoseHelloIsOnItsWayIsNotTakenForSilent)
+{
+    std::string cert, key;
+    SCA_ULONG error = 0;
+    ASSERT_EQ(SCA_NetLoadIdentityPem(Home().string(), &cert, &key, &error), 1);
+    EchoServer server;
+    server.SetTlsIdentity(cert, key);
+    server.SetGraceMs(600000, 600000);
+    ASSERT_EQ(server.StartProcess(0, &error), 1) << error;
+    server.MarkPeerKnown("127.0.0.2");
+    const int port = server.GetPort();
+    auto listed = [&](SCA_ULONG n) {
+        for (int i = 0; i < 3000 && server.GetAgentCount() != n; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return server.GetAgentCount() == n;
+    };
+    SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+    ASSERT_NE(ctx, nullptr);
+    std::vector<std::unique_ptr<TlsConnection>> fill(SCA_HTTP_MAX_CONNECTIONS - 1);
+    int kept = 0;
+    for (int round = 0; round < 5; ++round) {
+        // The places of the fill, but one, are taken again (one went for
+        // the newcomer of the round before).
+        for (std::size_t i = 0; i < fill.size(); ++i) {
+            if (!fill[i] || TlsPeerClosed(*fill[i], 0)) {
+                fill[i] = TlsConnect(ctx, port, FillPeer(i));
+                ASSERT_NE(fill[i], nullptr) << i;
+            }
+        }
+        ASSERT_TRUE(listed(SCA_HTTP_MAX_CONNECTIONS - 1));
+        int hello = HttpConnect(port, "127.0.0.2");
+        int newcomer = HttpConnect(port, "127.0.0.7");
+        ASSERT_GE(hello, 0);
+        ASSERT_GE(newcomer, 0);
+        const bool helloKept = !HttpPeerClosed(hello, 500);
+        kept += helloKept;
+        close(newcomer);
+        close(hello);
+        // Gone: the two, and a fill connection unless it was the hello's.
+        ASSERT_TRUE(listed(SCA_HTTP_MAX_CONNECTIONS - 1 - (helloKept ? 1 : 0)));
+    }
+    EXPECT_GE(kept, 1);
+    fill.clear();
+    SSL_CTX_free(ctx);
+}
+
+// A known address group's handshake that has gone quiet (on a busy server
+// the server's own flight can keep it so) is not closed as a half-begun
+// one: it waits out its grace, and the newest of the others gives way.
+TEST_F(SilentConnectionTest, KnownAddressQuietHandshakeWaitsOutItsGrace)
+{
+    std::string cert, key;
+    SCA_ULONG error = 0;
+    ASSERT_EQ(SCA_NetLoadIdentityPem(Home().string(), &cert, &key, &error), 1);
+    EchoServer server;
+    server.SetTlsIdentity(cert, key);
+    server.SetGraceMs(600000, 600000);
+    ASSERT_EQ(server.StartProcess(0, &error), 1) << error;
+    server.MarkPeerKnown("127.0.0.2");
+    const int port = server.GetPort();
+    SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+    ASSERT_NE(ctx, nullptr);
+    std::vector<std::unique_ptr<TlsConnection>> fill;
+    for (std::size_t i = 0; fill.size() + 1 < SCA_HTTP_MAX_CONNECTIONS; ++i) {
+        fill.push_back(TlsConnect(ctx, port, FillPeer(i)));
+        ASSERT_NE(fill.back(), nullptr) << i;
+    }
+    // The known host's handshake begun (a record's first byte); a
+    // newcomer's making room sees the byte come, and the newest fill gives
+    // way.
+    int begun = HttpConnect(port, "127.0.0.2");
+    ASSERT_GE(begun, 0);
+    ASSERT_EQ(send(begun, "\x16", 1, MSG_NOSIGNAL), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    int first = HttpConnect(port, "127.0.0.7");
+    ASSERT_GE(first, 0);
+    ASSERT_EQ(send(first, "\x16", 1, MSG_NOSIGNAL), 1);
+    EXPECT_TRUE(TlsPeerClosed(*fill.back(), 30000));
+    // Quiet past a tenth of a second since, the known handshake outlasts the
+    // next newcomer; the newest of the others (the first newcomer) goes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int newcomer = HttpConnect(port, "127.0.0.7");
+    ASSERT_GE(newcomer, 0);
+    EXPECT_TRUE(HttpPeerClosed(first));
+    EXPECT_FALSE(HttpPeerClosed(begun, 0));
+    close(first);
+    close(newcomer);
+    close(begun);
+    fill.clear();
     SSL_CTX_free(ctx);
 }
 

@@ -1,10 +1,14 @@
 // The web interface of a real pelmrs console under the ways outsiders try to
 // lock its users out: requests whose bodies come slowly from several
-// addresses, answers nobody reads, floods of silent connections, wrong
-// system passwords, large uploads without a session, passwords guessed from
+// addresses, answers nobody reads, floods of silent connections and of
+// connections that end their TLS handshake and idle, wrong system
+// passwords, large uploads without a session, passwords guessed from
 // several addresses; and what its TLS offers, and what a client's own TLS
 // behaviour leaves in the log. Loopback addresses 127.0.0.2.. stand in for
-// hosts, the addresses of one local IPv6 /64 for one IPv6 host.
+// hosts, the addresses of one local IPv6 /64 for one IPv6 host, those of a
+// veth pair's far end for the link-local addresses of one LAN host.
+#include "HandshakeFlood.h"
+#include "LinkLocalLink.h"
 #include "RunTool.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_HttpServer.h"
@@ -423,6 +427,84 @@ INSTANTIATE_TEST_SUITE_P(Cases, WebLockoutFloodTest,
                                          FloodCase{"one IPv6 /48 with a new /64 each time, one byte each",
                                                    FloodCase::OneSiteNewSlash64Each, true}),
                          [](const testing::TestParamInfo<FloodCase>& info) { return CaseName(info.param.name); });
+
+// --- Floods of connections that end their TLS handshake and then idle.
+
+struct IdleFloodCase {
+    std::string name;
+    enum Sources { NoFlood, RotatingIPv4, ManySites, LinkLocal } sources;
+    // The client's host logged in itself, or it sent a request with the
+    // session of a login from another host (a browser that moved).
+    bool loggedInHere = true;
+    friend void PrintTo(const IdleFloodCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class WebLockoutIdleFloodTest : public WebLockoutTest, public testing::WithParamInterface<IdleFloodCase> {};
+
+TEST_P(WebLockoutIdleFloodTest, ReturningClientWhoseRequestComesLaterKeepsItsPlace)
+{
+    const IdleFloodCase& c = GetParam();
+    if (c.sources == IdleFloodCase::ManySites && !TestV6BlockUnavailable().empty())
+        GTEST_SKIP() << TestV6BlockUnavailable();
+    // One LAN host holding 800 link-local addresses, each a group of its own.
+    std::unique_ptr<LinkLocalLink> link;
+    if (c.sources == IdleFloodCase::LinkLocal) {
+        link = std::make_unique<LinkLocalLink>(800);
+        if (!link->Unavailable().empty())
+            GTEST_SKIP() << link->Unavailable();
+    }
+    StartServer();
+    // The client's host is known: it logged in, or asked a page with a live
+    // session.
+    std::string session =
+        SessionOf(LoginFrom(c.loggedInHere ? "127.0.0.2" : "127.0.0.3", SPP_BUILTIN_USER_NAME, SPP_BUILTIN_PASSWORD));
+    ASSERT_EQ(session.size(), 32u);
+    if (!c.loggedInHere) {
+        ASSERT_EQ(Http("status", {"--interface", "127.0.0.2", "-H", "Cookie: sid=" + session}).status, 200);
+    }
+    // 150 connections a second from ever new addresses, each ending a full
+    // TLS handshake and then sending nothing, until the server closes it.
+    std::unique_ptr<HandshakeFlood> flood;
+    if (c.sources != IdleFloodCase::NoFlood) {
+        flood = std::make_unique<HandshakeFlood>(150, [&](unsigned n) {
+            switch (c.sources) {
+            case IdleFloodCase::ManySites: return ConnectFrom(TestV6BlockAddress(n * 7919u % (1u << 24)), m_webPort);
+            case IdleFloodCase::LinkLocal: return link->ConnectFrom(n % link->Peers() + 1, m_webPort);
+            default: break;
+            }
+            return ConnectFrom("127.2." + std::to_string(n / 250 % 250) + "." + std::to_string(n % 250 + 1), m_webPort);
+        });
+        // The flood has filled the places once the server closes its
+        // connections.
+        for (int i = 0; i < 3000 && flood->ClosedByServer() < long(SCA_HTTP_MAX_CONNECTIONS); ++i)
+            std::this_thread::sleep_for(10ms);
+        EXPECT_GE(flood->ClosedByServer(), long(SCA_HTTP_MAX_CONNECTIONS));
+    }
+    // The client's TLS handshake is done at once, its request follows half a
+    // second later, as a browser's may.
+    int served = 0;
+    for (int i = 0, connects = 0; i < 5 && connects < 50; ++connects) {
+        LockoutTls client(m_webPort, "127.0.0.2");
+        if (!client.Ok())
+            continue; // a connection the loaded machine did not take in time: the client tries again
+        std::this_thread::sleep_for(500ms);
+        served += client.Send("GET /login HTTP/1.1\r\nHost: x\r\n\r\n") && client.ReadStatus() == 200;
+        ++i;
+    }
+    if (flood)
+        flood->Stop();
+    EXPECT_EQ(served, 5) << m_server->Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WebLockoutIdleFloodTest,
+                         testing::Values(IdleFloodCase{"no flood", IdleFloodCase::NoFlood},
+                                         IdleFloodCase{"rotating IPv4 addresses", IdleFloodCase::RotatingIPv4},
+                                         IdleFloodCase{"many IPv6 /48s of one /24", IdleFloodCase::ManySites},
+                                         IdleFloodCase{"link-local addresses of one LAN host",
+                                                       IdleFloodCase::LinkLocal},
+                                         IdleFloodCase{"rotating IPv4 addresses, the client known by its session",
+                                                       IdleFloodCase::RotatingIPv4, false}),
+                         [](const testing::TestParamInfo<IdleFloodCase>& info) { return CaseName(info.param.name); });
 
 // The groups of one IPv6 site count together for the rate of new
 // connections: a burst of connections, each from a new /64 of one /48, is
