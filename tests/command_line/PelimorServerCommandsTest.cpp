@@ -173,6 +173,22 @@ protected:
         return StartProgram(PELIMOR_PATH, args, {outName, "", "/dev/null"});
     }
 
+    // Waits until a started run has printed text (or ended). Logins at the
+    // same moment from one address each count the ones still being checked
+    // as failures, so the test's own requests wait until the run's login is
+    // through.
+    void WaitRunSays(pid_t pid, const std::string& outName, const std::string& text)
+    {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        auto ended = [pid] {
+            // Looked at without reaping it: its code is still to be waited for.
+            siginfo_t info{};
+            return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+        };
+        while (!Contains(ReadFile(Path(outName)), text) && std::chrono::steady_clock::now() < deadline && !ended())
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+
     // The exit code of a started run, waited for generously (-1 when it had
     // to be killed).
     static int WaitRun(pid_t pid, int seconds)
@@ -402,6 +418,7 @@ TEST_F(PelimorServerCommandsTest, PasswordLeavesTheProcessArgumentsWhileItRuns)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_TRUE(gone) << cmdline;
+    WaitRunSays(pid, "run.out", "Slow - command started.");
     // It logged in with the password it wiped: the command runs.
     EXPECT_EQ(WaitStatus("Slow", {"Active", "Paused"}), "Active");
     kill(pid, SIGKILL);
@@ -851,6 +868,7 @@ TEST_F(PelimorServerCommandsTest, ExecuteEndsItsWaitWhenTheCommandIsPaused)
     StartServer();
     pid_t run = StartServerRun({"-server_execute_command", "Slow"}, "execute.out");
     ASSERT_GT(run, 0);
+    WaitRunSays(run, "execute.out", "Slow - command started.");
     ASSERT_EQ(WaitStatus("Slow", {"Active", "Ready", "Error"}), "Active") << ReadFile(Path("execute.out"));
     RunResult r = Server({"-server_execute_command", "Slow"});
     EXPECT_EQ(r.code, 1) << r.out;
