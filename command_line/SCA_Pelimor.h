@@ -17,6 +17,7 @@
 
 class SCA_DupCommand;
 class SCA_DupReport;
+class SCA_PelimorClient;
 class SCA_PelimorInterface;
 
 // Destroys a logged-in server interface however a handler ends.
@@ -45,6 +46,12 @@ public:
     // "-user_password", "-share_password") in the argument list, once the
     // parse has copied them: /proc/<pid>/cmdline no longer shows them.
     static void WipeSecretArguments(int argc, char** argv);
+
+    // Prints, on a line of its own, what the server refused with the reason
+    // it gave (SCA_WithServerReason, the one form every door shows); 0, the
+    // handler's failure.
+    static int ShowRefusal(const SCA_PelimorClient* client, const char* format, ...)
+        __attribute__((format(printf, 2, 3)));
 
     typedef int (SCA_Pelimor::*Handler)();
     struct CommandRow {

@@ -183,13 +183,7 @@ int SCA_Pelimor::ServerImportReports()
         SCA_ULONG status = 0;
         SCA_ULONG id = SCA_NONE;
         if (!client->AddReport(mode, &report, &status, &id)) {
-            // The server's reason, when it gave one, beside the file.
-            const std::string& why = client->GetLastReason();
-            if (why.empty())
-                std::printf("Cannot import report file - %s\n", ConsoleText(file).c_str());
-            else
-                std::printf("Cannot import report file - %s (%s)\n", ConsoleText(file).c_str(),
-                            ConsoleText(why.c_str()).c_str());
+            ShowRefusal(client.get(), "Cannot import report file - %s", ConsoleText(file).c_str());
             refused = 1;
             continue;
         }
@@ -237,16 +231,9 @@ int SCA_Pelimor::ServerDeleteReport()
     SCA_PelimorClientPtr client = OpenServer();
     if (!client)
         return 0;
-    if (!client->DeleteReport(0, id)) {
-        // The server's reason, when it gave one.
-        const std::string& why = client->GetLastReason();
-        if (why.empty())
-            std::printf("Cannot delete duplicate files search report %lu.\n", static_cast<unsigned long>(id));
-        else
-            std::printf("Cannot delete duplicate files search report %lu (%s)\n", static_cast<unsigned long>(id),
-                        ConsoleText(why.c_str()).c_str());
-        return 0;
-    }
+    if (!client->DeleteReport(0, id))
+        return ShowRefusal(client.get(), "Cannot delete duplicate files search report %lu.",
+                           static_cast<unsigned long>(id));
     std::printf("Duplicate files search report %lu deleted.\n", static_cast<unsigned long>(id));
     return 1;
 }
