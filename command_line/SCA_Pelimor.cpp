@@ -56,6 +56,16 @@ const std::vector<std::string> kSaveOptions = [] {
     return options;
 }();
 
+// The batch search's own options: the command, the hosts and the download
+// formats its door offers.
+const std::string kBatchOptions = [] {
+    std::string options = "command server";
+    for (const tagSPP_REPORT_FORMAT* f : SPP_GetReportFormats(SPP_DOOR_PELIMOR_BATCH))
+        options += std::string(" ") + f->batchOption;
+    return options;
+}();
+const std::string kBatchTestOptions = kBatchOptions + " i";
+
 std::vector<std::string> ValueOptions()
 {
     std::vector<std::string> options = kValueOptions;
@@ -68,6 +78,40 @@ std::vector<std::string> ValueOptions()
 const char* const kPathOptions[] = {"batch_execute",        "validate_report",      "reports_dir",
                                     "server_export_config", "server_import_config", "test",
                                     "server_test"};
+
+// The options of the groups a command row names.
+const char kConnectionOptions[] = "host port user password";
+const char kSearchOptions[] =
+    // The settings of the search.
+    "perf scan_mode streams scanners max_set show_users batch "
+    // The actions, the listing and the saved reports (with the save options
+    // of the report format table).
+    "execute_actions no_results load_users title label host compress";
+const char kTestOptions[] = "single_test start_test stop_test i test_database";
+
+// 1 when name is one of the blank-separated words of list.
+bool IsListed(const char* list, const char* name)
+{
+    const std::size_t length = std::strlen(name);
+    for (const char* p = list; p && *p;) {
+        while (*p == ' ')
+            ++p;
+        const char* end = std::strchr(p, ' ');
+        std::size_t word = end ? static_cast<std::size_t>(end - p) : std::strlen(p);
+        if (word && word == length && std::strncmp(p, name, length) == 0)
+            return true;
+        p += word;
+    }
+    return false;
+}
+
+bool IsSaveOption(const char* name)
+{
+    for (const tagSPP_REPORT_FORMAT* f : SPP_GetReportFormats(SPP_DOOR_PELIMOR))
+        if (std::strcmp(f->reportOption, name) == 0 || (f->summaryOption && std::strcmp(f->summaryOption, name) == 0))
+            return true;
+    return false;
+}
 
 bool IsPathOption(const char* name)
 {
@@ -142,6 +186,35 @@ int SCA_Pelimor::CheckOptionValues()
     return 1;
 }
 
+int SCA_Pelimor::CheckTakenOptions(const CommandRow* row, const CommandRow* table)
+{
+    auto taken = [&](const char* name) {
+        if (std::strcmp(name, row->name) == 0 || std::strcmp(name, "debug") == 0 || IsListed(row->options, name))
+            return true;
+        if ((row->takes & kTakesConnection) && IsListed(kConnectionOptions, name))
+            return true;
+        if ((row->takes & kTakesSearch) && (IsListed(kSearchOptions, name) || IsSaveOption(name)))
+            return true;
+        for (const CommandRow* other = table; other->handler; ++other)
+            if (std::strcmp(name, other->name) == 0)
+                return true;
+        return false;
+    };
+    for (SCA_Field* f = m_options.GetHead(); f; f = f->GetNext()) {
+        if (taken(f->GetName()))
+            continue;
+        std::printf("The command -%s does not take the option -%s: nothing was done.\n", row->name,
+                    ConsoleText(f->GetName()).c_str());
+        return 0;
+    }
+    if (!(row->takes & kTakesFreeWords) && m_freeArgs.Count()) {
+        std::printf("The command -%s takes no words beside its options, not \"%s\": nothing was done.\n", row->name,
+                    ConsoleText(m_freeArgs.GetHead()->name).c_str());
+        return 0;
+    }
+    return 1;
+}
+
 int SCA_Pelimor::LoadConfiguration()
 {
     SCA_ULONG error = 0;
@@ -194,55 +267,59 @@ int SCA_Pelimor::LoadConfiguration()
 
 int SCA_Pelimor::Process(int argc, char** argv)
 {
+    // Each command with what it takes besides its own option (CommandRow).
+    constexpr unsigned kConnect = kTakesConnection;
+    constexpr unsigned kSearch = kTakesSearch | kTakesFreeWords;
     static const CommandRow kTable[] = {
-        {"search", &SCA_Pelimor::Search},
-        {"execute", &SCA_Pelimor::Execute},
-        {"batch_execute", &SCA_Pelimor::BatchExecute},
-        {"validate_report", &SCA_Pelimor::ValidateReport},
-        {"test", &SCA_Pelimor::Test},
-        {"show_commands", &SCA_Pelimor::ShowCommands},
-        {"check_updates", &SCA_Pelimor::CheckUpdates},
-        {"help", &SCA_Pelimor::Help},
-        {"v", &SCA_Pelimor::Version},
-        {"server_about", &SCA_Pelimor::ServerAbout},
-        {"server_status", &SCA_Pelimor::ServerStatus},
-        {"server_debug_log", &SCA_Pelimor::ServerDebugLog},
-        {"server_clear_debug_log", &SCA_Pelimor::ServerClearDebugLog},
-        {"server_show_commands", &SCA_Pelimor::ServerShowCommands},
-        {"server_add_command", &SCA_Pelimor::ServerAddCommand},
-        {"server_command_status", &SCA_Pelimor::ServerCommandStatus},
-        {"server_command_debug_status", &SCA_Pelimor::ServerCommandDebugStatus},
-        {"server_command_errors", &SCA_Pelimor::ServerCommandErrors},
-        {"server_start_command", &SCA_Pelimor::ServerStartCommand},
-        {"server_start_all_commands", &SCA_Pelimor::ServerStartAllCommands},
-        {"server_pause_command", &SCA_Pelimor::ServerPauseCommand},
-        {"server_resume_command", &SCA_Pelimor::ServerResumeCommand},
-        {"server_stop_command", &SCA_Pelimor::ServerStopCommand},
-        {"server_stop_all_commands", &SCA_Pelimor::ServerStopAllCommands},
-        {"server_execute_command", &SCA_Pelimor::ServerExecuteCommand},
-        {"server_delete_command", &SCA_Pelimor::ServerDeleteCommand},
-        {"server_delete_all_commands", &SCA_Pelimor::ServerDeleteAllCommands},
-        {"server_export_reports", &SCA_Pelimor::ServerExportReports},
-        {"server_import_reports", &SCA_Pelimor::ServerImportReports},
-        {"server_show_reports", &SCA_Pelimor::ServerShowReports},
-        {"server_archive_old_reports", &SCA_Pelimor::ServerArchiveOldReports},
-        {"server_archive_all_reports", &SCA_Pelimor::ServerArchiveAllReports},
-        {"server_delete_old_reports", &SCA_Pelimor::ServerDeleteOldReports},
-        {"server_delete_all_reports", &SCA_Pelimor::ServerDeleteAllReports},
-        {"server_delete_report", &SCA_Pelimor::ServerDeleteReport},
-        {"server_analyze_hosts", &SCA_Pelimor::ServerAnalyzeHosts},
-        {"server_analyze_users", &SCA_Pelimor::ServerAnalyzeUsers},
-        {"server_map_network_share", &SCA_Pelimor::ServerMapNetworkShare},
-        {"server_batch_search", &SCA_Pelimor::ServerBatchSearch},
-        {"server_batch_search_test", &SCA_Pelimor::ServerBatchSearchTest},
-        {"server_export_config", &SCA_Pelimor::ServerExportConfig},
-        {"server_import_config", &SCA_Pelimor::ServerImportConfig},
-        {"server_show_users", &SCA_Pelimor::ServerShowUsers},
-        {"server_add_user", &SCA_Pelimor::ServerAddUser},
-        {"server_delete_user", &SCA_Pelimor::ServerDeleteUser},
-        {"server_delete_all_users", &SCA_Pelimor::ServerDeleteAllUsers},
-        {"server_test", &SCA_Pelimor::ServerTest},
-        {"", nullptr},
+        {"search", &SCA_Pelimor::Search, kSearch, "server network dir"},
+        {"execute", &SCA_Pelimor::Execute, kSearch, "server network"},
+        {"batch_execute", &SCA_Pelimor::BatchExecute, kSearch, nullptr},
+        {"validate_report", &SCA_Pelimor::ValidateReport, 0, nullptr},
+        {"test", &SCA_Pelimor::Test, 0, kTestOptions},
+        {"show_commands", &SCA_Pelimor::ShowCommands, 0, nullptr},
+        {"check_updates", &SCA_Pelimor::CheckUpdates, 0, nullptr},
+        {"help", &SCA_Pelimor::Help, 0, nullptr},
+        {"v", &SCA_Pelimor::Version, 0, nullptr},
+        {"server_about", &SCA_Pelimor::ServerAbout, kConnect, nullptr},
+        {"server_status", &SCA_Pelimor::ServerStatus, kConnect, nullptr},
+        {"server_debug_log", &SCA_Pelimor::ServerDebugLog, kConnect, nullptr},
+        {"server_clear_debug_log", &SCA_Pelimor::ServerClearDebugLog, kConnect, nullptr},
+        {"server_show_commands", &SCA_Pelimor::ServerShowCommands, kConnect, nullptr},
+        {"server_add_command", &SCA_Pelimor::ServerAddCommand, kConnect | kTakesFreeWords, nullptr},
+        {"server_command_status", &SCA_Pelimor::ServerCommandStatus, kConnect, nullptr},
+        {"server_command_debug_status", &SCA_Pelimor::ServerCommandDebugStatus, kConnect, nullptr},
+        {"server_command_errors", &SCA_Pelimor::ServerCommandErrors, kConnect, nullptr},
+        {"server_start_command", &SCA_Pelimor::ServerStartCommand, kConnect, "active"},
+        {"server_start_all_commands", &SCA_Pelimor::ServerStartAllCommands, kConnect, "active"},
+        {"server_pause_command", &SCA_Pelimor::ServerPauseCommand, kConnect, nullptr},
+        {"server_resume_command", &SCA_Pelimor::ServerResumeCommand, kConnect, nullptr},
+        {"server_stop_command", &SCA_Pelimor::ServerStopCommand, kConnect, nullptr},
+        {"server_stop_all_commands", &SCA_Pelimor::ServerStopAllCommands, kConnect, nullptr},
+        {"server_execute_command", &SCA_Pelimor::ServerExecuteCommand, kConnect, nullptr},
+        {"server_delete_command", &SCA_Pelimor::ServerDeleteCommand, kConnect, nullptr},
+        {"server_delete_all_commands", &SCA_Pelimor::ServerDeleteAllCommands, kConnect, nullptr},
+        {"server_export_reports", &SCA_Pelimor::ServerExportReports, kConnect, "reports_dir mode"},
+        {"server_import_reports", &SCA_Pelimor::ServerImportReports, kConnect, "reports_dir mode"},
+        {"server_show_reports", &SCA_Pelimor::ServerShowReports, kConnect, nullptr},
+        {"server_archive_old_reports", &SCA_Pelimor::ServerArchiveOldReports, kConnect, "reports_dir"},
+        {"server_archive_all_reports", &SCA_Pelimor::ServerArchiveAllReports, kConnect, "reports_dir"},
+        {"server_delete_old_reports", &SCA_Pelimor::ServerDeleteOldReports, kConnect, nullptr},
+        {"server_delete_all_reports", &SCA_Pelimor::ServerDeleteAllReports, kConnect, nullptr},
+        {"server_delete_report", &SCA_Pelimor::ServerDeleteReport, kConnect, "id"},
+        {"server_analyze_hosts", &SCA_Pelimor::ServerAnalyzeHosts, kConnect, "save_pdf_report"},
+        {"server_analyze_users", &SCA_Pelimor::ServerAnalyzeUsers, kConnect, "save_pdf_report"},
+        {"server_map_network_share", &SCA_Pelimor::ServerMapNetworkShare, kConnect,
+         "share_name drive_letter share_user share_password"},
+        {"server_batch_search", &SCA_Pelimor::ServerBatchSearch, kConnect, kBatchOptions.c_str()},
+        {"server_batch_search_test", &SCA_Pelimor::ServerBatchSearchTest, kConnect, kBatchTestOptions.c_str()},
+        {"server_export_config", &SCA_Pelimor::ServerExportConfig, kConnect, nullptr},
+        {"server_import_config", &SCA_Pelimor::ServerImportConfig, kConnect, nullptr},
+        {"server_show_users", &SCA_Pelimor::ServerShowUsers, kConnect, nullptr},
+        {"server_add_user", &SCA_Pelimor::ServerAddUser, kConnect, "user_name user_password"},
+        {"server_delete_user", &SCA_Pelimor::ServerDeleteUser, kConnect, "user_name"},
+        {"server_delete_all_users", &SCA_Pelimor::ServerDeleteAllUsers, kConnect, nullptr},
+        {"server_test", &SCA_Pelimor::ServerTest, kConnect, kTestOptions},
+        {"", nullptr, 0, nullptr},
     };
 
     std::printf("\nPelimor Version %s (%s)\n\n", SPP_PRODUCT_VERSION, __DATE__);
@@ -254,6 +331,12 @@ int SCA_Pelimor::Process(int argc, char** argv)
     }
     if (!CheckOptionValues())
         return 0;
+    for (const CommandRow* row = kTable; row->handler; ++row)
+        if (HasOption(row->name)) {
+            if (!CheckTakenOptions(row, kTable))
+                return 0;
+            break;
+        }
     if (!LoadConfiguration())
         return 0;
     m_debugLevel = 0;

@@ -18,6 +18,7 @@
 class SCA_DupCommand;
 class SCA_DupReport;
 class SCA_DupReporter;
+class SCA_PelimorClient;
 class SCA_PelimorInterface;
 
 // Destroys a logged-in server interface however a handler ends.
@@ -47,15 +48,35 @@ public:
     // parse has copied them: /proc/<pid>/cmdline no longer shows them.
     static void WipeSecretArguments(int argc, char** argv);
 
+    // Prints, on a line of its own, what the server refused with the reason
+    // it gave (SCA_WithServerReason, the one form every door shows); 0, the
+    // handler's failure.
+    static int ShowRefusal(const SCA_PelimorClient* client, const char* format, ...)
+        __attribute__((format(printf, 2, 3)));
+
     typedef int (SCA_Pelimor::*Handler)();
+    // What a command takes besides its own option and "-debug", which every
+    // command reads: groups of options (kTakes...) and its own options,
+    // names separated by blanks. Any other option on its command line is
+    // refused before the command does anything, unless it names another
+    // command (the table runs the first command it lists).
+    static constexpr unsigned kTakesConnection = 1; // "-host", "-port", "-user", "-password"
+    static constexpr unsigned kTakesSearch = 2; // a local search's settings, saves and actions
+    static constexpr unsigned kTakesFreeWords = 4; // words that are no option: directories, inputs
     struct CommandRow {
         char name[SCA_NAME_SIZE];
         Handler handler;
+        unsigned takes;
+        const char* options;
     };
 
 private:
     // --- Driver.
     int LoadConfiguration();
+    // 1 when every option and free word of the command line is one the
+    // command takes (or another command's name); else the first one it does
+    // not take is named and 0.
+    int CheckTakenOptions(const CommandRow* row, const CommandRow* table);
     // Numbers within their width and texts within their buffer; a bad one is
     // reported and stops the run before any work.
     int CheckOptionValues();

@@ -104,17 +104,15 @@ int SCA_Pelimor::ServerAnalyze(SCA_ULONG mode)
     if (!client)
         return 0;
     SCA_ULONG viewId = 0;
-    if (!client->AddReportView(kFileReports, 0, 0, 0, "", &viewId)) {
-        std::printf("Cannot create reports view.\n");
-        return 0;
-    }
+    if (!client->AddReportView(kFileReports, 0, 0, 0, "", &viewId))
+        return ShowRefusal(client.get(), "Cannot create reports view.");
     if (!client->AnalyzeReports(viewId, mode)) {
-        std::printf("Cannot perform %s analysis operation.\n", noun);
+        ShowRefusal(client.get(), "Cannot perform %s analysis operation.", noun);
         client->DeleteReportView(viewId);
         return 0;
     }
     if (!client->GetReportView(viewId, &view)) {
-        std::printf("Cannot get %s analysis results.\n", noun);
+        ShowRefusal(client.get(), "Cannot get %s analysis results.", noun);
         client->DeleteReportView(viewId);
         return 0;
     }
@@ -172,10 +170,8 @@ int SCA_Pelimor::ServerMapNetworkShare()
         return 0;
     SCA_ULONG status = 0;
     SCA_ULONG error = 0;
-    if (!client->ConnectNetworkDrive(letter.c_str(), share.c_str(), user.c_str(), password.c_str(), &status, &error)) {
-        std::printf("\nCannot communicate with the Pelimor server.\n");
-        return 0;
-    }
+    if (!client->ConnectNetworkDrive(letter.c_str(), share.c_str(), user.c_str(), password.c_str(), &status, &error))
+        return ShowRefusal(client.get(), "\nCannot communicate with the Pelimor server.");
     client.reset();
     if (status != 1) {
         // The share is not there for the server's searches: a failed run.
@@ -200,18 +196,14 @@ int SCA_Pelimor::ServerExportConfig()
     if (!client)
         return 0;
     SPP_Config config(SPP_PRODUCT_SERVER);
-    if (!client->GetProductConfig(&config)) {
-        std::printf("Cannot get product configuration.\n");
-        return 0;
-    }
+    if (!client->GetProductConfig(&config))
+        return ShowRefusal(client.get(), "Cannot get product configuration.");
     SCA_DupConfigUser user(&config, nullptr);
     ClearSecrets(&user);
     // The configuration as the server sent it, its secrets as placeholders.
     SCA_ConfigObj* received = nullptr;
-    if (!client->GetUserConfig(&received) || !received) {
-        std::printf("Cannot get server configuration.\n");
-        return 0;
-    }
+    if (!client->GetUserConfig(&received) || !received)
+        return ShowRefusal(client.get(), "Cannot get server configuration.");
     std::unique_ptr<SCA_ConfigObj> sent(received);
     if (!user.Deserialize(&config, sent.get(), SCA_DUP_CFG_ALL)) {
         std::printf("Cannot get server configuration.\n");
@@ -341,7 +333,7 @@ int SCA_Pelimor::ServerShowUsers()
         return 0;
     SCA_SppUserList users;
     if (!client->GetUserList(&users))
-        return 0;
+        return ShowRefusal(client.get(), "Cannot get the server's users.");
     client.reset();
     return users.Show(stdout);
 }
@@ -362,19 +354,15 @@ int SCA_Pelimor::ServerAddUser()
     if (!client)
         return 0;
     SCA_ULONG exists = 0;
-    if (!client->IsUserExists(name.c_str(), &exists)) {
-        std::printf("Cannot communicate with the Pelimor server.\n");
-        return 0;
-    }
+    if (!client->IsUserExists(name.c_str(), &exists))
+        return ShowRefusal(client.get(), "Cannot communicate with the Pelimor server.");
     if (exists) {
         std::printf("The specified user name is already in use.\n");
         return 0;
     }
     SCA_ULONG userId = 0;
-    if (!client->AddUser(name.c_str(), password.c_str(), kAllPermissions, &userId)) {
-        std::printf("Cannot add user - %s\n", ConsoleText(name.c_str()).c_str());
-        return 0;
-    }
+    if (!client->AddUser(name.c_str(), password.c_str(), kAllPermissions, &userId))
+        return ShowRefusal(client.get(), "Cannot add user - %s", ConsoleText(name.c_str()).c_str());
     std::printf("User '%s' added.\n", ConsoleText(name.c_str()).c_str());
     return 1;
 }
@@ -390,18 +378,14 @@ int SCA_Pelimor::ServerDeleteUser()
     if (!client)
         return 0;
     SCA_ULONG exists = 0;
-    if (!client->IsUserExists(name.c_str(), &exists)) {
-        std::printf("Cannot communicate with the Pelimor server.\n");
-        return 0;
-    }
+    if (!client->IsUserExists(name.c_str(), &exists))
+        return ShowRefusal(client.get(), "Cannot communicate with the Pelimor server.");
     if (!exists) {
         std::printf("The specified user name is invalid.\n");
         return 0;
     }
-    if (!client->DeleteUser(name.c_str())) {
-        std::printf("Cannot delete user - %s\n", ConsoleText(name.c_str()).c_str());
-        return 0;
-    }
+    if (!client->DeleteUser(name.c_str()))
+        return ShowRefusal(client.get(), "Cannot delete user - %s", ConsoleText(name.c_str()).c_str());
     std::printf("User '%s' deleted.\n", ConsoleText(name.c_str()).c_str());
     return 1;
 }
@@ -411,10 +395,8 @@ int SCA_Pelimor::ServerDeleteAllUsers()
     SCA_PelimorClientPtr client = OpenServer();
     if (!client)
         return 0;
-    if (!client->DeleteAllUsers()) {
-        std::printf("Cannot delete users.\n");
-        return 0;
-    }
+    if (!client->DeleteAllUsers())
+        return ShowRefusal(client.get(), "Cannot delete users.");
     std::printf("All users deleted.\n");
     return 1;
 }

@@ -110,10 +110,8 @@ int StartBatch(SCA_PelimorInterface* client, const std::string& commandName, SCA
 {
     SCA_ULONG exists = 0;
     SCA_ULONG commandId = SCA_NONE;
-    if (!client->IsCommandExists(commandName.c_str(), &exists, &commandId)) {
-        std::printf("Cannot check if duplicate files search command exists.\n");
-        return 0;
-    }
+    if (!client->IsCommandExists(commandName.c_str(), &exists, &commandId))
+        return SCA_Pelimor::ShowRefusal(client, "Cannot check if duplicate files search command exists.");
     if (exists != 1) {
         std::printf("Invalid duplicate files search command name - %s\n",
                     SCA_CmdTool::ConsoleText(commandName.c_str()).c_str());
@@ -126,14 +124,10 @@ int StartBatch(SCA_PelimorInterface* client, const std::string& commandName, SCA
 
     *batchName = "Batch Duplicate Files Search (" + BatchDateTime() + ")";
     batch->SetCommandName(batchName->c_str());
-    if (!client->AddBatchCommand(batchName->c_str(), batch)) {
-        std::printf("Cannot add batch duplicate files search command.");
-        return 0;
-    }
-    if (!client->StartBatchCommand(batchName->c_str(), awaited)) {
-        std::printf("Cannot start batch duplicate files search command.");
-        return 0;
-    }
+    if (!client->AddBatchCommand(batchName->c_str(), batch))
+        return SCA_Pelimor::ShowRefusal(client, "Cannot add batch duplicate files search command.");
+    if (!client->StartBatchCommand(batchName->c_str(), awaited))
+        return SCA_Pelimor::ShowRefusal(client, "Cannot start batch duplicate files search command.");
     std::printf("%s - batch duplicate files search command started (" SCA_FMT_UL " Task%s)\n", batchName->c_str(),
                 awaited->Count(), Plural(awaited->Count()));
     return 1;
@@ -237,8 +231,7 @@ int SCA_Pelimor::BatchSearch(SCA_PelimorInterface* client, int* canceled)
         if (client->GetBatchCommandStatus(batchName.c_str(), &sessionId, &processStatus, &tasksStatus, &submitted,
                                           &completed, &errors))
             return 1;
-        std::printf("Cannot get batch duplicate files search command status.\n");
-        return 0;
+        return ShowRefusal(client, "Cannot get batch duplicate files search command status.");
     };
     if (!fetchStatus())
         return 0;
@@ -251,10 +244,8 @@ int SCA_Pelimor::BatchSearch(SCA_PelimorInterface* client, int* canceled)
         if (tasksStatus != lastTasksStatus) {
             lastTasksStatus = tasksStatus;
             current.ClearAll();
-            if (!client->GetBatchCommandTasks(batchName.c_str(), &current)) {
-                std::printf("Cannot get batch duplicate files search command tasks\n");
-                return 0;
-            }
+            if (!client->GetBatchCommandTasks(batchName.c_str(), &current))
+                return ShowRefusal(client, "Cannot get batch duplicate files search command tasks");
         }
         int failed = 0;
         ForEachTask(&awaited, [&](SCA_ListItem<SCA_BatchTask*>* item) {
@@ -283,7 +274,7 @@ int SCA_Pelimor::BatchSearch(SCA_PelimorInterface* client, int* canceled)
             }
             SCA_DupReportInfo info;
             if (!client->GetReportInfoObj(reportId, &info)) {
-                std::printf("Cannot get report info for batch task - " SCA_FMT_UL "\n", taskId);
+                ShowRefusal(client, "Cannot get report info for batch task - " SCA_FMT_UL, taskId);
                 failed = 1;
                 return;
             }
@@ -313,10 +304,8 @@ int SCA_Pelimor::BatchSearch(SCA_PelimorInterface* client, int* canceled)
 
     std::printf("\nBatch Duplicate Files Search Completed\n\n");
     // Esc leaves the tasks running on the server; only the waiting ends.
-    if (!client->DeleteBatchCommand(batchName.c_str())) {
-        std::printf("Cannot delete batch duplicate files search command - %s\n", batchName.c_str());
-        return 0;
-    }
+    if (!client->DeleteBatchCommand(batchName.c_str()))
+        return ShowRefusal(client, "Cannot delete batch duplicate files search command - %s", batchName.c_str());
     if (pressedEsc)
         *canceled = 1;
     return 1;
@@ -328,10 +317,8 @@ int SCA_Pelimor::SaveBatchReport(SCA_PelimorInterface* client, SCA_ULONG reportI
     // The report arrives whole in memory; the export below writes it beside
     // its target and renames it there only once complete.
     auto report = std::make_unique<SCA_DupReport>(&m_config, &m_configUser, &m_options);
-    if (!client->GetReport(0, reportId, report.get())) {
-        std::printf("Cannot download duplicate files search report - " SCA_FMT_UL "\n", reportId);
-        return 0;
-    }
+    if (!client->GetReport(0, reportId, report.get()))
+        return ShowRefusal(client, "Cannot download duplicate files search report - " SCA_FMT_UL, reportId);
     if (!extension) {
         std::printf("Invalid report format - " SCA_FMT_UL "\n", format);
         return 0;

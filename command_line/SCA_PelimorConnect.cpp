@@ -9,6 +9,7 @@
 #include "SCA_WipeGuard.h"
 #include "SPP_Product.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -107,4 +108,15 @@ SCA_PelimorClientPtr SCA_Pelimor::OpenServer()
     if (!ConnectServer(&client))
         return nullptr;
     return SCA_PelimorClientPtr(client);
+}
+
+int SCA_Pelimor::ShowRefusal(const SCA_PelimorClient* client, const char* format, ...)
+{
+    char what[SCA_PATH_SIZE * 2];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(what, sizeof(what), format, args);
+    va_end(args);
+    std::printf("%s\n", SCA_WithServerReason(client, what).c_str());
+    return 0;
 }

@@ -66,14 +66,10 @@ int SCA_Pelimor::OpenNamedCommand(int withStatus, SCA_PelimorClientPtr* out, SCA
     if (!client)
         return 0;
     SCA_ULONG infoStatus = 0;
-    if (!client->GetCommandInfoByName(name, commandId, &infoStatus)) {
-        std::printf("Invalid command name - %s\n", ConsoleText(name).c_str());
-        return 0;
-    }
-    if (withStatus && !client->GetCommandStatus(*commandId, status, taskId)) {
-        std::printf("Cannot get command status.\n");
-        return 0;
-    }
+    if (!client->GetCommandInfoByName(name, commandId, &infoStatus))
+        return ShowRefusal(client.get(), "Invalid command name - %s", ConsoleText(name).c_str());
+    if (withStatus && !client->GetCommandStatus(*commandId, status, taskId))
+        return ShowRefusal(client.get(), "Cannot get command status.");
     *out = std::move(client);
     return 1;
 }
@@ -88,7 +84,7 @@ int SCA_Pelimor::ShowServerStatus(const char* format)
         return 0;
     SCA_ConfigObj* obj = nullptr;
     if (!client->GetStatusObj(&obj))
-        return 0;
+        return ShowRefusal(client.get(), "Cannot get server status.");
     ConfigObjPtr owned(obj);
     ShowFields(obj, format);
     return 1;
@@ -111,10 +107,8 @@ int SCA_Pelimor::ServerDebugLog()
     if (!client)
         return 0;
     SCA_ULONG session = 0;
-    if (!client->GetDebugLog(SCA_NONE, SCA_NONE, &session, &log)) {
-        std::printf("Cannot get server debug log.\n");
-        return 0;
-    }
+    if (!client->GetDebugLog(SCA_NONE, SCA_NONE, &session, &log))
+        return ShowRefusal(client.get(), "Cannot get server debug log.");
     std::printf("Server Debug Log:\n\n");
     log.Show();
     return 1;
@@ -125,10 +119,8 @@ int SCA_Pelimor::ServerClearDebugLog()
     SCA_PelimorClientPtr client = OpenServer();
     if (!client)
         return 0;
-    if (!client->ClearDebugLog()) {
-        std::printf("Cannot clear server debug log.\n");
-        return 0;
-    }
+    if (!client->ClearDebugLog())
+        return ShowRefusal(client.get(), "Cannot clear server debug log.");
     return 1;
 }
 
@@ -142,7 +134,7 @@ int SCA_Pelimor::ServerShowCommands()
         return 0;
     SCA_ULONG count = 0;
     if (!client->GetCommandCount(&count))
-        return 0;
+        return ShowRefusal(client.get(), "Cannot get the server's commands.");
     if (count == 0) {
         std::printf("No duplicate files search commands configured.\n\n");
         return 1;
@@ -153,7 +145,7 @@ int SCA_Pelimor::ServerShowCommands()
         SCA_ULONG status = 0;
         char name[SCA_NAME_SIZE] = {};
         if (!client->GetCommandInfo(i, &id, name, &status))
-            return 0;
+            return ShowRefusal(client.get(), "Cannot get the server's commands.");
         char shortName[SCA_PATH_SIZE];
         SCA_BuildShortName(ConsoleText(name).c_str(), 36, shortName, sizeof(shortName));
         std::printf("%-3lu - %-40s %-10s\n", static_cast<unsigned long>(id), shortName, GetStatusDescription(status));
@@ -201,32 +193,28 @@ int SCA_Pelimor::ServerAddCommand()
     std::string shown = ConsoleText(name);
     SCA_ULONG exists = 0;
     SCA_ULONG commandId = 0;
-    if (!client->IsCommandExists(name, &exists, &commandId)) {
-        std::printf("Cannot check command status.\n");
-        return 0;
-    }
+    if (!client->IsCommandExists(name, &exists, &commandId))
+        return ShowRefusal(client.get(), "Cannot check command status.");
     if (exists) {
         std::printf("%s - command already exists.\n", shown.c_str());
         return 0;
     }
-    if (!client->AddCommand(name, &commandId)) {
-        std::printf("Cannot add command\n");
-        return 0;
-    }
+    if (!client->AddCommand(name, &commandId))
+        return ShowRefusal(client.get(), "Cannot add command - %s", shown.c_str());
     // The command is made in two steps, the name and then the directories:
     // when the second fails the first is taken back, and when that fails as
     // well the user is told what stands on the server.
     auto command = std::make_unique<SCA_DupCommand>(&m_configUser);
     const char* failed = nullptr;
     if (!client->GetCommand(commandId, command.get()))
-        failed = "Cannot get command\n";
+        failed = "Cannot get command - %s";
     else if (!SPP_Command::CopyInputs(&inputs, command->GetInputs()) || !client->SetCommand(commandId, command.get()))
-        failed = "Cannot update command\n";
+        failed = "Cannot update command - %s";
     if (!failed) {
         std::printf("%s - command added.\n", shown.c_str());
         return 1;
     }
-    std::printf("%s", failed);
+    ShowRefusal(client.get(), failed, shown.c_str());
     if (client->DeleteCommand(commandId))
         std::printf("%s - command not added.\n", shown.c_str());
     else
@@ -255,7 +243,8 @@ int SCA_Pelimor::ServerCommandDebugStatus()
         return 0;
     SCA_ConfigObj* obj = nullptr;
     if (!client->GetCommandDebugStatus(id, &obj))
-        return 0;
+        return ShowRefusal(client.get(), "Cannot get the debug status of command - %s",
+                           ConsoleText(OptionText(m_currentCommand)).c_str());
     ConfigObjPtr owned(obj);
     ShowFields(obj, "%-20s: %s\n");
     return 1;
@@ -283,14 +272,8 @@ int SCA_Pelimor::RunNamedAction(const NamedAction& action)
         std::printf(action.notActing, name.c_str());
         return 0;
     }
-    if (!action.run(this, client.get(), id, taskId)) {
-        std::printf(action.failed, name.c_str());
-        // The server's reason, when it gave one, on a line of its own.
-        const std::string& why = client->GetLastReason();
-        if (!why.empty())
-            std::printf("%s\n", ConsoleText(why.c_str()).c_str());
-        return 0;
-    }
+    if (!action.run(this, client.get(), id, taskId))
+        return ShowRefusal(client.get(), action.failed, name.c_str());
     std::printf(action.done, name.c_str());
     return 1;
 }
@@ -303,7 +286,7 @@ int SCA_Pelimor::ServerStartCommand()
             SCA_ULONG taskId = SCA_NONE;
             return client->StartCommand(id, self->HasOption("active") ? 1 : 0, self->m_debugLevel, &taskId);
         },
-        "%s - command started.\n\n", "Unable to start command: %s\n", "%s - command is already running.\n"};
+        "%s - command started.\n\n", "Unable to start command: %s", "%s - command is already running.\n"};
     return RunNamedAction(kStart);
 }
 
@@ -315,7 +298,7 @@ int SCA_Pelimor::ServerStartAllCommands()
         return 0;
     SCA_ULONG count = 0;
     if (!client->GetCommandCount(&count))
-        return 0;
+        return ShowRefusal(client.get(), "Cannot get the server's commands.");
     if (count == 0) {
         std::printf("No duplicate files search commands to start.\n\n");
         return 1;
@@ -327,15 +310,14 @@ int SCA_Pelimor::ServerStartAllCommands()
         SCA_ULONG id = 0, status = 0, taskId = SCA_NONE;
         char name[SCA_NAME_SIZE] = {};
         if (!client->GetCommandInfo(i, &id, name, &status))
-            return 0;
+            return ShowRefusal(client.get(), "Cannot get the server's commands.");
         std::string shown = ConsoleText(name);
         if (IsRunning(status)) {
             std::printf("%-28s - command already active.\n", shown.c_str());
         } else if (client->StartCommand(id, mode, m_debugLevel, &taskId)) {
             std::printf("%-28s - command started\n", shown.c_str());
         } else {
-            std::printf("%-28s - cannot start command\n", shown.c_str());
-            ok = 0;
+            ok = ShowRefusal(client.get(), "%-28s - cannot start command", shown.c_str());
         }
     }
     return ok;
@@ -348,7 +330,7 @@ int SCA_Pelimor::ServerPauseCommand()
         [](SCA_Pelimor*, SCA_PelimorInterface* client, SCA_ULONG, SCA_ULONG taskId) {
             return client->PauseTask(taskId);
         },
-        "%s - command paused.\n\n", "Unable to pause command - %s\n", "%s - command is not active.\n"};
+        "%s - command paused.\n\n", "Unable to pause command - %s", "%s - command is not active.\n"};
     return RunNamedAction(kAction);
 }
 
@@ -359,7 +341,7 @@ int SCA_Pelimor::ServerResumeCommand()
         [](SCA_Pelimor*, SCA_PelimorInterface* client, SCA_ULONG, SCA_ULONG taskId) {
             return client->ResumeTask(taskId);
         },
-        "%s - command resumed.\n\n", "Unable to resume command - %s\n", "%s - command is not active.\n"};
+        "%s - command resumed.\n\n", "Unable to resume command - %s", "%s - command is not active.\n"};
     return RunNamedAction(kAction);
 }
 
@@ -370,7 +352,7 @@ int SCA_Pelimor::ServerStopCommand()
         [](SCA_Pelimor*, SCA_PelimorInterface* client, SCA_ULONG, SCA_ULONG taskId) {
             return client->StopTask(taskId);
         },
-        "%s - command stopped.\n\n", "Unable to stop command: %s\n", "%s - command is not active.\n"};
+        "%s - command stopped.\n\n", "Unable to stop command: %s", "%s - command is not active.\n"};
     return RunNamedAction(kAction);
 }
 
@@ -381,7 +363,7 @@ int SCA_Pelimor::ServerStopAllCommands()
         return 0;
     SCA_ULONG count = 0;
     if (!client->GetCommandCount(&count))
-        return 0;
+        return ShowRefusal(client.get(), "Cannot get the server's commands.");
     if (count == 0) {
         std::printf("No duplicate files search commands to stop.\n\n");
         return 1;
@@ -391,19 +373,14 @@ int SCA_Pelimor::ServerStopAllCommands()
         SCA_ULONG id = 0, status = 0;
         char name[SCA_NAME_SIZE] = {};
         if (!client->GetCommandInfo(i, &id, name, &status))
-            return 0;
+            return ShowRefusal(client.get(), "Cannot get the server's commands.");
         std::string shown = ConsoleText(name);
         if (!IsStoppable(status)) {
             std::printf("%-28s - command is not active.\n", shown.c_str());
         } else if (client->StopCommand(id)) {
             std::printf("%-28s - command stopped\n", shown.c_str());
-        } else if (!client->GetLastReason().empty()) {
-            std::printf("%-28s - cannot stop command (%s)\n", shown.c_str(),
-                        ConsoleText(client->GetLastReason().c_str()).c_str());
-            ok = 0;
         } else {
-            std::printf("%-28s - cannot stop command\n", shown.c_str());
-            ok = 0;
+            ok = ShowRefusal(client.get(), "%-28s - cannot stop command", shown.c_str());
         }
     }
     return ok;
@@ -420,19 +397,15 @@ int SCA_Pelimor::ServerExecuteCommand()
         std::printf("%s - command is already running.\n", name.c_str());
         return 0;
     }
-    if (!client->StartCommand(id, 1, m_debugLevel, &taskId)) {
-        std::printf("Unable to start command: %s\n", name.c_str());
-        return 0;
-    }
+    if (!client->StartCommand(id, 1, m_debugLevel, &taskId))
+        return ShowRefusal(client.get(), "Unable to start command: %s", name.c_str());
     std::printf("%s - command started.\n\n", name.c_str());
     std::printf("Please Wait, Operation in Progress ... ");
     std::fflush(stdout);
     SCA_Sleep(100);
     do {
-        if (!client->GetCommandStatus(id, &status, &taskId)) {
-            std::printf("Cannot get command status.\n");
-            return 0;
-        }
+        if (!client->GetCommandStatus(id, &status, &taskId))
+            return ShowRefusal(client.get(), "Cannot get command status.");
         if (status == SCA_STATUS_RUNNING)
             SCA_Sleep(100);
     } while (status == SCA_STATUS_RUNNING);
@@ -446,10 +419,8 @@ int SCA_Pelimor::ServerExecuteCommand()
     }
 
     SCA_ConfigObj results("Results");
-    if (!client->GetCommandResults(id, &results)) {
-        std::printf("Cannot get command results.\n");
-        return 0;
-    }
+    if (!client->GetCommandResults(id, &results))
+        return ShowRefusal(client.get(), "Cannot get command results.");
     ShowResults(&results);
     // The command's report is its last saved one: the sets are shown only
     // when that is the report of this run (a run without duplicates saves
@@ -468,10 +439,8 @@ int SCA_Pelimor::ServerExecuteCommand()
     }
     if (!duplicates.empty() && duplicates != "0" && !runReport.empty()) {
         auto report = std::make_unique<SCA_DupReport>(&m_config, &m_configUser, &m_options);
-        if (!client->GetCommandReport(id, report.get())) {
-            std::printf("Cannot get command report.\n");
-            return 0;
-        }
+        if (!client->GetCommandReport(id, report.get()))
+            return ShowRefusal(client.get(), "Cannot get command report.");
         if (runReport == report->GetGlobalId())
             ShowTopSets(report.get());
     }
@@ -496,7 +465,7 @@ int SCA_Pelimor::ServerDeleteCommand()
                                             self->m_namingJobs = JobsNaming(client, id);
                                             return client->DeleteCommand(id);
                                         },
-                                        "%s - command deleted.\n\n", "Cannot delete command - %s\n",
+                                        "%s - command deleted.\n\n", "Cannot delete command - %s",
                                         "%s - command is active.\n"};
     int done = RunNamedAction(kAction);
     if (done)
@@ -532,16 +501,19 @@ int SCA_Pelimor::ServerCommandErrors()
 {
     SCA_PelimorClientPtr client;
     SCA_ULONG id = 0, status = 0, taskId = SCA_NONE;
-    if (!OpenNamedCommand(0, &client, &id, &status, &taskId))
+    if (!OpenNamedCommand(1, &client, &id, &status, &taskId))
         return 0;
     std::string name = ConsoleText(OptionText(m_currentCommand));
-    SCA_ProcessLog errors;
-    if (!client->GetCommandErrors(id, &errors)) {
-        std::printf("Cannot get the error log of command - %s\n", name.c_str());
-        return 0;
+    // The errors are those of the command's last finished run: a command
+    // that has not run since the server started, or runs now, has none yet.
+    if (taskId == SCA_NONE || IsStoppable(status) || status == SCA_STATUS_IDLE) {
+        std::printf("%s - %s: no errors of a finished run yet.\n", name.c_str(),
+                    taskId == SCA_NONE ? "the command has not run since the server started" : "the command runs now");
+        return 1;
     }
-    // The log of the command's last finished run; a command that never ran,
-    // or runs now, has none yet.
+    SCA_ProcessLog errors;
+    if (!client->GetCommandErrors(id, &errors))
+        return ShowRefusal(client.get(), "Cannot get the error log of command - %s", name.c_str());
     if (errors.GetErrorCount() == 0) {
         std::printf("%s - no errors in the command's last finished run.\n", name.c_str());
         return 1;
@@ -558,7 +530,7 @@ int SCA_Pelimor::ServerDeleteAllCommands()
         return 0;
     SCA_List<SCA_ULONG> list;
     if (!client->GetCommandInfoList(&list))
-        return 0;
+        return ShowRefusal(client.get(), "Cannot get the server's commands.");
     if (list.Count() == 0) {
         std::printf("No duplicate files search commands to delete.\n\n");
         return 1;
@@ -567,7 +539,7 @@ int SCA_Pelimor::ServerDeleteAllCommands()
     for (SCA_ListItem<SCA_ULONG>& item : list) {
         SCA_ULONG status = 0, taskId = SCA_NONE;
         if (!client->GetCommandStatus(item.element, &status, &taskId))
-            return 0;
+            return ShowRefusal(client.get(), "Cannot get command status.");
         std::string shown = ConsoleText(item.name ? item.name : "");
         if (IsRunning(status)) {
             std::printf("%-28s - cannot delete active command.\n", shown.c_str());
@@ -577,8 +549,7 @@ int SCA_Pelimor::ServerDeleteAllCommands()
             std::printf("%-28s - command deleted\n", shown.c_str());
             ShowNamingJobs(jobs);
         } else {
-            std::printf("%-28s - cannot delete command\n", shown.c_str());
-            ok = 0;
+            ok = ShowRefusal(client.get(), "%-28s - cannot delete command", shown.c_str());
         }
     }
     return ok;

@@ -77,10 +77,8 @@ int SCA_Pelimor::ServerExportReports()
 
     SCA_DupReportIndex index(&m_config, &m_configUser, &m_options);
     SCA_ULONG reportsStatus = 0;
-    if (!client->GetReportIndex(mode, &reportsStatus, &index)) {
-        std::printf("Cannot get report index.\n");
-        return 0;
-    }
+    if (!client->GetReportIndex(mode, &reportsStatus, &index))
+        return ShowRefusal(client.get(), "Cannot get report index.");
     SCA_ULONG count = index.Count();
     if (count == 0) {
         std::printf("No duplicate files reports to export.\n");
@@ -108,9 +106,10 @@ int SCA_Pelimor::ServerExportReports()
             }
             const char* file = item.element->GetFileName();
             if (*file)
-                std::printf("Cannot get report %lu - %s\n", static_cast<unsigned long>(id), ConsoleText(file).c_str());
+                ShowRefusal(client.get(), "Cannot get report %lu - %s", static_cast<unsigned long>(id),
+                            ConsoleText(file).c_str());
             else
-                std::printf("Cannot get report %lu\n", static_cast<unsigned long>(id));
+                ShowRefusal(client.get(), "Cannot get report %lu", static_cast<unsigned long>(id));
             failed = 1;
             continue;
         }
@@ -173,8 +172,7 @@ int SCA_Pelimor::ServerImportReports()
         SCA_ULONG existing = SCA_NONE;
         if (!client->IsReportExists(mode, report.GetDate(), report.GetTime(), report.GetHostName(), report.GetLabel(),
                                     report.GetInputSignature(), &existing)) {
-            std::printf("Cannot communicate with Pelimor Server\n");
-            return 0;
+            return ShowRefusal(client.get(), "Cannot communicate with Pelimor Server");
         }
         if (existing != SCA_NONE) {
             std::printf("Already Exists\n");
@@ -183,13 +181,7 @@ int SCA_Pelimor::ServerImportReports()
         SCA_ULONG status = 0;
         SCA_ULONG id = SCA_NONE;
         if (!client->AddReport(mode, &report, &status, &id)) {
-            // The server's reason, when it gave one, beside the file.
-            const std::string& why = client->GetLastReason();
-            if (why.empty())
-                std::printf("Cannot import report file - %s\n", ConsoleText(file).c_str());
-            else
-                std::printf("Cannot import report file - %s (%s)\n", ConsoleText(file).c_str(),
-                            ConsoleText(why.c_str()).c_str());
+            ShowRefusal(client.get(), "Cannot import report file - %s", ConsoleText(file).c_str());
             refused = 1;
             continue;
         }
@@ -213,10 +205,8 @@ int SCA_Pelimor::ServerShowReports()
 
     SCA_DupReportIndex index(&m_config, &m_configUser, &m_options);
     SCA_ULONG reportsStatus = 0;
-    if (!client->GetReportIndex(0, &reportsStatus, &index)) {
-        std::printf("Cannot get report index.\n");
-        return 0;
-    }
+    if (!client->GetReportIndex(0, &reportsStatus, &index))
+        return ShowRefusal(client.get(), "Cannot get report index.");
     if (index.Count() == 0)
         std::printf("No duplicate files search reports to show.\n");
     else
@@ -237,16 +227,9 @@ int SCA_Pelimor::ServerDeleteReport()
     SCA_PelimorClientPtr client = OpenServer();
     if (!client)
         return 0;
-    if (!client->DeleteReport(0, id)) {
-        // The server's reason, when it gave one.
-        const std::string& why = client->GetLastReason();
-        if (why.empty())
-            std::printf("Cannot delete duplicate files search report %lu.\n", static_cast<unsigned long>(id));
-        else
-            std::printf("Cannot delete duplicate files search report %lu (%s)\n", static_cast<unsigned long>(id),
-                        ConsoleText(why.c_str()).c_str());
-        return 0;
-    }
+    if (!client->DeleteReport(0, id))
+        return ShowRefusal(client.get(), "Cannot delete duplicate files search report %lu.",
+                           static_cast<unsigned long>(id));
     std::printf("Duplicate files search report %lu deleted.\n", static_cast<unsigned long>(id));
     return 1;
 }
@@ -286,10 +269,8 @@ int SCA_Pelimor::RunReportLoader(int archive, int oldOnly)
     // The old reports are weighed against the database's reports too.
     int fetched = oldOnly ? client->GetReportIndexOfBothStores(&reportsStatus, &index)
                           : client->GetReportIndex(0, &reportsStatus, &index);
-    if (!fetched) {
-        std::printf("Cannot get report index.\n");
-        return 0;
-    }
+    if (!fetched)
+        return ShowRefusal(client.get(), "Cannot get report index.");
     // The old report files: those a newer complete report of the same data
     // stands for, in either store. The list borrows the index's entries.
     SCA_List<SCA_DupReportInfo*> oldReports;
@@ -336,6 +317,9 @@ int SCA_Pelimor::RunReportLoader(int archive, int oldOnly)
     SCA_ULONG status = loader.GetProcessStatus();
     std::string text = loader.GetStatusString();
     std::printf("%s        \n", text.c_str());
+    // What stopped it, with the server's reason.
+    if (status == SCA_STATUS_FAILED && !loader.GetFailure().empty())
+        std::printf("%s\n", ConsoleText(loader.GetFailure().c_str()).c_str());
     // A loader that ended failed has left some reports undone.
     return status == SCA_STATUS_FAILED ? 0 : 1;
 }

@@ -282,13 +282,33 @@ bool ReadNumber(const char* text, unsigned long most, unsigned long* value)
     return !*end && !errno && *value <= most;
 }
 
+// The options of the command line, "-console" included; any other one is a
+// bad command line. "-mount_table FILE" shows a mount table of a file in
+// place of the machine's own (tests).
+const char* const kTakenParams[] = {"console",         "conf_name",    "control_port",
+                                    "web_access_port", "idle_timeout", "mount_table"};
+
 } // namespace
 
 int SCA_PelimorCtrl::CheckOptionValues()
 {
     SCA_USHORT port = 0;
-    return ReadPortParam("control_port", &port) && ReadPortParam("web_access_port", &port) &&
-           ReadIdleTimeoutParam(false);
+    if (!ReadPortParam("control_port", &port) || !ReadPortParam("web_access_port", &port) ||
+        !ReadIdleTimeoutParam(false))
+        return 0;
+    for (SCA_Field* f = m_params.GetHead(); f; f = f->GetNext()) {
+        const char* name = f->GetName();
+        if (std::any_of(std::begin(kTakenParams), std::end(kTakenParams),
+                        [name](const char* taken) { return std::strcmp(name, taken) == 0; }))
+            continue;
+        // A misspelt option would otherwise start a server on its defaults.
+        m_parseError = "SCA_PelimorCtrl::Configure: unknown option -" + SCA_ShownText(name) +
+                       " (the options are -console, -conf_name, -control_port, -web_access_port, -idle_timeout and "
+                       "-mount_table)";
+        SCA_REPORT(SCA_LEVEL_ERROR, "%s", m_parseError.c_str());
+        return 0;
+    }
+    return 1;
 }
 
 int SCA_PelimorCtrl::ReadPortParam(const char* name, SCA_USHORT* port)

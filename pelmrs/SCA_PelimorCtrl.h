@@ -183,8 +183,10 @@ private:
     // Reports at level 5; outside a console the text also goes to the
     // system log.
     void ReportStartFailure(const char* text);
-    // The values of the options the start reads (ports, idle time-out): 0
-    // with the reason in m_parseError (reported) for a bad one.
+    // The options of the command line, each one the server takes, and the
+    // values of those the start reads (ports, idle time-out): 0 with the
+    // reason in m_parseError (reported) for an unknown option or a bad
+    // value.
     int CheckOptionValues();
     int ReadPortParam(const char* name, SCA_USHORT* port);
     // "-idle_timeout <seconds>": how long a logged-in connection may stay

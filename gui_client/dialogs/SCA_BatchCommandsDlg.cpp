@@ -112,7 +112,7 @@ int SCA_BatchCommandsDlg::UpdateCommandsView()
     SCA_ConfigObj* index = nullptr;
     SCA_PelimorInterface* client = m_client;
     if (!client || !Call([&] { return client->GetBatchCommandsIndex(&index); }) || !index) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_BatchCommandsDlg::UpdateCommandsView: cannot get batch commands index");
+        SCA_ReportRefusal(client, "SCA_BatchCommandsDlg::UpdateCommandsView: cannot get batch commands index");
         return 0;
     }
     ShowIndex(index);
@@ -167,7 +167,7 @@ void SCA_BatchCommandsDlg::AddCommand()
         return;
     SCA_ULONG exists = 0;
     if (!Call([&] { return client->IsBatchCommandExists(name, &exists); })) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot check if batch command exists.");
+        SCA_ReportRefusal(client, "Cannot check if batch command exists.");
         return;
     }
     if (exists == 1) {
@@ -176,7 +176,7 @@ void SCA_BatchCommandsDlg::AddCommand()
     }
     batch.SetCommandName(name);
     if (!Call([&] { return client->GetCommandInfoList(&commands); })) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_BatchCommandsDlg::AddCommand: cannot get command info list");
+        SCA_ReportRefusal(client, "SCA_BatchCommandsDlg::AddCommand: cannot get command info list");
         return;
     }
     SCA_BatchCommandDlg dlg(this, m_config, m_user, &commands, &batch, "Add Batch Search Command",
@@ -186,7 +186,7 @@ void SCA_BatchCommandsDlg::AddCommand()
     if (Call([&] { return client->AddBatchCommand(name, &batch); }))
         UpdateCommandsView();
     else
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_BatchCommandsDlg::AddCommand: Cannot add batch search command");
+        SCA_ReportRefusal(client, "SCA_BatchCommandsDlg::AddCommand: Cannot add batch search command");
 }
 
 void SCA_BatchCommandsDlg::EditCommand()
@@ -202,12 +202,12 @@ void SCA_BatchCommandsDlg::EditCommand()
     QByteArray name = row->text(1).toUtf8();
     SCA_BatchCommand batch;
     if (!Call([&] { return client->GetBatchCommand(name.constData(), &batch); })) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_BatchCommandsDlg::GetCommand: cannot get batch command");
+        SCA_ReportRefusal(client, "SCA_BatchCommandsDlg::GetCommand: cannot get batch command");
         return;
     }
     SCA_List<SCA_ULONG> commands;
     if (!Call([&] { return client->GetCommandInfoList(&commands); })) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_BatchCommandsDlg::AddCommand: cannot get command info list");
+        SCA_ReportRefusal(client, "SCA_BatchCommandsDlg::AddCommand: cannot get command info list");
         return;
     }
     SCA_BatchCommandDlg dlg(this, m_config, m_user, &commands, &batch, "Edit Batch Search Command",
@@ -217,7 +217,7 @@ void SCA_BatchCommandsDlg::EditCommand()
     if (Call([&] { return client->SetBatchCommand(name.constData(), &batch); }))
         UpdateCommandsView();
     else
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_BatchCommandsDlg::EditCommand: Cannot set batch search command");
+        SCA_ReportRefusal(client, "SCA_BatchCommandsDlg::EditCommand: Cannot set batch search command");
 }
 
 void SCA_BatchCommandsDlg::DeleteCommand()
@@ -235,7 +235,7 @@ void SCA_BatchCommandsDlg::DeleteCommand()
         names << row->text(1).toUtf8();
     for (const QByteArray& name : names) {
         if (!Call([&] { return client->DeleteBatchCommand(name.constData()); })) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_BatchCommandsDlg::DeleteCommand: cannot delete batch command");
+            SCA_ReportRefusal(client, "SCA_BatchCommandsDlg::DeleteCommand: cannot delete batch command");
             return;
         }
     }
@@ -250,7 +250,7 @@ void SCA_BatchCommandsDlg::DeleteAllCommands()
     if (Call([&] { return client->DeleteAllBatchCommands(); }))
         UpdateCommandsView();
     else
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_BatchCommandsDlg::DeleteAllCommands: cannot delete batch commands");
+        SCA_ReportRefusal(client, "SCA_BatchCommandsDlg::DeleteAllCommands: cannot delete batch commands");
 }
 
 void SCA_BatchCommandsDlg::ItemClicked(QTreeWidgetItem*, int)

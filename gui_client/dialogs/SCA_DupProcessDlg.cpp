@@ -241,8 +241,8 @@ int SCA_DupProcessDlg::InitStatusList(SCA_ULONG taskId)
     int ok = client && m_call.Run([&] { return client->GetTaskStatusLabelsEx(taskId, kStatusMask, &labels); });
     std::unique_ptr<SCA_ConfigObj> owned(labels);
     if (!ok) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupProcessDlg::InitStatusList: Cannot get task status labels - %ld",
-                   static_cast<long>(taskId));
+        SCA_ReportRefusal(client, "SCA_DupProcessDlg::InitStatusList: Cannot get task status labels - %ld",
+                          static_cast<long>(taskId));
         return 0;
     }
     AddStatusRows(owned.get());
@@ -287,7 +287,7 @@ void SCA_DupProcessDlg::StartProcess()
     SCA_PelimorInterface* client = m_interface;
     SCA_ULONG id = m_commandId, taskId = 0;
     if (!client || !m_call.Run([&] { return client->StartCommand(id, 1, 0, &taskId); }))
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot start command - %lu", static_cast<unsigned long>(id));
+        SCA_ReportRefusal(client, "Cannot start command - %lu", static_cast<unsigned long>(id));
     UpdateStatus();
 }
 
@@ -296,7 +296,7 @@ void SCA_DupProcessDlg::PauseProcess()
     SCA_PelimorInterface* client = m_interface;
     SCA_ULONG id = m_commandId;
     if (!client || !m_call.Run([&] { return client->PauseCommand(id); }))
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot pause command - %lu", static_cast<unsigned long>(id));
+        SCA_ReportRefusal(client, "Cannot pause command - %lu", static_cast<unsigned long>(id));
     UpdateStatus();
 }
 
@@ -316,7 +316,7 @@ void SCA_DupProcessDlg::StopProcess()
         if (!why.empty())
             SCA_Prompt::Information(this, "Message", QString::fromUtf8(why.c_str()));
         else
-            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot stop command - %lu", static_cast<unsigned long>(id));
+            SCA_ReportRefusal(client, "Cannot stop command - %lu", static_cast<unsigned long>(id));
     }
     UpdateStatus();
 }
@@ -329,7 +329,7 @@ void SCA_DupProcessDlg::PerfModeChanged(int)
     SCA_ULONG id = m_commandId;
     SCA_ULONG mode = static_cast<SCA_ULONG>(m_speed->currentIndex());
     if (!client || !m_call.Run([&] { return client->SetCommandPerfMode(id, mode); }))
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot change performance mode for command - %lu", static_cast<unsigned long>(id));
+        SCA_ReportRefusal(client, "Cannot change performance mode for command - %lu", static_cast<unsigned long>(id));
 }
 
 void SCA_DupProcessDlg::ShowErrors()
@@ -338,7 +338,7 @@ void SCA_DupProcessDlg::ShowErrors()
     SCA_ULONG id = m_commandId;
     SCA_ProcessLog log;
     if (!client || !m_call.Run([&] { return client->GetCommandErrors(id, &log); })) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot get error log for command - %lu", static_cast<unsigned long>(id));
+        SCA_ReportRefusal(client, "Cannot get error log for command - %lu", static_cast<unsigned long>(id));
         return;
     }
     SCA_ProcessLogDlg dialog(this, &log);

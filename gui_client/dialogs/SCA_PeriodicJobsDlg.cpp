@@ -113,7 +113,7 @@ int SCA_PeriodicJobsDlg::FillJobList()
     SCA_PeriodicJobs jobs;
     SCA_PelimorInterface* client = m_client;
     if (!client || !Call([&] { return client->GetPeriodicJobs(&jobs); })) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PeriodicJobsDlg::FillJobList: Cannot get periodic job list");
+        SCA_ReportRefusal(client, "SCA_PeriodicJobsDlg::FillJobList: Cannot get periodic job list");
         return 0;
     }
     ShowJobs(&jobs);
@@ -143,7 +143,7 @@ int SCA_PeriodicJobsDlg::UpdateJobList()
     SCA_PeriodicJobs jobs;
     SCA_PelimorInterface* client = m_client;
     if (!client || !Call([&] { return client->GetPeriodicJobs(&jobs); })) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PeriodicJobsDlg::UpdateJobList: Cannot get periodic job list");
+        SCA_ReportRefusal(client, "SCA_PeriodicJobsDlg::UpdateJobList: Cannot get periodic job list");
         return 0;
     }
     ApplyJobs(&jobs);
@@ -193,7 +193,7 @@ void SCA_PeriodicJobsDlg::AddJob()
         return;
     SCA_ULONG exists = 0;
     if (!Call([&] { return client->IsPeriodicJobExists(name, &exists); })) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot communicate with Pelimor Server");
+        SCA_ReportRefusal(client, "Cannot communicate with Pelimor Server");
         return;
     }
     if (exists == 1) {
@@ -212,7 +212,7 @@ void SCA_PeriodicJobsDlg::AddJob()
     if (Call([&] { return client->AddPeriodicJob(name, &job); }))
         FillJobList();
     else
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PeriodicJobsDlg::AddJob: Cannot add periodic job");
+        SCA_ReportRefusal(client, "SCA_PeriodicJobsDlg::AddJob: Cannot add periodic job");
 }
 
 void SCA_PeriodicJobsDlg::EditJob()
@@ -224,8 +224,7 @@ void SCA_PeriodicJobsDlg::EditJob()
     SCA_ULONG id = RowId(row);
     SCA_PeriodicJob job("Periodic Job");
     if (!Call([&] { return client->GetPeriodicJob(id, &job); })) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PeriodicJobsDlg::EditJob: Cannot get periodic job - %ld",
-                   static_cast<long>(id));
+        SCA_ReportRefusal(client, "SCA_PeriodicJobsDlg::EditJob: Cannot get periodic job - %ld", static_cast<long>(id));
         return;
     }
     SCA_PeriodicJobDlg dlg(this, m_user, &job, job.GetJobName());
@@ -237,8 +236,8 @@ void SCA_PeriodicJobsDlg::EditJob()
     if (Call([&] { return client->SetPeriodicJob(id, &job); }))
         FillJobList();
     else
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PeriodicJobsDlg::EditJob: Cannot update periodic job - %ld",
-                   static_cast<long>(id));
+        SCA_ReportRefusal(client, "SCA_PeriodicJobsDlg::EditJob: Cannot update periodic job - %ld",
+                          static_cast<long>(id));
 }
 
 void SCA_PeriodicJobsDlg::DeleteJob()
@@ -251,7 +250,7 @@ void SCA_PeriodicJobsDlg::DeleteJob()
     if (Call([&] { return client->DeletePeriodicJob(id); }))
         FillJobList();
     else
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot delete periodic job - %ld", static_cast<long>(id));
+        SCA_ReportRefusal(client, "Cannot delete periodic job - %ld", static_cast<long>(id));
 }
 
 void SCA_PeriodicJobsDlg::DeleteAllJobs()
@@ -262,5 +261,5 @@ void SCA_PeriodicJobsDlg::DeleteAllJobs()
     if (Call([&] { return client->DeleteAllPeriodicJobs(); }))
         FillJobList();
     else
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot delete periodic jobs");
+        SCA_ReportRefusal(client, "Cannot delete periodic jobs");
 }

@@ -166,7 +166,7 @@ int SCA_SpaceMonitorsDlg::FillMonitorList()
     SCA_SpaceMonList monitors;
     SCA_PelimorInterface* client = m_client;
     if (!client || !Call([&] { return client->GetSpaceMonitorList(&monitors, 1); })) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot get disk space monitor list");
+        SCA_ReportRefusal(client, "Cannot get disk space monitor list");
         return 0;
     }
     return ShowMonitors(&monitors);
@@ -375,8 +375,8 @@ void SCA_SpaceMonitorsDlg::DeleteMonitor()
     for (QTreeWidgetItem* row : SelectedRows(m_list)) {
         SCA_ULONG id = RowId(row);
         if (!Call([&] { return client->DeleteSpaceMonitor(id); })) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_SpaceMonitorsDlg::DeleteMonitor: cannot delete disk space monitor - %ld",
-                       static_cast<long>(id));
+            SCA_ReportRefusal(client, "SCA_SpaceMonitorsDlg::DeleteMonitor: cannot delete disk space monitor - %ld",
+                              static_cast<long>(id));
             return;
         }
     }

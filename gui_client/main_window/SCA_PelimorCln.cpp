@@ -26,6 +26,9 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <cstdarg>
+#include <cstdio>
+
 SCA_PelimorCln::SCA_PelimorCln()
     : SPP_MainWindow(&m_clientUser), m_clientConfig(SPP_PRODUCT_SERVER), m_clientUser(&m_clientConfig, GetParams()),
       m_serverConfig(136), m_serverUser(&m_serverConfig, GetParams())
@@ -435,4 +438,14 @@ void SCA_PelimorCln::CheckServerUpdates()
     // installer.
     if (dialog.GetUpdate())
         dialog.exec();
+}
+
+int SCA_PelimorCln::ReportRefusal(const char* format, ...)
+{
+    char what[SCA_PATH_SIZE * 2];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(what, sizeof(what), format, args);
+    va_end(args);
+    return SCA_ReportRefusal(m_session.GetInterface(), "%s", what);
 }

@@ -132,6 +132,10 @@ public:
     // 1 while the update lock is held or a call is in flight: no poll and no
     // reconnect may start.
     int IsBusy() const { return m_session.IsBusy(); }
+    // Reports at error level what the server refused, with the reason it
+    // gave for the last call (SCA_WithServerReason, the form every door
+    // shows); call it right after the refused call. 0.
+    int ReportRefusal(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     // --- Network shares, drives and the server's disks (SCA_PelimorClnShares.cpp).
     // Connects a network drive on the server after asking for it; 1 when
@@ -244,8 +248,10 @@ private:
     void ForSelectedCommands(int pause);
     int OpenCommandReport(SCA_ULONG commandId);
     int RunSearch(SCA_List<SCA_ULONG>* inputs, const char* prefix);
-    // Why the server did not start a command, from the error log its failed
-    // search left: " (<what> - <why>)", or empty when it left none.
+    // Why the server did not start a command: the error its failed search
+    // left ("<what> - <why>"), else its reason for refusing the start; empty
+    // when it gave neither. Call it right after the refused start, and show
+    // it with SCA_WithReason.
     std::string StartFailure(SCA_ULONG commandId);
 
     SPP_Config m_clientConfig;

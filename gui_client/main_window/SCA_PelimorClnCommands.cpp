@@ -25,8 +25,10 @@ int SCA_PelimorCln::StartSelectedCommands(SCA_ULONG startMode)
         SCA_ULONG id = item.element;
         SCA_ULONG taskId = 0;
         if (!Call([&] { return client->StartCommand(id, startMode, 0, &taskId); })) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot start command - %s%s", item.name ? item.name : "",
-                       StartFailure(id).c_str());
+            SCA_REPORT(
+                SCA_LEVEL_ERROR, "%s",
+                SCA_WithReason(std::string("Cannot start command - ") + (item.name ? item.name : ""), StartFailure(id))
+                    .c_str());
             return 0;
         }
         ++started;
@@ -44,8 +46,7 @@ int SCA_PelimorCln::StartSelectedCommands(SCA_ULONG startMode)
     if (!client || !Call([&] {
             return client->GetCommandStatusEx(lastId, &status, &lastTaskId, &lastReportId, &dupFiles, &errorCount);
         })) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot get command status for - %s", name.constData());
-        return 0;
+        return ReportRefusal("Cannot get command status for - %s", name.constData());
     }
     if ((status == SCA_STATUS_COMPLETED || status == SCA_STATUS_CANCELED || status == SCA_STATUS_COMPLETED_ERRORS) &&
         lastReportId != SCA_NONE && dupFiles != 0)
@@ -91,8 +92,7 @@ void SCA_PelimorCln::ForSelectedCommands(int pause)
         if (!pause && !why.empty())
             notStopped << QString::fromUtf8(why.c_str());
         else
-            SCA_REPORT(SCA_LEVEL_ERROR, pause ? "Cannot pause command - %s" : "Cannot stop command - %s",
-                       item.name ? item.name : "");
+            ReportRefusal(pause ? "Cannot pause command - %s" : "Cannot stop command - %s", item.name ? item.name : "");
     }
     RefreshCommandList();
     ClearCommandSelection();

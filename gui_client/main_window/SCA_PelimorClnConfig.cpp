@@ -67,21 +67,12 @@ int SendWholeUserConfig(SCA_PelimorInterface* client, SCA_ConfigObj* tree)
     return 1;
 }
 
-// Why the server refused a change of its users, as far as this side can
-// tell afterwards: the users right the logged-in user lost meanwhile, or a
-// name another user has. Empty when neither.
-std::string UsersRefusal(SCA_PelimorCln* window, const char* name, bool adding)
+// Why the server refused a change of its users: its reason, as it gave it
+// (the page shows it with SCA_WithReason); empty when it gave none.
+std::string UsersRefusal(SCA_PelimorCln* window)
 {
     SCA_PelimorInterface* client = window->GetInterface();
-    SCA_SppUserList users;
-    if (!client || !window->Call([&] { return client->GetUserList(&users); }))
-        return std::string();
-    SCA_SppUser* self = nullptr;
-    if (!users.GetUser(window->GetClientUserId(), &self) || !self || !(self->GetPermissions() & kUsersRight))
-        return std::string("Permission to '") + SPP_GetUserPermissionName(kUsersRight) + "' has been denied.";
-    if (adding && users.IsUserExists(name))
-        return "The specified user name is already in use.";
-    return std::string();
+    return client ? client->GetLastReason() : std::string();
 }
 
 // The Users page's way to the server: each change is one operation of the
@@ -89,16 +80,19 @@ std::string UsersRefusal(SCA_PelimorCln* window, const char* name, bool adding)
 SPP_UserControl UserControl(SCA_PelimorCln* window)
 {
     SPP_UserControl control;
-    control.list = [window](SCA_SppUserList* users, std::string*) {
+    control.list = [window](SCA_SppUserList* users, std::string* why) {
         SCA_PelimorInterface* client = window->GetInterface();
-        return client && window->Call([&] { return client->GetUserList(users); });
+        if (client && window->Call([&] { return client->GetUserList(users); }))
+            return 1;
+        *why = UsersRefusal(window);
+        return 0;
     };
     control.add = [window](const char* name, const char* password, SCA_ULONG rights, std::string* why) {
         SCA_PelimorInterface* client = window->GetInterface();
         SCA_ULONG id = SCA_NONE;
         if (client && window->Call([&] { return client->AddUser(name, password, rights, &id); }))
             return 1;
-        *why = UsersRefusal(window, name, true);
+        *why = UsersRefusal(window);
         return 0;
     };
     control.set = [window](const char* name, SCA_SppUser* user, std::string* why) {
@@ -107,14 +101,14 @@ SPP_UserControl UserControl(SCA_PelimorCln* window)
         if (client && user->Serialize(&obj, SPP_SECRET_CLEAR) &&
             window->Call([&] { return client->SetUserObj(name, &obj); }))
             return 1;
-        *why = UsersRefusal(window, name, false);
+        *why = UsersRefusal(window);
         return 0;
     };
     control.remove = [window](const char* name, std::string* why) {
         SCA_PelimorInterface* client = window->GetInterface();
         if (client && window->Call([&] { return client->DeleteUser(name); }))
             return 1;
-        *why = UsersRefusal(window, name, false);
+        *why = UsersRefusal(window);
         return 0;
     };
     return control;
@@ -191,6 +185,7 @@ void SCA_PelimorCln::AdvancedOptions()
     if (!CopyShortcuts(&m_clientUser, &m_serverUser))
         return;
     std::unique_ptr<SCA_ConfigObj> before = SentSettings(&m_serverUser);
+    const int webBefore = m_serverUser.GetEnableWebServer() ? 1 : 0;
     SCA_ULONG pages = (m_permissions & kUsersRight) ? kAllPages : kPagesWithoutUsers;
     SCA_USHORT port = m_serverUser.GetServerControlPort();
     {
@@ -241,14 +236,25 @@ void SCA_PelimorCln::AdvancedOptions()
     }
     SCA_PelimorInterface* client = m_session.GetInterface();
     if (!client || !Call([&] { return client->SetUserConfig(&m_serverUser, kOptionsParts); })) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot save server configuration file");
+        SCA_REPORT(SCA_LEVEL_ERROR, "%s",
+                   SCA_WithServerReason(client, "Cannot save server configuration file").c_str());
         return;
     }
+    const int webAfter = m_serverUser.GetEnableWebServer() ? 1 : 0;
     if (m_permissions & SCA_PERM_SERVER) {
-        if (m_serverUser.GetEnableWebServer())
-            Call([&] { return client->StartWebServer(); });
-        else
-            Call([&] { return client->StopWebServer(); });
+        if (!Call([&] { return webAfter ? client->StartWebServer() : client->StopWebServer(); }))
+            SCA_REPORT(SCA_LEVEL_ERROR, "%s",
+                       SCA_WithServerReason(client, webAfter ? "Cannot start the server's web server."
+                                                             : "Cannot stop the server's web server.")
+                           .c_str());
+    } else if (webAfter != webBefore) {
+        // Starting or stopping the running web server is a change of the
+        // server's settings, whatever the saved setting says.
+        SCA_REPORT(SCA_LEVEL_WARNING,
+                   "The running web server was left as it is (%s): %s it needs the right '%s'. The saved setting "
+                   "takes effect when the server starts again.",
+                   webBefore ? "on" : "off", webAfter ? "starting" : "stopping",
+                   SPP_GetUserPermissionName(SCA_PERM_SERVER));
     }
     // The remembered login follows the server's; a password the server
     // only showed as its placeholder is not one the user gave. The port

@@ -137,7 +137,7 @@ int SCA_PelimorCln::ConnectAndLogin(const char* host, SCA_USHORT port, const cha
     char version[SCA_NAME_SIZE] = {}, serverHost[SCA_NAME_SIZE] = {};
     SCA_ULONG productType = 0;
     if (!Call([&] { return client->GetServerInfo(&productType, version, serverHost); })) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot get server info");
+        ReportRefusal("Cannot get server info");
         m_autoReconnect = 0;
         Disconnect();
         return 0;
@@ -147,7 +147,7 @@ int SCA_PelimorCln::ConnectAndLogin(const char* host, SCA_USHORT port, const cha
     CopyText(m_serverHostName, serverHost);
     char serviceHost[SCA_NAME_SIZE] = {}, serviceUser[SCA_NAME_SIZE] = {};
     if (!Call([&] { return client->GetServiceInfo(serviceHost, serviceUser); })) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot get Pelimor server info from - %s", host);
+        ReportRefusal("Cannot get Pelimor server info from - %s", host);
         m_autoReconnect = 0;
         Disconnect();
         return 0;
@@ -222,11 +222,11 @@ int SCA_PelimorCln::LoadServerConfig()
         return 0;
     SCA_PelimorInterface* client = m_session.GetInterface();
     if (!Call([&] { return client->GetProductConfig(&m_serverConfig); })) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCln::LoadServerConfig: Cannot load server product configuration");
+        ReportRefusal("SCA_PelimorCln::LoadServerConfig: Cannot load server product configuration");
         return 0;
     }
     if (!Call([&] { return client->GetUserConfig(&m_serverConfig, &m_serverUser); })) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCln::LoadServerConfig: Cannot load server user configuration");
+        ReportRefusal("SCA_PelimorCln::LoadServerConfig: Cannot load server user configuration");
         return 0;
     }
     return 1;

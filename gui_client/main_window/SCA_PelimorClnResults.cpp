@@ -165,7 +165,7 @@ void SCA_PelimorCln::ViewCommandReport()
     SCA_PelimorInterface* client = m_session.GetInterface();
     SCA_ULONG status = 0, lastTask = 0, lastReport = SCA_NONE, dupFiles = 0, errors = 0;
     if (!Call([&] { return client->GetCommandStatusEx(id, &status, &lastTask, &lastReport, &dupFiles, &errors); })) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot get command status for - %s", name.toUtf8().constData());
+        ReportRefusal("Cannot get command status for - %s", name.toUtf8().constData());
         return;
     }
     if (lastReport != SCA_NONE && dupFiles != 0)

@@ -25,6 +25,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <thread>
 
 namespace {
@@ -111,7 +112,7 @@ int SCA_PelimorCln::AskCommandName(const char* title, const char* current, char*
         }
         SCA_ULONG status = 0, existingId = SCA_NONE;
         if (!Call([&] { return client->IsCommandExists(name, &status, &existingId); })) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot communicate with Pelimor server");
+            ReportRefusal("Cannot communicate with Pelimor server");
             return 0;
         }
         if (status == 1) {
@@ -161,9 +162,9 @@ int SCA_PelimorCln::DoAddCommand(SCA_List<SCA_ULONG>* inputs)
     SCA_PelimorInterface* client = m_session.GetInterface();
     SCA_ULONG id = SCA_NONE;
     if (!Call([&] { return client->AddCommand(name, &id); }))
-        return 0;
+        return ReportRefusal("Cannot add command - %s", name);
     if (!Call([&] { return client->SetCommand(id, &command); }))
-        return 0;
+        return ReportRefusal("Cannot update command - %s", name);
     ReloadCommandList();
     return 1;
 }
@@ -191,7 +192,7 @@ void SCA_PelimorCln::EditCommand()
     }
     SCA_ULONG status = 0, taskId = SCA_NONE;
     if (!Call([&] { return client->GetCommandStatus(id, &status, &taskId); })) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot get command status for - %s", name);
+        ReportRefusal("Cannot get command status for - %s", name);
         return;
     }
     int restart = 0;
@@ -206,14 +207,21 @@ void SCA_PelimorCln::EditCommand()
     }
     if (m_localSystemAccount && command.IncludesNetworkLocations())
         WarnLocalSystemAccount();
-    if (!Call([&] { return client->SetCommand(id, &command); }))
+    if (!Call([&] { return client->SetCommand(id, &command); })) {
+        ReportRefusal("Cannot update command - %s", name);
         return;
+    }
     if (restart) {
-        if (!Call([&] { return StopAndWait(client, id); }))
+        if (!Call([&] { return StopAndWait(client, id); })) {
+            ReportRefusal("Cannot stop command - %s", name);
             return;
+        }
         SCA_ULONG newTask = 0;
-        if (!Call([&] { return client->StartCommand(id, 1, 0, &newTask); }))
+        if (!Call([&] { return client->StartCommand(id, 1, 0, &newTask); })) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "%s",
+                       SCA_WithReason(std::string("Cannot start command - ") + name, StartFailure(id)).c_str());
             return;
+        }
     }
     ClearCommandSelection();
 }
@@ -233,7 +241,7 @@ void SCA_PelimorCln::CopyCommand()
     SCA_PelimorInterface* client = m_session.GetInterface();
     SCA_ULONG newId = SCA_NONE;
     if (!Call([&] { return client->CopyCommand(id, newName, &newId); })) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot copy command - %s", oldName);
+        ReportRefusal("Cannot copy command - %s", oldName);
         return;
     }
     ReloadCommandList();
@@ -253,7 +261,7 @@ void SCA_PelimorCln::RenameCommand()
         return;
     SCA_PelimorInterface* client = m_session.GetInterface();
     if (!Call([&] { return client->RenameCommand(id, newName); })) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot rename command - %s", oldName);
+        ReportRefusal("Cannot rename command - %s", oldName);
         return;
     }
     ReloadCommandList();
@@ -323,7 +331,7 @@ void SCA_PelimorCln::ImportCommand()
         std::snprintf(name, sizeof(name), "%s", command.GetName());
         SCA_ULONG status = 0, existingId = SCA_NONE;
         if (!Call([&] { return client->IsCommandExists(name, &status, &existingId); })) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "Unable to communicate with Pelimor server.");
+            ReportRefusal("Unable to communicate with Pelimor server.");
             return;
         }
         if (status == 1) {
@@ -336,11 +344,11 @@ void SCA_PelimorCln::ImportCommand()
         }
         SCA_ULONG id = SCA_NONE;
         if (!Call([&] { return client->AddCommand(name, &id); })) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot add command - %s", name);
+            ReportRefusal("Cannot add command - %s", name);
             return;
         }
         if (!Call([&] { return client->SetCommand(id, &command); })) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot update command - %s", name);
+            ReportRefusal("Cannot update command - %s", name);
             return;
         }
         ++imported;
@@ -392,13 +400,13 @@ void SCA_PelimorCln::DeleteCommand()
         const char* name = item.name ? item.name : "";
         SCA_ULONG status = 0, taskId = SCA_NONE;
         if (!Call([&] { return client->GetCommandStatus(id, &status, &taskId); })) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot get command status for - %s", name);
+            ReportRefusal("Cannot get command status for - %s", name);
             return;
         }
         if (status == SCA_STATUS_RUNNING || status == SCA_STATUS_PAUSED)
             Call([&] { return StopAndWait(client, id); });
         if (!Call([&] { return client->DeleteCommand(id); })) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot delete command - %s", name);
+            ReportRefusal("Cannot delete command - %s", name);
             return;
         }
     }
@@ -417,7 +425,7 @@ void SCA_PelimorCln::MoveCommand(int up)
     }
     SCA_PelimorInterface* client = m_session.GetInterface();
     if (!Call([&] { return up ? client->MoveCommandUp(id) : client->MoveCommandDown(id); })) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot move command - %s", name);
+        ReportRefusal("Cannot move command - %s", name);
         return;
     }
     ReloadCommandList();
@@ -505,7 +513,7 @@ void SCA_PelimorCln::ViewCommandErrors()
     if (!Call([&] {
             return client->GetCommandStatusEx(id, &status, &lastTaskId, &lastReportId, &dupFiles, &errorCount);
         })) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot get command status for - %s", name);
+        ReportRefusal("Cannot get command status for - %s", name);
         return;
     }
     if (errorCount == 0) {
@@ -514,7 +522,7 @@ void SCA_PelimorCln::ViewCommandErrors()
     }
     SCA_ProcessLog log;
     if (!Call([&] { return client->GetCommandErrors(id, &log); })) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot get error log for command - %s", name);
+        ReportRefusal("Cannot get error log for command - %s", name);
         return;
     }
     SCA_ProcessLogDlg dialog(this, &log);
@@ -525,21 +533,25 @@ void SCA_PelimorCln::ViewCommandErrors()
 std::string SCA_PelimorCln::StartFailure(SCA_ULONG commandId)
 {
     SCA_PelimorInterface* client = m_session.GetInterface();
-    // A start the server refused before it made a search (a right, a name)
-    // leaves the command as it was: only a failed search says why.
+    if (!client)
+        return std::string();
+    // The refusal's own reason, read before the calls below replace it. A
+    // start the server refused before it made a search (a right, a name)
+    // leaves the command as it was: only that reason says why.
+    const std::string refused = client->GetLastReason();
     SCA_ULONG status = 0, lastTaskId = SCA_NONE, lastReportId = SCA_NONE, dupFiles = 0, errorCount = 0;
-    if (!client || !Call([&] {
+    if (!Call([&] {
             return client->GetCommandStatusEx(commandId, &status, &lastTaskId, &lastReportId, &dupFiles, &errorCount);
         }))
-        return std::string();
+        return refused;
     SCA_ProcessLog log;
     if (status != SCA_STATUS_FAILED || !Call([&] { return client->GetCommandErrors(commandId, &log); }))
-        return std::string();
+        return refused;
     SCA_ListItem<SCA_ProcessOp*>* first = log.GetOperationList()->GetHead();
     if (!first || !first->element)
-        return std::string();
+        return refused;
     const SCA_ProcessOp* op = first->element;
-    return std::string(" (") + op->GetName() + " - " + op->GetDescription() + ")";
+    return std::string(op->GetName()) + " - " + op->GetDescription();
 }
 
 // --- One-off and share searches.
@@ -584,17 +596,18 @@ int SCA_PelimorCln::RunSearch(SCA_List<SCA_ULONG>* inputs, const char* prefix)
     SCA_PelimorInterface* client = m_session.GetInterface();
     SCA_ULONG id = SCA_NONE;
     if (!Call([&] { return client->AddCommand(name, &id); })) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "%sCannot add command - %s", prefix, name);
+        ReportRefusal("%sCannot add command - %s", prefix, name);
         return 0;
     }
     if (!Call([&] { return client->SetCommand(id, &command); })) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "%sCannot update command - %s", prefix, name);
+        ReportRefusal("%sCannot update command - %s", prefix, name);
         return 0;
     }
     ReloadCommandList();
     SCA_ULONG taskId = 0;
     if (!Call([&] { return client->StartCommand(id, 1, 0, &taskId); })) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "%sCannot start command - %s%s", prefix, name, StartFailure(id).c_str());
+        SCA_REPORT(SCA_LEVEL_ERROR, "%s",
+                   SCA_WithReason(std::string(prefix) + "Cannot start command - " + name, StartFailure(id)).c_str());
         return 0;
     }
     ShowCommandProgress(id, name);
@@ -603,7 +616,7 @@ int SCA_PelimorCln::RunSearch(SCA_List<SCA_ULONG>* inputs, const char* prefix)
     if (!client || !Call([&] {
             return client->GetCommandStatusEx(id, &status, &lastTaskId, &lastReportId, &dupFiles, &errorCount);
         })) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "%sCannot get command status for - %s", prefix, name);
+        ReportRefusal("%sCannot get command status for - %s", prefix, name);
         return 0;
     }
     // A search that ended says what it found, even when that is nothing.
@@ -632,7 +645,7 @@ int SCA_PelimorCln::DoBatchSearch(const char* sharePath)
     command.SetName(name);
     SCA_ULONG exists = 0, id = SCA_NONE;
     if (!Call([&] { return client->IsCommandExists(name, &exists, &id); })) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCln::DoBatchSearch: Cannot communicate with Pelimor server");
+        ReportRefusal("SCA_PelimorCln::DoBatchSearch: Cannot communicate with Pelimor server");
         return 0;
     }
     if (exists == 1) {
@@ -640,23 +653,25 @@ int SCA_PelimorCln::DoBatchSearch(const char* sharePath)
         if (!Call([&] {
                 return client->GetCommandStatusEx(id, &status, &lastTaskId, &lastReportId, &dupFiles, &errorCount);
             })) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCln::DoBatchSearch: Cannot get command status for - %s", name);
+            ReportRefusal("SCA_PelimorCln::DoBatchSearch: Cannot get command status for - %s", name);
             return 0;
         }
         if (status == SCA_STATUS_RUNNING || status == SCA_STATUS_PAUSED || status == SCA_STATUS_PENDING)
             return 1;
     } else if (!Call([&] { return client->AddCommand(name, &id); })) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCln::DoBatchSearch: Cannot add command - %s", name);
+        ReportRefusal("SCA_PelimorCln::DoBatchSearch: Cannot add command - %s", name);
         return 0;
     }
     if (!Call([&] { return client->SetCommand(id, &command); })) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCln::DoBatchSearch: Cannot update command - %s", name);
+        ReportRefusal("SCA_PelimorCln::DoBatchSearch: Cannot update command - %s", name);
         return 0;
     }
     SCA_ULONG taskId = 0;
     if (!Call([&] { return client->StartCommand(id, 0, 0, &taskId); })) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCln::DoBatchSearch: Cannot start command - %s%s", name,
-                   StartFailure(id).c_str());
+        SCA_REPORT(SCA_LEVEL_ERROR, "%s",
+                   SCA_WithReason(std::string("SCA_PelimorCln::DoBatchSearch: Cannot start command - ") + name,
+                                  StartFailure(id))
+                       .c_str());
         return 0;
     }
     return 1;

@@ -159,7 +159,7 @@ int SCA_PelimorCln::DoConnectNetworkDrive()
     SCA_PelimorInterface* client = m_session.GetInterface();
     SCA_ConfigObj* letters = nullptr;
     if (!Call([&] { return client->GetAvailableDiskLetters(&letters); })) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot get available disk letters");
+        ReportRefusal("Cannot get available disk letters");
         return 0;
     }
     std::unique_ptr<SCA_ConfigObj> owned(letters);
@@ -200,12 +200,12 @@ void SCA_PelimorCln::ManageNetworkShares()
     SCA_PelimorInterface* client = m_session.GetInterface();
     SCA_NetShareList list;
     if (!Call([&] { return client->GetNetShareList(&list); })) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCln::ManageNetworkShares: cannot get network shares");
+        ReportRefusal("SCA_PelimorCln::ManageNetworkShares: cannot get network shares");
         return;
     }
     SCA_ConfigObj* letters = nullptr;
     if (!Call([&] { return client->GetAvailableDiskLetters(&letters); })) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCln::ManageNetworkShares: Cannot get available disk letters");
+        ReportRefusal("SCA_PelimorCln::ManageNetworkShares: Cannot get available disk letters");
         return;
     }
     std::unique_ptr<SCA_ConfigObj> owned(letters);
@@ -215,5 +215,5 @@ void SCA_PelimorCln::ManageNetworkShares()
     if (dlg.exec() != QDialog::Accepted)
         return;
     if (!Call([&] { return client->SetNetShareList(&list); }))
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCln::ManageNetworkShares: cannot update network shares");
+        ReportRefusal("SCA_PelimorCln::ManageNetworkShares: cannot update network shares");
 }

@@ -223,16 +223,16 @@ void SCA_PelimorCln::WizardActionTriggered(QAction* action)
     SCA_PelimorInterface* client = m_session.GetInterface();
     SCA_ULONG exists = 0, id = SCA_NONE;
     if (!Call([&] { return client->IsCommandExists(name, &exists, &id); })) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot get duplicate files search command status - %s", name);
+        ReportRefusal("Cannot get duplicate files search command status - %s", name);
         return;
     }
     if (!exists && !Call([&] { return client->AddCommand(name, &id); })) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot add duplicate files search wizard command - %s", name);
+        ReportRefusal("Cannot add duplicate files search wizard command - %s", name);
         return;
     }
     SCA_ULONG status = 0, taskId = 0;
     if (!Call([&] { return client->GetCommandStatus(id, &status, &taskId); })) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot get duplicate files search command status - %s", name);
+        ReportRefusal("Cannot get duplicate files search command status - %s", name);
         return;
     }
     if (IsActive(status)) {
@@ -241,13 +241,13 @@ void SCA_PelimorCln::WizardActionTriggered(QAction* action)
     }
     SCA_DupCommand command(&m_serverUser);
     if (!Call([&] { return client->GetCommand(id, &command); })) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot get duplicate files search wizard command - %s", name);
+        ReportRefusal("Cannot get duplicate files search wizard command - %s", name);
         return;
     }
     command.GetInputs()->Clear();
     SCA_DiskVolumeList volumes;
     if (!Call([&] { return client->GetDiskVolumeList(&volumes); })) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCln::WizardActionTriggered: cannot get disk volume list");
+        ReportRefusal("SCA_PelimorCln::WizardActionTriggered: cannot get disk volume list");
         return;
     }
     for (auto& item : volumes) {
@@ -260,12 +260,12 @@ void SCA_PelimorCln::WizardActionTriggered(QAction* action)
     if (!WizardSetupCommand(preset, &command))
         return;
     if (!Call([&] { return client->SetCommand(id, &command); })) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot set duplicate files search wizard command - %s", name);
+        ReportRefusal("Cannot set duplicate files search wizard command - %s", name);
         return;
     }
     ReloadCommandList();
     if (!Call([&] { return client->StartCommand(id, 1, 0, &taskId); })) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot start duplicate files search command - %s", name);
+        ReportRefusal("Cannot start duplicate files search command - %s", name);
         return;
     }
     ShowCommandProgress(id, name);
@@ -273,7 +273,7 @@ void SCA_PelimorCln::WizardActionTriggered(QAction* action)
     SCA_ULONG lastTask = 0, lastReport = SCA_NONE, dupFiles = 0, errors = 0;
     if (!client ||
         !Call([&] { return client->GetCommandStatusEx(id, &status, &lastTask, &lastReport, &dupFiles, &errors); })) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot get command status for - %s", name);
+        ReportRefusal("Cannot get command status for - %s", name);
         return;
     }
     if ((status == SCA_STATUS_COMPLETED || status == SCA_STATUS_CANCELED || status == SCA_STATUS_COMPLETED_ERRORS) &&

@@ -1,6 +1,7 @@
 #include "SCA_ClnCommandLine.h"
 
 #include "SCA_ConfigObj.h"
+#include "SCA_Escape.h"
 #include "SCA_Report.h"
 #include "SCA_WipeGuard.h"
 
@@ -40,6 +41,23 @@ int ParseCommandLine(SCA_ConfigObj* target, int argc, char** argv, const char* s
             return -1;
         }
         target->SetField(current.c_str(), value.c_str());
+    }
+    return 1;
+}
+
+int SCA_ClnCheckOptions(SCA_ConfigObj* params, const char* source)
+{
+    static const char* const kTaken[] = {"conf_name", "update", "reports_mode", "vdr",         "host",
+                                         "port",      "user",   "password",     "password_fd", "screen"};
+    for (SCA_Field* f = params ? params->GetHead() : nullptr; f; f = f->GetNext()) {
+        const char* name = f->GetName();
+        bool taken = false;
+        for (const char* t : kTaken)
+            taken = taken || std::strcmp(name, t) == 0;
+        if (taken)
+            continue;
+        SCA_GetReportFunction(source)(SCA_LEVEL_ERROR, "pelmrc: unknown option -%s", SCA_ShownText(name).c_str());
+        return 0;
     }
     return 1;
 }

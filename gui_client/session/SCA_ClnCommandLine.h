@@ -17,6 +17,13 @@ constexpr SCA_ULONG SCA_CLN_MAX_CONF_NAME = 259;
 // 5 through source's report function).
 int ParseCommandLine(SCA_ConfigObj* target, int argc, char** argv, const char* source);
 
+// 1 when every option ParseCommandLine stored is one the client takes
+// ("conf_name", "update", "reports_mode", "vdr", "host", "port", "user",
+// "password", "password_fd", "screen"); else the first other one is
+// reported at level 5 through source's report function, with its name, and
+// 0: a misspelt option would otherwise start the client on its defaults.
+int SCA_ClnCheckOptions(SCA_ConfigObj* params, const char* source);
+
 // The text of a value that ParseCommandLine stored, or null.
 const char* SCA_ClnParam(SCA_ConfigObj* params, const char* name);
 

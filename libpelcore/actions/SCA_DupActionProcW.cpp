@@ -499,8 +499,12 @@ int SCA_DupActionProcW::DoCompress(tagSCA_DUP_ACTION* action, const std::string&
     if (!zip.Close(&err)) {
         if (err == ECANCELED)
             return 0; // stopped: no failure to report
-        // A duplicate that changed while it was read concerns this action alone.
-        LogError(archive, "Cannot Close ZIP File", err, err == EBUSY ? 0 : 1);
+        // The archive is first written at its close: as at its creation, a
+        // directory that refuses it (no write permission there, a file
+        // system mounted read-only) or a duplicate that changed while it
+        // was read concerns this action alone; only a failing target stops
+        // the whole run.
+        LogError(archive, "Cannot Close ZIP File", err, IsWriteFailure(err));
         return 0;
     }
 

@@ -60,6 +60,7 @@ void SCA_DupReportLoader::SetEndNotice(std::function<void()> notice)
 
 SCA_ULONG SCA_DupReportLoader::ThreadFunc()
 {
+    SCA_ThreadErrors errors;
     int ok = 0;
     switch (m_mode) {
     case 0: ok = DoDownloadReport(); break;
@@ -81,6 +82,7 @@ SCA_ULONG SCA_DupReportLoader::ThreadFunc()
         ok = 0;
         break;
     }
+    m_failure = ok ? std::string() : errors.First();
     SCA_ULONG result = EndJob(ok);
     std::lock_guard<std::mutex> hold(m_noticeLock);
     if (m_endNotice)

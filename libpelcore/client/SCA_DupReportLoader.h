@@ -64,6 +64,10 @@ public:
     // fault and is not named). Read after the run.
     const std::vector<std::pair<std::string, std::string>>& GetNotImported() const { return m_notImported; }
     int DeleteReports(SCA_List<SCA_DupReportInfo*>* reports);
+    // Why the last run failed, as its first error said it (with the
+    // server's reason where the server refused a step); empty after a run
+    // that did not fail. Read after the run.
+    const std::string& GetFailure() const { return m_failure; }
     // Format 0, 1, 2, 5, 6, 9 or 14; the section mask and the day count go
     // to the summary writer unchanged.
     int SaveSummaryReport(SCA_List<SCA_DupReportInfo*>* reports, const char* fileName, SCA_ULONG format,
@@ -121,6 +125,7 @@ protected:
     SCA_PelimorInterface* m_server;
     SCA_ULONG m_statusCode = 0;
     std::vector<std::pair<std::string, std::string>> m_notImported;
+    std::string m_failure;
     SCA_SearchRuleList* m_rules = nullptr;
     std::mutex m_noticeLock; // guards m_endNotice
     std::function<void()> m_endNotice;

@@ -328,8 +328,10 @@ int SCA_DupReportLoader::DoDeleteReports()
     return SCA_ForEachReport(Pass("Deleting"), m_reportList, [&](SCA_ListItem<SCA_DupReportInfo*>* it) {
         SCA_ULONG id = it->element->GetReportId();
         if (!m_server->DeleteReport(0, id)) {
-            SCA_REPORT(FailureLevel(), "SCA_DupReportLoader::DoDeleteReports: cannot delete report - %lu",
-                       static_cast<unsigned long>(id));
+            char what[SCA_NAME_SIZE];
+            std::snprintf(what, sizeof(what), "SCA_DupReportLoader::DoDeleteReports: cannot delete report - %lu",
+                          static_cast<unsigned long>(id));
+            SCA_REPORT(FailureLevel(), "%s", SCA_WithServerReason(m_server, what).c_str());
             return 0;
         }
         return 1;
@@ -403,8 +405,10 @@ int SCA_DupReportLoader::DoArchiveReports()
             ::unlink(temp.c_str());
         }
         if (!m_server->DeleteReport(0, id)) {
-            SCA_REPORT(FailureLevel(), "SCA_DupReportLoader::DoArchiveReports: cannot delete report - %lu",
-                       static_cast<unsigned long>(id));
+            char what[SCA_NAME_SIZE];
+            std::snprintf(what, sizeof(what), "SCA_DupReportLoader::DoArchiveReports: cannot delete report - %lu",
+                          static_cast<unsigned long>(id));
+            SCA_REPORT(FailureLevel(), "%s", SCA_WithServerReason(m_server, what).c_str());
             return 0;
         }
         return 1;

@@ -3,7 +3,9 @@
 #include "SCA_ConfigObj.h"
 #include "SCA_NetLimits.h"
 #include "SCA_RecordText.h"
+#include "SCA_Report.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -180,3 +182,19 @@ int SCA_PelimorClient::Call(const SCA_PelimorOperation& op, void* const* args)
     }
 SCA_PELIMOR_OPERATIONS(SCA_PELIMOR_PROXY)
 #undef SCA_PELIMOR_PROXY
+
+std::string SCA_WithServerReason(const SCA_PelimorClient* client, std::string_view what)
+{
+    return SCA_WithReason(what, client ? std::string_view(client->GetLastReason()) : std::string_view());
+}
+
+int SCA_ReportRefusal(const SCA_PelimorClient* client, const char* format, ...)
+{
+    char what[SCA_PATH_SIZE * 2];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(what, sizeof(what), format, args);
+    va_end(args);
+    SCA_REPORT(SCA_LEVEL_ERROR, "%s", SCA_WithServerReason(client, what).c_str());
+    return 0;
+}

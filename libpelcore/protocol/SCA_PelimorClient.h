@@ -23,6 +23,7 @@
 
 #include <mutex>
 #include <string>
+#include <string_view>
 
 class SCA_PelimorClient : public SCA_PelimorVirtual {
 public:
@@ -82,3 +83,14 @@ private:
     std::string m_lastReason;
     std::recursive_mutex m_callLock;
 };
+
+// What a door shows for a call the server refused (SCA_WithReason, the one
+// form of every door): the door's own text, then the server's reason for it
+// (GetLastReason) in parentheses. The door's text alone when the server gave
+// no reason (the connection was lost, the call never reached the server).
+std::string SCA_WithServerReason(const SCA_PelimorClient* client, std::string_view what);
+
+// Reports at error level (SCA_REPORT) what the server refused with its
+// reason, as SCA_WithServerReason shows it; call it right after the refused
+// call. 0.
+int SCA_ReportRefusal(const SCA_PelimorClient* client, const char* format, ...) __attribute__((format(printf, 2, 3)));

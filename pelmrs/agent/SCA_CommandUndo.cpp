@@ -46,44 +46,52 @@ void SCA_CommandUndo::Changed(SCA_ConfigSaver* saver)
     }
 }
 
-void SCA_CommandUndo::Undo()
+bool SCA_CommandUndo::Undo()
 {
+    bool all = true;
     for (Kept& k : m_kept) {
         SCA_DupCommand* c = nullptr;
         if (!k.after || !m_list->GetCommand(k.id, &c) || !c)
             continue;
         const std::string name = c->GetName();
+        // Each refusal to take back is an error of the refused change: its
+        // door is told with it.
         if (!IsAsLeft(c, k.after.get())) {
-            // An error of the refused change: its door is told with it.
             SCA_REPORT(SCA_LEVEL_ERROR,
                        "SCA_CommandUndo::Undo: command %s was changed again before its refused change could be taken "
                        "back; it stays as that later change left it",
                        SCA_ShownText(name).c_str());
+            all = false;
             continue;
         }
         const char* oldName = k.before->GetFieldText("Name");
         SCA_DupCommand* other = nullptr;
         if (oldName && m_list->GetCommand(oldName, &other) && other && other != c) {
-            SCA_REPORT(SCA_LEVEL_WARNING,
+            SCA_REPORT(SCA_LEVEL_ERROR,
                        "SCA_CommandUndo::Undo: command %s keeps its refused change: its old name %s is another "
                        "command's since",
                        SCA_ShownText(name).c_str(), SCA_ShownText(oldName).c_str());
+            all = false;
             continue;
         }
         // The settings as they were, the run state as it is: a search that
         // ran meanwhile stays the command's last run.
         SCA_ConfigObj now("Command");
-        if (!c->Serialize(&now))
-            continue;
+        const bool read = c->Serialize(&now) != 0;
         for (const std::string& field : SCA_DupCommand::RunStateFields()) {
             SCA_Field* f = nullptr;
-            if (now.GetFieldByName(field.c_str(), &f) && f && !f->IsConfigObj())
+            if (read && now.GetFieldByName(field.c_str(), &f) && f && !f->IsConfigObj())
                 k.before->SetField(field.c_str(), f->GetValue(), f->GetValueLength());
         }
-        if (!c->Deserialize(k.before.get()))
+        if (!read || !c->Deserialize(k.before.get())) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_CommandUndo::Undo: command %s keeps its refused change: it cannot be read",
+                       SCA_ShownText(name).c_str());
+            all = false;
             continue;
+        }
         c->SetId(k.id);
         if (auto* item = m_list->GetListItem(k.id))
             item->SetName(c->GetName());
     }
+    return all;
 }

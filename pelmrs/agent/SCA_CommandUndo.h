@@ -36,8 +36,9 @@ public:
     // to the saver (when given) as changed.
     void Changed(SCA_ConfigSaver* saver);
     // Puts back the settings of each kept command still as the change left
-    // it.
-    void Undo();
+    // it. true when every one was put back; false when a command keeps the
+    // refused change (reported at error level, so the refused door is told).
+    bool Undo();
 
     // 1 when the command's stored form is the same as state but for its run
     // state (SCA_DupCommand::RunStateFields).

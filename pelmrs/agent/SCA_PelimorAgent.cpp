@@ -499,6 +499,7 @@ int SCA_PelimorAgent::ResetTasksStatistics()
         [&] {
             m_userConfig->SetTotalFiles(files + m_userConfig->GetTotalFiles());
             m_userConfig->SetTotalSpace(space + m_userConfig->GetTotalSpace());
+            return true;
         });
 }
 
@@ -527,6 +528,9 @@ int SCA_PelimorAgent::SetProductConfig(SCA_ConfigObj* Config)
     SCA_ULONG error = 0;
     if (!m_config->SaveConfig(&error)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Unable to save product configuration.");
+        // Refused, so not kept either: a later save would write it.
+        m_config->Deserialize(&stored);
+        SCA_REPORT(SCA_LEVEL_ERROR, "%s", SCA_PelimorService::kTakenBack);
         return 0;
     }
     LogInfo("Product Configuration File Saved");
@@ -612,6 +616,8 @@ int SCA_PelimorAgent::SetUserConfig(SCA_ConfigObj* Config, SCA_ULONG Flags)
             m_userConfig->Deserialize(m_config, &stored, Flags);
             stored.Clear();
             saver->SaveHeld();
+            if (!locksOut)
+                SCA_REPORT(SCA_LEVEL_ERROR, "%s", SCA_PelimorService::kTakenBack);
             return 0;
         }
         stored.Clear();

@@ -225,7 +225,7 @@ int SCA_PelimorAgent::CopyCommand(SCA_ULONG CommandId, const char* NewName, SCA_
             SCA_PelimorService::NoteNewCommand(copy, &copied);
             return 1;
         },
-        "Cannot save user configuration file.", [&] { m_service->TakeBackNewCommand(newId, &copied); });
+        "Cannot save user configuration file.", [&] { return m_service->TakeBackNewCommand(newId, &copied); });
     if (!ok)
         return 0;
     LogInfo("Copy command %lu to - %s", static_cast<unsigned long>(CommandId),
@@ -277,8 +277,16 @@ int SCA_PelimorAgent::MoveCommand(SCA_ULONG CommandId, int up)
         },
         "Cannot save product configuration file.",
         [&] {
-            if (from != to && m_commandList->PlaceOf(CommandId) == to)
+            if (from == to)
+                return true;
+            if (m_commandList->PlaceOf(CommandId) == to) {
                 move(!up);
+                return true;
+            }
+            SCA_REPORT(SCA_LEVEL_ERROR,
+                       "SCA_PelimorAgent::MoveCommand: the command list was reordered again before the refused move "
+                       "could be taken back; it stays as that later change left it");
+            return false;
         });
 }
 
@@ -317,7 +325,7 @@ int SCA_PelimorAgent::SetCommandObj(SCA_ULONG CommandId, SCA_ConfigObj* CommandO
         return 1;
     };
     if (!m_service->Change([&] { return OnRecord(m_commandList, CommandId, "Invalid command ID", update); },
-                           "Cannot save user configuration file.", [&] { undo.Undo(); }))
+                           "Cannot save user configuration file.", [&] { return undo.Undo(); }))
         return 0;
     LogInfo("%s - save command", SCA_ShownText(name).c_str());
     return 1;

@@ -16,6 +16,7 @@
 #include "SCA_DupReportViewTable.h"
 #include "SCA_DupTaskManager.h"
 #include "SCA_Escape.h"
+#include "SCA_ProcessLog.h"
 #include "SCA_Report.h"
 
 #include <cerrno>
@@ -86,7 +87,13 @@ int SCA_PelimorAgent::GetCommandErrorsObj(SCA_ULONG CommandId, SCA_ConfigObj** E
     }
     SCA_ULONG state = TaskState(m_taskManager, c.lastTaskId);
     if (state == SCA_NONE || SCA_DupTask::IsActiveState(state)) {
-        // No task, or one still at work: no log yet.
+        // No task, or one still at work: no log yet, answered as a log
+        // without errors that a client reads as any other.
+        SCA_ProcessLog none;
+        if (!none.Serialize(log.get())) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot get process log for command: %s", SCA_ShownText(c.name).c_str());
+            return 0;
+        }
         *ErrorsObj = log.release();
         return 1;
     }

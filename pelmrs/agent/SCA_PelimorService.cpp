@@ -102,7 +102,7 @@ int SCA_PelimorService::ReadIfFree(const std::function<void()>& look)
 }
 
 int SCA_PelimorService::Change(const std::function<int()>& change, const char* failText,
-                               const std::function<void()>& undo)
+                               const std::function<bool()>& undo)
 {
     {
         SCA_MutexLock lock(m_configLock);
@@ -116,15 +116,21 @@ int SCA_PelimorService::Change(const std::function<int()>& change, const char* f
     if (!undo)
         return 0;
     bool readSince = false;
+    bool takenBack = false;
     {
         SCA_MutexLock lock(m_configLock);
-        undo();
+        takenBack = undo();
         readSince = m_user->GetLastReadingNumber() > failedReading;
     }
+    // The refused door hears what became of its change; what of it stands
+    // the undo has said.
+    if (takenBack)
+        SCA_REPORT(SCA_LEVEL_ERROR, "%s", kTakenBack);
     // A save that read the configuration between the failed one and the
     // undo holds the change and may have written it.
-    if (readSince)
-        m_saver->Save();
+    if (readSince && !m_saver->Save())
+        SCA_REPORT(SCA_LEVEL_ERROR, "A save made meanwhile may have written the refused change to the configuration "
+                                    "file, which then keeps it until the server saves again.");
     return 0;
 }
 
@@ -177,8 +183,29 @@ int SCA_PelimorService::ChangePart(const Part& part, const std::function<int()>&
         failText,
         [&] {
             SCA_ConfigObj now("Part");
-            if (written && part.write(&now) && SameButRuntime(&now, &after, part.runtime))
-                part.read(&before);
+            if (!written || !part.write(&now)) {
+                SCA_REPORT(SCA_LEVEL_ERROR,
+                           "SCA_PelimorService::ChangePart: %s cannot be compared with the refused change; they stay "
+                           "as they are",
+                           part.name);
+                return false;
+            }
+            if (!SameButRuntime(&now, &after, part.runtime)) {
+                // An error of the refused change: its door is told with it.
+                SCA_REPORT(SCA_LEVEL_ERROR,
+                           "SCA_PelimorService::ChangePart: %s were changed again before the refused change could be "
+                           "taken back; they stay as that later change left them",
+                           part.name);
+                return false;
+            }
+            if (!part.read(&before)) {
+                SCA_REPORT(SCA_LEVEL_ERROR,
+                           "SCA_PelimorService::ChangePart: %s cannot be put back as they were; they keep the refused "
+                           "change",
+                           part.name);
+                return false;
+            }
+            return true;
         });
 }
 
@@ -206,7 +233,8 @@ SCA_PelimorService::Part SCA_PelimorService::PartOf(SCA_PeriodicJobs* jobs)
                 }
                 return read;
             },
-            {"NextStart", "Running"}};
+            {"NextStart", "Running"},
+            "the periodic jobs"};
 }
 
 SCA_PelimorService::Part SCA_PelimorService::PartOf(SCA_NetShareList* shares)
@@ -216,7 +244,8 @@ SCA_PelimorService::Part SCA_PelimorService::PartOf(SCA_NetShareList* shares)
                 return shares->Serialize(o, SPP_SECRET_CLEAR);
             },
             [shares](SCA_ConfigObj* o) { return shares->Deserialize(o); },
-            {"Status", "TotalDiskSpace", "FreeDiskSpace"}};
+            {"Status", "TotalDiskSpace", "FreeDiskSpace"},
+            "the network shares"};
 }
 
 SCA_PelimorService::Part SCA_PelimorService::PartOf(SCA_SpaceMonList* monitors)
@@ -226,7 +255,8 @@ SCA_PelimorService::Part SCA_PelimorService::PartOf(SCA_SpaceMonList* monitors)
                 return monitors->Serialize(o, 0);
             },
             [monitors](SCA_ConfigObj* o) { return monitors->Deserialize(o, 0); },
-            {}};
+            {},
+            "the disk-space monitors"};
 }
 
 SCA_PelimorService::Part SCA_PelimorService::PartOf(SCA_SppUserList* users)
@@ -236,7 +266,8 @@ SCA_PelimorService::Part SCA_PelimorService::PartOf(SCA_SppUserList* users)
                 return users->Serialize(o, SPP_SECRET_CLEAR);
             },
             [users](SCA_ConfigObj* o) { return users->Deserialize(o); },
-            {}};
+            {},
+            "the server's users"};
 }
 
 SCA_PelimorService::Part SCA_PelimorService::PartOf(SCA_SearchRuleSet* rules)
@@ -246,7 +277,8 @@ SCA_PelimorService::Part SCA_PelimorService::PartOf(SCA_SearchRuleSet* rules)
                 return rules->Serialize(o);
             },
             [rules](SCA_ConfigObj* o) { return rules->Deserialize(o); },
-            {}};
+            {},
+            "the custom rules"};
 }
 
 SCA_PelimorService::Part SCA_PelimorService::SettingsOf(SCA_DupConfigUser* user, std::vector<std::string> names)
@@ -279,7 +311,7 @@ SCA_PelimorService::Part SCA_PelimorService::SettingsOf(SCA_DupConfigUser* user,
         SCA_ConfigObj* options = nullptr;
         return !o->GetField("AdvancedOptions", &options) || user->GetAdvancedOptions()->SetContent(options) ? 1 : 0;
     };
-    return {write, read, {}};
+    return {write, read, {}, "the settings"};
 }
 
 int SCA_PelimorService::ChangeProductConfig(const std::function<int(SPP_Config*)>& change, const char* failText)
@@ -297,6 +329,7 @@ int SCA_PelimorService::ChangeProductConfig(const std::function<int(SPP_Config*)
     SCA_REPORT(SCA_LEVEL_ERROR, "%s", failText);
     config->Deserialize(&before);
     before.Clear();
+    SCA_REPORT(SCA_LEVEL_ERROR, "%s", kTakenBack);
     return 0;
 }
 
@@ -479,7 +512,7 @@ int SCA_PelimorService::AddCommand(const char* name, SCA_ULONG* newId)
             NoteNewCommand(listed, &added);
             return 1;
         },
-        "Error saving user configuration file.", [&] { TakeBackNewCommand(id, &added); });
+        "Error saving user configuration file.", [&] { return TakeBackNewCommand(id, &added); });
     if (!ok)
         return 0;
     SCA_REPORT(SCA_LEVEL_INFO, "%s - add command", SCA_ShownText(name).c_str());
@@ -503,8 +536,17 @@ int SCA_PelimorService::RenameCommand(SCA_ULONG commandId, const char* newName)
         "Cannot save user configuration file.",
         [&] {
             SCA_DupCommand* c = nullptr;
-            if (m_user->GetCommandList()->GetCommand(commandId, &c) && c && std::strcmp(c->GetName(), newName) == 0)
-                m_user->GetCommandList()->RenameCommand(commandId, oldName.c_str());
+            if (!m_user->GetCommandList()->GetCommand(commandId, &c) || !c)
+                return true;
+            if (std::strcmp(c->GetName(), newName) == 0 &&
+                m_user->GetCommandList()->RenameCommand(commandId, oldName.c_str()))
+                return true;
+            SCA_REPORT(SCA_LEVEL_ERROR,
+                       "SCA_PelimorService::RenameCommand: command %s was renamed again, or its old name %s taken, "
+                       "before the refused rename could be taken back; it keeps the name %s",
+                       SCA_ShownText(newName).c_str(), SCA_ShownText(oldName).c_str(),
+                       SCA_ShownText(c->GetName()).c_str());
+            return false;
         });
     if (!ok)
         return 0;
@@ -560,12 +602,15 @@ int SCA_PelimorService::DeleteCommand(SCA_ULONG commandId, SCA_ULONG agentId, co
         [&] {
             if (removed && m_user->GetCommandList()->PutBack(removed.get(), commandId, place)) {
                 removed.release();
-            } else {
-                SCA_REPORT(SCA_LEVEL_WARNING,
-                           "SCA_PelimorService::DeleteCommand: command %s cannot be listed again: its id or name "
-                           "is another command's since",
-                           SCA_ShownText(cmd.name).c_str());
+                return true;
             }
+            // An error of the refused deletion: its door is told that the
+            // command stays deleted.
+            SCA_REPORT(SCA_LEVEL_ERROR,
+                       "SCA_PelimorService::DeleteCommand: command %s cannot be listed again: its id or name is "
+                       "another command's since; it stays deleted",
+                       SCA_ShownText(cmd.name).c_str());
+            return false;
         });
     if (!deleted)
         return 0;
@@ -601,11 +646,11 @@ void SCA_PelimorService::NoteNewCommand(SCA_DupCommand* command, SCA_ConfigObj* 
         command->Serialize(state);
 }
 
-void SCA_PelimorService::TakeBackNewCommand(SCA_ULONG id, SCA_ConfigObj* state)
+bool SCA_PelimorService::TakeBackNewCommand(SCA_ULONG id, SCA_ConfigObj* state)
 {
     SCA_DupCommand* c = nullptr;
     if (id == SCA_NONE || !m_user->GetCommandList()->GetCommand(id, &c) || !c)
-        return;
+        return true;
     // A command that another change edited, or that ran, since it was added
     // is that change's too: it stays, and the refused add's door is told why.
     if (c->GetLastTaskId() != SCA_NONE || !SCA_CommandUndo::IsAsLeft(c, state)) {
@@ -613,9 +658,10 @@ void SCA_PelimorService::TakeBackNewCommand(SCA_ULONG id, SCA_ConfigObj* state)
                    "SCA_PelimorService::TakeBackNewCommand: command %s was changed or run by another change before "
                    "its refused addition could be taken back; it stays",
                    SCA_ShownText(c->GetName()).c_str());
-        return;
+        return false;
     }
     m_user->GetCommandList()->DeleteCommand(id);
+    return true;
 }
 
 int SCA_PelimorService::StartCommand(SCA_ULONG commandId, SCA_ULONG startMode, SCA_ULONG debugLevel, SCA_ULONG agentId,

@@ -82,8 +82,14 @@ public:
     // either: undo (when given) takes it back under the lock, and when a
     // later save may have written it meanwhile, the configuration is saved
     // again without it. An undo takes back only what is still as the change
-    // left it: what another change made since stays.
-    int Change(const std::function<int()>& change, const char* failText, const std::function<void()>& undo = {});
+    // left it: what another change made since stays, and the undo answers
+    // false after saying so at error level. Either way the refused change's
+    // door is told (its errors): that the change was taken back, or what of
+    // it stands.
+    int Change(const std::function<int()>& change, const char* failText, const std::function<bool()>& undo = {});
+    // What a refused change's door is told when the change was taken back
+    // whole.
+    static constexpr char kTakenBack[] = "The refused change is taken back: the server goes on with what it had.";
     // Change for a change confined to one part of the configuration, written
     // into a tree by write and read back from one by read (a small list, the
     // custom rules): the undo puts the part back as it was before, unless it
@@ -95,6 +101,8 @@ public:
         // share's free space), at any depth: left out when the part is
         // compared with the state the change left.
         std::vector<std::string> runtime;
+        // What the part is, as a refusal names it ("the periodic jobs").
+        const char* name = "the changed settings";
     };
     int ChangePart(const Part& part, const std::function<int()>& change, const char* failText);
     // The stored form of the command of that id as a change left it, for
@@ -104,8 +112,8 @@ public:
     // The undo of a change that added a command: deletes the command of
     // that id while it is still as the change left it (state, from
     // NoteNewCommand), its run state aside. A command another change has
-    // changed or run since stays, and that is reported.
-    void TakeBackNewCommand(SCA_ULONG id, SCA_ConfigObj* state);
+    // changed or run since stays, and that is reported; false then.
+    bool TakeBackNewCommand(SCA_ULONG id, SCA_ConfigObj* state);
     // The two trees are the same but for the named fields at any depth.
     static bool SameButRuntime(SCA_ConfigObj* a, SCA_ConfigObj* b, const std::vector<std::string>& runtime);
     // The parts of the small lists of the user configuration.

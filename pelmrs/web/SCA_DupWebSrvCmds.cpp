@@ -346,10 +346,9 @@ int SCA_DupWebSrv::AddCommand(tagSCA_HTTP_WEB_DATA* web)
         return 1;
     }
     SCA_ULONG id = 0;
-    if (!m_service->AddCommand(name.c_str(), &id)) {
-        AddErrorMessage(page, 200, 1, "Cannot add command");
-        return 1;
-    }
+    SCA_ThreadErrors errors;
+    if (!m_service->AddCommand(name.c_str(), &id))
+        return e.Refused("Cannot add command", errors);
     page->RedirectTo("status");
     return 1;
 }
@@ -761,10 +760,9 @@ int SCA_DupWebSrv::RenameCommand(tagSCA_HTTP_WEB_DATA* web)
         page->RedirectTo("status");
         return 1;
     }
-    if (!m_service->RenameCommand(cid, name.c_str())) {
-        AddInfoMessage(page, 200, 1, "SCA_DupWebSrv::RenameCommand: cannot rename file search command");
-        return 1;
-    }
+    SCA_ThreadErrors errors;
+    if (!m_service->RenameCommand(cid, name.c_str()))
+        return e.Refused("SCA_DupWebSrv::RenameCommand: cannot rename file search command", errors);
     page->RedirectTo("edit_command?cid=" SCA_FMT_UL, cid);
     return 1;
 }
@@ -811,10 +809,9 @@ int SCA_DupWebSrv::DeleteCommand(tagSCA_HTTP_WEB_DATA* web)
         AddErrorMessage(page, 200, 1, "The command is running. Stop the command and try again.");
         return 1;
     }
-    if (!m_service->DeleteCommand(cid, 0, SCA_DupWebWaiter(this))) {
-        AddErrorMessage(page, 200, 1, "Cannot delete command - %s", name.c_str());
-        return 1;
-    }
+    SCA_ThreadErrors errors;
+    if (!m_service->DeleteCommand(cid, 0, SCA_DupWebWaiter(this)))
+        return e.Refused(("Cannot delete command - " + name).c_str(), errors);
     e.Read([&] {
         SetTempCommand(cid, nullptr);
         return 1;

@@ -140,7 +140,7 @@ int SCA_DupWebSrv::SearchDuplicates(tagSCA_HTTP_WEB_DATA* web)
             SCA_PelimorService::NoteNewCommand(listed, &added);
             return 1;
         },
-        [&] { m_service->TakeBackNewCommand(id, &added); });
+        [&] { return m_service->TakeBackNewCommand(id, &added); });
     if (!saved)
         return 1;
     SCA_ULONG taskId = 0;

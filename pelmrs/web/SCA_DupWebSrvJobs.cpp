@@ -10,22 +10,23 @@
 #include "SCA_DupConfigUser.h"
 #include "SCA_PeriodicJob.h"
 #include "SCA_PeriodicJobs.h"
+#include "SCA_Report.h"
 #include "SCA_StringList.h"
 #include "SCA_TimeFormat.h"
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace {
 
-// The answer to a change the service made and saved: the job list, or the
-// error page when it failed.
-int ShowJobsAfter(SCA_WebFormPage& e, int done)
+// The answer to a change the service makes and saves: the job list, or the
+// error page with what failed and why (taken back, or what of it stands).
+int ShowJobsAfter(SCA_WebFormPage& e, const char* what, const std::function<int()>& change)
 {
-    if (!done) {
-        e.srv->AddErrorMessage(e.Page(), 200, 1, "%s", SCA_DUP_WEB_SAVE_FAILED);
-        return 1;
-    }
+    SCA_ThreadErrors errors;
+    if (!change())
+        return e.Refused(what, errors);
     e.Page()->RedirectTo("periodic_jobs");
     return 1;
 }
@@ -471,7 +472,7 @@ int SCA_DupWebSrv::DeleteJob(tagSCA_HTTP_WEB_DATA* web)
     });
     if (!found || e.IsGet())
         return answer;
-    return ShowJobsAfter(e, m_service->DeletePeriodicJob(jid));
+    return ShowJobsAfter(e, "Cannot delete the periodic job.", [&] { return m_service->DeletePeriodicJob(jid); });
 }
 
 int SCA_DupWebSrv::DeleteAllJobs(tagSCA_HTTP_WEB_DATA* web)
@@ -481,5 +482,5 @@ int SCA_DupWebSrv::DeleteAllJobs(tagSCA_HTTP_WEB_DATA* web)
         return e.Confirm("Delete All Periodic Jobs", "delete_all_jobs",
                          SCA_HtmlText::Literal("<p><b>Warning</b>: All periodic jobs will be deleted.</p><p>Are you "
                                                "sure you want to delete all periodic jobs?</p>"));
-    return ShowJobsAfter(e, m_service->DeleteAllPeriodicJobs());
+    return ShowJobsAfter(e, "Cannot delete the periodic jobs.", [&] { return m_service->DeleteAllPeriodicJobs(); });
 }

@@ -325,6 +325,7 @@ int SCA_DupWebSrv::SetOemInfo(tagSCA_HTTP_WEB_DATA* web)
         if (present[i] < 0)
             return 1;
     }
+    SCA_ThreadErrors errors;
     int saved = m_service->ChangeProductConfig(
         [&](SPP_Config* config) {
             for (std::size_t i = 0; i < 4; ++i)
@@ -334,7 +335,7 @@ int SCA_DupWebSrv::SetOemInfo(tagSCA_HTTP_WEB_DATA* web)
         },
         "Cannot save product configuration file.");
     if (!saved)
-        return p.Error("Cannot save product configuration file.");
+        return p.Refused("Cannot save product configuration file.", errors);
     page->RedirectTo("about");
     return 1;
 }

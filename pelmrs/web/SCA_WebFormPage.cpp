@@ -5,6 +5,7 @@
 #include "SCA_DupCommandList.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_DupTask.h"
+#include "SCA_Report.h"
 #include "SCA_Text.h"
 
 #include <cstring>
@@ -161,20 +162,22 @@ int SCA_WebFormPage::Read(const std::function<int()>& look)
 
 namespace {
 
-// The page's answer to a change: a failed save replaces it.
-int Answered(SCA_WebFormPage* e, int changed, int saved, const char* failText)
+// The page's answer to a change: a failed save replaces it, with what the
+// change reported (that it was taken back, or what of it stands).
+int Answered(SCA_WebFormPage* e, int changed, int saved, const char* failText, const SCA_ThreadErrors& errors)
 {
     if (!changed || saved)
         return saved;
     *e->Page() = SCA_HttpPage();
-    e->srv->AddErrorMessage(e->Page(), 200, 1, "%s", failText);
+    e->Refused(failText, errors);
     return 0;
 }
 
 } // namespace
 
-int SCA_WebFormPage::Change(const std::function<int()>& change, const std::function<void()>& undo, const char* failText)
+int SCA_WebFormPage::Change(const std::function<int()>& change, const std::function<bool()>& undo, const char* failText)
 {
+    SCA_ThreadErrors errors;
     SCA_CommandUndo commands(User()->GetCommandList());
     int changed = 0;
     changing = &commands;
@@ -187,17 +190,17 @@ int SCA_WebFormPage::Change(const std::function<int()>& change, const std::funct
         },
         failText,
         [&] {
-            commands.Undo();
-            if (undo)
-                undo();
+            const bool all = commands.Undo();
+            return (!undo || undo()) && all;
         });
     changing = nullptr;
-    return Answered(this, changed, saved, failText);
+    return Answered(this, changed, saved, failText, errors);
 }
 
 int SCA_WebFormPage::ChangePart(const SCA_PelimorService::Part& part, const std::function<int()>& change,
                                 const char* failText)
 {
+    SCA_ThreadErrors errors;
     int changed = 0;
     int saved = Service()->ChangePart(
         part,
@@ -206,7 +209,13 @@ int SCA_WebFormPage::ChangePart(const SCA_PelimorService::Part& part, const std:
             return changed;
         },
         failText);
-    return Answered(this, changed, saved, failText);
+    return Answered(this, changed, saved, failText, errors);
+}
+
+int SCA_WebFormPage::Refused(const char* what, const SCA_ThreadErrors& errors)
+{
+    srv->AddErrorMessage(Page(), 200, 1, "%s", SCA_WithReason(what, errors.Text()).c_str());
+    return 1;
 }
 
 SCA_DupCommand* SCA_WebFormPage::FindCommand(SCA_ULONG id)

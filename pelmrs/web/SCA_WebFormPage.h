@@ -22,6 +22,7 @@
 class SCA_CommandUndo;
 class SCA_DupCommand;
 class SCA_DupConfigUser;
+class SCA_ThreadErrors;
 
 constexpr SCA_ULONG SCA_DUP_WEB_NAME_MAX = 259;
 constexpr SCA_ULONG SCA_DUP_WEB_PATH_MAX = 4095;
@@ -81,6 +82,10 @@ struct SCA_WebFormPage {
     void Footer();
     // Answers the error page with the text (shown as text); 1.
     int Error(const char* text);
+    // Answers the error page of a refusal: what failed, with the errors the
+    // operation reported meanwhile as its reason (SCA_WithReason, the form
+    // every door shows); 1.
+    int Refused(const char* what, const SCA_ThreadErrors& errors);
     // A confirmation page: the title, a form posting to action with the
     // token, the paragraphs (the program's markup) and Yes / No.
     int Confirm(const char* title, const std::string& action, const SCA_HtmlText& paragraphs);
@@ -96,9 +101,11 @@ struct SCA_WebFormPage {
     // with 1 when it changed the configuration, saved then once the lock is
     // let go, or 0 when it changed nothing. When that save fails, each
     // command change looked up (FindCommand) and what undo takes back are
-    // put back as they were, and the page answers failText instead. 1 when
-    // a change was saved.
-    int Change(const std::function<int()>& change, const std::function<void()>& undo = {},
+    // put back as they were, and the page answers failText instead, with
+    // what the change reported: that it was taken back, or what of it stands
+    // (another change made since). undo answers false when it left something
+    // (and says so at error level). 1 when a change was saved.
+    int Change(const std::function<int()>& change, const std::function<bool()>& undo = {},
                const char* failText = SCA_DUP_WEB_SAVE_FAILED);
     // The same for a change confined to one part of the configuration
     // (SCA_PelimorService::ChangePart): a failed save puts the part back.

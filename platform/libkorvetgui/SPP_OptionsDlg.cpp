@@ -3,6 +3,7 @@
 #include "SCA_GuiText.h"
 #include "SCA_KeyCommand.h"
 #include "SCA_Prompt.h"
+#include "SCA_Report.h"
 #include "SCA_SppUser.h"
 #include "SCA_SppUserList.h"
 #include "SPP_CfgFields.h"
@@ -311,7 +312,7 @@ QString SPP_OptionsDlg::SelectedUser() const
 
 void SPP_OptionsDlg::Refused(const QString& what, const std::string& why)
 {
-    SCA_Prompt::Warning(this, "Message", why.empty() ? what : what + "\n" + SCA_ToQString(why.c_str()));
+    SCA_Prompt::Warning(this, "Message", SCA_ToQString(SCA_WithReason(what.toStdString(), why).c_str()));
 }
 
 void SPP_OptionsDlg::AddUser()

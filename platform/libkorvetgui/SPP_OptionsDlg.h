@@ -35,8 +35,9 @@ class SPP_Config;
 class SPP_ConfigUser;
 
 // What the Users page asks of the server. Each answers 1, or 0 with, when
-// it is known, why in *why (shown to the user). set gets the user as it is
-// to be; a password of "********" keeps the stored one.
+// it is known, why in *why (the server's reason, shown to the user after
+// what failed, as SCA_WithReason shows it). set gets the user as it is to
+// be; a password of "********" keeps the stored one.
 struct SPP_UserControl {
     std::function<int(SCA_SppUserList* users, std::string* why)> list;
     std::function<int(const char* name, const char* password, SCA_ULONG rights, std::string* why)> add;

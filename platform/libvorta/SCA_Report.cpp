@@ -1,5 +1,6 @@
 #include "SCA_Report.h"
 
+#include "SCA_Escape.h"
 #include "SCA_Utf8.h"
 
 #include <condition_variable>
@@ -146,6 +147,29 @@ void SCA_ThreadErrors::Add(const char* text)
     } catch (const std::bad_alloc&) {
         // A report never fails for the copy: the receiver still gets it.
     }
+}
+
+std::string SCA_WithReason(std::string_view what, std::string_view reason)
+{
+    auto bare = [](std::string_view text) {
+        if (!text.empty() && text.back() == '.')
+            text.remove_suffix(1);
+        return text;
+    };
+    const std::string shownWhat(what);
+    std::string shown = SCA_ShownText(reason);
+    // The door's own words at the head of the reason are said already.
+    for (std::string_view head : {std::string_view(shownWhat), bare(shownWhat)}) {
+        if (head.empty())
+            continue;
+        if (shown == head)
+            shown.clear();
+        else if (shown.compare(0, head.size() + 2, std::string(head) + "; ") == 0)
+            shown.erase(0, head.size() + 2);
+    }
+    if (shown.empty() || bare(shown) == bare(shownWhat))
+        return shownWhat;
+    return std::string(bare(shownWhat)) + " (" + shown + ")";
 }
 
 SCA_ReportFunc SCA_GetReportFunction(const char* source, int line)

@@ -10,6 +10,7 @@
 #include "SCA_Types.h"
 
 #include <string>
+#include <string_view>
 
 // What a receiver gets for one report.
 struct tagSCA_ERROR_DESCR {
@@ -73,6 +74,14 @@ private:
     std::string m_text;
     std::string m_first;
 };
+
+// The one form in which a door shows a refusal with its reason: what, then
+// the reason in parentheses, made safe to show (SCA_ShownText), in place of
+// one full stop that ends what: "Cannot delete user - bob (Permission to
+// 'Manage Users' has been denied.)". A reason that begins by saying what
+// again (the errors of an operation that reported what itself, joined by
+// "; ") keeps only the rest; what alone when nothing else is left.
+std::string SCA_WithReason(std::string_view what, std::string_view reason);
 
 // Reports through the report function of the current source file.
 #define SCA_REPORT(level, ...) SCA_GetReportFunction(__FILE__, __LINE__)(level, __VA_ARGS__)

@@ -588,8 +588,14 @@ TEST_P(PelimorServerRefusedSave, FailsAndLeavesNothingApplied)
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, PelimorServerRefusedSave,
-    testing::Values(RefusedSaveCase{"Add", {"-server_add_command", "New", "small tree"}, "Cannot add command\n"},
-                    RefusedSaveCase{"Delete", {"-server_delete_command", "First"}, "Cannot delete command - First\n"}),
+    testing::Values(RefusedSaveCase{"Add",
+                                    {"-server_add_command", "New", "small tree"},
+                                    "Cannot add command - New (Error saving user configuration file.; The refused "
+                                    "change is taken back: the server goes on with what it had.)\n"},
+                    RefusedSaveCase{"Delete",
+                                    {"-server_delete_command", "First"},
+                                    "Cannot delete command - First (Cannot save product configuration file.; The "
+                                    "refused change is taken back: the server goes on with what it had.)\n"}),
     [](const testing::TestParamInfo<RefusedSaveCase>& info) { return std::string(info.param.name); });
 
 // A command is added in two steps, its name and then its directories: a user
@@ -622,7 +628,8 @@ TEST_P(PelimorServerTwoStepAdd, SaysWhichHalfStands)
     StartServer();
     RunResult r = Server({"-server_add_command", "New", "small tree", "-user", "adder", "-password", "Adder-Secret-1"});
     EXPECT_EQ(r.code, 1) << r.out;
-    EXPECT_TRUE(Contains(r.out, "Cannot update command\n")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Cannot update command - New (Permission to 'Edit Commands' has been denied."))
+        << r.out;
     EXPECT_TRUE(Contains(r.out, c.message)) << r.out;
     EXPECT_FALSE(Contains(r.out, "command added")) << r.out;
     r = Server({"-server_show_commands"});
@@ -885,7 +892,7 @@ TEST_F(PelimorServerCommandsTest, ExecuteEndsItsWaitWhenTheCommandIsPaused)
     EXPECT_TRUE(Contains(out, "Slow - command started.\n\nPlease Wait, Operation in Progress ... ")) << out;
     EXPECT_TRUE(Contains(out, "Error.\n\n")) << out;
     EXPECT_FALSE(Contains(out, "Ok.\n")) << out;
-    EXPECT_TRUE(Contains(out, "Cannot get command results.\n")) << out;
+    EXPECT_TRUE(Contains(out, "Cannot get command results (Slow - command is not ready)\n")) << out;
     EXPECT_EQ(code, 1) << out;
     EXPECT_EQ(StatusOf("Slow"), "Paused");
 }

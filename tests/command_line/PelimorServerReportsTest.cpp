@@ -988,7 +988,10 @@ TEST_F(PelimorServerStoreTest, ExportGoesOnPastAReportTheServerCannotReadAndFail
 
     RunResult r = Server({"-server_export_reports", "-reports_dir", Path("out").string()});
     EXPECT_EQ(r.code, 1) << r.out;
-    EXPECT_TRUE(Contains(r.out, "Cannot get report " + std::to_string(cutId) + " - " + cutFile + "\n")) << r.out;
+    // With the server's reason.
+    EXPECT_TRUE(Contains(r.out, "Cannot get report " + std::to_string(cutId) + " - " + cutFile +
+                                    " (SCA_DupReportManager::GetReport: Cannot load report file - " + cutFile))
+        << r.out;
     EXPECT_EQ(CountOf(r.out, "... OK\n"), 4) << r.out;
     std::vector<std::string> expected;
     for (const auto& [id, label] : index)

@@ -286,8 +286,8 @@ TEST_P(PelimorHeldSave, StopSaysTheRunIsFinishingItsSaveWhichEndsWithinTheBound)
     EXPECT_EQ(CommandStatus(), "11");
     RunResult stop = Server({"-server_stop_command", "Saving"});
     EXPECT_EQ(stop.code, 1) << stop.out;
-    EXPECT_TRUE(Contains(stop.out, "Unable to stop command: Saving\n"
-                                   "Saving - not stopped: the search has ended and is finishing its report save\n"))
+    EXPECT_TRUE(Contains(stop.out, "Unable to stop command: Saving (Saving - not stopped: the search has ended and "
+                                   "is finishing its report save)\n"))
         << stop.out;
     EXPECT_FALSE(Contains(stop.out, "command stopped")) << stop.out;
     RunResult stopAll = Server({"-server_stop_all_commands"});

@@ -317,24 +317,32 @@ void ClientSearchWarningsTest::LocalSystemAccountWarning()
 }
 
 // Each failed step of a one-off search reports its own text, under the
-// prefix of the entry point, and ends the search there: refused rights stop
-// the add, the update and the start; a server that dies while the progress
-// dialog runs fails the status query after it.
+// prefix of the entry point, with the server's reason where it gave one, and
+// ends the search there: refused rights stop the add, the update and the
+// start; a server that dies while the progress dialog runs fails the status
+// query after it.
 void ClientSearchWarningsTest::OneOffSearchReportsTheFailedStep_data()
 {
     QTest::addColumn<QString>("user");
     QTest::addColumn<bool>("withInputs");
     QTest::addColumn<QString>("expected");
     QTest::addColumn<bool>("added");
+    QTest::addColumn<QString>("reason"); // the server's, after the command's name
     const QString prefix = "SCA_PelimorCln::DoSearchDuplicates: ";
-    QTest::newRow("search: add refused") << "no-add" << false << "Cannot add command - " << false;
-    QTest::newRow("search: update refused") << "no-edit" << false << "Cannot update command - " << true;
-    QTest::newRow("search: start refused") << "no-run" << false << "Cannot start command - " << true;
-    QTest::newRow("search: server gone") << "" << false << "Cannot get command status for - " << true;
-    QTest::newRow("inputs: add refused") << "no-add" << true << prefix + "Cannot add command - " << false;
-    QTest::newRow("inputs: update refused") << "no-edit" << true << prefix + "Cannot update command - " << true;
-    QTest::newRow("inputs: start refused") << "no-run" << true << prefix + "Cannot start command - " << true;
-    QTest::newRow("inputs: server gone") << "" << true << prefix + "Cannot get command status for - " << true;
+    const QString addRight = "(Permission to 'Add Commands' has been denied.";
+    const QString editRight = "(Permission to 'Edit Commands' has been denied.";
+    const QString runRight = "(Permission to 'Run Commands' has been denied.";
+    QTest::newRow("search: add refused") << "no-add" << false << "Cannot add command - " << false << addRight;
+    QTest::newRow("search: update refused") << "no-edit" << false << "Cannot update command - " << true << editRight;
+    QTest::newRow("search: start refused") << "no-run" << false << "Cannot start command - " << true << runRight;
+    QTest::newRow("search: server gone") << "" << false << "Cannot get command status for - " << true << QString();
+    QTest::newRow("inputs: add refused") << "no-add" << true << prefix + "Cannot add command - " << false << addRight;
+    QTest::newRow("inputs: update refused")
+        << "no-edit" << true << prefix + "Cannot update command - " << true << editRight;
+    QTest::newRow("inputs: start refused")
+        << "no-run" << true << prefix + "Cannot start command - " << true << runRight;
+    QTest::newRow("inputs: server gone") << "" << true << prefix + "Cannot get command status for - " << true
+                                         << QString();
 }
 
 void ClientSearchWarningsTest::OneOffSearchReportsTheFailedStep()
@@ -343,6 +351,7 @@ void ClientSearchWarningsTest::OneOffSearchReportsTheFailedStep()
     QFETCH(bool, withInputs);
     QFETCH(QString, expected);
     QFETCH(bool, added);
+    QFETCH(QString, reason);
     // The server that dies is one of the row's own.
     std::unique_ptr<Server> own;
     Server* server = m_server.get();
@@ -393,6 +402,10 @@ void ClientSearchWarningsTest::OneOffSearchReportsTheFailedStep()
         if (e.level == SCA_LEVEL_ERROR && QString::fromStdString(e.text).contains(" command"))
             errors << QString::fromStdString(e.text);
     QVERIFY2(errors.filter(text).size() == 1, qPrintable(errors.join(" / ")));
+    // The command's name is the guess and its date, then comes the reason.
+    const QString rest = errors.filter(text).value(0).mid(expected.size());
+    const QString name = rest.left(rest.indexOf(')') + 1);
+    QVERIFY2(reason.isEmpty() ? rest == name : rest.mid(name.size()).startsWith(" " + reason), qPrintable(rest));
     // The operation ended at the failed step: no progress dialog before the
     // start, and no message box but the progress dialog's own when the
     // server went away under it.
@@ -402,7 +415,6 @@ void ClientSearchWarningsTest::OneOffSearchReportsTheFailedStep()
         // An added command stays, idle, in the server's list.
         SCA_PelimorInterface* admin = m_server->Client();
         QVERIFY(admin);
-        const QString name = errors.filter(text).value(0).mid(expected.size());
         SCA_ULONG exists = 0, id = SCA_NONE;
         QVERIFY(admin->IsCommandExists(qPrintable(name), &exists, &id));
         QCOMPARE(exists == 1, added);

@@ -38,8 +38,8 @@ class ClientStartTest : public QObject {
 private slots:
     void CommandLine_data();
     void CommandLine();
-    void OverLongValuesAreRefusedNeverCut_data();
-    void OverLongValuesAreRefusedNeverCut();
+    void RefusedCommandLinesStartNothing_data();
+    void RefusedCommandLinesStartNothing();
     void PasswordNeverStaysInTheParameters();
     void UpdateFileIsDeletedOnlyWhenRegular();
     void SecondStartRestoresTheFirstAndExitsWithOne();
@@ -81,7 +81,10 @@ void ClientStartTest::CommandLine()
     QCOMPARE(seen, fields);
 }
 
-void ClientStartTest::OverLongValuesAreRefusedNeverCut_data()
+// A command line the client cannot take whole (a value too long for its
+// buffer, an option it does not take) is refused with the reason before
+// anything starts.
+void ClientStartTest::RefusedCommandLinesStartNothing_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("message");
@@ -89,9 +92,12 @@ void ClientStartTest::OverLongValuesAreRefusedNeverCut_data()
         << QStringList{"-label", QString(600, 'a'), QString(423, 'b')} << "longer than 1023 bytes";
     QTest::newRow("configuration name of 260 bytes")
         << QStringList{"-conf_name", QString(260, 'c')} << "configuration name is longer than 259 bytes";
+    // An option the client does not take would start it on its defaults.
+    QTest::newRow("misspelt option") << QStringList{"-conf_name", "ccccc", "-hots", "127.0.0.1"}
+                                     << "pelmrc: unknown option -hots";
 }
 
-void ClientStartTest::OverLongValuesAreRefusedNeverCut()
+void ClientStartTest::RefusedCommandLinesStartNothing()
 {
     QFETCH(QStringList, args);
     QFETCH(QString, message);

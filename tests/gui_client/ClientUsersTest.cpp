@@ -5,7 +5,9 @@
 #include "ClientTestSupport.h"
 #include "ModalScript.h"
 #include "ModalSteps.h"
+#include "SCA_Owner.h"
 #include "SCA_PelimorOperation.h"
+#include "SCA_Report.h"
 #include "SCA_SppUserList.h"
 #include "SPP_OptionsDlg.h"
 #include "SPP_UserDlg.h"
@@ -17,6 +19,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTreeWidget>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -103,6 +107,8 @@ private slots:
     void UsersPageIsForTheUsersRightOnly();
     void OkSendsOnlySettingsTheUserChangedAndMayChange_data();
     void OkSendsOnlySettingsTheUserChangedAndMayChange();
+    void UsersPageShowsTheServersReasonForALockout();
+    void WebServerLeftAsItIsIsSaidWithoutTheSettingsRight();
 
 private:
     std::unique_ptr<Server> m_server;
@@ -341,7 +347,8 @@ void ClientUsersTest::UsersPageIsForTheUsersRightOnly()
     QVERIFY2(steps.extra.isEmpty(), qPrintable(steps.extra.join(" / ")));
     QCOMPARE(pages.contains("Users"), taken);
     if (taken)
-        QCOMPARE(messages, QStringList{"Cannot add user - dave.\nPermission to 'Manage Users' has been denied."});
+        QCOMPARE(messages, QStringList{"Cannot add user - dave (Permission to 'Manage Users' has been denied.; The "
+                                       "client user has not enough permissions to perform the requested operation.)"});
     QCOMPARE(ServerUsers(admin).count("dave"), std::size_t(0));
     window.reset();
     QVERIFY(admin->DeleteUser("deputy"));
@@ -449,6 +456,120 @@ void ClientUsersTest::OkSendsOnlySettingsTheUserChangedAndMayChange()
     if (addsUser)
         QVERIFY(admin->DeleteUser("erin"));
     QVERIFY(admin->DeleteUser("keeper"));
+}
+
+// The server's own account, logged in, has turned the system logon on with
+// one listed system account able to turn it off again: deleting that account
+// on the Users page is refused by the server, and the page shows the
+// server's reason, not a guess about the user's rights.
+void ClientUsersTest::UsersPageShowsTheServersReasonForALockout()
+{
+    Server server("users-lockout");
+    QVERIFY2(server.Started(), server.Output().c_str());
+    SCA_PelimorInterface* admin = server.Client();
+    QVERIFY(admin);
+    const std::string system = SCA_GetUserName(geteuid());
+    SCA_ULONG id = SCA_NONE;
+    QVERIFY(admin->AddUser(system.c_str(), "System-Pw-1", SCA_PERM_CONFIG | SCA_PERM_USERS, &id));
+    auto window = WindowAs("users-lockout", server.Port(), SPP_BUILTIN_USER_NAME, SPP_BUILTIN_PASSWORD);
+    QVERIFY(window);
+    {
+        SCA_ConfigObj* config = nullptr;
+        QVERIFY(admin->GetUserConfig(&config) && config);
+        std::unique_ptr<SCA_ConfigObj> held(config);
+        held->SetField("EnableOsLogon", SCA_ULONG(1));
+        held->SetField("ServerLogonMode", SCA_ULONG(1));
+        QVERIFY(admin->SCA_PelimorClient::SetUserConfig(held.get(), 0x8421));
+    }
+    QStringList messages;
+    Steps steps;
+    steps.steps = {{"SPP_OptionsDlg",
+                    [&](QWidget* w) {
+                        ClickRow(w->findChild<QListWidget*>(), "Users");
+                        ClickRow(w->findChild<QTreeWidget*>("Users"), QString::fromStdString(system));
+                        ClickLater(w, "DeleteUser");
+                    }},
+                   {"QMessageBox", [&](QWidget* w) { Press(w, QMessageBox::Yes); }},
+                   {"QMessageBox",
+                    [&](QWidget* w) {
+                        messages << qobject_cast<QMessageBox*>(w)->text();
+                        Press(w, QMessageBox::Ok);
+                    }},
+                   {"SPP_OptionsDlg", [&](QWidget* w) { QTimer::singleShot(0, w, [w] { Reject(w); }); }}};
+    {
+        ModalScript script(steps.Handler());
+        QVERIFY(ClickToolButton(window.get(), "Options"));
+        QVERIFY2(script.LeftOpen() == 0,
+                 qPrintable(script.Seen().join(" / ") + " at step " + QString::number(steps.next)));
+    }
+    QCOMPARE(steps.next, steps.steps.size());
+    QCOMPARE(messages.size(), 1);
+    const QString shown = messages.value(0);
+    QVERIFY2(shown.startsWith(QString("Cannot delete user - %1 (").arg(QString::fromStdString(system))),
+             qPrintable(shown));
+    QVERIFY2(shown.contains("with the system logon on, no login could change it back"), qPrintable(shown));
+    QVERIFY2(!shown.contains("Permission to"), qPrintable(shown));
+    QCOMPARE(ServerUsers(admin).count(QString::fromStdString(system)), std::size_t(1));
+    window.reset();
+}
+
+// A user with the Configuration right but not Server Settings switches the
+// web server in the options: the setting is saved, and since only Server
+// Settings starts or stops the running web server, the console says that
+// it was left as it is, and why.
+void ClientUsersTest::WebServerLeftAsItIsIsSaidWithoutTheSettingsRight()
+{
+    SCA_PelimorInterface* admin = m_server->Client();
+    QVERIFY(admin);
+    admin->DeleteUser("configurer");
+    SCA_ULONG id = SCA_NONE;
+    QVERIFY(admin->AddUser("configurer", "Configurer-Pw-1", SCA_PERM_CONFIG | SCA_PERM_VIEW_REPORTS, &id));
+    auto stored = [admin] {
+        SCA_ConfigObj* config = nullptr;
+        SCA_ULONG on = 0;
+        if (admin->GetUserConfig(&config) && config)
+            config->GetField("EnableWebServer", &on);
+        delete config;
+        return on != 0;
+    };
+    const bool wasOn = stored();
+    auto window = WindowAs("web-configurer", m_server->Port(), "configurer", "Configurer-Pw-1");
+    QVERIFY(window);
+    Steps steps;
+    steps.steps = {{"SPP_OptionsDlg", [&](QWidget* w) {
+                        ClickRow(w->findChild<QListWidget*>(), "Web Server");
+                        // On the box's indicator: the row is wider than the
+                        // box and its text.
+                        auto* box = qobject_cast<SPP_OptionsDlg*>(w)->Field<QCheckBox>("EnableWebServer");
+                        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->height() / 2, box->height() / 2));
+                        ClickOkLater(w);
+                    }}};
+    {
+        ModalScript script(steps.Handler());
+        QVERIFY(ClickToolButton(window.get(), "Options"));
+        QVERIFY2(script.LeftOpen() == 0,
+                 qPrintable(script.Seen().join(" / ") + " at step " + QString::number(steps.next)));
+    }
+    QCOMPARE(steps.next, steps.steps.size());
+    SCA_REPORT(SCA_LEVEL_INFO, "options closed");
+    QTRY_VERIFY(window->GetConsoleText().contains("options closed"));
+    const QString text = window->GetConsoleText();
+    QVERIFY2(text.contains("Product configuration saved."), qPrintable(text));
+    QVERIFY2(text.contains(QString("The running web server was left as it is (%1): %2 it needs the right 'Server "
+                                   "Settings'. The saved setting takes effect when the server starts again.")
+                               .arg(wasOn ? "on" : "off", wasOn ? "stopping" : "starting")),
+             qPrintable(text));
+    QCOMPARE(stored(), !wasOn);
+    window.reset();
+    // The server's setting as it was, for the tests after this one.
+    {
+        SCA_ConfigObj* config = nullptr;
+        QVERIFY(admin->GetUserConfig(&config) && config);
+        std::unique_ptr<SCA_ConfigObj> held(config);
+        held->SetField("EnableWebServer", SCA_ULONG(wasOn ? 1 : 0));
+        QVERIFY(admin->SCA_PelimorClient::SetUserConfig(held.get(), 0x8421));
+    }
+    QVERIFY(admin->DeleteUser("configurer"));
 }
 
 PELMR_CLIENT_TEST_MAIN(ClientUsersTest)

@@ -51,6 +51,14 @@ public:
         return m_texts;
     }
     int Count(const QString& text) { return Texts().count(text); }
+    // The reports that begin with head.
+    int Starting(const QString& head)
+    {
+        int n = 0;
+        for (const QString& t : Texts())
+            n += t.startsWith(head) ? 1 : 0;
+        return n;
+    }
 
 private:
     static int Receive(tagSCA_ERROR_DESCR* d, void* context)
@@ -462,8 +470,9 @@ void ServerDialogsTest::MonitorDeleteStopsAtTheFirstFailure()
                 [](QWidget* w) { qobject_cast<QMessageBox*>(w)->button(QMessageBox::Yes)->click(); });
     dlg.DeleteMonitor();
     QVERIFY(script.Done());
-    QCOMPARE(reports.Count(
-                 QString("SCA_SpaceMonitorsDlg::DeleteMonitor: cannot delete disk space monitor - %1").arg(ids[1])),
+    // With the server's reason.
+    QCOMPARE(reports.Starting(
+                 QString("SCA_SpaceMonitorsDlg::DeleteMonitor: cannot delete disk space monitor - %1 (").arg(ids[1])),
              1);
     // The first went, the third was never asked for, the rows stay.
     QList<QPair<SCA_ULONG, int>> left = ServerMonitors(m_client);
@@ -638,7 +647,7 @@ void ServerDialogsTest::BatchDeleteOfThreeStopsAtTheFailingSecond()
     gui_test::ModalAnswer none(gui_test::ModalAnswer::Reject(), 200);
     dlg.DeleteCommand();
     QVERIFY(!none.Answered());
-    QCOMPARE(reports.Count("SCA_BatchCommandsDlg::DeleteCommand: cannot delete batch command"), 1);
+    QCOMPARE(reports.Starting("SCA_BatchCommandsDlg::DeleteCommand: cannot delete batch command ("), 1);
     QCOMPARE(BatchNames(m_client), QStringList{"C"});
     QCOMPARE(Column(dlg.GetList(), 1), (QStringList{"A", "B", "C"}));
 

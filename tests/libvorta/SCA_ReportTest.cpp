@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <ostream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -165,6 +167,47 @@ long RefaultsOfAThreadThatFillsAgain(std::size_t megabytes)
 }
 
 } // namespace
+
+// The one form in which every door shows a refusal: what failed, then the
+// reason in parentheses, safe to show, and never the door's words twice.
+namespace {
+
+struct WithReasonCase {
+    const char* name;
+    std::string what;
+    std::string reason;
+    std::string shown;
+};
+
+void PrintTo(const WithReasonCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SCA_WithReasonTest : public testing::TestWithParam<WithReasonCase> {};
+
+} // namespace
+
+TEST_P(SCA_WithReasonTest, ShowsWhatThenWhy)
+{
+    EXPECT_EQ(SCA_WithReason(GetParam().what, GetParam().reason), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, SCA_WithReasonTest,
+    testing::Values(WithReasonCase{"NoReason", "Cannot delete users.", "", "Cannot delete users."},
+                    WithReasonCase{"FullStopGivesWay", "Cannot delete users.",
+                                   "Permission to 'Manage Users' has been denied.",
+                                   "Cannot delete users (Permission to 'Manage Users' has been denied.)"},
+                    WithReasonCase{"ReasonOnlyRepeatsWhat", "Invalid command name - x", "Invalid command name - x.",
+                                   "Invalid command name - x"},
+                    WithReasonCase{"WhatAtTheHeadOfTheReasonIsSaidOnce", "Error saving user configuration file.",
+                                   "Error saving user configuration file.; The refused change is taken back.",
+                                   "Error saving user configuration file (The refused change is taken back.)"},
+                    // Text from the server can neither end the line nor move the cursor.
+                    WithReasonCase{"ControlCharactersAreEscaped", "Cannot add user - x", "bad\nname\x1b[2J",
+                                   "Cannot add user - x (bad\\nname\\x1b[2J)"}),
+    [](const testing::TestParamInfo<WithReasonCase>& info) { return std::string(info.param.name); });
 
 // A thread that loads a report, clears it and loads the next (the report
 // worker, the loader) frees and allocates again a few megabytes of small

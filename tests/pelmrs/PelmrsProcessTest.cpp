@@ -106,6 +106,9 @@ INSTANTIATE_TEST_SUITE_P(
                      {"-control_port", "0", "-idle_timeout", "-5"},
                      104,
                      "invalid idle time-out -idle_timeout "},
+        // Selects the service mode (which prints nothing), then is refused.
+        StartFailure{
+            "console word in another case", {"-Console", "-control_port", "0"}, 104, "unknown option -Console"},
         StartFailure{"configuration name with a slash",
                      {"-conf_name", "../pelmr"},
                      105,
@@ -119,9 +122,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PelmrsProcessTest, ValueOfExactlyTheLimitIsTaken)
 {
-    // 1039 bytes: two words and the blank between them.
-    ServerProcess console(Out(),
-                          {"-console", "-control_port", "0", "-label", std::string(600, 'a'), std::string(438, 'b')});
+    // 1039 bytes: two words and the blank between them, in an option the
+    // start does not read.
+    ServerProcess console(
+        Out(), {"-console", "-control_port", "0", "-mount_table", std::string(600, 'a'), std::string(438, 'b')});
     EXPECT_TRUE(console.WaitForText("Initialization Completed")) << console.Output();
     kill(console.Pid(), SIGTERM);
     EXPECT_EQ(console.WaitExit(), 0);
@@ -447,11 +451,12 @@ TEST_P(PelmrsModeWordTest, OnlyAnExactFirstConsoleWordSelectsTheConsole)
     EXPECT_EQ(service.Output(), "");
 }
 
+// "-Console" in another case selects the service mode too, which refuses it
+// as an option it does not take (a start failure below).
 INSTANTIATE_TEST_SUITE_P(Words, PelmrsModeWordTest,
-                         testing::Values(std::vector<std::string>{"-Console"},
-                                         std::vector<std::string>{"-conf_name", "pelmr", "-console"}),
-                         [](const testing::TestParamInfo<std::vector<std::string>>& info) {
-                             return std::string(info.index == 0 ? "OtherCase" : "AfterAnOption");
+                         testing::Values(std::vector<std::string>{"-conf_name", "pelmr", "-console"}),
+                         [](const testing::TestParamInfo<std::vector<std::string>>&) {
+                             return std::string("AfterAnOption");
                          });
 
 TEST_F(PelmrsProcessTest, ServiceStopsOnSigtermWhilePaused)

@@ -2,6 +2,7 @@
 // names, moves across file systems, and the safety rules (a file changed or
 // gone since the search, an existing archive name, a full target file
 // system, an unknown action type), with pause, stop and several workers.
+#include "ImmutableDir.h"
 #include "RunTool.h"
 #include "SCA_DupAction.h"
 #include "SCA_DupActionManager.h"
@@ -637,6 +638,31 @@ TEST_F(ActionProc, ArchiveNameTheFileSystemCannotHoldFailsThatFileOnly)
     EXPECT_EQ(m_proc.GetErrorFiles(), 1u);
     EXPECT_EQ(m_proc.GetProcessedFiles(), 1u);
     EXPECT_TRUE(Logged(d1.string() + ".zip", "Cannot Create ZIP File"));
+    EXPECT_EQ(ReadFile(d1), "first");
+    EXPECT_FALSE(fs::exists(d2));
+    EXPECT_TRUE(fs::exists(d2.string() + ".zip"));
+}
+
+// An archive is first written when it is closed: a directory that refuses it
+// there fails that duplicate's action alone, and the run goes on to the
+// next duplicate.
+TEST_F(ActionProc, ArchiveItsDirectoryRefusesAtTheCloseFailsThatFileOnly)
+{
+    auto o1 = WriteFile("keep/a", "first"), d1 = WriteFile("locked/a", "first");
+    auto o2 = WriteFile("keep/b", "second"), d2 = WriteFile("dup/b", "second");
+    AddSet({o1, d1}, 0, SCA_DUP_ACTION_COMPRESS);
+    AddSet({o2, d2}, 0, SCA_DUP_ACTION_COMPRESS);
+    if (!pelmr_test::SetImmutable(d1.parent_path(), true))
+        GTEST_SKIP() << "a directory cannot be made immutable here";
+    struct Mutable {
+        fs::path dir;
+        ~Mutable() { pelmr_test::SetImmutable(dir, false); }
+    } mutableAgain{d1.parent_path()};
+
+    EXPECT_EQ(Run(), SCA_STATUS_COMPLETED_ERRORS);
+    EXPECT_EQ(m_proc.GetErrorFiles(), 1u);
+    EXPECT_EQ(m_proc.GetProcessedFiles(), 1u);
+    EXPECT_TRUE(Logged(d1.string() + ".zip", "Cannot Close ZIP File"));
     EXPECT_EQ(ReadFile(d1), "first");
     EXPECT_FALSE(fs::exists(d2));
     EXPECT_TRUE(fs::exists(d2.string() + ".zip"));

@@ -11,10 +11,12 @@
 #include "SCA_SearchRuleSet.h"
 #include "SCA_SpaceMon.h"
 #include "SCA_SpaceMonList.h"
+#include "SCA_SppUserList.h"
 #include "SCA_Sync.h"
 #include "SCA_UserConfigFile.h"
 #include "UserConfigLists.h"
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -38,12 +40,17 @@ void PrintTo(const RefusedSaveCase& c, std::ostream* os)
 
 class AgentRefusedSave : public AgentOpsFixture, public testing::WithParamInterface<RefusedSaveCase> {
 protected:
-    // The user configuration as the server holds it.
+    // The user and product configurations as the server holds them.
     std::unique_ptr<SCA_ConfigObj> Held(SCA_PelimorInterface* client)
     {
         SCA_ConfigObj* held = nullptr;
+        SCA_ConfigObj* product = nullptr;
         EXPECT_TRUE(client->GetUserConfig(&held));
-        return std::unique_ptr<SCA_ConfigObj>(held);
+        EXPECT_TRUE(client->GetProductConfig(&product));
+        std::unique_ptr<SCA_ConfigObj> both(held ? held : new SCA_ConfigObj("UserConfig"));
+        if (product)
+            both->AddField(product);
+        return both;
     }
 };
 
@@ -79,6 +86,13 @@ TEST_P(AgentRefusedSave, IsRefusedAndNotKept)
         ~Mutable() { SetImmutable(dir, false); }
     } mutableAgain{Home()};
     EXPECT_EQ(GetParam().change(client.get(), one, two, job), 0);
+    // The refused caller is told that its change was taken back (a whole
+    // configuration that cannot even be kept aside first is never applied:
+    // "nothing is restored").
+    const std::string& told = client->GetLastReason();
+    EXPECT_TRUE(told.find("The refused change is taken back") != std::string::npos ||
+                told.find("; nothing is restored") != std::string::npos)
+        << told;
     EXPECT_TRUE(Held(client.get())->IsEqualTree(before.get()));
     ASSERT_TRUE(SetImmutable(Home(), false));
 
@@ -153,6 +167,14 @@ INSTANTIATE_TEST_SUITE_P(
                                         int ok = c->SetupSmtpServer("mail.example.org", "mailer", "mail-secret-5",
                                                                     "pelmr@example.org", 2525, 0, 0, 1, 0, &status);
                                         return ok && status == 1 ? 1 : 0;
+                                    }},
+                    RefusedSaveCase{"SetProductConfig",
+                                    [](SCA_PelimorInterface* c, SCA_ULONG, SCA_ULONG, SCA_ULONG) {
+                                        SPP_Config config;
+                                        if (!c->GetProductConfig(&config))
+                                            return 0;
+                                        config.SetDefaultUserName("refused-name");
+                                        return c->SetProductConfig(&config);
                                     }},
                     RefusedSaveCase{"ResetTasksStatistics", [](SCA_PelimorInterface* c, SCA_ULONG, SCA_ULONG,
                                                                SCA_ULONG) { return c->ResetTasksStatistics(); }},
@@ -389,5 +411,90 @@ TEST_F(AgentUndoBesideAnotherDoor, RefusedEditLeavesAnotherDoorsSavedEditAndSays
     EXPECT_NE(doorA->GetLastReason().find("command Shared was changed again"), std::string::npos)
         << doorA->GetLastReason();
 }
+
+} // namespace
+
+// The same beside a list of the user configuration (its users, its periodic
+// jobs): a second connection changes the list after the first one's save
+// failed and before its undo. Both changes stand, as the second door saved
+// them, and the first door is told that its change stays.
+namespace {
+
+struct ListBesideCase {
+    const char* name;
+    // The change of a door, named by the entry it adds; 1 when the server
+    // took it.
+    std::function<int(SCA_PelimorInterface* client, const char* entry)> add;
+    // The entries of the list as the server holds them.
+    std::function<std::vector<std::string>(SCA_PelimorInterface* client)> entries;
+    const char* told;
+};
+
+void PrintTo(const ListBesideCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ListChangeBesideAnotherDoor : public AgentUndoBesideAnotherDoor,
+                                    public testing::WithParamInterface<ListBesideCase> {};
+
+TEST_P(ListChangeBesideAnotherDoor, StandsAsThatDoorSavedItAndSaysSo)
+{
+    const ListBesideCase& c = GetParam();
+    auto doorA = LoggedIn();
+    auto doorB = LoggedIn();
+    if (!SetImmutable(Home(), true))
+        GTEST_SKIP() << "the data root cannot be made immutable here";
+    int savedByB = -1;
+    BetweenFailedSaveAndUndo meanwhile([&] {
+        SetImmutable(Home(), false);
+        savedByB = c.add(doorB.get(), "second");
+    });
+    EXPECT_EQ(c.add(doorA.get(), "first"), 0);
+    ASSERT_TRUE(meanwhile.Ran());
+    EXPECT_EQ(savedByB, 1) << meanwhile.All();
+    const std::vector<std::string> held = c.entries(doorB.get());
+    EXPECT_NE(std::find(held.begin(), held.end(), "first"), held.end());
+    EXPECT_NE(std::find(held.begin(), held.end(), "second"), held.end());
+    EXPECT_TRUE(meanwhile.Reported(c.told)) << meanwhile.All();
+    EXPECT_NE(doorA->GetLastReason().find(c.told), std::string::npos) << doorA->GetLastReason();
+    EXPECT_EQ(doorA->GetLastReason().find("taken back:"), std::string::npos) << doorA->GetLastReason();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, ListChangeBesideAnotherDoor,
+    testing::Values(
+        ListBesideCase{"Users",
+                       [](SCA_PelimorInterface* client, const char* entry) {
+                           SCA_ULONG id = 0;
+                           return client->AddUser(entry, "Beside-Secret-9", 1, &id);
+                       },
+                       [](SCA_PelimorInterface* client) {
+                           std::vector<std::string> names;
+                           SCA_SppUserList users;
+                           EXPECT_TRUE(client->GetUserList(&users));
+                           for (auto& item : users)
+                               names.push_back(item.element->GetUserNameA());
+                           return names;
+                       },
+                       "the server's users were changed again before the refused change could be taken back; they "
+                       "stay as that later change left them"},
+        ListBesideCase{"PeriodicJobs",
+                       [](SCA_PelimorInterface* client, const char* entry) {
+                           SCA_PeriodicJob job;
+                           job.SetTimeValue(5);
+                           return client->AddPeriodicJob(entry, &job);
+                       },
+                       [](SCA_PelimorInterface* client) {
+                           std::vector<std::string> names;
+                           SCA_PeriodicJobs jobs;
+                           EXPECT_TRUE(client->GetPeriodicJobs(&jobs));
+                           for (auto& item : jobs)
+                               names.push_back(item.element->GetJobName());
+                           return names;
+                       },
+                       "the periodic jobs were changed again before the refused change could be taken back; they "
+                       "stay as that later change left them"}),
+    [](const testing::TestParamInfo<ListBesideCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "SCA_DupReportManager.h"
 #include "SCA_DupReportView.h"
 #include "SCA_DupReportViewTable.h"
+#include "SCA_ProcessLog.h"
 #include "TestCaseName.h"
 
 #include <functional>
@@ -247,12 +248,14 @@ TEST_F(AgentReports, CommandResultsAndLogOfAFinishedSearch)
     delete report;
 
     ReportCatcher catcher;
-    // A command that never ran: no results, an empty log, no report.
+    // A command that never ran: no results, a log without errors (one a
+    // client reads as any other), no report.
     EXPECT_FALSE(client->GetCommandResultsObj(idle, &results));
     EXPECT_TRUE(catcher.HasText("never-run - command is not active"));
-    ASSERT_TRUE(client->GetCommandErrorsObj(idle, &log));
-    EXPECT_EQ(log->GetFieldCount(), 0u);
-    delete log;
+    SCA_ProcessLog none;
+    ASSERT_TRUE(client->GetCommandErrors(idle, &none));
+    EXPECT_EQ(none.GetErrorCount(), 0u);
+    EXPECT_EQ(none.GetOperationList()->Count(), 0u);
     EXPECT_FALSE(client->GetCommandReportObj(idle, &report));
     EXPECT_TRUE(catcher.HasText("No reports for command - never-run"));
     EXPECT_FALSE(client->GetCommandResultsObj(9999, &results));

@@ -858,12 +858,18 @@ TEST_P(WebCommandsRefusedSaveTest, LeavesNothingApplied)
 
 INSTANTIATE_TEST_SUITE_P(
     Operations, WebCommandsRefusedSaveTest,
-    testing::Values(RefusedSaveCase{"AddFromThePage", true, "add", "Cannot add command"},
+    testing::Values(RefusedSaveCase{"AddFromThePage", true, "add",
+                                    "Cannot add command (Error saving user configuration file.; The refused change "
+                                    "is taken back: the server goes on with what it had.)"},
                     RefusedSaveCase{"AddOverTheControlPort", false, "add", ""},
                     RefusedSaveCase{"RenameFromThePage", true, "rename",
-                                    "SCA_DupWebSrv::RenameCommand: cannot rename file search command"},
+                                    "SCA_DupWebSrv::RenameCommand: cannot rename file search command (Cannot save "
+                                    "user configuration file.; The refused change is taken back: the server goes on "
+                                    "with what it had.)"},
                     RefusedSaveCase{"RenameOverTheControlPort", false, "rename", ""},
-                    RefusedSaveCase{"DeleteFromThePage", true, "delete", "Cannot delete command - Door Old"},
+                    RefusedSaveCase{"DeleteFromThePage", true, "delete",
+                                    "Cannot delete command - Door Old (Cannot save product configuration file.; The "
+                                    "refused change is taken back: the server goes on with what it had.)"},
                     RefusedSaveCase{"DeleteOverTheControlPort", false, "delete", ""}),
     [](const testing::TestParamInfo<RefusedSaveCase>& info) { return info.param.name; });
 
@@ -929,7 +935,14 @@ TEST_P(WebPagesRefusedSaveTest, LeavesNothingApplied)
         fs::path dir;
         ~Mutable() { SetImmutable(dir, false); }
     } mutableAgain{Home()};
-    EXPECT_EQ(Message(Post(page, form)), c.refusal);
+    // The page's words, then why: the save's failure (and its cause where
+    // the page's own thread met it), and that the change was taken back.
+    const std::string told = Message(Post(page, form));
+    std::string words = c.refusal;
+    words.pop_back();
+    EXPECT_EQ(told.rfind(words + " (", 0), 0u) << told;
+    EXPECT_NE(told.find("The refused change is taken back: the server goes on with what it had.)"), std::string::npos)
+        << told;
     EXPECT_TRUE(Held() == before);
     ASSERT_TRUE(SetImmutable(Home(), false));
 
@@ -1866,7 +1879,9 @@ TEST_F(WebCommandsThreadTest, SavesThatCannotReachTheFileAreAnsweredAsFailed)
     int told = 0, toldWrong = 0;
     for (const auto& own : answers)
         for (const Answer& a : own)
-            ++(Message(a) == "Error saving product configuration file." ? told : toldWrong);
+            ++(Message(a).rfind("Error saving product configuration file (The refused change is taken back", 0) == 0
+                   ? told
+                   : toldWrong);
     EXPECT_EQ(told, kClients * kRounds);
     EXPECT_EQ(toldWrong, 0);
     EXPECT_EQ(strays(), std::vector<std::string>());
