@@ -12,7 +12,6 @@
 #include "SCA_WipeGuard.h"
 #include "SPP_CfgFields.h"
 #include "SPP_Product.h"
-#include "SPP_UserPermission.h"
 
 #include <cstdio>
 #include <cstring>
@@ -281,10 +280,10 @@ int SCA_Pelimor::ServerImportConfig()
         return 0;
     }
     std::unique_ptr<SCA_ConfigObj> served(received);
-    // What the server would leave out is told before anything stops: a part
-    // this user may not change, a configuration nobody could log in to.
+    // What the server would leave out is told before anything is sent: a
+    // part this user may not change.
     SCA_UserConfigParts::WholeReplace plan =
-        SCA_UserConfigParts::PlanWholeReplace(&obj, &sent, &user, served.get(), m_permissions);
+        SCA_UserConfigParts::PlanWholeReplace(&obj, &sent, served.get(), m_permissions);
     obj.Clear();
     if (!plan.denied.empty()) {
         std::printf("Cannot import server configuration: the file changes parts this user may not change:\n");
@@ -293,27 +292,15 @@ int SCA_Pelimor::ServerImportConfig()
         std::printf("Nothing is imported.\n");
         return 0;
     }
-    if (plan.locksOut) {
-        std::printf("Cannot import server configuration: %s.\nNothing is imported.\n",
-                    SCA_UserConfigParts::LockedOutReason());
-        return 0;
-    }
-    int active = 0;
-    if (!client->HasActiveCommand(&active)) {
-        std::printf("Cannot get command status.\n");
-        return 0;
-    }
-    if (active && !(m_permissions & SCA_PERM_RUN)) {
-        std::printf("Cannot stop active commands: Permission to '%s' has been denied.\nNothing is imported.\n",
-                    SPP_GetUserPermissionName(SCA_PERM_RUN));
-        return 0;
-    }
-    if (active && !client->StopAllTasks()) {
-        std::printf("Cannot stop active commands.\n");
-        return 0;
-    }
+    // The server checks the rest (a login left that could change the login
+    // mode back, the right to stop its active commands) before it stops
+    // them and takes the file; a refusal says why.
     if (!client->SetUserConfig(&sent, SCA_DUP_CFG_ALL)) {
-        std::printf("Cannot import server configuration.\n");
+        const std::string& why = client->GetLastReason();
+        if (why.empty())
+            std::printf("Cannot import server configuration.\n");
+        else
+            std::printf("Cannot import server configuration: %s\n", ConsoleText(why.c_str()).c_str());
         return 0;
     }
     std::printf("Pelimor configuration imported from - %s\n", ConsoleText(file.c_str()).c_str());

@@ -239,6 +239,10 @@ protected:
 private:
     void BuildMenus();
     void BuildToolBar();
+    // A restore refused, by this side's checks or by the server's: "Cannot
+    // restore the server configuration: <why>" reported and shown in an
+    // "Error" box.
+    void RestoreRefused(const std::string& why);
     QAction* AddWizardAction(QMenu* menu, SCA_ULONG preset);
     int RunShortcut(SCA_ULONG commandId);
     // The name entry of add (current null), copy and rename, with its checks;

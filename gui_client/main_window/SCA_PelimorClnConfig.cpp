@@ -1,6 +1,7 @@
 // The client's own settings kept at exit, and the server's configuration:
 // the options dialog over it, its backup file and its restore.
 #include "SCA_ConfigObj.h"
+#include "SCA_Escape.h"
 #include "SCA_Path.h"
 #include "SCA_PelimorCln.h"
 #include "SCA_PelimorInterface.h"
@@ -57,14 +58,15 @@ int CopyShortcuts(SPP_ConfigUser* from, SPP_ConfigUser* to)
 // "SetUserConfig" with every part, for a configuration that takes the place
 // of the server's whole: the server keeps a list it is not sent, so the tree
 // (SerializeWhole) names each list, an empty one too, and none of the
-// server's own outlives the restore. 1 or 0 (reported).
-int SendWholeUserConfig(SCA_PelimorInterface* client, SCA_ConfigObj* tree)
+// server's own outlives the restore. The server checks it whole, then stops
+// its active commands itself and takes it. 1, or 0 with the server's reason
+// in *reason (empty when it gave none).
+int SendWholeUserConfig(SCA_PelimorInterface* client, SCA_ConfigObj* tree, std::string* reason)
 {
-    if (!client->SetUserConfig(tree, 0xFFFFFFFF)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCln::RestoreConfiguration: Error saving configuration.");
-        return 0;
-    }
-    return 1;
+    if (client->SetUserConfig(tree, 0xFFFFFFFF))
+        return 1;
+    *reason = client->GetLastReason();
+    return 0;
 }
 
 // Why the server refused a change of its users: its reason, as it gave it
@@ -290,6 +292,13 @@ void SCA_PelimorCln::BackupConfiguration()
     SCA_Prompt::Information(this, "Message", "Product configuration exported.");
 }
 
+void SCA_PelimorCln::RestoreRefused(const std::string& why)
+{
+    const std::string text = "Cannot restore the server configuration: " + why;
+    SCA_REPORT(SCA_LEVEL_ERROR, "%s", text.c_str());
+    SCA_Prompt::Critical(this, "Error", QString::fromStdString(text));
+}
+
 void SCA_PelimorCln::RestoreConfiguration()
 {
     if (!CheckConnected(1))
@@ -323,7 +332,7 @@ void SCA_PelimorCln::RestoreConfiguration()
     // newer version changes nothing, and the message says why.
     std::string reason;
     if (!SCA_DupConfigUser::CheckBackup(&m_clientConfig, &obj, fileVersion, &reason)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot restore the server configuration: %s.", reason.c_str());
+        RestoreRefused(reason + ".");
         return;
     }
     const std::vector<std::string> withoutSecret = SCA_DupConfigUser::EntriesWithoutSecret(&obj);
@@ -351,55 +360,61 @@ void SCA_PelimorCln::RestoreConfiguration()
         return;
     }
     std::unique_ptr<SCA_ConfigObj> served(received);
-    // What the server would leave out is told before anything stops or
-    // changes: a part this user may not change, a configuration nobody
-    // could log in to change back, commands to stop without the right.
+    // What the server would leave out is told before anything is sent: a
+    // part this user may not change.
     SCA_UserConfigParts::WholeReplace plan =
-        SCA_UserConfigParts::PlanWholeReplace(&obj, &sent, &m_serverUser, served.get(), m_permissions);
-    std::string refusal;
-    int active = 0;
+        SCA_UserConfigParts::PlanWholeReplace(&obj, &sent, served.get(), m_permissions);
     if (!plan.denied.empty()) {
-        refusal = "the backup changes parts this user may not change: ";
+        std::string refusal = "the backup changes parts this user may not change: ";
         for (std::size_t i = 0; i < plan.denied.size(); ++i)
             refusal += (i ? ", " : "") + plan.denied[i];
-    } else if (plan.locksOut) {
-        refusal = SCA_UserConfigParts::LockedOutReason();
-    } else if (!Call([&] { return client->HasActiveCommand(&active); })) {
-        LoadServerConfig();
-        return;
-    } else if (active && !(m_permissions & SCA_PERM_RUN)) {
-        refusal = std::string("its active commands cannot be stopped: Permission to '") +
-                  SPP_GetUserPermissionName(SCA_PERM_RUN) + "' has been denied";
-    }
-    if (!refusal.empty()) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot restore the server configuration: %s; nothing is restored.",
-                   refusal.c_str());
+        RestoreRefused(refusal + "; nothing is restored.");
         // The window's copy of the server's configuration is the server's
         // again.
         LoadServerConfig();
         return;
     }
-    if ((active && !Call([&] { return client->StopAllTasks(); })) ||
-        !Call([&] { return SendWholeUserConfig(client, &sent); })) {
+    // The server checks the rest (a login left that could change the login
+    // mode back, the right to stop its active commands) before it stops
+    // anything; a refusal is told with its reason.
+    std::string refused;
+    if (!Call([&] { return SendWholeUserConfig(client, &sent, &refused); })) {
+        if (refused.empty())
+            refused = "SCA_PelimorCln::RestoreConfiguration: Error saving configuration.";
+        RestoreRefused("the server refused it: " + SCA_ShownText(refused));
         LoadServerConfig();
         return;
     }
-    if (!Call([&] { return client->RestartServer(); }))
-        return;
-    // The restarted server drops this connection: the window's timer
-    // connects again by itself.
-    Disconnect();
+    // The configuration is the server's now, whether or not it restarts (a
+    // user without the right to restart it imports too): the message says
+    // both.
+    std::string notRestarted;
+    if (Call([&] {
+            if (client->RestartServer())
+                return 1;
+            notRestarted = client->GetLastReason();
+            return 0;
+        })) {
+        // The restarted server drops this connection: the window's timer
+        // connects again by itself.
+        Disconnect();
+    } else if (notRestarted.empty()) {
+        notRestarted = "no answer";
+    }
     ReloadCommandList();
     std::vector<std::string> unset = withoutSecret;
     unset.insert(unset.end(), plan.withoutSecret.begin(), plan.withoutSecret.end());
-    if (unset.empty()) {
-        SCA_Prompt::Information(this, "Message", "Server configuration imported.");
-        return;
+    QString text = "Server configuration imported.";
+    if (!unset.empty()) {
+        QString names;
+        for (const std::string& n : unset)
+            names += (names.isEmpty() ? "" : ", ") + QString::fromStdString(n);
+        text += "\nRestored without their password (set it again): " + names + ".";
     }
-    QString names;
-    for (const std::string& n : unset)
-        names += (names.isEmpty() ? "" : ", ") + QString::fromStdString(n);
-    SCA_Prompt::Information(this, "Message",
-                            "Server configuration imported.\nRestored without their password (set it again): " + names +
-                                ".");
+    // The first of the server's reasons; the rest only say that it failed.
+    if (!notRestarted.empty())
+        text += "\nThe server was not restarted: " +
+                QString::fromStdString(SCA_ShownText(notRestarted.substr(0, notRestarted.find("; ")))) +
+                "\nThe settings it reads at its start apply from its next start.";
+    SCA_Prompt::Information(this, "Message", text);
 }

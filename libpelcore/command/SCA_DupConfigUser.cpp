@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <new>
 #include <set>
@@ -648,6 +649,33 @@ std::string UnnamedEntry(List* list, const char* what, NameOf nameOf)
     return {};
 }
 
+// Two commands of one name, as the commands were read (a name is cut to its
+// buffer), each list entry read in order: "CommandList holds two search
+// commands named "<name>" (entries "<entry>" and "<entry>")", or "". Every
+// operation finds a command by its name, so the second would be out of
+// reach.
+std::string CommandNamedTwice(SCA_DupCommandList* commands, SCA_ConfigObj* obj)
+{
+    SCA_ConfigObj* list = nullptr;
+    if (!obj->GetField("CommandList", &list) || !list)
+        return {};
+    std::map<std::string, std::string> entryOf;
+    SCA_Field* entry = list->GetHead();
+    for (auto& item : *commands) {
+        while (entry && !entry->IsConfigObj())
+            entry = entry->GetNext();
+        if (!entry || !item.element)
+            break;
+        const std::string name = item.element->GetName();
+        auto [seen, added] = entryOf.emplace(name, entry->GetName());
+        if (!added)
+            return "CommandList holds two search commands named \"" + SCA_ShownText(name) + "\" (entries \"" +
+                   SCA_ShownText(seen->second) + "\" and \"" + SCA_ShownText(entry->GetName()) + "\")";
+        entry = entry->GetNext();
+    }
+    return {};
+}
+
 } // namespace
 
 int SCA_DupConfigUser::CheckBackup(SPP_Config* config, SCA_ConfigObj* obj, SCA_ULONG fileVersion, std::string* reason)
@@ -705,6 +733,8 @@ int SCA_DupConfigUser::CheckBackup(SPP_Config* config, SCA_ConfigObj* obj, SCA_U
             UnnamedEntry(trial.GetPeriodicJobs(), "periodic job", [](SCA_PeriodicJob* e) { return e->GetJobName(); });
     if (!unnamed.empty())
         return refuse("the backup's " + unnamed + " has no name");
+    if (std::string twice = CommandNamedTwice(trial.GetCommandList(), obj); !twice.empty())
+        return refuse("the backup's " + twice);
     if (std::string job = MisnumberedJob(trial.GetPeriodicJobs(), obj); !job.empty())
         return refuse("the backup's " + job);
     // A command's rule that cannot be used would empty its searches.

@@ -142,9 +142,9 @@ public:
     // before anything changes: written by a file and product version this
     // program reads; each list an object, once, holding only its entries
     // and its own fields; every entry whole and named (each list is read
-    // into a trial configuration and none is dropped), each periodic job
-    // under the id it names. 1, or 0 with the reason (naming the list and
-    // the entry) in *reason. A configuration sent whole over the control
+    // into a trial configuration and none is dropped), no two search
+    // commands of one name, each periodic job under the id it names. 1, or
+    // 0 with the reason (naming the list and the entry) in *reason. A configuration sent whole over the control
     // port is checked the same way, as a backup of this file version.
     static int CheckBackup(SPP_Config* config, SCA_ConfigObj* obj, SCA_ULONG fileVersion, std::string* reason);
     // The users and network shares of a backup whose sealed password this

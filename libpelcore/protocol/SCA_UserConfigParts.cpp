@@ -9,6 +9,7 @@
 #include "SCA_SppUserList.h"
 #include "SPP_UserPermission.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -35,6 +36,62 @@ bool SCA_UserConfigParts::SameEntry(SCA_Field* a, SCA_Field* b)
            (a->GetValueLength() == 0 || std::memcmp(a->GetValue(), b->GetValue(), a->GetValueLength()) == 0);
 }
 
+namespace {
+
+bool IsRuntimeField(const SCA_Field* f, const std::vector<std::string>& runtime)
+{
+    return !f->IsConfigObj() && std::find(runtime.begin(), runtime.end(), f->GetName()) != runtime.end();
+}
+
+SCA_Field* NextKept(SCA_Field* f, const std::vector<std::string>& runtime)
+{
+    while (f && IsRuntimeField(f, runtime))
+        f = f->GetNext();
+    return f;
+}
+
+// SameEntry, the runtime fields left out at any depth.
+bool SameEntryButRuntime(SCA_Field* a, SCA_Field* b, const std::vector<std::string>& runtime)
+{
+    if (runtime.empty() || !a || !b || !a->IsConfigObj() || !b->IsConfigObj())
+        return SCA_UserConfigParts::SameEntry(a, b);
+    return SCA_UserConfigParts::SameButRuntime(static_cast<SCA_ConfigObj*>(a), static_cast<SCA_ConfigObj*>(b), runtime);
+}
+
+} // namespace
+
+bool SCA_UserConfigParts::SameButRuntime(SCA_ConfigObj* a, SCA_ConfigObj* b, const std::vector<std::string>& runtime)
+{
+    SCA_Field* x = NextKept(a->GetHead(), runtime);
+    SCA_Field* y = NextKept(b->GetHead(), runtime);
+    for (; x && y; x = NextKept(x->GetNext(), runtime), y = NextKept(y->GetNext(), runtime)) {
+        if (std::strcmp(x->GetName(), y->GetName()) != 0 || x->IsConfigObj() != y->IsConfigObj())
+            return false;
+        if (x->IsConfigObj()) {
+            if (!SameButRuntime(static_cast<SCA_ConfigObj*>(x), static_cast<SCA_ConfigObj*>(y), runtime))
+                return false;
+        } else if (x->GetValueLength() != y->GetValueLength() ||
+                   (x->GetValueLength() && std::memcmp(x->GetValue(), y->GetValue(), x->GetValueLength()) != 0)) {
+            return false;
+        }
+    }
+    return !x && !y;
+}
+
+const std::vector<std::string>& SCA_UserConfigParts::RuntimeFieldsOf(const char* list)
+{
+    static const std::vector<std::string> jobs = {"NextStart", "Running"};
+    static const std::vector<std::string> shares = {"Status", "TotalDiskSpace", "FreeDiskSpace"};
+    static const std::vector<std::string> none;
+    if (std::strcmp(list, "CommandList") == 0)
+        return SCA_DupCommand::RunStateFields();
+    if (std::strcmp(list, "PeriodicJobs") == 0)
+        return jobs;
+    if (std::strcmp(list, "NetShares") == 0)
+        return shares;
+    return none;
+}
+
 SCA_Field* SCA_UserConfigParts::EntryOf(SCA_ConfigObj* obj, const char* name)
 {
     SCA_Field* f = nullptr;
@@ -46,8 +103,9 @@ namespace {
 // The rights that turning the stored list into the incoming one needs, as
 // the single operations would ask them: a new item the add right, a changed
 // or moved one the edit right, a missing one the delete right. Items are the
-// child objects, known by name.
-SCA_ULONG ListChangeRights(SCA_Field* stored, SCA_Field* incoming, SCA_ULONG add, SCA_ULONG edit, SCA_ULONG del)
+// child objects, known by name; their runtime fields are no change.
+SCA_ULONG ListChangeRights(SCA_Field* stored, SCA_Field* incoming, SCA_ULONG add, SCA_ULONG edit, SCA_ULONG del,
+                           const std::vector<std::string>& runtime)
 {
     SCA_ConfigObj empty;
     SCA_ConfigObj* from = stored && stored->IsConfigObj() ? static_cast<SCA_ConfigObj*>(stored) : &empty;
@@ -65,7 +123,7 @@ SCA_ULONG ListChangeRights(SCA_Field* stored, SCA_Field* incoming, SCA_ULONG add
             continue;
         }
         kept.push_back(f->GetName());
-        if (!SCA_UserConfigParts::SameEntry(old, f))
+        if (!SameEntryButRuntime(old, f, runtime))
             need |= edit;
     }
     for (SCA_Field* f = from->GetHead(); f; f = f->GetNext()) {
@@ -94,7 +152,6 @@ void ForEachGuardedPart(SCA_ConfigObj* incoming, SCA_ConfigObj* stored, SCA_ULON
     static const char* const kMail[] = {"EnableEmail",   "EmailServer",  "EmailServerPort",  "EmailAccount",
                                         "EmailPassword", "EmailAddress", "EmailConnectMode", "EmailSecureConnect",
                                         "EmailLogin",    nullptr};
-    static const char* const kStatistics[] = {"TotalTasks", "TotalFiles", "TotalSpace", nullptr};
     static const char* const kMonitors[] = {"SpaceMonitors", nullptr};
     static const char* const kShares[] = {"NetShares", nullptr};
     static const char* const kRules[] = {"CustomRules", nullptr};
@@ -113,7 +170,6 @@ void ForEachGuardedPart(SCA_ConfigObj* incoming, SCA_ConfigObj* stored, SCA_ULON
         {"the server account", kAccount, SCA_PERM_USERS, SCA_PERM_USERS, SCA_PERM_USERS, false},
         {"the login mode", kLoginMode, SCA_PERM_USERS, SCA_PERM_USERS, SCA_PERM_USERS, false},
         {"the e-mail server", kMail, SCA_PERM_SERVER, SCA_PERM_SERVER, SCA_PERM_SERVER, false},
-        {"the task statistics", kStatistics, SCA_PERM_SERVER, SCA_PERM_SERVER, SCA_PERM_SERVER, false},
         {"the disk-space monitors", kMonitors, SCA_PERM_SERVER, SCA_PERM_SERVER, SCA_PERM_SERVER, false},
         {"the network shares", kShares, SCA_PERM_SERVER, SCA_PERM_SERVER, SCA_PERM_SERVER, false},
         {"the custom rules", kRules, SCA_PERM_SERVER, SCA_PERM_SERVER, SCA_PERM_SERVER, false},
@@ -131,9 +187,10 @@ void ForEachGuardedPart(SCA_ConfigObj* incoming, SCA_ConfigObj* stored, SCA_ULON
             if (!now)
                 continue;
             SCA_Field* before = SCA_UserConfigParts::EntryOf(stored, *name);
+            const std::vector<std::string>& runtime = SCA_UserConfigParts::RuntimeFieldsOf(*name);
             if (part.isList)
-                need |= ListChangeRights(before, now, part.add, part.edit, part.del);
-            else if (!SCA_UserConfigParts::SameEntry(before, now) &&
+                need |= ListChangeRights(before, now, part.add, part.edit, part.del, runtime);
+            else if (!SameEntryButRuntime(before, now, runtime) &&
                      !(before == nullptr && now->IsConfigObj() &&
                        static_cast<SCA_ConfigObj*>(now)->GetFieldCount() == 0))
                 need |= part.add;
@@ -187,8 +244,7 @@ const char* SCA_UserConfigParts::LockedOutReason()
 }
 
 SCA_UserConfigParts::WholeReplace SCA_UserConfigParts::PlanWholeReplace(SCA_ConfigObj* backup, SCA_ConfigObj* sent,
-                                                                        SCA_DupConfigUser* user, SCA_ConfigObj* served,
-                                                                        SCA_ULONG rights)
+                                                                        SCA_ConfigObj* served, SCA_ULONG rights)
 {
     WholeReplace plan;
     // Against the server's placeholders: where the server keeps a secret
@@ -205,21 +261,21 @@ SCA_UserConfigParts::WholeReplace SCA_UserConfigParts::PlanWholeReplace(SCA_Conf
         SCA_KeptSecrets::Resolve(out.get(), served, nullptr);
         plan.denied = DeniedParts(out.get(), served, rights, SCA_DUP_CFG_ALL);
     }
-    plan.locksOut = !LeavesAWayIn(user);
     return plan;
 }
 
 void SCA_UserConfigParts::KeepGuardedParts(SCA_ConfigObj* incoming, SCA_ConfigObj* stored, SCA_ULONG rights,
-                                           SCA_ULONG flags)
+                                           SCA_ULONG flags, bool report)
 {
     ForEachGuardedPart(incoming, stored, flags, [&](const char* what, const char* const* names, SCA_ULONG need) {
         SCA_ULONG missing = need & ~rights;
         if (!missing)
             return;
-        for (SCA_ULONG bit = 1; bit; bit <<= 1)
+        for (SCA_ULONG bit = 1; report && bit; bit <<= 1)
             if (missing & bit)
                 SCA_REPORT(SCA_LEVEL_ERROR, "Permission to '%s' has been denied.", SPP_GetUserPermissionName(bit));
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::SetUserConfig: %s is left unchanged", what);
+        if (report)
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::SetUserConfig: %s is left unchanged", what);
         // Every copy goes: what is not sent stays as stored.
         for (const char* const* name = names; *name; ++name)
             DeleteEveryField(incoming, *name);

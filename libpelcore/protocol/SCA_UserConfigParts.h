@@ -18,19 +18,30 @@ struct SCA_UserConfigParts {
     static SCA_Field* EntryOf(SCA_ConfigObj* obj, const char* name);
     // The same value or the same tree; two missing entries are the same.
     static bool SameEntry(SCA_Field* a, SCA_Field* b);
+    // The two trees are the same but for the named fields at any depth.
+    static bool SameButRuntime(SCA_ConfigObj* a, SCA_ConfigObj* b, const std::vector<std::string>& runtime);
+    // The fields the server changes as it runs in the entries of a list of
+    // the user configuration ("CommandList": a command's last run;
+    // "PeriodicJobs": a job's next start; "NetShares": a share's state and
+    // space); empty for any other. A change of them alone is no change of
+    // the list.
+    static const std::vector<std::string>& RuntimeFieldsOf(const char* list);
     // The permission bits that turning stored into incoming needs (the parts
     // flags names, as SCA_DupConfigUser::Deserialize reads them; 0 when no
     // guarded part changes).
     static SCA_ULONG RightsToChange(SCA_ConfigObj* incoming, SCA_ConfigObj* stored, SCA_ULONG flags);
     // Takes out of incoming every part the rights do not cover and that
     // differs from the stored one, as the single operations would refuse
-    // it: each refusal is reported ("Permission to '...' has been denied."
-    // and the part left unchanged), every copy of the part's fields goes,
-    // and the stored part stays.
-    static void KeepGuardedParts(SCA_ConfigObj* incoming, SCA_ConfigObj* stored, SCA_ULONG rights, SCA_ULONG flags);
+    // it: each refusal is reported when report is set ("Permission to '...'
+    // has been denied." and the part left unchanged), every copy of the
+    // part's fields goes, and the stored part stays.
+    static void KeepGuardedParts(SCA_ConfigObj* incoming, SCA_ConfigObj* stored, SCA_ULONG rights, SCA_ULONG flags,
+                                 bool report = true);
     // The parts the rights do not cover that turning stored into incoming
     // changes, each as "<part> (Permission to '<right>' has been
-    // denied.)"; empty when the rights cover the change.
+    // denied.)"; empty when the rights cover the change. What the server
+    // changes as it runs (the task counters, RuntimeFieldsOf) is no change:
+    // the server keeps its own figures whatever it is sent.
     static std::vector<std::string> DeniedParts(SCA_ConfigObj* incoming, SCA_ConfigObj* stored, SCA_ULONG rights,
                                                 SCA_ULONG flags);
     // 1 when every search command of incoming that is new, or differs from
@@ -51,9 +62,10 @@ struct SCA_UserConfigParts {
     static const char* LockedOutReason();
 
     // What a client can tell before it sends a whole configuration (a
-    // restore, an import) in place of a server's, so that nothing stops or
-    // changes when the server would not take it all, and the user hears
-    // what it leaves out.
+    // restore, an import) in place of a server's, and the user hears what
+    // it leaves out. Whether the server takes it (a login left that could
+    // change the login mode back, the searches it would stop) is the
+    // server's to say: it checks before it stops anything.
     struct WholeReplace {
         // The parts the caller's rights do not cover (DeniedParts): the
         // server would leave them as they are.
@@ -61,14 +73,11 @@ struct SCA_UserConfigParts {
         // The secrets that arrive empty, to be set again
         // (SCA_KeptSecrets::Lost::Label).
         std::vector<std::string> withoutSecret;
-        // The configuration leaves no login that could change the login
-        // mode back (LeavesAWayIn, every listed name counted an account).
-        bool locksOut = false;
     };
     // backup: the configuration as the file holds it (secrets as the
     // placeholder); sent: as the client sends it (SerializeWhole, secrets in
-    // clear) and user, read from it; served: the server's as it sends it
-    // (GetUserConfig); rights: the caller's. The trees stay as they are.
-    static WholeReplace PlanWholeReplace(SCA_ConfigObj* backup, SCA_ConfigObj* sent, SCA_DupConfigUser* user,
-                                         SCA_ConfigObj* served, SCA_ULONG rights);
+    // clear); served: the server's as it sends it (GetUserConfig); rights:
+    // the caller's. The trees stay as they are.
+    static WholeReplace PlanWholeReplace(SCA_ConfigObj* backup, SCA_ConfigObj* sent, SCA_ConfigObj* served,
+                                         SCA_ULONG rights);
 };

@@ -4,8 +4,8 @@
 #include "SCA_DupCommand.h"
 #include "SCA_DupCommandList.h"
 #include "SCA_Escape.h"
-#include "SCA_PelimorService.h"
 #include "SCA_Report.h"
+#include "SCA_UserConfigParts.h"
 
 SCA_CommandUndo::~SCA_CommandUndo() = default;
 
@@ -13,7 +13,7 @@ int SCA_CommandUndo::IsAsLeft(SCA_DupCommand* command, SCA_ConfigObj* state)
 {
     SCA_ConfigObj now("Command");
     return command && state && command->Serialize(&now) &&
-           SCA_PelimorService::SameButRuntime(&now, state, SCA_DupCommand::RunStateFields());
+           SCA_UserConfigParts::SameButRuntime(&now, state, SCA_DupCommand::RunStateFields());
 }
 
 void SCA_CommandUndo::Keep(SCA_DupCommand* command)

@@ -569,59 +569,20 @@ int SCA_PelimorAgent::SetUserConfig(SCA_ConfigObj* Config, SCA_ULONG Flags)
                    reason.c_str());
         return 0;
     }
-    std::string aside;
-    {
-        SCA_MutexLock lock(m_configLock);
-        SCA_ConfigObj stored("UserConfig");
-        if (!m_userConfig->Serialize(&stored, SPP_SECRET_CLEAR)) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot deserialize configuration object");
+    // A whole configuration replaces the commands the tasks run: the server
+    // stops them itself, and only once every check has passed, so that a
+    // configuration it refuses stops nothing.
+    if (replacesWhole) {
+        std::unique_ptr<SCA_ConfigObj> trial(incoming->CloneObj());
+        if (!trial || !TakeUserConfig(trial.get(), Flags, rights, false, nullptr))
             return 0;
-        }
-        std::vector<SCA_KeptSecrets::Lost> lost;
-        SCA_KeptSecrets::Resolve(incoming.get(), &stored, &lost);
-        // Checked here, not by the table: which rights this request needs
-        // depends on which parts of the configuration it changes.
-        SCA_UserConfigParts::KeepGuardedParts(incoming.get(), &stored, rights, Flags);
-        // A command's rule that cannot be used would empty its searches.
-        std::string unusable;
-        if ((Flags & SCA_DUP_CFG_COMMANDS) &&
-            !SCA_UserConfigParts::NewRulesAreUsable(incoming.get(), &stored, m_userConfig, &unusable)) {
-            SCA_REPORT(SCA_LEVEL_ERROR,
-                       "SCA_PelimorAgent::SetUserConfig: Cannot change the commands: %s; nothing is changed.",
-                       unusable.c_str());
+        trial.reset();
+        if (!m_service->StopTasksToReplace(rights, 0, &reason))
             return 0;
-        }
-        if (!KeepsNoSecretElsewhere(incoming.get(), lost, replacesWhole))
-            return 0;
-        if (!JobsCanBeScheduled(incoming.get(), &stored))
-            return 0;
-        if (replacesWhole && !m_service->KeepReplacedConfig(&aside))
-            return 0;
-        // Taken and saved in one hold of the lock, as a restore is: when
-        // the configuration cannot be read or saved, or would leave no login
-        // that could change the login mode back, what was there is put back,
-        // in memory and on disk, before anyone sees the refused one.
-        const int wayIn = SCA_PelimorService::HasAWayIn(m_userConfig);
-        int done = m_userConfig->Deserialize(m_config, incoming.get(), Flags);
-        const int locksOut = done && wayIn && !SCA_PelimorService::HasAWayIn(m_userConfig);
-        SCA_ConfigSaver* saver = m_service->GetSaver();
-        if (!done || locksOut || !saver->SaveHeld()) {
-            if (locksOut)
-                SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::SetUserConfig: %s; nothing is changed.",
-                           SCA_UserConfigParts::LockedOutReason());
-            else
-                SCA_REPORT(SCA_LEVEL_ERROR, "%s",
-                           done ? "Unable to save configuration." : "Cannot deserialize configuration object");
-            m_userConfig->ClearListsAbsentFrom(&stored, Flags);
-            m_userConfig->Deserialize(m_config, &stored, Flags);
-            stored.Clear();
-            saver->SaveHeld();
-            if (!locksOut)
-                SCA_REPORT(SCA_LEVEL_ERROR, "%s", SCA_PelimorService::kTakenBack);
-            return 0;
-        }
-        stored.Clear();
     }
+    std::string aside;
+    if (!TakeUserConfig(incoming.get(), Flags, rights, true, &aside))
+        return 0;
     if (replacesWhole)
         SCA_REPORT(SCA_LEVEL_INFO, "Product configuration replaced whole; the replaced one is kept as %s",
                    aside.empty() ? "(none)" : aside.c_str());
@@ -629,8 +590,84 @@ int SCA_PelimorAgent::SetUserConfig(SCA_ConfigObj* Config, SCA_ULONG Flags)
     return 1;
 }
 
+int SCA_PelimorAgent::TakeUserConfig(SCA_ConfigObj* incoming, SCA_ULONG Flags, SCA_ULONG rights, bool apply,
+                                     std::string* aside)
+{
+    const bool replacesWhole = Flags == SCA_DUP_CFG_ALL;
+    SCA_MutexLock lock(m_configLock);
+    SCA_ConfigObj stored("UserConfig");
+    if (!m_userConfig->Serialize(&stored, SPP_SECRET_CLEAR)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot deserialize configuration object");
+        return 0;
+    }
+    // A client's copy of the run-time figures is older than the server's.
+    SCA_PelimorService::KeepRunTimeFigures(m_userConfig, incoming);
+    std::vector<SCA_KeptSecrets::Lost> lost;
+    SCA_KeptSecrets::Resolve(incoming, &stored, &lost);
+    // Checked here, not by the table: which rights this request needs
+    // depends on which parts of the configuration it changes.
+    SCA_UserConfigParts::KeepGuardedParts(incoming, &stored, rights, Flags, apply);
+    // A command's rule that cannot be used would empty its searches.
+    std::string unusable;
+    if ((Flags & SCA_DUP_CFG_COMMANDS) &&
+        !SCA_UserConfigParts::NewRulesAreUsable(incoming, &stored, m_userConfig, &unusable)) {
+        SCA_REPORT(SCA_LEVEL_ERROR,
+                   "SCA_PelimorAgent::SetUserConfig: Cannot change the commands: %s; nothing is changed.",
+                   unusable.c_str());
+        return 0;
+    }
+    if (!KeepsNoSecretElsewhere(incoming, lost, replacesWhole, apply))
+        return 0;
+    if (!JobsCanBeScheduled(incoming, &stored))
+        return 0;
+    if (!apply) {
+        if (!m_service->WouldLockOut(incoming))
+            return 1;
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::SetUserConfig: %s; nothing is changed.",
+                   SCA_UserConfigParts::LockedOutReason());
+        return 0;
+    }
+    if (replacesWhole && !m_service->KeepReplacedConfig(aside))
+        return 0;
+    // Taken and saved in one hold of the lock, as a restore is: when the
+    // configuration cannot be read or saved, or would leave no login that
+    // could change the login mode back, what was there is put back, in
+    // memory and on disk, before anyone sees the refused one. The commands
+    // it replaces are held aside whole, so that they come back with their
+    // run states.
+    const bool takesCommands = (Flags & SCA_DUP_CFG_COMMANDS) && incoming->IsFieldExists("CommandList");
+    SCA_DupCommandList previous(m_userConfig);
+    if (takesCommands)
+        previous.SwapCommands(m_userConfig->GetCommandList());
+    const int wayIn = SCA_PelimorService::HasAWayIn(m_userConfig);
+    int done = m_userConfig->Deserialize(m_config, incoming, Flags);
+    const int locksOut = done && wayIn && !SCA_PelimorService::HasAWayIn(m_userConfig);
+    if (done && !locksOut && takesCommands)
+        SCA_PelimorService::KeepLastTasks(m_userConfig->GetCommandList(), &previous);
+    SCA_ConfigSaver* saver = m_service->GetSaver();
+    if (!done || locksOut || !saver->SaveHeld()) {
+        if (locksOut)
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::SetUserConfig: %s; nothing is changed.",
+                       SCA_UserConfigParts::LockedOutReason());
+        else
+            SCA_REPORT(SCA_LEVEL_ERROR, "%s",
+                       done ? "Unable to save configuration." : "Cannot deserialize configuration object");
+        m_userConfig->ClearListsAbsentFrom(&stored, Flags);
+        m_userConfig->Deserialize(m_config, &stored, Flags & ~SCA_DUP_CFG_COMMANDS);
+        if (takesCommands)
+            m_userConfig->GetCommandList()->SwapCommands(&previous);
+        stored.Clear();
+        saver->SaveHeld();
+        if (!locksOut)
+            SCA_REPORT(SCA_LEVEL_ERROR, "%s", SCA_PelimorService::kTakenBack);
+        return 0;
+    }
+    stored.Clear();
+    return 1;
+}
+
 int SCA_PelimorAgent::KeepsNoSecretElsewhere(SCA_ConfigObj* incoming, const std::vector<SCA_KeptSecrets::Lost>& lost,
-                                             int replacesWhole)
+                                             int replacesWhole, bool report)
 {
     for (const SCA_KeptSecrets::Lost& l : lost) {
         // A part the caller may not change went back to the stored one,
@@ -651,6 +688,8 @@ int SCA_PelimorAgent::KeepsNoSecretElsewhere(SCA_ConfigObj* incoming, const std:
         }
         // A configuration put in place whole (a backup holds the
         // placeholder) takes its own place without the stored secret.
+        if (!report)
+            continue;
         if (l.place)
             SCA_REPORT(SCA_LEVEL_WARNING, "SCA_PelimorAgent::SetUserConfig: the %s is left empty: its %s changed",
                        l.Label().c_str(), l.place);

@@ -109,9 +109,18 @@ public:
     // (lost, from SCA_KeptSecrets::Resolve) would be sent to the new place
     // and the request does not replace the configuration whole (reported).
     // A secret the new place is not sent, or one of a whole replacement, is
-    // left empty with a warning.
+    // left empty with a warning (when report is set).
     int KeepsNoSecretElsewhere(SCA_ConfigObj* incoming, const std::vector<SCA_KeptSecrets::Lost>& lost,
-                               int replacesWhole);
+                               int replacesWhole, bool report = true);
+    // The parts of SetUserConfig under the configuration lock: incoming
+    // checked against the stored configuration (the parts beyond rights
+    // taken out, the run-time figures made the server's, the secrets kept)
+    // and, with apply, taken and saved in the same hold, or put back whole
+    // (the command objects too, with their run states) when it cannot be.
+    // Without apply nothing changes and nothing but a refusal is reported,
+    // the login mode checked on a trial: the check a whole replacement
+    // passes before any task stops. 1, or 0 (reported).
+    int TakeUserConfig(SCA_ConfigObj* incoming, SCA_ULONG flags, SCA_ULONG rights, bool apply, std::string* aside);
 
     // One child per command, named by its id, with the command's status
     // line. 1, or 0 (reported) when a child cannot be added.

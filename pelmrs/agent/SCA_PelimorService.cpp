@@ -12,6 +12,8 @@
 #include "SCA_KeptSecrets.h"
 #include "SCA_LogonUser.h"
 #include "SCA_NetShareList.h"
+#include "SCA_Owner.h"
+#include "SCA_PelimorOperation.h"
 #include "SCA_PeriodicJob.h"
 #include "SCA_PeriodicJobs.h"
 #include "SCA_Report.h"
@@ -24,6 +26,7 @@
 #include "SCA_WipeGuard.h"
 #include "SPP_CfgFields.h"
 #include "SPP_Config.h"
+#include "SPP_UserPermission.h"
 #include "tagSCA_DUP_TASK_CMD.h"
 
 #include <unistd.h>
@@ -134,40 +137,6 @@ int SCA_PelimorService::Change(const std::function<int()>& change, const char* f
     return 0;
 }
 
-namespace {
-
-bool IsRuntimeField(const SCA_Field* f, const std::vector<std::string>& runtime)
-{
-    return !f->IsConfigObj() && std::find(runtime.begin(), runtime.end(), f->GetName()) != runtime.end();
-}
-
-SCA_Field* NextKept(SCA_Field* f, const std::vector<std::string>& runtime)
-{
-    while (f && IsRuntimeField(f, runtime))
-        f = f->GetNext();
-    return f;
-}
-
-} // namespace
-
-bool SCA_PelimorService::SameButRuntime(SCA_ConfigObj* a, SCA_ConfigObj* b, const std::vector<std::string>& runtime)
-{
-    SCA_Field* x = NextKept(a->GetHead(), runtime);
-    SCA_Field* y = NextKept(b->GetHead(), runtime);
-    for (; x && y; x = NextKept(x->GetNext(), runtime), y = NextKept(y->GetNext(), runtime)) {
-        if (std::strcmp(x->GetName(), y->GetName()) != 0 || x->IsConfigObj() != y->IsConfigObj())
-            return false;
-        if (x->IsConfigObj()) {
-            if (!SameButRuntime(static_cast<SCA_ConfigObj*>(x), static_cast<SCA_ConfigObj*>(y), runtime))
-                return false;
-        } else if (x->GetValueLength() != y->GetValueLength() ||
-                   (x->GetValueLength() && std::memcmp(x->GetValue(), y->GetValue(), x->GetValueLength()) != 0)) {
-            return false;
-        }
-    }
-    return !x && !y;
-}
-
 int SCA_PelimorService::ChangePart(const Part& part, const std::function<int()>& change, const char* failText)
 {
     SCA_ConfigObj before("Part");
@@ -190,7 +159,7 @@ int SCA_PelimorService::ChangePart(const Part& part, const std::function<int()>&
                            part.name);
                 return false;
             }
-            if (!SameButRuntime(&now, &after, part.runtime)) {
+            if (!SCA_UserConfigParts::SameButRuntime(&now, &after, part.runtime)) {
                 // An error of the refused change: its door is told with it.
                 SCA_REPORT(SCA_LEVEL_ERROR,
                            "SCA_PelimorService::ChangePart: %s were changed again before the refused change could be "
@@ -233,7 +202,7 @@ SCA_PelimorService::Part SCA_PelimorService::PartOf(SCA_PeriodicJobs* jobs)
                 }
                 return read;
             },
-            {"NextStart", "Running"},
+            SCA_UserConfigParts::RuntimeFieldsOf("PeriodicJobs"),
             "the periodic jobs"};
 }
 
@@ -244,7 +213,7 @@ SCA_PelimorService::Part SCA_PelimorService::PartOf(SCA_NetShareList* shares)
                 return shares->Serialize(o, SPP_SECRET_CLEAR);
             },
             [shares](SCA_ConfigObj* o) { return shares->Deserialize(o); },
-            {"Status", "TotalDiskSpace", "FreeDiskSpace"},
+            SCA_UserConfigParts::RuntimeFieldsOf("NetShares"),
             "the network shares"};
 }
 
@@ -376,9 +345,11 @@ SCA_PelimorService::RestoreConfig(SCA_ConfigObj* backup, std::vector<std::string
     if (!KeepReplacedConfig(aside))
         return Restored::NotKeptAside;
     const int wayIn = HasAWayIn(m_user);
+    KeepRunTimeFigures(m_user, backup);
+    // The server's commands are held aside whole, so that a refused backup
+    // gives them back with their run states (their last tasks).
     SCA_DupCommandList previous(m_user);
-    if (!(parts & SCA_DUP_CFG_COMMANDS))
-        previous.SwapCommands(m_user->GetCommandList());
+    previous.SwapCommands(m_user->GetCommandList());
     m_user->ClearListsAbsentFrom(backup, SCA_DUP_CFG_ALL);
     int applied = m_user->Deserialize(config, backup, SCA_DUP_CFG_ALL);
     backup->Clear();
@@ -387,15 +358,17 @@ SCA_PelimorService::RestoreConfig(SCA_ConfigObj* backup, std::vector<std::string
         SCA_REPORT(SCA_LEVEL_ERROR,
                    "SCA_PelimorService::RestoreConfig: the backup is refused: %s; nothing is restored.",
                    SCA_UserConfigParts::LockedOutReason());
-    if (applied && !locksOut && m_saver->SaveHeld()) {
-        stored.Clear();
-        return Restored::Done;
+    if (applied && !locksOut) {
+        KeepLastTasks(m_user->GetCommandList(), &previous);
+        if (m_saver->SaveHeld()) {
+            stored.Clear();
+            return Restored::Done;
+        }
     }
     // Back to what was there, in memory and on disk.
     m_user->ClearListsAbsentFrom(&stored, parts);
-    m_user->Deserialize(config, &stored, parts);
-    if (!(parts & SCA_DUP_CFG_COMMANDS))
-        m_user->GetCommandList()->SwapCommands(&previous);
+    m_user->Deserialize(config, &stored, parts & ~SCA_DUP_CFG_COMMANDS);
+    m_user->GetCommandList()->SwapCommands(&previous);
     stored.Clear();
     m_saver->SaveHeld();
     if (locksOut)
@@ -406,6 +379,104 @@ SCA_PelimorService::RestoreConfig(SCA_ConfigObj* backup, std::vector<std::string
 int SCA_PelimorService::HasAWayIn(SCA_DupConfigUser* user)
 {
     return SCA_UserConfigParts::LeavesAWayIn(user, [](const char* name) { return SCA_CanLogOnByPassword(name) != 0; });
+}
+
+int SCA_PelimorService::WouldLockOut(SCA_ConfigObj* incoming)
+{
+    if (!HasAWayIn(m_user))
+        return 0;
+    // The settings and the user list as incoming would leave them, on a
+    // trial: the other lists play no part in a way in.
+    SCA_ConfigObj tree("UserConfig");
+    if (!spp_write_fields(m_user, &tree, SPP_SECRET_PLACEHOLDER))
+        return 1;
+    for (SCA_Field* f = incoming->GetHead(); f; f = f->GetNext()) {
+        if (f->IsConfigObj() || !tree.IsFieldExists(f->GetName()))
+            continue;
+        while (tree.DeleteField(f->GetName())) {}
+        if (!tree.AddField(f->Clone()))
+            return 1;
+    }
+    SCA_ConfigObj* users = tree.AddConfigObj("UserList");
+    SCA_ConfigObj* namedUsers = nullptr;
+    if (!users || !(incoming->GetField("UserList", &namedUsers)
+                        ? users->SetContent(namedUsers)
+                        : m_user->GetUserList()->Serialize(users, SPP_SECRET_PLACEHOLDER)))
+        return 1;
+    SCA_DupConfigUser trial(m_user->GetProductConfig(), nullptr);
+    if (!trial.SPP_ConfigUser::Deserialize(&tree))
+        return 1;
+    return HasAWayIn(&trial) ? 0 : 1;
+}
+
+void SCA_PelimorService::KeepRunTimeFigures(SCA_DupConfigUser* user, SCA_ConfigObj* incoming)
+{
+    SCA_ConfigObj counters("Counters");
+    if (SettingsOf(user, {"TotalTasks", "TotalFiles", "TotalSpace"}).write(&counters)) {
+        for (SCA_Field* f = counters.GetHead(); f; f = f->GetNext()) {
+            if (!incoming->IsFieldExists(f->GetName()))
+                continue;
+            while (incoming->DeleteField(f->GetName())) {}
+            incoming->AddField(f->Clone());
+        }
+    }
+    SCA_ConfigObj* commands = nullptr;
+    if (!incoming->GetField("CommandList", &commands) || !commands)
+        return;
+    const std::vector<std::string>& runState = SCA_UserConfigParts::RuntimeFieldsOf("CommandList");
+    for (SCA_Field* f = commands->GetHead(); f; f = f->GetNext()) {
+        if (!f->IsConfigObj())
+            continue;
+        auto* entry = static_cast<SCA_ConfigObj*>(f);
+        const char* name = entry->GetFieldText("Name");
+        SCA_DupCommand* listed = nullptr;
+        SCA_ConfigObj now("Command");
+        if (!name || !user->GetCommandList()->GetCommand(name, &listed) || !listed || !listed->Serialize(&now))
+            continue;
+        for (const std::string& field : runState) {
+            while (entry->DeleteField(field.c_str())) {}
+            SCA_Field* value = nullptr;
+            if (now.GetFieldByName(field.c_str(), &value) && value && !value->IsConfigObj())
+                entry->AddField(value->Clone());
+        }
+    }
+}
+
+void SCA_PelimorService::KeepLastTasks(SCA_DupCommandList* list, SCA_DupCommandList* previous)
+{
+    for (auto& item : *list) {
+        SCA_DupCommand* before = nullptr;
+        if (item.element && previous->GetCommand(item.element->GetName(), &before) && before)
+            item.element->SetLastTaskId(before->GetLastTaskId());
+    }
+}
+
+int SCA_PelimorService::HasActiveTasks()
+{
+    int active = 0;
+    m_taskManager->VisitTasks([&](const SCA_DupTask* task) {
+        if (task->IsActive())
+            active = 1;
+    });
+    return active;
+}
+
+int SCA_PelimorService::StopTasksToReplace(SCA_ULONG rights, SCA_ULONG debugLevel, std::string* reason,
+                                           const Waiter& wait)
+{
+    if (!HasActiveTasks())
+        return 1;
+    if (!(rights & SCA_PERM_RUN)) {
+        *reason = std::string("its active commands cannot be stopped: Permission to '") +
+                  SPP_GetUserPermissionName(SCA_PERM_RUN) + "' has been denied";
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot replace the configuration: %s; nothing is changed.", reason->c_str());
+        return 0;
+    }
+    if (!StopAllTasks(debugLevel, wait)) {
+        *reason = "its active commands cannot be stopped";
+        return 0;
+    }
+    return 1;
 }
 
 SCA_ULONG SCA_PelimorService::RightsToReplace(SCA_ConfigObj* incoming)

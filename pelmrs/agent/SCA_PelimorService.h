@@ -26,6 +26,7 @@
 class SCA_ConfigObj;
 class SCA_ConfigSaver;
 class SCA_DupCommand;
+class SCA_DupCommandList;
 class SCA_DupConfigUser;
 class SCA_DupReportManager;
 class SCA_DupTaskManager;
@@ -114,8 +115,6 @@ public:
     // NoteNewCommand), its run state aside. A command another change has
     // changed or run since stays, and that is reported; false then.
     bool TakeBackNewCommand(SCA_ULONG id, SCA_ConfigObj* state);
-    // The two trees are the same but for the named fields at any depth.
-    static bool SameButRuntime(SCA_ConfigObj* a, SCA_ConfigObj* b, const std::vector<std::string>& runtime);
     // The parts of the small lists of the user configuration.
     static Part PartOf(SCA_PeriodicJobs* jobs);
     static Part PartOf(SCA_NetShareList* shares);
@@ -147,12 +146,14 @@ public:
     // Replaces the whole user configuration by a backup that passed
     // SCA_DupConfigUser::CheckBackup, tasks stopped first: the server's
     // secrets stay where the backup holds the placeholder for the same place
-    // (each entry left without one is added to *withoutSecret), the file it
-    // replaces is kept aside first (*aside, KeepReplacedConfig), and the
-    // backup is taken and saved in one hold of the lock, so that when it
-    // cannot be read or saved, or would leave no way in (HasAWayIn), what
-    // was there is put back, in memory and on disk, before anyone sees the
-    // refused one.
+    // (each entry left without one is added to *withoutSecret), its run-time
+    // figures stay the server's (KeepRunTimeFigures, and each command kept
+    // by name keeps its last task), the file it replaces is kept aside first
+    // (*aside, KeepReplacedConfig), and the backup is taken and saved in one
+    // hold of the lock, so that when it cannot be read or saved, or would
+    // leave no way in (HasAWayIn), what was there is put back, in memory and
+    // on disk, the command objects themselves with their run states, before
+    // anyone sees the refused one.
     enum class Restored { Done, NotRead, NotKeptAside, NotSaved, LocksOut };
     Restored RestoreConfig(SCA_ConfigObj* backup, std::vector<std::string>* withoutSecret, std::string* aside);
     // 1 while some login can change the login mode back
@@ -161,6 +162,28 @@ public:
     // A change that turns it to 0 is refused at every door that carries the
     // login mode or the user list (call under the configuration lock).
     static int HasAWayIn(SCA_DupConfigUser* user);
+    // 1 when taking incoming would turn HasAWayIn from 1 to 0: the settings
+    // and the user list as incoming names them, the stored ones where it
+    // does not, read into a trial. Nothing changes (call under the
+    // configuration lock).
+    int WouldLockOut(SCA_ConfigObj* incoming);
+    // The figures the server changes as it runs are its own, never a
+    // client's or a file's: the task counters and, for each command of
+    // incoming that the server lists under the same name, its last run
+    // (SCA_UserConfigParts::RuntimeFieldsOf) are set in incoming to the
+    // server's (call under the configuration lock).
+    static void KeepRunTimeFigures(SCA_DupConfigUser* user, SCA_ConfigObj* incoming);
+    // Gives each command of the list the last task of the command of the
+    // same name in previous, so that a configuration that takes the place
+    // of the command list leaves a command's row as its last run left it.
+    static void KeepLastTasks(SCA_DupCommandList* list, SCA_DupCommandList* previous);
+    // 1 while a task is running, paused or waiting to start.
+    int HasActiveTasks();
+    // Before a configuration takes the place of the whole one, once it has
+    // passed every check: stops the active tasks, which needs the right to
+    // run commands in rights. 1 when nothing is active or all stopped; else
+    // 0, reported, with why in *reason.
+    int StopTasksToReplace(SCA_ULONG rights, SCA_ULONG debugLevel, std::string* reason, const Waiter& wait = {});
     // The permission bits that replacing the whole user configuration by
     // incoming needs (SCA_UserConfigParts::RightsToChange), its secrets
     // kept as a restore keeps them. SCA_NONE when it cannot be compared.

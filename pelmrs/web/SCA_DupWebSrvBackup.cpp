@@ -6,9 +6,11 @@
 //     file holds it and names the same server (data source, share) for it.
 //   - A restore is checked whole before anything changes: the upload goes to
 //     a private temporary file (removed after), is read, its file and
-//     product type checked, and read into a configuration of its own; only
-//     then are the tasks stopped and the configuration replaced and saved.
-//     A failure at any step leaves commands, settings and file as they were.
+//     product type checked, and read into a configuration of its own, the
+//     rights and the login mode checked; only then are the tasks stopped
+//     (with the right to run commands) and the configuration replaced and
+//     saved. A failure at any step leaves commands (their run states
+//     included), settings and file as they were.
 //   - The backup link carries the session's token like the forms.
 #include "SCA_DupWebSrv.h"
 #include "SCA_Escape.h"
@@ -154,20 +156,18 @@ int SCA_DupWebSrv::RestoreConfiguration(tagSCA_HTTP_WEB_DATA* web)
         return 1;
     // A backup that would leave no login able to change the login mode back
     // is refused before anything stops (the restore checks it again).
-    {
-        SCA_DupConfigUser trial(m_productConfig, nullptr);
-        int wayIn = 0;
-        m_service->Read([&] { return wayIn = SCA_PelimorService::HasAWayIn(m_userConfig); });
-        if (wayIn && trial.Deserialize(m_productConfig, &obj, SCA_DUP_CFG_ALL) &&
-            !SCA_PelimorService::HasAWayIn(&trial)) {
-            AddErrorMessage(p.Page(), 200, 1, "Cannot restore product configuration: %s.",
-                            SCA_UserConfigParts::LockedOutReason());
-            return 1;
-        }
+    if (m_service->Read([&] { return m_service->WouldLockOut(&obj); })) {
+        AddErrorMessage(p.Page(), 200, 1, "Cannot restore product configuration: %s.",
+                        SCA_UserConfigParts::LockedOutReason());
+        return 1;
     }
     std::vector<std::string> withoutSecret = SCA_DupConfigUser::EntriesWithoutSecret(&obj);
-    if (!p.StopAllTasks())
+    // Only a backup that passed every check stops the searches, and only for
+    // a user who may stop them.
+    if (!m_service->StopTasksToReplace(GetSessionRights(web), GetDebugLevel(), &reason, SCA_DupWebWaiter(this))) {
+        AddErrorMessage(p.Page(), 200, 1, "Cannot restore product configuration: %s.", reason.c_str());
         return 1;
+    }
     std::string aside;
     switch (m_service->RestoreConfig(&obj, &withoutSecret, &aside)) {
     case SCA_PelimorService::Restored::Done: break;

@@ -89,17 +89,6 @@ struct SCA_WebSettingsPage : SCA_WebFormPage {
         return got;
     }
 
-    // Stops every task through a request record of this request's own. 1,
-    // or 0 after the error page.
-    int StopAllTasks()
-    {
-        if (!srv->GetService()->StopAllTasks(srv->GetDebugLevel(), SCA_DupWebWaiter(srv))) {
-            Error("Cannot Stop Running Tasks");
-            return 0;
-        }
-        return 1;
-    }
-
     // The "Test ..." question page that follows a saved mail or database
     // setup.
     int AskTest(const char* title, const char* action, const char* updated, const char* question)

@@ -40,6 +40,8 @@ namespace fs = std::filesystem;
 using pelmr_test::RunResult;
 
 constexpr SCA_ULONG kStatusActive = 11;
+constexpr SCA_ULONG kStatusPaused = 12;
+constexpr SCA_ULONG kStatusCanceled = 17;
 
 // --- Refusals before connecting (no server runs).
 
@@ -416,10 +418,12 @@ TEST_F(PelimorServerAdminTest, RefusedImportLeavesServerAndRunningCommand)
         EXPECT_NE(user.GetMaxReportFiles(), 77u);
     }
 
-    // A sound file stops the running search, then replaces the settings.
+    // A sound file stops the running search, then replaces the settings;
+    // the command keeps its row, which shows the stopped run once its stop
+    // has finished.
     r = Server({"-server_import_config", good});
     EXPECT_EQ(r.code, 0) << r.out;
-    EXPECT_NE(CommandStatus(client.get(), id), kStatusActive);
+    EXPECT_TRUE(WaitForStatus(client.get(), id, kStatusCanceled));
 }
 
 // A damaged configuration, through each door of the control port that
@@ -613,10 +617,11 @@ INSTANTIATE_TEST_SUITE_P(Admin, PelimorImportListsTest, testing::Bool(), [](cons
 });
 
 // What an import cannot bring is told, by whom it cannot be done before
-// anything stops: parts the user's rights do not cover, active searches the
-// user may not stop, a configuration nobody could log in to change back
-// (each refused whole, exit 1); passwords that arrive empty (imported, and
-// named to be set again).
+// anything stops: parts the user's rights do not cover (told by pelimor),
+// active searches the user may not stop, a configuration nobody could log
+// in to change back (told by the server, its reason printed), each refused
+// whole, exit 1; passwords that arrive empty (imported, and named to be set
+// again).
 struct ImportOutcomeCase {
     const char* name;
     // The importing user's rights; every right for the server's account.
@@ -682,8 +687,12 @@ TEST_P(PelimorImportOutcomeTest, SaysWhatIsLeftOut)
     EXPECT_FALSE(Contains(r.out, "Cannot stop active commands.\n")) << r.out;
     EXPECT_EQ(Contains(r.out, "Pelimor configuration imported from - "), c.code == 0) << r.out;
     if (c.running) {
-        // Nothing stops before the file is taken.
+        // Nothing stops before the file is taken: the search still runs, so
+        // it can be paused (one whose stop is under way shows active until
+        // its stop has finished, and is not paused).
         EXPECT_EQ(CommandStatus(client.get(), id), kStatusActive);
+        EXPECT_TRUE(client->PauseCommand(id));
+        EXPECT_EQ(CommandStatus(client.get(), id), kStatusPaused);
     }
     client.reset();
     StopServer();
@@ -741,7 +750,8 @@ INSTANTIATE_TEST_SUITE_P(
                           [](SCA_ConfigObj*) {},
                           true,
                           1,
-                          {"Cannot stop active commands: Permission to 'Run Commands' has been denied.\n"},
+                          {"Cannot import server configuration: Cannot replace the configuration: its active commands "
+                           "cannot be stopped: Permission to 'Run Commands' has been denied; nothing is changed.\n"},
                           {}},
         ImportOutcomeCase{"MailServerOfTheFileIsAnother",
                           kEveryRight,
@@ -794,9 +804,9 @@ INSTANTIATE_TEST_SUITE_P(
                           },
                           false,
                           1,
-                          {"Cannot import server configuration: with the system logon on, no login could change it "
-                           "back",
-                           "Nothing is imported.\n"},
+                          {"Cannot import server configuration: SCA_PelimorAgent::SetUserConfig: with the system logon "
+                           "on, no login could change it back",
+                           "; nothing is changed.\n"},
                           [](SCA_DupConfigUser& u) { EXPECT_EQ(u.GetEnableOsLogon(), 0); }}),
     [](const testing::TestParamInfo<ImportOutcomeCase>& info) { return std::string(info.param.name); });
 

@@ -130,6 +130,18 @@ inline bool RepeatFirstEntry(SCA_ConfigObj* tree, const char* list)
     return copy && copy->SetContent(entry);
 }
 
+// The first entry of a list copied once more after it, under another entry
+// name (a hand edit that keeps the copy's own name inside).
+inline bool CopyFirstEntryAs(SCA_ConfigObj* tree, const char* list, const char* entryName)
+{
+    SCA_ConfigObj* entry = FirstListEntry(tree, list);
+    SCA_ConfigObj* l = nullptr;
+    if (!entry || !tree->GetField(list, &l) || !l)
+        return false;
+    SCA_ConfigObj* copy = l->AddConfigObj(entryName);
+    return copy && copy->SetContent(entry);
+}
+
 // A field of the first entry of a list given another value.
 inline bool SetFirstEntryField(SCA_ConfigObj* tree, const char* list, const char* field, const char* value)
 {
@@ -163,6 +175,15 @@ inline const std::vector<BackupDamage>& BackupDamages()
                     SetFirstEntryField(t, "CommandList", "Name", "Kept Command Too");
          },
          SCA_DUP_CONFIG_FILE_VERSION, "the backup's CommandList holds two search commands named \"", false},
+        {"TwoCommandsOfOneNameUnderTwoEntries",
+         [](SCA_ConfigObj* t) {
+             // The entries' names differ: only the names the commands are
+             // read with repeat.
+             return SetFirstEntryField(t, "CommandList", "Name", "Kept Command") &&
+                    CopyFirstEntryAs(t, "CommandList", "Kept Command Again");
+         },
+         SCA_DUP_CONFIG_FILE_VERSION,
+         "the backup's CommandList holds two search commands named \"Kept Command\" (entries \"", true},
         {"TwoUsersOfOneId",
          [](SCA_ConfigObj* t) {
              return RepeatFirstEntry(t, "UserList") && SetFirstEntryField(t, "UserList", "UserName", "dave");

@@ -415,6 +415,12 @@ TEST_P(AgentLoginLockout, IsRefusedUnlessALoginCanChangeItBack)
     config->SetField("EnableOsLogon", SCA_ULONG(1));
     config->SetField("ServerLogonMode", c.mode);
     config->SetField("MaxLogMessage", SCA_ULONG(4321));
+    // On disk as it is now: a refusal must leave the file so.
+    {
+        SCA_MutexLock lock(m_ctrl->GetConfigLock());
+        SCA_ULONG error = 0;
+        ASSERT_TRUE(Stored()->SaveConfig(&error)) << error;
+    }
     ReportCatcher catcher;
     EXPECT_EQ(client->SCA_PelimorClient::SetUserConfig(config.get(), c.flags), c.taken ? 1 : 0) << Caught(catcher);
     EXPECT_EQ(Stored()->GetEnableOsLogon() != 0, c.taken);

@@ -199,6 +199,44 @@ INSTANTIATE_TEST_SUITE_P(
                                     }}),
     [](const testing::TestParamInfo<RefusedSaveCase>& info) { return std::string(info.param.name); });
 
+// A configuration that takes the place of the command list, refused when its
+// save fails, gives the server back its own commands: a command's row still
+// shows how its last run ended, never "Idle".
+class AgentRefusedCommandListSave : public AgentOpsFixture {
+protected:
+    void TearDown() override
+    {
+        SetImmutable(Home(), false);
+        AgentOpsFixture::TearDown();
+    }
+};
+
+TEST_F(AgentRefusedCommandListSave, KeepsTheCommandsRunStates)
+{
+    const SCA_ULONG id = AddCommand("Ran", {DupTree("tree", 2)});
+    auto client = LoggedIn();
+    SCA_ULONG taskId = SCA_NONE;
+    ASSERT_TRUE(client->StartCommand(id, 1, 0, &taskId));
+    ASSERT_EQ(WaitDone(taskId), SCA_STATUS_COMPLETED);
+    SCA_ULONG status = 0, task = SCA_NONE;
+    ASSERT_TRUE(client->GetCommandStatus(id, &status, &task));
+    ASSERT_EQ(status, SCA_STATUS_COMPLETED);
+    SPP_Config config;
+    SCA_DupConfigUser user(&config, nullptr);
+    ASSERT_TRUE(client->GetUserConfig(&config, &user));
+    SCA_DupCommand* ran = nullptr;
+    ASSERT_TRUE(user.GetCommandList()->GetCommand("Ran", &ran));
+    ran->AddInputDir(Path("elsewhere").c_str());
+
+    if (!SetImmutable(Home(), true))
+        GTEST_SKIP() << "the data root cannot be made immutable here";
+    EXPECT_EQ(client->SetUserConfig(&user, SCA_DUP_CFG_COMMANDS), 0);
+    ASSERT_TRUE(SetImmutable(Home(), false));
+    ASSERT_TRUE(client->GetCommandStatus(id, &status, &task));
+    EXPECT_EQ(status, SCA_STATUS_COMPLETED);
+    EXPECT_EQ(task, taskId);
+}
+
 } // namespace
 
 // A refused change and another door's change made meanwhile: the save of the

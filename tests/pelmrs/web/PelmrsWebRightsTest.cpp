@@ -3,7 +3,9 @@
 // tests/CMakeLists.txt): every page of the page table refused to a user
 // without its right and nothing changed, a user with one right served
 // exactly the pages of that right, the restore held to every right of what
-// it changes; and the report file route held to the files the server lists.
+// it changes (what the server changed as it ran is no change) and to the
+// right to stop the searches it stops; and the report file route held to the
+// files the server lists.
 #include "RunTool.h"
 #include "SCA_DupCommand.h"
 #include "SCA_DupCommandList.h"
@@ -16,6 +18,9 @@
 #include "ServerProcess.h"
 #include "TestCaseName.h"
 #include "WebServerFixture.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <regex>
@@ -187,6 +192,46 @@ protected:
         return {Http(page + "?" + ids + "&token=" + token, Cookie(sid)),
                 Http(page + "?" + ids, Cookie(sid, {"--data-urlencode", "token=" + token, "--data-urlencode",
                                                     "reports_dir=" + Path("elsewhere").string()}))};
+    }
+
+    // A backup of the configuration the server saved, edited, written to
+    // file in the sandbox as the backup page writes it.
+    fs::path SavedBackup(const std::string& file, const std::function<void(SCA_DupConfigUser&)>& edit)
+    {
+        SPP_Config config;
+        EXPECT_TRUE(config.Init("pelmr", nullptr));
+        EXPECT_TRUE(config.LoadConfig(nullptr));
+        SCA_DupConfigUser user(&config, nullptr);
+        EXPECT_TRUE(user.Init(&config, nullptr));
+        EXPECT_TRUE(user.LoadConfig(&config));
+        edit(user);
+        SCA_ConfigObj obj("UserConfig");
+        EXPECT_TRUE(user.Serialize(&obj, SPP_SECRET_PLACEHOLDER));
+        SCA_ULONG error = 0;
+        EXPECT_TRUE(obj.Save(Path(file).c_str(), SCA_DUP_CONFIG_FILE_TYPE, SCA_DUP_CONFIG_FILE_VERSION, &error, 0600));
+        return Path(file);
+    }
+
+    // The file posted to the restore form by the session.
+    HttpAnswer Restore(const std::string& sid, const fs::path& file)
+    {
+        return Http("restore_configuration",
+                    Cookie(sid, {"-F", "token=" + Token(sid), "-F", "backup_file=@" + file.string()}));
+    }
+
+    // The command's task status as its status feed gives it, once it is
+    // wanted (or the last one seen after two minutes).
+    std::string WaitCommandState(const std::string& sid, SCA_ULONG cid, const std::string& wanted)
+    {
+        std::string state;
+        auto end = std::chrono::steady_clock::now() + 120s;
+        while (std::chrono::steady_clock::now() < end) {
+            state = Match(Http("command_status?cid=" + std::to_string(cid), Cookie(sid)).body, "tstatus='([0-9]+)'");
+            if (state == wanted)
+                break;
+            std::this_thread::sleep_for(100ms);
+        }
+        return state;
     }
 
     SCA_ULONG m_cid = 0;
@@ -459,23 +504,9 @@ TEST_F(WebRightsTest, RestoreNeedsEveryRightOfWhatItChanges)
     std::string sid = Login(AccountOf("configer"));
     ASSERT_EQ(sid.size(), 32u);
     auto backup = [&](const std::string& file, const std::function<void(SCA_DupConfigUser&)>& edit) {
-        SPP_Config config;
-        EXPECT_TRUE(config.Init("pelmr", nullptr));
-        EXPECT_TRUE(config.LoadConfig(nullptr));
-        SCA_DupConfigUser user(&config, nullptr);
-        EXPECT_TRUE(user.Init(&config, nullptr));
-        EXPECT_TRUE(user.LoadConfig(&config));
-        edit(user);
-        SCA_ConfigObj obj("UserConfig");
-        EXPECT_TRUE(user.Serialize(&obj, SPP_SECRET_PLACEHOLDER));
-        SCA_ULONG error = 0;
-        EXPECT_TRUE(obj.Save(Path(file).c_str(), SCA_DUP_CONFIG_FILE_TYPE, SCA_DUP_CONFIG_FILE_VERSION, &error, 0600));
-        return Path(file);
+        return SavedBackup(file, edit);
     };
-    auto restore = [&](const fs::path& file) {
-        return Http("restore_configuration",
-                    Cookie(sid, {"-F", "token=" + Token(sid), "-F", "backup_file=@" + file.string()}));
-    };
+    auto restore = [&](const fs::path& file) { return Restore(sid, file); };
     fs::path grab = backup("grab.bkx", [](SCA_DupConfigUser& u) {
         SCA_SppUser* me = nullptr;
         ASSERT_TRUE(u.GetUserList()->GetUser("configer", &me));
@@ -496,6 +527,76 @@ TEST_F(WebRightsTest, RestoreNeedsEveryRightOfWhatItChanges)
     EXPECT_NE(Http("server_options", Cookie(sid)).body.find("name='max_report_files' maxlength=10 value='77'"),
               std::string::npos);
     EXPECT_TRUE(Http("setup_login", Cookie(sid)).Has(kDenied));
+}
+
+// A backup taken before a search ran differs from the server only in what
+// the server changed as it ran (the task counters, the command's last run):
+// a user who may change the configuration alone restores it, and the
+// command's row still shows its run.
+TEST_F(WebRightsTest, RestoreOfABackupOlderThanARunNeedsOnlyTheConfigurationRight)
+{
+    const fs::path older = SavedBackup("older.bkx", [](SCA_DupConfigUser& u) { u.SetMaxReportFiles(77); });
+    std::string runner = Login(AccountOf("runner"));
+    ASSERT_EQ(runner.size(), 32u);
+    HttpAnswer started = Http("start_command?cid=" + std::to_string(m_cid) + "&token=" + Token(runner), Cookie(runner));
+    ASSERT_EQ(started.status, 303) << started.body;
+    ASSERT_EQ(WaitCommandState(runner, m_cid, "1"), "1") << m_server->Output();
+
+    std::string sid = Login(AccountOf("configer"));
+    ASSERT_EQ(sid.size(), 32u);
+    HttpAnswer taken = Restore(sid, older);
+    EXPECT_EQ(taken.status, 303) << taken.body;
+    EXPECT_EQ(taken.Header("Location"), "restart_server");
+    EXPECT_NE(Http("server_options", Cookie(sid)).body.find("name='max_report_files' maxlength=10 value='77'"),
+              std::string::npos);
+    EXPECT_EQ(WaitCommandState(runner, m_cid, "1"), "1");
+}
+
+// A search that runs is stopped by a restore only for a user who may stop
+// it: without the right to run commands the restore is refused before
+// anything stops, with the reason; with it the backup is taken and the
+// search stopped.
+TEST_F(WebRightsTest, RestoreWhileASearchRunsNeedsTheRightToStopIt)
+{
+    // A search that stays active: two very large sparse files of one size.
+    m_server->Stop();
+    fs::create_directories(Path("long"));
+    for (const char* name : {"long/a.bin", "long/b.bin"}) {
+        int fd = open(Path(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, static_cast<off_t>(256) << 30), 0);
+        close(fd);
+    }
+    SCA_ULONG longId = SCA_NONE;
+    EditUser([&](SCA_DupConfigUser& user) {
+        ASSERT_TRUE(user.GetCommandList()->AddCommand("Long Search", &longId));
+        SCA_DupCommand* command = nullptr;
+        ASSERT_TRUE(user.GetCommandList()->GetCommand(longId, &command));
+        ASSERT_TRUE(command->AddInputDir(Path("long").c_str()));
+    });
+    ASSERT_NO_FATAL_FAILURE(StartConsole());
+    const fs::path setting = SavedBackup("setting.bkx", [](SCA_DupConfigUser& u) { u.SetMaxReportFiles(77); });
+    std::string owner = Login(AccountOf("owner"));
+    ASSERT_EQ(owner.size(), 32u);
+    HttpAnswer started = Http("start_command?cid=" + std::to_string(longId) + "&token=" + Token(owner), Cookie(owner));
+    ASSERT_EQ(started.status, 303) << started.body;
+    ASSERT_EQ(WaitCommandState(owner, longId, "11"), "11") << m_server->Output();
+
+    std::string configer = Login(AccountOf("configer"));
+    ASSERT_EQ(configer.size(), 32u);
+    const std::string before = ReadAll(Home() / "user.conf");
+    HttpAnswer refused = Restore(configer, setting);
+    EXPECT_TRUE(refused.Has("Cannot restore product configuration: its active commands cannot be stopped: "
+                            "Permission to &#39;Run Commands&#39; has been denied."))
+        << refused.body;
+    EXPECT_EQ(Match(Http("command_status?cid=" + std::to_string(longId), Cookie(owner)).body, "tstatus='([0-9]+)'"),
+              "11");
+    EXPECT_EQ(ReadAll(Home() / "user.conf"), before);
+
+    HttpAnswer taken = Restore(owner, setting);
+    EXPECT_EQ(taken.status, 303) << taken.body;
+    EXPECT_EQ(taken.Header("Location"), "restart_server");
+    EXPECT_NE(WaitCommandState(owner, longId, "17"), "11");
 }
 
 // A system account that changes the server's own login goes on as itself,
