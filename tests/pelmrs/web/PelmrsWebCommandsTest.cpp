@@ -1804,6 +1804,52 @@ TEST_F(WebCommandsTest, BrowserRuleListOpenedBeforeARestoreSavesIntoNoOtherComma
     EXPECT_EQ(NextSearchFinds(id), "n.txt");
 }
 
+// --- Names (tests/web/names_run.mjs): a command or job name of blanks only
+// and a job name holding a control character are refused; the name posted
+// from the job form of an existing job, where it is read-only, is not taken.
+TEST_F(WebCommandsTest, BrowserNamesOfBlanksOrControlsAreRefusedAndAJobKeepsItsName)
+{
+    fs::path web = PELMR_WEB_TESTS_DIR;
+    if (!fs::exists(web / "node_modules" / "playwright-core"))
+        FAIL() << "run 'npm ci' in " << web << " (setup.sh does)";
+    Start();
+    SCA_ULONG id = AddCommand("Named");
+    ASSERT_EQ(Post("add_job", {{"jenable", "1"},
+                               {"job_name", "Nightly"},
+                               {"job_value", "1"},
+                               {"job_units", "3"},
+                               {"job_time", "03:00"},
+                               {"job_commands", std::to_string(id)}})
+                  .status,
+              303);
+    SCA_ULONG jid = SCA_NONE;
+    {
+        auto user = Saved();
+        SCA_PeriodicJob* job = nullptr;
+        ASSERT_TRUE(user->GetPeriodicJobs()->GetJobA("Nightly", &job) && job);
+        jid = job->GetJobId();
+    }
+    const char* shots = std::getenv("PELMR_WEB_SHOTS");
+    std::string shotDir = shots ? shots : Path("shots").string();
+    fs::create_directories(shotDir);
+    std::string out;
+    int code = RunTool({"node", (web / "names_run.mjs").string(), "--url",
+                        "https://127.0.0.1:" + std::to_string(m_webPort) + "/", "--user", SPP_BUILTIN_USER_NAME,
+                        "--password", SPP_BUILTIN_PASSWORD, "--cid", std::to_string(id), "--jid", std::to_string(jid),
+                        "--job", "Nightly", "--shots", shotDir},
+                       &out);
+    ASSERT_EQ(code, 0) << out << "\n" << m_server->Output();
+    ASSERT_NE(out.find("names run passed"), std::string::npos) << out;
+    // The commands as they were; the one job kept its name (its form's
+    // other fields were stored as posted).
+    auto user = Saved();
+    ASSERT_EQ(user->GetCommandList()->Count(), 1u);
+    EXPECT_NE(SavedCommand(user.get(), "Named"), nullptr);
+    ASSERT_EQ(user->GetPeriodicJobs()->Count(), 1u);
+    SCA_PeriodicJob* job = nullptr;
+    EXPECT_TRUE(user->GetPeriodicJobs()->GetJobA(jid, &job) && job && std::string(job->GetJobName()) == "Nightly");
+}
+
 // --- Tokens and escaping.
 
 struct TokenCase {
