@@ -47,6 +47,7 @@ int SCA_DupCommandList::ClearAll()
     Clear();
     m_nextCommandId = 0;
     ++m_commandsStatus;
+    ++m_replaceCount;
     return 1;
 }
 
@@ -64,6 +65,8 @@ int SCA_DupCommandList::SwapCommands(SCA_DupCommandList* other)
     std::swap(m_nextCommandId, other->m_nextCommandId);
     ++m_commandsStatus;
     ++other->m_commandsStatus;
+    ++m_replaceCount;
+    ++other->m_replaceCount;
     return 1;
 }
 

@@ -74,6 +74,10 @@ public:
     void TakeMarks(std::vector<const SCA_DupCommand*>* marked, bool* all);
 
     SCA_ULONG GetCommandsStatus() const { return m_commandsStatus; }
+    // How often the commands were replaced whole (cleared, read again or
+    // swapped with another list's): an id held from before names another
+    // command since, even where the same id is listed again.
+    SCA_ULONG GetReplaceCount() const { return m_replaceCount; }
     SCA_ULONG GetNextCommandId() const { return m_nextCommandId; }
     SPP_ConfigUser* GetUserConfig() const { return m_user; }
 
@@ -85,6 +89,7 @@ private:
     SPP_ConfigUser* m_user;
     SCA_ULONG m_nextCommandId = 0;
     SCA_ULONG m_commandsStatus = 0;
+    SCA_ULONG m_replaceCount = 0;
     // The marks: look-ups may run on any thread that holds the
     // configuration, so the marks have a lock of their own.
     mutable std::mutex m_markLock;

@@ -61,6 +61,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 class SCA_DupConfigUser;
@@ -355,11 +356,24 @@ public:
     // The rule copies of the rule pages: per command id at most one clone,
     // and per action one copy of its rules, changed only under the
     // configuration lock (SCA_DupWebSrvRules.cpp). Clearing a command's
-    // copy clears its actions' too.
+    // copy clears its actions' too, and the rules their forms edit.
     SCA_DupCommand* GetTempCommand(SCA_ULONG commandId);
     void SetTempCommand(SCA_ULONG commandId, SCA_DupCommand* copy);
     SCA_SearchRuleList* GetTempActionRules(SCA_ULONG commandId, SCA_ULONG actionId);
     void SetTempActionRules(SCA_ULONG commandId, SCA_ULONG actionId, SCA_SearchRuleList* copy);
+    // The rule a rule form edits, the form's own copy of a rule of a copy
+    // above, by the tree (command id, and action id or SCA_NONE) and the
+    // rule's full id: the top of a chain of lists that hold only it, under
+    // the ids of the lists above the rule, so that it has the rule's full
+    // id. Null when the form has none.
+    SCA_SearchRuleList* GetFormRule(SCA_ULONG commandId, SCA_ULONG actionId, const std::string& ruleId);
+    void SetFormRule(SCA_ULONG commandId, SCA_ULONG actionId, const std::string& ruleId,
+                     std::unique_ptr<SCA_SearchRuleList> chain);
+    // Drops the form rules of a tree.
+    void DropFormRules(SCA_ULONG commandId, SCA_ULONG actionId);
+    // Drops every copy once the command list was replaced whole (a
+    // restore): the ids they were made under may name other commands now.
+    void DropReplacedCopies();
     // --- Settings pages (SCA_DupWebSrvSettings.cpp), backup and restore
     // (SCA_DupWebSrvBackup.cpp), maintenance and information pages
     // (SCA_DupWebSrvMaintenance.cpp).
@@ -460,6 +474,9 @@ private:
     SCA_List<SCA_WebTask*> m_webTasks;
     std::map<SCA_ULONG, std::unique_ptr<SCA_DupCommand>> m_tempCommands;
     std::map<std::pair<SCA_ULONG, SCA_ULONG>, std::unique_ptr<SCA_SearchRuleList>> m_tempActionRules;
+    std::map<std::tuple<SCA_ULONG, SCA_ULONG, std::string>, std::unique_ptr<SCA_SearchRuleList>> m_formRules;
+    // The command list's replace count when the copies above were checked.
+    SCA_ULONG m_copiesReplaceCount = 0;
     static constexpr std::size_t kWrittenReportFilesKept = 256;
     std::mutex m_writtenLock; // guards m_writtenReportFiles
     // The names of files the pages wrote into the reports directory, newest

@@ -333,7 +333,7 @@ int SCA_DupWebSrv::AddCommand(tagSCA_HTTP_WEB_DATA* web)
     int present = 0;
     if (!e.FormText("command_name", SCA_DUP_WEB_NAME_MAX, &name, &present))
         return 1;
-    if (name.empty()) {
+    if (sca_web::IsBlankName(name)) {
         AddInfoMessage(page, 200, 1, "Please, enter a unique command name.");
         return 1;
     }
@@ -731,7 +731,7 @@ int SCA_DupWebSrv::RenameCommand(tagSCA_HTTP_WEB_DATA* web)
     std::string name;
     if (!e.FormText("command_name", SCA_DUP_WEB_NAME_MAX, &name, nullptr))
         return 1;
-    if (name.empty()) {
+    if (sca_web::IsBlankName(name)) {
         AddInfoMessage(page, 200, 1, "Enter a new duplicate files search command name.");
         return 1;
     }

@@ -64,6 +64,9 @@ bool IsTimeOfDay(const std::string& t)
 
 // The job form as posted, checked before anything is stored.
 struct JobForm {
+    // A job is named when it is added: the form of a job shows its name
+    // read-only, and a name posted there is not read.
+    int named = 0;
     int enabled = 0;
     std::string name, time;
     SCA_ULONG value = 0, units = 0, day = 0;
@@ -72,19 +75,15 @@ struct JobForm {
 
     // 1 when the form may be stored; else the error page and 0. Command
     // ids are checked against the list under the configuration lock.
-    int Read(SCA_WebFormPage& e)
+    int Read(SCA_WebFormPage& e, int takesName)
     {
         SCA_DupWebSrv* srv = e.srv;
         SCA_HttpPage* page = e.Page();
         SCA_ConfigObj* form = e.Form();
+        named = takesName;
         enabled = form->IsFieldExists("jenable") ? 1 : 0;
-        int present = 0;
-        if (!e.FormText("job_name", SCA_DUP_WEB_NAME_MAX, &name, &present))
+        if (named && !ReadName(e))
             return 0;
-        if (name.empty()) {
-            srv->AddErrorMessage(page, 200, 1, "Periodic job name is missing.");
-            return 0;
-        }
         if (SCA_WebFormPage::Number(form, "job_value", &value) != SCA_DUP_WEB_READ || value == 0) {
             srv->AddErrorMessage(page, 200, 1, "Periodic test time value is missing.");
             return 0;
@@ -124,6 +123,24 @@ struct JobForm {
         return 1;
     }
 
+    // A name shows the job in lists and logs: one of blanks only or with a
+    // control character (a line end, an escape) is refused.
+    int ReadName(SCA_WebFormPage& e)
+    {
+        int present = 0;
+        if (!e.FormText("job_name", SCA_DUP_WEB_NAME_MAX, &name, &present))
+            return 0;
+        if (sca_web::IsBlankName(name)) {
+            e.srv->AddErrorMessage(e.Page(), 200, 1, "Periodic job name is missing.");
+            return 0;
+        }
+        if (sca_web::HasControlCharacter(name)) {
+            e.srv->AddErrorMessage(e.Page(), 200, 1, "The periodic job name contains one or more control characters.");
+            return 0;
+        }
+        return 1;
+    }
+
     // Stores the form in the job (under the configuration lock): 1, or the
     // error page and 0 with nothing stored.
     int Apply(SCA_WebFormPage& e, SCA_PeriodicJob* job, SCA_ULONG ownId)
@@ -131,7 +148,8 @@ struct JobForm {
         SCA_DupWebSrv* srv = e.srv;
         SCA_HttpPage* page = e.Page();
         SCA_PeriodicJob* other = nullptr;
-        if (e.User()->GetPeriodicJobs()->GetJobA(name.c_str(), &other) && other && other->GetJobId() != ownId) {
+        if (named && e.User()->GetPeriodicJobs()->GetJobA(name.c_str(), &other) && other &&
+            other->GetJobId() != ownId) {
             srv->AddErrorMessage(page, 200, 1, "The specified periodic job name is already in use.");
             return 0;
         }
@@ -145,7 +163,8 @@ struct JobForm {
             return 0;
         }
         job->SetEnabled(enabled);
-        job->SetJobName(name.c_str());
+        if (named)
+            job->SetJobName(name.c_str());
         job->SetTimeValue(value);
         job->SetTimeUnits(units);
         if (hasTime)
@@ -320,7 +339,7 @@ int SCA_DupWebSrv::AddJob(tagSCA_HTTP_WEB_DATA* web)
             return ShowJob(e, &fresh, 1);
         });
     JobForm form;
-    if (!form.Read(e))
+    if (!form.Read(e, 1))
         return 1;
     int reset = 1;
     int saved = e.ChangePart(Jobs(e), [&] {
@@ -356,7 +375,7 @@ int SCA_DupWebSrv::EditJob(tagSCA_HTTP_WEB_DATA* web)
     SCA_HttpPage* page = e.Page();
     SCA_ULONG jid = e.UrlId("jid");
     JobForm form;
-    if (e.IsPost() && !form.Read(e))
+    if (e.IsPost() && !form.Read(e, 0))
         return 1;
     auto find = [&]() -> SCA_PeriodicJob* {
         SCA_PeriodicJob* job = nullptr;

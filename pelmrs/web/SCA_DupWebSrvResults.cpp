@@ -13,7 +13,13 @@
 // manager loads its own copy of the report file; so the page writes the
 // loaded report to its file under the exclusive lock and only then asks for
 // the task, without any lock held while it waits.
+//
+// A category's tick box carries its name as a token that leads back to the
+// name's bytes (CategoryToken): a name is made of a file's bytes (an
+// extension, a user name), which need not be UTF-8, and a page can only
+// show, and a browser only post back, UTF-8.
 #include "SCA_DupWebSrv.h"
+#include "SCA_HttpDecode.h"
 #include "SCA_Sync.h"
 #include "SCA_WebFormPage.h"
 
@@ -277,6 +283,26 @@ void AddSetRows(SCA_HttpPage* page, SCA_DupReport* report, int filterActive, SCA
     }
 }
 
+// A category name as its tick box carries it: printable ASCII as it is but
+// '%', every other byte as %XX, which the filter decodes (the page's own
+// escaping keeps the rest). Names of plain words read the same.
+std::string CategoryToken(const char* name)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string token;
+    for (const char* p = name; *p; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (c >= 0x20 && c < 0x7F && c != '%') {
+            token += static_cast<char>(c);
+            continue;
+        }
+        token += '%';
+        token += kHex[c >> 4];
+        token += kHex[c & 0x0F];
+    }
+    return token;
+}
+
 // The category panel: a row with a tick box per category of the report's
 // categorizing, under its title.
 void AddCategoryRows(SCA_HttpPage* page, SCA_DupCategories* cats, const char* title)
@@ -297,7 +323,7 @@ void AddCategoryRows(SCA_HttpPage* page, SCA_DupCategories* cats, const char* ti
         page->AddString("<tr class='%s'><td%s><center><input type='checkbox' name='filters' value='%s'%s></center>"
                         "</td><td>%s</td><td%s>" SCA_FMT_UL "</td><td%s>%s</td><td%s><div class='pbar' "
                         "style='width: %ldpx;'></div></td></tr>",
-                        RowClass(i, count), Width(i, " width=28"), name,
+                        RowClass(i, count), Width(i, " width=28"), CategoryToken(name).c_str(),
                         cats->IsCategorySelected(name) ? " checked" : "", ShortName(name, 50).c_str(),
                         Width(i, " width=100"), c->fileCount, Width(i, " width=100"), SizeText(c->diskSpace).c_str(),
                         Width(i, " width=84"), BarWidth(c->diskSpace, cats->GetTotalSpace()));
@@ -492,7 +518,9 @@ int SetPagePart(SetPageStream* s, SCA_HttpPage* page)
     std::size_t end = std::min(count, s->next + kSetRowsPerPart);
     for (; s->next < end; ++s->next) {
         SCA_DupFile* file = s->files[s->next];
-        std::string path = ShortName(FullName(report, file).c_str(), 80);
+        // Whole, wrapped by the style sheet: the user picks the original
+        // here, and two copies may differ anywhere in their paths.
+        std::string path = FullName(report, file);
         std::string when = DateTimeText(file->GetModificationDate());
         const char* rowClass = RowClass(s->next, count);
         if (file == original)
@@ -838,12 +866,18 @@ int SCA_DupWebSrv::ExecuteRemovalActions(tagSCA_HTTP_WEB_DATA* web)
 int SCA_DupWebSrv::BuildFilter(SCA_ULONG mode, SCA_ConfigObj* form, SCA_ConfigObj* checked, SCA_SearchRuleList* rules)
 {
     checked->Clear();
-    std::vector<std::string> names = Values(form, "filters");
-    if (names.empty())
+    std::vector<std::string> tokens = Values(form, "filters");
+    if (tokens.empty())
         return 0;
-    for (const std::string& name : names)
-        if (!name.empty() && name.find('\0') == std::string::npos && !checked->IsFieldExists(name.c_str()))
+    // Each box posts its category's token (CategoryToken): one that does not
+    // decode names no category.
+    for (const std::string& token : tokens) {
+        std::string name;
+        if (!SCA_HttpPercentDecode(token, &name, false))
+            return 0;
+        if (!name.empty() && !checked->IsFieldExists(name.c_str()))
             checked->AddField(name.c_str(), static_cast<SCA_ULONG>(1));
+    }
     // The web offers the modes whose categories a browser can post: not the
     // directory, attribute, custom-rule and hour modes of the results window.
     bool offered = (mode >= 100 && mode <= 109) || (mode >= 117 && mode <= 119);

@@ -11,6 +11,19 @@
 // copies themselves are never saved. Cancel on the form of a new rule takes
 // the rule away.
 //
+// A rule form edits a copy of its own of the rule (the form rule, made when
+// the form is shown with none): a new type, a picker's choice and the
+// values posted before a picker opens go there, and only the form's Save
+// puts the rule into the tree's copy. Every post is applied to a copy of the
+// form rule first, which takes its place only when the whole post is taken,
+// so a Save the form refuses changes nothing. A list page drops the form
+// rules of its tree: Cancel, which leads there, leaves the rule as it was.
+// A rule made a list of nested rules goes into the tree's copy at once: its
+// rules are edited on its list page.
+//
+// The copies hold command ids: once the command list is replaced whole (a
+// restore) they are dropped, as an id may name another command now.
+//
 // Copies, commands and actions change only under the configuration lock,
 // through the server's service; a change of a command whose save fails is
 // taken back.
@@ -28,7 +41,9 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -55,6 +70,10 @@ struct RuleTree {
     SCA_ULONG aid = 0;
     SCA_SearchRuleList* top = nullptr;
     tagSCA_HTTP_RULE_PAGES pages;
+
+    // The action id that keys the tree's form rules (SCA_NONE for a
+    // command's).
+    SCA_ULONG FormAid() const { return action ? aid : SCA_NONE; }
 
     void Init(int isAction, SCA_ULONG c, SCA_ULONG a)
     {
@@ -108,6 +127,64 @@ SCA_DupAction* FindAction(SCA_DupCommand* c, SCA_ULONG aid)
     return a;
 }
 
+// A rule no list holds yet: destroyed unless a list takes it.
+struct UnheldRuleDeleter {
+    void operator()(SCA_SearchRule* rule) const
+    {
+        if (rule)
+            rule->Destroy();
+    }
+};
+using UnheldRule = std::unique_ptr<SCA_SearchRule, UnheldRuleDeleter>;
+
+// Puts made in the place of the rule of that full id below top, under its
+// id; the rule it replaces is destroyed. 1 with the rule placed, or 0 when
+// no list below top holds such a rule, or when the list refuses made (no
+// memory), which leaves the place empty; made is destroyed then. The trees
+// this changes are copies, never a command's own.
+int ReplaceRule(SCA_SearchRuleList* top, const std::string& rid, UnheldRule made, SCA_SearchRule** placed)
+{
+    SCA_SearchRule* old = FindRule(top, rid);
+    SCA_SearchRuleList* holder = old ? old->GetParent() : nullptr;
+    if (!holder || !made)
+        return 0;
+    SCA_ULONG id = old->GetRuleId();
+    SCA_ULONG pos = holder->GetRulePos(id);
+    holder->DeleteRule(id);
+    if (!holder->AddRule(made.get(), pos, id))
+        return 0;
+    *placed = made.release();
+    return 1;
+}
+
+// The form's own copy of a rule below a top list: lists that each hold
+// only the next, under the ids of the lists above the rule, and at their
+// end the copy under the rule's id, so that the copy's full id and its
+// parent's are the rule's. Null when it cannot be made.
+std::unique_ptr<SCA_SearchRuleList> CopyForForm(SCA_SearchRule* rule, SPP_ConfigUser* user)
+{
+    std::vector<SCA_ULONG> above;
+    for (SCA_SearchRuleList* list = rule->GetParent(); list; list = list->GetParent())
+        above.push_back(list->GetRuleId());
+    if (above.empty())
+        return nullptr;
+    auto top = std::make_unique<SCA_SearchRuleList>(user);
+    top->SetRuleId(above.back());
+    SCA_SearchRuleList* at = top.get();
+    for (std::size_t i = above.size() - 1; i-- > 0;) {
+        UnheldRule list(new (std::nothrow) SCA_SearchRuleList(user));
+        if (!list || !at->AddRule(list.get(), SCA_NONE, above[i]))
+            return nullptr;
+        at = static_cast<SCA_SearchRuleList*>(list.release());
+    }
+    SCA_SearchRuleFactory factory(user, 1);
+    UnheldRule copy(SCA_SearchRuleList::CloneRule(rule, &factory));
+    if (!copy || !at->AddRule(copy.get(), SCA_NONE, rule->GetRuleId()))
+        return nullptr;
+    copy.release();
+    return top;
+}
+
 } // namespace
 
 SCA_DupCommand* SCA_DupWebSrv::GetTempCommand(SCA_ULONG commandId)
@@ -122,9 +199,11 @@ void SCA_DupWebSrv::SetTempCommand(SCA_ULONG commandId, SCA_DupCommand* copy)
         m_tempCommands[commandId].reset(copy);
         return;
     }
-    // A deleted command takes its actions' copies along.
+    // A deleted command takes its actions' copies along, and the rules
+    // their forms edit.
     m_tempCommands.erase(commandId);
     std::erase_if(m_tempActionRules, [commandId](const auto& entry) { return entry.first.first == commandId; });
+    std::erase_if(m_formRules, [commandId](const auto& entry) { return std::get<0>(entry.first) == commandId; });
 }
 
 SCA_SearchRuleList* SCA_DupWebSrv::GetTempActionRules(SCA_ULONG commandId, SCA_ULONG actionId)
@@ -135,10 +214,45 @@ SCA_SearchRuleList* SCA_DupWebSrv::GetTempActionRules(SCA_ULONG commandId, SCA_U
 
 void SCA_DupWebSrv::SetTempActionRules(SCA_ULONG commandId, SCA_ULONG actionId, SCA_SearchRuleList* copy)
 {
-    if (copy)
+    if (copy) {
         m_tempActionRules[{commandId, actionId}].reset(copy);
+        return;
+    }
+    m_tempActionRules.erase({commandId, actionId});
+    DropFormRules(commandId, actionId);
+}
+
+SCA_SearchRuleList* SCA_DupWebSrv::GetFormRule(SCA_ULONG commandId, SCA_ULONG actionId, const std::string& ruleId)
+{
+    auto it = m_formRules.find({commandId, actionId, ruleId});
+    return it == m_formRules.end() ? nullptr : it->second.get();
+}
+
+void SCA_DupWebSrv::SetFormRule(SCA_ULONG commandId, SCA_ULONG actionId, const std::string& ruleId,
+                                std::unique_ptr<SCA_SearchRuleList> chain)
+{
+    if (chain)
+        m_formRules[{commandId, actionId, ruleId}] = std::move(chain);
     else
-        m_tempActionRules.erase({commandId, actionId});
+        m_formRules.erase({commandId, actionId, ruleId});
+}
+
+void SCA_DupWebSrv::DropFormRules(SCA_ULONG commandId, SCA_ULONG actionId)
+{
+    std::erase_if(m_formRules, [&](const auto& entry) {
+        return std::get<0>(entry.first) == commandId && std::get<1>(entry.first) == actionId;
+    });
+}
+
+void SCA_DupWebSrv::DropReplacedCopies()
+{
+    SCA_ULONG count = m_userConfig->GetCommandList()->GetReplaceCount();
+    if (count == m_copiesReplaceCount)
+        return;
+    m_copiesReplaceCount = count;
+    m_tempCommands.clear();
+    m_tempActionRules.clear();
+    m_formRules.clear();
 }
 
 namespace {
@@ -151,11 +265,31 @@ int OnRules(SCA_WebFormPage& e, const std::function<int(int* changed)>& work)
 {
     int result = 1;
     e.Change([&] {
+        e.srv->DropReplacedCopies();
         int changed = 0;
         result = work(&changed);
         return changed;
     });
     return result;
+}
+
+// The rule the form of rid edits (under the configuration lock): the
+// form's own, made from the rule of the tree's copy when the form has none.
+// Null when the copy holds no such rule below its top, or when the form's
+// cannot be made.
+SCA_SearchRule* FormRule(SCA_DupWebSrv* srv, const RuleTree& tree, const std::string& rid)
+{
+    if (SCA_SearchRuleList* chain = srv->GetFormRule(tree.cid, tree.FormAid(), rid))
+        if (SCA_SearchRule* rule = FindRule(chain, rid))
+            return rule;
+    SCA_SearchRule* original = FindRule(tree.top, rid);
+    if (!original || !original->GetParent())
+        return nullptr;
+    std::unique_ptr<SCA_SearchRuleList> chain = CopyForForm(original, srv->GetUserConfig());
+    SCA_SearchRule* rule = chain ? FindRule(chain.get(), rid) : nullptr;
+    if (rule)
+        srv->SetFormRule(tree.cid, tree.FormAid(), rid, std::move(chain));
+    return rule;
 }
 
 // The rule tree of the page (under the configuration lock): the action's
@@ -345,8 +479,12 @@ int ShowRuleList(SCA_WebFormPage& e, const RuleTree& tree, SCA_SearchRuleList* l
                     list->GetRuleLogic() == 0 ? " selected" : "");
     page->AddString("</select>");
     page->AddString("<input type='submit' value='Save'>");
+    // Out of the rules in one click, from a nested list too: the copy is
+    // dropped when the rules are opened again.
     if (action)
-        page->AddString("<input type='button' value='Cancel' data-back>");
+        page->AddString("<input type='button' value='Cancel' data-location='edit_command_action?cid=" SCA_FMT_UL
+                        "&aid=" SCA_FMT_UL "'>",
+                        tree.cid, tree.aid);
     else
         page->AddString("<input type='button' value='Cancel' data-location='edit_command?cid=" SCA_FMT_UL "'>",
                         tree.cid);
@@ -389,6 +527,8 @@ int RuleListPage(SCA_DupWebSrv* srv, tagSCA_HTTP_WEB_DATA* web, int action)
         SCA_SearchRuleList* list = FindList(e, tree.top, rid, who);
         if (!list)
             return 1;
+        // Whatever a rule form of the tree left unsaved ends here.
+        srv->DropFormRules(tree.cid, tree.FormAid());
         if (e.IsPost())
             return SaveRuleList(e, tree, command, list, hasLogic ? &logic : nullptr, changed);
         return ShowRuleList(e, tree, list, token);
@@ -429,10 +569,13 @@ int ShowRuleForm(SCA_WebFormPage& e, const RuleTree& tree, int add, const std::s
     return 1;
 }
 
-// The posted rule form: the rule's type, operator and value stored, then
-// the page the form's submit mode asks for. 1 (the page answered).
+// The posted rule form: the rule's type, operator and value applied to a
+// copy of the form rule, which then takes the form rule's place (a new type,
+// a picker) or the rule's place in the tree's copy (Save, or a rule made a
+// nested list); a post refused on the way changes neither. Then the page
+// the form's submit mode asks for. 1 (the page answered).
 int PostRuleForm(SCA_WebFormPage& e, const RuleTree& tree, int add, const std::string& pid, const std::string& rid,
-                 SCA_SearchRule* rule, SCA_SearchRuleList* parent)
+                 SCA_SearchRule* rule)
 {
     SCA_DupWebSrv* srv = e.srv;
     SCA_HttpPage* page = e.Page();
@@ -458,34 +601,33 @@ int PostRuleForm(SCA_WebFormPage& e, const RuleTree& tree, int add, const std::s
     e.Form()->GetField("submit_mode", &mode);
     SCA_SearchRuleFactory factory(srv->GetUserConfig(), 1);
     SCA_HttpRules rules(srv->GetConfig(), srv->GetUserConfig(), srv->GetParams(), srv, 0);
-    SCA_SearchRuleList* holder = rule->GetParent() ? rule->GetParent() : parent;
-    if (type != rule->GetRuleType()) {
-        // The new type takes the old rule's place and id; its values are new.
-        SCA_ULONG id = rule->GetRuleId();
-        SCA_ULONG pos = holder->GetRulePos(id);
-        holder->DeleteRule(id);
-        rule = nullptr;
-        if (!holder->AddRule(&factory, type, &rule, pos, id) || !rule) {
-            srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::AddCommandRule: cannot create new rule object");
-            return 1;
-        }
+    const bool newType = type != rule->GetRuleType();
+    UnheldRule made;
+    if (newType) {
+        // A new type starts from its own values.
+        SCA_SearchRule* created = nullptr;
+        if (factory.CreateRule(type, &created))
+            made.reset(created);
         // The operator goes along where the new type has it; otherwise the
         // new rule keeps its own.
-        if (hasOp && !rule->IsOperatorAllowed(op))
+        if (made && hasOp && !made->IsOperatorAllowed(op))
             hasOp = 0;
-        if (mode == "CHANGE-TYPE") {
-            if (hasOp)
-                rules.SetRuleOperator(rule, op);
-            tree.ToForm(page, add, pid, rid);
-            return 1;
-        }
+    } else {
+        made.reset(SCA_SearchRuleList::CloneRule(rule, &factory));
+    }
+    if (!made) {
+        srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::AddCommandRule: cannot create new rule object");
+        return 1;
     }
     if (hasOp)
-        rules.SetRuleOperator(rule, op);
-    if (!rules.SetRuleValue(page, rule, e.Form(), 0))
+        rules.SetRuleOperator(made.get(), op);
+    // The value fields posted with a new type are the old type's.
+    if (!(newType && mode == "CHANGE-TYPE") && !rules.SetRuleValue(page, made.get(), e.Form(), 0))
         return 1;
-    if (mode == "CHANGE-TYPE") {
-        tree.ToForm(page, add, pid, rid);
+    const bool nested = made->GetRuleType() == SCA_RULE_NESTED;
+    if (mode == "SELECT-NESTED-RULES" && !nested) {
+        srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Invalid rule type - " SCA_FMT_UL, who,
+                             made->GetRuleType());
         return 1;
     }
     // A picker opens on the rule just stored, as a page of its own.
@@ -493,25 +635,35 @@ int PostRuleForm(SCA_WebFormPage& e, const RuleTree& tree, int add, const std::s
                          : mode == "SELECT-ATTRIBUTES" ? tree.pages.attributesPage
                          : mode == "SELECT-EXIF"       ? tree.pages.exifPage
                                                        : nullptr;
-    if (picker) {
-        SCA_HttpRules::Redirect(page, tree.pages, picker, nullptr, rid.c_str());
-        return 1;
-    }
-    if (mode == "SELECT-NESTED-RULES") {
-        if (rule->GetRuleType() != SCA_RULE_NESTED) {
-            srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Invalid rule type - " SCA_FMT_UL, who,
-                                 rule->GetRuleType());
+    const bool onForm = (mode == "CHANGE-TYPE" || picker) && !nested;
+    if (onForm) {
+        SCA_SearchRule* placed = nullptr;
+        if (!ReplaceRule(srv->GetFormRule(tree.cid, tree.FormAid(), rid), rid, std::move(made), &placed)) {
+            srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::AddCommandRule: cannot create new rule object");
             return 1;
         }
-        tree.ToList(page, rule);
+        if (picker)
+            SCA_HttpRules::Redirect(page, tree.pages, picker, nullptr, rid.c_str());
+        else
+            tree.ToForm(page, add, pid, rid);
         return 1;
     }
+    const bool toNestedList = nested && (mode == "CHANGE-TYPE" || mode == "SELECT-NESTED-RULES");
     char message[SCA_NAME_SIZE] = {};
-    if (!rule->IsValid(message, sizeof(message))) {
+    if (!toNestedList && !made->IsValid(message, sizeof(message))) {
         srv->AddErrorMessage(page, 200, 1, "%s", message);
         return 1;
     }
-    tree.ToList(page, holder);
+    SCA_SearchRule* placed = nullptr;
+    if (!ReplaceRule(tree.top, rid, std::move(made), &placed)) {
+        srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Invalid rule ID - %s", who, rid.c_str());
+        return 1;
+    }
+    srv->SetFormRule(tree.cid, tree.FormAid(), rid, nullptr);
+    if (toNestedList)
+        tree.ToList(page, placed);
+    else
+        tree.ToList(page, placed->GetParent());
     return 1;
 }
 
@@ -555,7 +707,7 @@ int RuleForm(SCA_DupWebSrv* srv, tagSCA_HTTP_WEB_DATA* web, int action, int add)
             return 1;
         }
         if (e.IsPost())
-            return PostRuleForm(e, tree, add, pid, rid, rule, parent);
+            return PostRuleForm(e, tree, add, pid, rid, rule ? FormRule(srv, tree, rid) : nullptr);
         if (!rule) {
             SCA_SearchRuleFactory factory(srv->GetUserConfig(), 1);
             if (!parent->AddRule(&factory, SCA_RULE_FILE_NAME, &rule, SCA_NONE, SCA_NONE) || !rule) {
@@ -570,7 +722,12 @@ int RuleForm(SCA_DupWebSrv* srv, tagSCA_HTTP_WEB_DATA* web, int action, int add)
             tree.ToList(page, rule);
             return 1;
         }
-        return ShowRuleForm(e, tree, add, pid, rid, rule, parent, token);
+        SCA_SearchRule* shown = FormRule(srv, tree, rid);
+        if (!shown) {
+            srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Invalid rule ID - %s", who, rid.c_str());
+            return 1;
+        }
+        return ShowRuleForm(e, tree, add, pid, rid, shown, parent, token);
     });
 }
 
@@ -591,7 +748,9 @@ int PickerPage(SCA_DupWebSrv* srv, tagSCA_HTTP_WEB_DATA* web, int action, Picker
     return OnRules(e, [&](int*) {
         if (!(tree.top = FindTree(e, tree, who.c_str())))
             return 1;
-        SCA_SearchRule* rule = FindRule(tree.top, rid);
+        // The picker's choice goes to the form's rule, which its Save, or
+        // the form's Cancel, decides on.
+        SCA_SearchRule* rule = FormRule(srv, tree, rid);
         if (!rule) {
             srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Invalid rule ID - %s", who.c_str(), rid.c_str());
             return 1;

@@ -45,6 +45,50 @@ inline const char* Width(std::size_t pos, const char* attribute)
     return pos == 0 ? attribute : "";
 }
 
+// 1 when the name shows nothing but blank: empty, or only white space and
+// the Unicode space separators (U+00A0, U+1680, U+2000 to U+200A, U+202F,
+// U+205F, U+3000), in UTF-8.
+inline int IsBlankName(const std::string& name)
+{
+    for (std::size_t i = 0; i < name.size();) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c == ' ' || (c >= '\t' && c <= '\r')) {
+            ++i;
+            continue;
+        }
+        // The separators are two or three bytes long.
+        std::size_t left = name.size() - i;
+        unsigned char c1 = left > 1 ? static_cast<unsigned char>(name[i + 1]) : 0;
+        unsigned char c2 = left > 2 ? static_cast<unsigned char>(name[i + 2]) : 0;
+        if (c == 0xC2 && c1 == 0xA0) {
+            i += 2;
+            continue;
+        }
+        bool space = (c == 0xE1 && c1 == 0x9A && c2 == 0x80) ||
+                     (c == 0xE2 && c1 == 0x80 && ((c2 >= 0x80 && c2 <= 0x8A) || c2 == 0xAF)) ||
+                     (c == 0xE2 && c1 == 0x81 && c2 == 0x9F) || (c == 0xE3 && c1 == 0x80 && c2 == 0x80);
+        if (!space)
+            return 0;
+        i += 3;
+    }
+    return 1;
+}
+
+// 1 when the text holds a control character: C0, DEL or C1 (U+0080 to
+// U+009F, in UTF-8).
+inline int HasControlCharacter(const std::string& text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F)
+            return 1;
+        if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+            static_cast<unsigned char>(text[i + 1]) <= 0x9F)
+            return 1;
+    }
+    return 0;
+}
+
 // A number of the object (URL parameters or form); def when it is missing or
 // not a number.
 inline SCA_ULONG Number(SCA_ConfigObj* obj, const char* name, SCA_ULONG def)

@@ -5,13 +5,17 @@
 // the user configuration file the server wrote, not only on the page.
 #include "ImmutableDir.h"
 #include "RunTool.h"
+#include "SCA_DupAction.h"
 #include "SCA_DupCommand.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_PelimorInterface.h"
 #include "SCA_PeriodicJob.h"
 #include "SCA_PeriodicJobs.h"
 #include "SCA_SearchRuleAttr.h"
+#include "SCA_SearchRuleExt.h"
+#include "SCA_SearchRuleFactory.h"
 #include "SCA_SearchRuleList.h"
+#include "SCA_SearchRuleSize.h"
 #include "SCA_SearchRuleTag.h"
 #include "SCA_SqlInterface.h"
 #include "SCA_SqlManager.h"
@@ -31,6 +35,7 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <functional>
@@ -255,6 +260,45 @@ protected:
             std::this_thread::sleep_for(200ms);
         }
         return false;
+    }
+
+    // What the command's next search, started by its link, finds: the file
+    // name of each set's original, "*" after a set whose files its actions
+    // chose, sorted and joined by ",".
+    std::string NextSearchFinds(SCA_ULONG id)
+    {
+        EXPECT_EQ(Get("start_command?" + Cid(id) + "&token=" + m_token).status, 303);
+        EXPECT_TRUE(WaitForEnd(id));
+        std::string page = Get("command_results?" + Cid(id)).body;
+        static const std::regex row("src='resources/dupset(_sel)?_16px\\.png'></td><td><a href='view_dup_set[^']*'>"
+                                    "[^<]*/([^/<]+)</a>");
+        std::vector<std::string> sets;
+        for (std::sregex_iterator it(page.begin(), page.end(), row), end; it != end; ++it)
+            sets.push_back(std::string((*it)[2]) + ((*it)[1].matched ? "*" : ""));
+        std::sort(sets.begin(), sets.end());
+        std::string out;
+        for (const std::string& set : sets)
+            out += (out.empty() ? "" : ",") + set;
+        return out;
+    }
+
+    // The descriptions of the saved rules of the command, or of its first
+    // action, joined by "; ".
+    std::string SavedRules(const std::string& name, bool action)
+    {
+        auto user = Saved();
+        SCA_DupCommand* c = SavedCommand(user.get(), name);
+        if (!c || (action && !c->GetActionList()->GetHead()))
+            return "(none)";
+        SCA_SearchRuleList* rules =
+            action ? c->GetActionList()->GetHead()->element->GetSelectRules() : c->GetSearchRules();
+        std::string out;
+        for (SCA_ListItem<SCA_SearchRule*>& item : *rules->GetRuleList()) {
+            char description[SCA_NAME_SIZE] = {};
+            item.element->BuildDescription(description, sizeof(description));
+            out += (out.empty() ? "" : "; ") + std::string(description);
+        }
+        return out;
     }
 
     // The product configurations the loaded user configurations refer to.
@@ -1316,6 +1360,8 @@ TEST_F(WebCommandsTest, AttributePickerCombinesTheBitsAndRefusesNone)
         std::string exif = base == "action" ? "action_rule_select_exif_tag?" : "rule_select_exif_tag?";
         std::string who = base == "action" ? "ActionRuleSelectExifTag" : "RuleSelectExifTag";
         EXPECT_EQ(Message(Get(exif + tree + "&rid=" + rid)), "SCA_DupWebSrv::" + who + ": Invalid rule type - 11");
+        // The choice is the form's until its Save.
+        EXPECT_EQ(Post(a.location, {{"rule_type", "11"}}).status, 303) << base;
     }
     // Each tree reaches its command with its list's Save.
     EXPECT_EQ(Post("edit_command_rules?" + Cid(id) + "&rid=0", {}).location, "edit_command?" + Cid(id));
@@ -1365,6 +1411,9 @@ TEST_F(WebCommandsTest, ExifPickerOffersTheTagTableAndRefusesATagOutsideIt)
     for (const std::string refused : {"999", "271x", "", "-271"})
         EXPECT_EQ(Message(Post(pick, {{"exif_tag", refused}})), "Invalid value of the field exif_tag.") << refused;
     EXPECT_EQ(Post(pick, {{"exif_tag", "271"}}).location, "edit_command_rule?" + Cid(id) + "&pid=0&rid=" + rid);
+    // The form's Save takes the choice into the rules, the list's into the
+    // command.
+    EXPECT_EQ(Post(a.location, {{"rule_type", "18"}}).status, 303);
     Post("edit_command_rules?" + Cid(id) + "&rid=0", {});
     auto user = Saved();
     SCA_DupCommand* c = SavedCommand(user.get(), "Exif");
@@ -1671,6 +1720,227 @@ TEST_F(WebCommandsTest, BrowserRuleFormsKeepTheirOperatorsAndTheHistoryStraight)
     EXPECT_STREQ(description, "File Attributes Equals Hidden, System");
     ASSERT_EQ(c->GetActionList()->Count(), 1u);
     EXPECT_EQ(c->GetActionList()->GetHead()->element->GetSelectRules()->GetRuleCount(), 0u);
+}
+
+// --- A rule form left without its Save (tests/web/rule_cancel_run.mjs), in
+// each way the browser leaves it: after a new type, after a picker was
+// opened, after a Save the form refused. The rule stays as it was, for a
+// command's rules and an action's alike, and the command's next search finds
+// what it found before (the sets, and the sets the action chose).
+
+struct RuleCancelCase {
+    const char* name;
+    bool action;
+    friend void PrintTo(const RuleCancelCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class WebRuleCancelTest : public WebCommandsTest, public testing::WithParamInterface<RuleCancelCase> {};
+
+TEST_P(WebRuleCancelTest, LeavesTheRuleAsItWasAndTheNextSearchFindsWhatItFound)
+{
+    fs::path web = PELMR_WEB_TESTS_DIR;
+    if (!fs::exists(web / "node_modules" / "playwright-core"))
+        FAIL() << "run 'npm ci' in " << web << " (setup.sh does)";
+    const RuleCancelCase& c = GetParam();
+    // One command per way, each over its own tree of three pairs: a JPG
+    // picture, a hidden file and a text of 3 bytes.
+    struct Way {
+        std::string name;
+        SCA_ULONG type;
+        std::function<void(SCA_SearchRule*)> set;
+        // What the search finds: by the command's rule, or by the action's.
+        std::string finds;
+    };
+    const std::vector<Way> ways = {
+        {"type", SCA_RULE_EXTENSIONS, [](SCA_SearchRule* r) { static_cast<SCA_SearchRuleExt*>(r)->SetExtData("jpg"); },
+         c.action ? ".h.dat,n.txt,p.jpg*" : "p.jpg"},
+        {"picker", SCA_RULE_ATTRIBUTES,
+         [](SCA_SearchRule* r) { static_cast<SCA_SearchRuleAttr*>(r)->SetAttributes(2); },
+         c.action ? ".h.dat*,n.txt,p.jpg" : ".h.dat"},
+        {"refused", SCA_RULE_SIZE,
+         [](SCA_SearchRule* r) {
+             static_cast<SCA_SearchRuleSize*>(r)->SetLowBound(5);
+             r->SetOperator(SCA_RULE_OP_GT);
+         },
+         c.action ? ".h.dat*,n.txt,p.jpg*" : ".h.dat,p.jpg"},
+    };
+    for (const Way& w : ways)
+        for (const char* half : {"a", "b"}) {
+            WriteFile(w.name + "/" + half + "/p.jpg", "jpeg data");
+            WriteFile(w.name + "/" + half + "/.h.dat", "hidden data");
+            WriteFile(w.name + "/" + half + "/n.txt", "txt");
+        }
+    EditUser([&](SCA_DupConfigUser& user) {
+        SCA_SearchRuleFactory factory(&user, 1);
+        for (const Way& w : ways) {
+            SCA_DupCommand command(&user);
+            command.SetName(("Cancel " + w.name).c_str());
+            ASSERT_TRUE(command.AddInputDir(Path(w.name).c_str()));
+            SCA_SearchRuleList* rules = command.GetSearchRules();
+            if (c.action) {
+                SCA_DupAction* action = nullptr;
+                ASSERT_TRUE(command.AddAction(&action));
+                action->SetActionType(SCA_DUP_ACTION_DELETE);
+                rules = action->GetSelectRules();
+            }
+            SCA_SearchRule* rule = nullptr;
+            ASSERT_TRUE(rules->AddRule(&factory, w.type, &rule, SCA_NONE, SCA_NONE));
+            w.set(rule);
+            SCA_ULONG id = 0;
+            ASSERT_TRUE(user.GetCommandList()->AddCommand(&command, &id));
+        }
+    });
+    Start();
+    std::map<std::string, SCA_ULONG> ids;
+    std::map<std::string, std::string> rules;
+    SCA_ULONG aid = 0;
+    {
+        auto user = Saved();
+        for (const Way& w : ways) {
+            SCA_DupCommand* command = SavedCommand(user.get(), "Cancel " + w.name);
+            ASSERT_NE(command, nullptr);
+            ids[w.name] = command->GetId();
+            if (c.action)
+                aid = command->GetActionList()->GetHead()->element->GetActionId();
+        }
+    }
+    for (const Way& w : ways) {
+        rules[w.name] = SavedRules("Cancel " + w.name, c.action);
+        EXPECT_EQ(NextSearchFinds(ids[w.name]), w.finds) << w.name;
+    }
+    const char* shots = std::getenv("PELMR_WEB_SHOTS");
+    std::string shotDir = shots ? shots : Path("shots").string();
+    fs::create_directories(shotDir);
+    std::string out;
+    int code = RunTool({"node",       (web / "rule_cancel_run.mjs").string(),
+                        "--url",      "https://127.0.0.1:" + std::to_string(m_webPort) + "/",
+                        "--user",     SPP_BUILTIN_USER_NAME,
+                        "--password", SPP_BUILTIN_PASSWORD,
+                        "--tree",     c.action ? "action" : "command",
+                        "--type",     std::to_string(ids["type"]),
+                        "--picker",   std::to_string(ids["picker"]),
+                        "--refused",  std::to_string(ids["refused"]),
+                        "--aid",      std::to_string(aid),
+                        "--shots",    shotDir},
+                       &out);
+    EXPECT_EQ(code, 0) << out << "\n" << m_server->Output();
+    EXPECT_NE(out.find("rule cancel run passed"), std::string::npos) << out;
+    for (const Way& w : ways) {
+        EXPECT_EQ(SavedRules("Cancel " + w.name, c.action), rules[w.name]) << w.name;
+        EXPECT_EQ(NextSearchFinds(ids[w.name]), w.finds) << w.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Trees, WebRuleCancelTest,
+                         testing::Values(RuleCancelCase{"CommandRules", false}, RuleCancelCase{"ActionRules", true}),
+                         [](const testing::TestParamInfo<RuleCancelCase>& info) { return info.param.name; });
+
+// A rule list left open while the configuration is restored in another tab
+// (tests/web/rules_restore_run.mjs): the backup puts another command under
+// the list's command id, and the list's Save is refused, so that command's
+// next search finds what the backup's command found.
+TEST_F(WebCommandsTest, BrowserRuleListOpenedBeforeARestoreSavesIntoNoOtherCommand)
+{
+    fs::path web = PELMR_WEB_TESTS_DIR;
+    if (!fs::exists(web / "node_modules" / "playwright-core"))
+        FAIL() << "run 'npm ci' in " << web << " (setup.sh does)";
+    for (const char* half : {"a", "b"}) {
+        WriteFile(std::string("restored/") + half + "/p.jpg", "jpeg data");
+        WriteFile(std::string("restored/") + half + "/n.txt", "txt");
+    }
+    EditUser([&](SCA_DupConfigUser& user) {
+        SCA_SearchRuleFactory factory(&user, 1);
+        SCA_DupCommand command(&user);
+        command.SetName("Docs");
+        ASSERT_TRUE(command.AddInputDir(Path("restored").c_str()));
+        SCA_SearchRule* rule = nullptr;
+        ASSERT_TRUE(command.GetSearchRules()->AddRule(&factory, SCA_RULE_EXTENSIONS, &rule, SCA_NONE, SCA_NONE));
+        static_cast<SCA_SearchRuleExt*>(rule)->SetExtData("txt");
+        SCA_ULONG id = 0;
+        ASSERT_TRUE(user.GetCommandList()->AddCommand(&command, &id));
+    });
+    Start();
+    SCA_ULONG id = SavedCommand(Saved().get(), "Docs")->GetId();
+    const std::string docsRules = SavedRules("Docs", false);
+    ASSERT_EQ(NextSearchFinds(id), "n.txt");
+    // The backup holds "Docs"; then the command of its id becomes "Photos",
+    // whose rule finds the pictures.
+    std::string link = Match(Get("backup_configuration?token=" + m_token).body, "<a href='(resources/[^']+\\.bkx)'>");
+    ASSERT_FALSE(link.empty());
+    const std::string backup = Path("docs.bkx").string();
+    ASSERT_EQ(RunTool({"curl", "-sk", "--max-time", "120", "-H", "Cookie: sid=" + m_cookie, "-o", backup,
+                       "https://127.0.0.1:" + std::to_string(m_webPort) + "/" + link}),
+              0);
+    ASSERT_EQ(Post("rename_command?" + Cid(id), {{"command_name", "Photos"}}).status, 303);
+    std::string list = Get("edit_command_rules?" + Cid(id)).body;
+    std::string rule = Match(list, "edit_command_rule\\?cid=[0-9]+&(?:amp;)?pid=0&(?:amp;)?rid=([0-9.]+)");
+    ASSERT_FALSE(rule.empty()) << list;
+    ASSERT_EQ(Post("edit_command_rule?" + Cid(id) + "&pid=0&rid=" + rule,
+                   {{"rule_type", "6"}, {"rule_operator", "0"}, {"rv_ExtData", "jpg"}})
+                  .status,
+              303);
+    ASSERT_EQ(Post("edit_command_rules?" + Cid(id) + "&rid=0", {}).status, 303);
+    ASSERT_EQ(NextSearchFinds(id), "p.jpg");
+    const char* shots = std::getenv("PELMR_WEB_SHOTS");
+    std::string shotDir = shots ? shots : Path("shots").string();
+    fs::create_directories(shotDir);
+    std::string out;
+    int code =
+        RunTool({"node", (web / "rules_restore_run.mjs").string(), "--url",
+                 "https://127.0.0.1:" + std::to_string(m_webPort) + "/", "--user", SPP_BUILTIN_USER_NAME, "--password",
+                 SPP_BUILTIN_PASSWORD, "--cid", std::to_string(id), "--backup", backup, "--shots", shotDir},
+                &out);
+    EXPECT_EQ(code, 0) << out << "\n" << m_server->Output();
+    EXPECT_NE(out.find("rules restore run passed"), std::string::npos) << out;
+    EXPECT_EQ(SavedCommand(Saved().get(), "Docs") ? SavedCommand(Saved().get(), "Docs")->GetId() : SCA_NONE, id);
+    EXPECT_EQ(SavedRules("Docs", false), docsRules);
+    EXPECT_EQ(NextSearchFinds(id), "n.txt");
+}
+
+// --- Names (tests/web/names_run.mjs): a command or job name of blanks only
+// and a job name holding a control character are refused; the name posted
+// from the job form of an existing job, where it is read-only, is not taken.
+TEST_F(WebCommandsTest, BrowserNamesOfBlanksOrControlsAreRefusedAndAJobKeepsItsName)
+{
+    fs::path web = PELMR_WEB_TESTS_DIR;
+    if (!fs::exists(web / "node_modules" / "playwright-core"))
+        FAIL() << "run 'npm ci' in " << web << " (setup.sh does)";
+    Start();
+    SCA_ULONG id = AddCommand("Named");
+    ASSERT_EQ(Post("add_job", {{"jenable", "1"},
+                               {"job_name", "Nightly"},
+                               {"job_value", "1"},
+                               {"job_units", "3"},
+                               {"job_time", "03:00"},
+                               {"job_commands", std::to_string(id)}})
+                  .status,
+              303);
+    SCA_ULONG jid = SCA_NONE;
+    {
+        auto user = Saved();
+        SCA_PeriodicJob* job = nullptr;
+        ASSERT_TRUE(user->GetPeriodicJobs()->GetJobA("Nightly", &job) && job);
+        jid = job->GetJobId();
+    }
+    const char* shots = std::getenv("PELMR_WEB_SHOTS");
+    std::string shotDir = shots ? shots : Path("shots").string();
+    fs::create_directories(shotDir);
+    std::string out;
+    int code = RunTool({"node", (web / "names_run.mjs").string(), "--url",
+                        "https://127.0.0.1:" + std::to_string(m_webPort) + "/", "--user", SPP_BUILTIN_USER_NAME,
+                        "--password", SPP_BUILTIN_PASSWORD, "--cid", std::to_string(id), "--jid", std::to_string(jid),
+                        "--job", "Nightly", "--shots", shotDir},
+                       &out);
+    ASSERT_EQ(code, 0) << out << "\n" << m_server->Output();
+    ASSERT_NE(out.find("names run passed"), std::string::npos) << out;
+    // The commands as they were; the one job kept its name (its form's
+    // other fields were stored as posted).
+    auto user = Saved();
+    ASSERT_EQ(user->GetCommandList()->Count(), 1u);
+    EXPECT_NE(SavedCommand(user.get(), "Named"), nullptr);
+    ASSERT_EQ(user->GetPeriodicJobs()->Count(), 1u);
+    SCA_PeriodicJob* job = nullptr;
+    EXPECT_TRUE(user->GetPeriodicJobs()->GetJobA(jid, &job) && job && std::string(job->GetJobName()) == "Nightly");
 }
 
 // --- Tokens and escaping.

@@ -5,6 +5,7 @@
 // parsers, hostile names, and several clients on one report at once.
 #include "RunTool.h"
 #include "SCA_DupCommand.h"
+#include "SCA_DupCommandList.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_DupReport.h"
 #include "SCA_PelimorInterface.h"
@@ -1197,6 +1198,68 @@ TEST_F(WebReportsTest, FiveClientsSelectingFilteringSavingAndDeletingOneReport)
     EXPECT_EQ(post("delete_report?rid=" + rid + "&rm=0", {}).status, 303);
     EXPECT_EQ(Count(Get("view_reports").body, "<a class='nf' href='view_report?"), 0u);
     EXPECT_FALSE(m_server->HasExited()) << m_server->Output();
+}
+
+// --- Names a page cannot show as they are (tests/web/shown_whole_run.mjs):
+// the category of an extension that is not UTF-8 filters the view to its
+// set; the set page of two copies whose paths differ only in their middle
+// shows both whole; the errors page shows the reason of a failed report
+// save whole.
+TEST_F(WebReportsTest, BrowserLeadsToTheFilesWhoseNamesAPageCannotShowAsTheyAre)
+{
+    fs::path web = PELMR_WEB_TESTS_DIR;
+    if (!fs::exists(web / "node_modules" / "playwright-core"))
+        FAIL() << "run 'npm ci' in " << web << " (setup.sh does)";
+    const std::string latin = "photo.\xE9t\xE9";
+    for (const char* half : {"1", "2"}) {
+        WriteFile(std::string("whole/l") + half + "/" + latin, "latin-1 twins");
+        WriteFile(std::string("whole/t") + half + "/notes.txt", "text twins");
+    }
+    const std::string middle(60, 'm');
+    const std::string first = WriteFile("whole/deep-" + middle + "-1-" + middle + "/same.dat", "long twins").string();
+    const std::string second = WriteFile("whole/deep-" + middle + "-2-" + middle + "/same.dat", "long twins").string();
+    const std::string target = Path("nowhere/" + std::string(120, 'n') + "/saved.html").string();
+    SCA_ULONG cid = SCA_NONE;
+    EditUser([&](SCA_DupConfigUser& user) {
+        SCA_DupCommand command(&user);
+        command.SetName("Shown Whole");
+        ASSERT_TRUE(command.AddInputDir(Path("whole").c_str()));
+        command.SetSaveReport(1);
+        command.SetSaveReportFormat(SPP_REPORT_HTML);
+        command.SetSaveReportMode(5);
+        command.SetSaveReportFile(target.c_str());
+        ASSERT_TRUE(user.GetCommandList()->AddCommand(&command, &cid));
+    });
+    StartServer();
+    // The run completes with the error of its own save.
+    std::string start =
+        Match(Get("status").body, "href='(start_command\\?cid=" + std::to_string(cid) + "&token=[0-9a-f]+)'");
+    ASSERT_EQ(Get(start).status, 303);
+    std::string state;
+    for (auto end = std::chrono::steady_clock::now() + 120s; std::chrono::steady_clock::now() < end;
+         std::this_thread::sleep_for(100ms))
+        if ((state = Match(Get("command_status?cid=" + std::to_string(cid)).body, "tstatus='([0-9]+)'")) == "22")
+            break;
+    ASSERT_EQ(state, "22") << m_server->Output();
+    std::string rid = Match(Get("command_results?cid=" + std::to_string(cid)).body, "view_dup_set\\?rid=([0-9]+)&");
+    ASSERT_FALSE(rid.empty());
+    const char* shots = std::getenv("PELMR_WEB_SHOTS");
+    std::string shotDir = shots ? shots : Path("shots").string();
+    fs::create_directories(shotDir);
+    std::string out;
+    int code = RunTool({"node",       (web / "shown_whole_run.mjs").string(),
+                        "--url",      Url(""),
+                        "--user",     SPP_BUILTIN_USER_NAME,
+                        "--password", SPP_BUILTIN_PASSWORD,
+                        "--rid",      rid,
+                        "--cid",      std::to_string(cid),
+                        "--first",    first,
+                        "--second",   second,
+                        "--reason",   target,
+                        "--shots",    shotDir},
+                       &out);
+    EXPECT_EQ(code, 0) << out << "\n" << m_server->Output();
+    EXPECT_NE(out.find("shown whole run passed"), std::string::npos) << out;
 }
 
 // --- The browser run (tests/web/reports_run.mjs): the main path from the
