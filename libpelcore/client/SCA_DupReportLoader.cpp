@@ -61,6 +61,9 @@ void SCA_DupReportLoader::SetEndNotice(std::function<void()> notice)
 SCA_ULONG SCA_DupReportLoader::ThreadFunc()
 {
     int ok = 0;
+    m_errorCode = 0;
+    m_failureReason.clear();
+    SCA_ThreadErrors errors;
     switch (m_mode) {
     case 0: ok = DoDownloadReport(); break;
     case 1: ok = DoExportReports(); break;
@@ -81,6 +84,9 @@ SCA_ULONG SCA_DupReportLoader::ThreadFunc()
         ok = 0;
         break;
     }
+    // A step that knew its reason better (an export's writer) has set it.
+    if (!ok && m_failureReason.empty())
+        m_failureReason = errors.First();
     SCA_ULONG result = EndJob(ok);
     std::lock_guard<std::mutex> hold(m_noticeLock);
     if (m_endNotice)
