@@ -196,7 +196,9 @@ void ReportsOfPartialRunsTest::initTestCase()
     for (int run = 1; run <= 3; ++run)
         QCOMPARE(RunSearch(*m_server, photos, run), run);
     // Photos DB runs last: its database report is the newest complete report
-    // of the folder.
+    // of the folder. The database keeps a report's moment to the second, so
+    // its run starts in a later second than Photos' last one.
+    QTest::qWait(1100);
     QCOMPARE(RunSearch(*m_server, photosDb, 4), 4);
     SPP_Config config(136);
     SCA_DupConfigUser user(&config, nullptr);
@@ -204,10 +206,13 @@ void ReportsOfPartialRunsTest::initTestCase()
     SCA_ULONG status = 0;
     QVERIFY(QTest::qWaitFor([&] { return client->GetReportIndex(1, &status, &index) && index.Count() == 1; }, 30000));
     QCOMPARE(QString(index.GetHead()->element->GetLabel()), QString("Photos DB"));
+    const SCA_UINT64 databaseMoment = index.GetHead()->element->GetAbsTime();
     QVERIFY(client->GetReportIndex(0, &status, &index));
     for (auto& item : index)
-        if (QString(item.element->GetLabel()) == "Photos")
+        if (QString(item.element->GetLabel()) == "Photos") {
             m_photos.push_back(item.element->GetReportId());
+            QVERIFY(item.element->GetAbsTime() < databaseMoment);
+        }
     QCOMPARE(m_photos.size(), size_t(3));
     // Two later Photos runs that did not cover the folder: the one stopped
     // had found 30,093 duplicates, the one with errors 40,044.
