@@ -46,6 +46,21 @@ SCA_DupHistoryDlg::SCA_DupHistoryDlg(QWidget* parent, SPP_Config* config, SPP_Co
     auto* left = new QVBoxLayout();
     MakeChartLabel();
     left->addWidget(m_chart, 1);
+    // Under the picture, with the mark the reports list gives such reports.
+    m_leftOutBox = new QWidget(this);
+    auto* leftOut = new QHBoxLayout(m_leftOutBox);
+    leftOut->setContentsMargins(2, 0, 2, 0);
+    auto* mark = new QLabel(m_leftOutBox);
+    mark->setPixmap(SCA_ThemeIcon(QStringLiteral(":/images/warning_16px.png")).pixmap(16, 16));
+    mark->setAlignment(Qt::AlignTop);
+    leftOut->addWidget(mark, 0);
+    m_leftOut = new QLabel(m_leftOutBox);
+    m_leftOut->setObjectName(QStringLiteral("LeftOutNote"));
+    m_leftOut->setWordWrap(true);
+    m_leftOut->setTextFormat(Qt::PlainText);
+    leftOut->addWidget(m_leftOut, 1);
+    m_leftOutBox->hide();
+    left->addWidget(m_leftOutBox, 0);
     m_charts = new SCA_DupHistoryCharts(this);
     ListSettings(m_charts);
     m_charts->setFixedHeight(114);
@@ -258,8 +273,16 @@ void SCA_DupHistoryDlg::RefreshCharts()
     m_refreshing = 0;
     if (SCA_DupHistoryChart* chart = CurrentChart())
         chart->InitTitle();
+    UpdateLeftOutNote();
     UpdateChart();
     m_charts->setFocus(Qt::OtherFocusReason);
+}
+
+void SCA_DupHistoryDlg::UpdateLeftOutNote()
+{
+    const std::string note = m_view->HistoryLeftOutNote(CurrentChart());
+    m_leftOut->setText(QString::fromUtf8(note.c_str()));
+    m_leftOutBox->setVisible(!note.empty());
 }
 
 int SCA_DupHistoryDlg::PaintChart(QPainter* painter, SCA_ULONG width, SCA_ULONG height, const QColor& background)
@@ -283,6 +306,7 @@ void SCA_DupHistoryDlg::ChartClicked(QTreeWidgetItem*, int)
 {
     if (SCA_DupHistoryChart* chart = CurrentChart())
         chart->InitTitle();
+    UpdateLeftOutNote();
     UpdateChart();
 }
 

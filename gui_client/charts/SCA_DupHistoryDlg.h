@@ -9,6 +9,7 @@
 #include <QTreeWidget>
 
 class QComboBox;
+class QLabel;
 class SCA_DupHistoryChart;
 class SCA_DupHistoryDlg;
 class SPP_ConfigUser;
@@ -56,6 +57,9 @@ public:
     QComboBox* GetInputBox() const { return m_inputs; }
     QComboBox* GetLabelBox() const { return m_labels; }
     QComboBox* GetModeBox() const { return m_mode; }
+    // The line under the picture that says which newer reports the drawn
+    // chart leaves out and why; hidden when it leaves none out.
+    QLabel* GetLeftOutNote() const { return m_leftOut; }
 
 public slots:
     void ChartClicked(QTreeWidgetItem* item, int column);
@@ -80,6 +84,8 @@ private:
     void FillInputs();
     void FillChartsView();
     void RefreshCharts();
+    // The note of the current chart (SCA_DupReportView::HistoryLeftOutNote).
+    void UpdateLeftOutNote();
 
     int m_filled = 0;
     // Set while the chart list is refilled: the refill draws once at its end.
@@ -88,4 +94,6 @@ private:
     QComboBox* m_inputs = nullptr;
     QComboBox* m_labels = nullptr;
     QComboBox* m_mode = nullptr;
+    QWidget* m_leftOutBox = nullptr;
+    QLabel* m_leftOut = nullptr;
 };

@@ -615,6 +615,17 @@ int SCA_DupReportsDlg::RunLoader(SCA_DupReportLoader* loader, SCA_ULONG* error)
     return -1;
 }
 
+std::string SCA_DupReportsDlg::LoaderFailure(SCA_DupReportLoader* loader, SCA_ULONG error)
+{
+    const std::string& reason = loader->GetFailureReason();
+    std::string text;
+    if (error || reason.empty())
+        text = " (ERR:" + std::to_string(error) + ")";
+    if (!reason.empty())
+        text += " - " + reason;
+    return text;
+}
+
 int SCA_DupReportsDlg::LoadReport(SCA_ULONG reportId, SCA_ULONG dupFiles, SCA_DupReport* report)
 {
     if (dupFiles < SCA_REPORTS_LOADER_THRESHOLD) {
@@ -637,9 +648,8 @@ int SCA_DupReportsDlg::LoadReport(SCA_ULONG reportId, SCA_ULONG dupFiles, SCA_Du
     SCA_ULONG error = 0;
     int outcome = RunLoader(&loader, &error);
     if (outcome < 0)
-        SCA_REPORT(SCA_LEVEL_ERROR,
-                   "SCA_DupReportsDlg::LoadReport: Cannot download report - " SCA_FMT_UL " (ERR:" SCA_FMT_UL ")",
-                   reportId, error);
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportsDlg::LoadReport: Cannot download report - " SCA_FMT_UL "%s",
+                   reportId, LoaderFailure(&loader, error).c_str());
     return outcome == 1 ? 1 : 0;
 }
 

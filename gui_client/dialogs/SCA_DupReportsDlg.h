@@ -103,12 +103,17 @@ public:
     // Runs a started loader behind the progress dialog: 1 done, 0 cancelled
     // (already said), -1 failed; the error code of a failure in *error.
     int RunLoader(SCA_DupReportLoader* loader, SCA_ULONG* error);
+    // What closes the message of a failed run: " (ERR:<code>)" with the
+    // loader's code, " - <reason>" with the first error the run reported;
+    // a reason without a code leaves out "(ERR:0)", which would read as no
+    // error at all.
+    static std::string LoaderFailure(SCA_DupReportLoader* loader, SCA_ULONG error);
     // Asks "Are you sure you want to <action> <count> <kind> report(s)?"
     // (no question when action is null), runs the loader operation that
     // start begins behind the progress dialog, and lists the reports again
     // after it ends done or cancelled; a failure is reported under
     // operation as "Cannot start <verb> operation" or "Cannot <verb>
-    // reports (ERR:n)"; after, when given, reads the loader once it ended,
+    // reports" with LoaderFailure; after, when given, reads the loader once it ended,
     // whatever the outcome. 1 when it ran to its end or was cancelled.
     int ConfirmAndRunLoader(const char* action, const char* kind, SCA_ULONG count, const char* status,
                             const char* operation, const char* verb,

@@ -111,8 +111,8 @@ int SCA_DupReportsDlg::SaveSummaryReport(SCA_ULONG format)
     SCA_ULONG error = 0;
     int outcome = RunLoader(&loader, &error);
     if (outcome < 0)
-        SCA_REPORT(SCA_LEVEL_ERROR,
-                   "SCA_DupReportsDlg::SaveSummaryReport: Cannot save summary report (ERR:" SCA_FMT_UL ")", error);
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportsDlg::SaveSummaryReport: Cannot save summary report%s",
+                   LoaderFailure(&loader, error).c_str());
     return outcome == 1 ? 1 : 0;
 }
 
@@ -177,8 +177,8 @@ int SCA_DupReportsDlg::ExportReports(SCA_ULONG format)
     SCA_ULONG error = 0;
     int outcome = RunLoader(&loader, &error);
     if (outcome < 0)
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportsDlg::ExportReports: Cannot export reports (ERR:" SCA_FMT_UL ")",
-                   error);
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportsDlg::ExportReports: Cannot export reports%s",
+                   LoaderFailure(&loader, error).c_str());
     return outcome == 1 ? 1 : 0;
 }
 
@@ -205,8 +205,8 @@ int SCA_DupReportsDlg::ConfirmAndRunLoader(const char* action, const char* kind,
     SCA_ULONG error = 0;
     const int outcome = RunLoader(&loader, &error);
     if (outcome < 0)
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportsDlg::%s: Cannot %s reports (ERR:" SCA_FMT_UL ")", operation, verb,
-                   error);
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportsDlg::%s: Cannot %s reports%s", operation, verb,
+                   LoaderFailure(&loader, error).c_str());
     if (after)
         after(&loader);
     if (outcome < 0)
@@ -351,8 +351,8 @@ void SCA_DupReportsDlg::SearchFiles()
     SCA_ULONG error = 0;
     int outcome = RunLoader(&loader, &error);
     if (outcome < 0) {
-        SCA_REPORT(SCA_LEVEL_ERROR,
-                   "SCA_DupReportsDlg::SearchFiles: Cannot perform search operation (ERR:" SCA_FMT_UL ")", error);
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportsDlg::SearchFiles: Cannot perform search operation%s",
+                   LoaderFailure(&loader, error).c_str());
         return;
     }
     if (outcome == 0)

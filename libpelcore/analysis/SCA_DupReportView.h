@@ -25,6 +25,7 @@
 
 #include <cstddef>
 #include <new>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -122,6 +123,25 @@ public:
     // Sets every chart's Selected from the host, label and input selections;
     // the number of selected charts.
     SCA_ULONG SelectHistoryCharts();
+    // The chart of that id when it is selected, else the first selected
+    // chart, or null: the chart the history data and pages draw.
+    SCA_DupHistoryChart* FindHistoryChart(SCA_ULONG chartId);
+    // The view's reports of the chart's host, input and label, newer than
+    // its last point, that the history left out (a stopped or failed
+    // search's, one with errors), counted per kind (process status) with
+    // the reason, in a fixed order; kinds without a report are dropped.
+    // Without a word of them the chart would end at the last complete
+    // search as if no search came after.
+    struct LeftOutKind {
+        SCA_ULONG status;
+        const char* why; // "completed with errors (some input could not be read)", ...
+        SCA_ULONG count;
+    };
+    std::vector<LeftOutKind> HistoryLeftOut(SCA_DupHistoryChart* chart);
+    // The same as one sentence for a page or window: "2 newer reports are
+    // left out: their searches completed with errors (...). The history
+    // shows complete searches only."; "" when none is.
+    std::string HistoryLeftOutNote(SCA_DupHistoryChart* chart);
     // The points of the chart (or, when that one is not selected, of the
     // first selected chart). 1 or 0.
     int BuildChartDataHistory(SCA_ULONG chartId, SCA_ULONG kind, SCA_List<double>* points, double* minimum,

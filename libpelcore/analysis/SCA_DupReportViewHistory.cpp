@@ -9,12 +9,15 @@
 #include "SCA_Report.h"
 #include "SCA_Text.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -95,6 +98,66 @@ SCA_ULONG SCA_DupReportView::SelectHistoryCharts()
     return count;
 }
 
+SCA_DupHistoryChart* SCA_DupReportView::FindHistoryChart(SCA_ULONG chartId)
+{
+    SCA_DupHistoryChart* chart = nullptr;
+    if (chartId != SCA_NONE && m_charts.GetItem(chartId, &chart) && chart->IsSelected())
+        return chart;
+    for (auto& item : m_charts)
+        if (item.element->IsSelected())
+            return item.element;
+    return nullptr;
+}
+
+std::vector<SCA_DupReportView::LeftOutKind> SCA_DupReportView::HistoryLeftOut(SCA_DupHistoryChart* chart)
+{
+    // Why each kind of search is left out, in the order the notes name them.
+    std::vector<LeftOutKind> kinds{
+        {SCA_STATUS_COMPLETED_ERRORS, "completed with errors (some input could not be read)", 0},
+        {SCA_STATUS_CANCELED, "stopped before the end", 0},
+        {SCA_STATUS_ABORTED, "failed", 0}};
+    if (!chart || !chart->GetReports()->GetHead())
+        return {};
+    SCA_UINT64 last = 0;
+    for (auto& r : *chart->GetReports())
+        last = std::max<SCA_UINT64>(last, r.element->GetAbsTime());
+    for (auto& r : m_reports) {
+        SCA_DupReportInfo* info = r.element;
+        if (info->IsComplete() || info->GetAbsTime() <= last ||
+            std::strcmp(info->GetHostName(), chart->GetHostName()) != 0 ||
+            std::strcmp(info->GetInputSignature(), chart->GetInputSignature()) != 0 ||
+            std::strcmp(info->GetLabel(), chart->GetReportLabel()) != 0)
+            continue;
+        for (LeftOutKind& k : kinds)
+            if (k.status == info->GetProcessStatus())
+                ++k.count;
+    }
+    kinds.erase(std::remove_if(kinds.begin(), kinds.end(), [](const LeftOutKind& k) { return k.count == 0; }),
+                kinds.end());
+    return kinds;
+}
+
+std::string SCA_DupReportView::HistoryLeftOutNote(SCA_DupHistoryChart* chart)
+{
+    const std::vector<LeftOutKind> kinds = HistoryLeftOut(chart);
+    SCA_ULONG total = 0;
+    for (const LeftOutKind& k : kinds)
+        total += k.count;
+    if (!total)
+        return std::string();
+    std::string note = std::to_string(total) + (total == 1 ? " newer report is" : " newer reports are") + " left out: ";
+    if (kinds.size() == 1) {
+        note += std::string(total == 1 ? "its search " : "their searches ") + kinds.front().why;
+    } else {
+        const char* separator = "";
+        for (const LeftOutKind& k : kinds) {
+            note += separator + std::to_string(k.count) + " " + k.why;
+            separator = ", ";
+        }
+    }
+    return note + ". The history shows complete searches only.";
+}
+
 int SCA_DupReportView::BuildChartDataHistory(SCA_ULONG chartId, SCA_ULONG kind, SCA_List<double>* points,
                                              double* minimum, double* maximum, double* average, char* title,
                                              SCA_ULONG size)
@@ -104,15 +167,7 @@ int SCA_DupReportView::BuildChartDataHistory(SCA_ULONG chartId, SCA_ULONG kind, 
     if (title && size)
         title[0] = 0;
 
-    SCA_DupHistoryChart* chart = nullptr;
-    if (chartId == SCA_NONE || !m_charts.GetItem(chartId, &chart) || !chart->IsSelected()) {
-        chart = nullptr;
-        for (auto& item : m_charts)
-            if (item.element->IsSelected()) {
-                chart = item.element;
-                break;
-            }
-    }
+    SCA_DupHistoryChart* chart = FindHistoryChart(chartId);
     if (!chart) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupWebSrv::BuildChartDataHistory: cannot find selected chart");
         return 0;

@@ -17,6 +17,7 @@
 #include "SPP_Config.h"
 #include "SPP_ConfigUser.h"
 
+#include <cctype>
 #include <cstdio>
 
 namespace {
@@ -171,6 +172,30 @@ int SCA_DupReportView::SaveHistoryReport(SPP_Config* config, SPP_ConfigUser* use
     if (!AddHistoryLineChart(chartId, SCA_DUP_CHART_SPACE, " MB", &document) ||
         !AddHistoryLineChart(chartId, SCA_DUP_CHART_FILES, " Files", &document))
         return 0;
+    // Newer searches of the input that the charts leave out are named under
+    // them, so the document is not read as the input's latest state.
+    const std::vector<LeftOutKind> leftOut = HistoryLeftOut(FindHistoryChart(chartId));
+    if (!leftOut.empty()) {
+        SCA_PdfTable table(&document, "Newer Reports Left Out of the History", 1);
+        if (!table.OpenHeader(18) || !table.AddColumn(0, "Search") || !table.AddColumn(80, "Reports") ||
+            !table.CloseHeader()) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "%s: Cannot close left out reports table header.", operation);
+            return 0;
+        }
+        for (const LeftOutKind& k : leftOut) {
+            std::string why = k.why;
+            why[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(why[0])));
+            if (!table.OpenRow() || !table.AddDataText(why.c_str()) || !table.AddDataString(SCA_FMT_UL, k.count) ||
+                !table.CloseRow()) {
+                SCA_REPORT(SCA_LEVEL_ERROR, "%s: Cannot close left out reports table row.", operation);
+                return 0;
+            }
+        }
+        if (!table.Close()) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "%s: Cannot close left out reports table.", operation);
+            return 0;
+        }
+    }
     if (!document.Save(fileName)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "%s: Cannot save PDF document - %s", operation, fileName ? fileName : "");
         return 0;

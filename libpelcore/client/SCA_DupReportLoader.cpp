@@ -60,8 +60,10 @@ void SCA_DupReportLoader::SetEndNotice(std::function<void()> notice)
 
 SCA_ULONG SCA_DupReportLoader::ThreadFunc()
 {
-    SCA_ThreadErrors errors;
     int ok = 0;
+    m_errorCode = 0;
+    m_failureReason.clear();
+    SCA_ThreadErrors errors;
     switch (m_mode) {
     case 0: ok = DoDownloadReport(); break;
     case 1: ok = DoExportReports(); break;
@@ -82,7 +84,9 @@ SCA_ULONG SCA_DupReportLoader::ThreadFunc()
         ok = 0;
         break;
     }
-    m_failure = ok ? std::string() : errors.First();
+    // A step that knew its reason better (an export's writer) has set it.
+    if (!ok && m_failureReason.empty())
+        m_failureReason = errors.First();
     SCA_ULONG result = EndJob(ok);
     std::lock_guard<std::mutex> hold(m_noticeLock);
     if (m_endNotice)

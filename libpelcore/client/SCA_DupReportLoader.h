@@ -49,6 +49,14 @@ public:
     SCA_DupReportLoader(const SCA_DupReportLoader&) = delete;
     SCA_DupReportLoader& operator=(const SCA_DupReportLoader&) = delete;
 
+    // Why the last run failed, for the caller's message: the code of the
+    // step that failed (a transfer's or a report file's; 0 when the step
+    // gave none) and the first error reported for it (the export's own
+    // reason too, which its writer reports on a thread of its own); "" when
+    // nothing was reported. Read after the run.
+    SCA_ULONG GetErrorCode() override { return m_errorCode; }
+    const std::string& GetFailureReason() const { return m_failureReason; }
+
     SCA_ULONG GetStatusCode() const { return m_statusCode; }
     void SetStatusCode(SCA_ULONG code) { m_statusCode = code; }
     SCA_ULONG GetTotalCount() const { return m_users.GetTotal(); }
@@ -64,10 +72,8 @@ public:
     // fault and is not named). Read after the run.
     const std::vector<std::pair<std::string, std::string>>& GetNotImported() const { return m_notImported; }
     int DeleteReports(SCA_List<SCA_DupReportInfo*>* reports);
-    // Why the last run failed, as its first error said it (with the
-    // server's reason where the server refused a step); empty after a run
-    // that did not fail. Read after the run.
-    const std::string& GetFailure() const { return m_failure; }
+    // The same reason (with the server's where the server refused a step).
+    const std::string& GetFailure() const { return m_failureReason; }
     // Format 0, 1, 2, 5, 6, 9 or 14; the section mask and the day count go
     // to the summary writer unchanged.
     int SaveSummaryReport(SCA_List<SCA_DupReportInfo*>* reports, const char* fileName, SCA_ULONG format,
@@ -124,8 +130,9 @@ protected:
 
     SCA_PelimorInterface* m_server;
     SCA_ULONG m_statusCode = 0;
+    SCA_ULONG m_errorCode = 0;
+    std::string m_failureReason;
     std::vector<std::pair<std::string, std::string>> m_notImported;
-    std::string m_failure;
     SCA_SearchRuleList* m_rules = nullptr;
     std::mutex m_noticeLock; // guards m_endNotice
     std::function<void()> m_endNotice;

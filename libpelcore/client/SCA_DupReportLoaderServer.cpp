@@ -234,6 +234,7 @@ int SCA_DupReportLoader::DoExportReports()
             // The transport writes beside the target and renames it over
             // the target only when the file is complete.
             if (!m_server->GetNetTransport()->DownloadFile(serverName, target, 1, &error, nullptr)) {
+                m_errorCode = error;
                 SCA_REPORT(FailureLevel(),
                            "SCA_DupReportLoader::DoExportReports: Cannot download report file (ERR:%lu) - %s",
                            static_cast<unsigned long>(error), serverName);
@@ -245,6 +246,7 @@ int SCA_DupReportLoader::DoExportReports()
             std::string local;
             if (!ClaimTempFile(id, ".bkr", &local) ||
                 !m_server->GetNetTransport()->DownloadFile(serverName, local.c_str(), 1, &error, nullptr)) {
+                m_errorCode = error;
                 SCA_REPORT(FailureLevel(),
                            "SCA_DupReportLoader::DoExportReports: Cannot download report file (ERR:%lu) - %s",
                            static_cast<unsigned long>(error), serverName);
@@ -255,9 +257,14 @@ int SCA_DupReportLoader::DoExportReports()
             auto report = std::make_unique<SCA_DupReport>(m_config, m_userConfig, m_settings);
             int loaded = report->Load(local.c_str(), nullptr, 1, &error);
             ::unlink(local.c_str());
-            // The exporter reports why an export failed; the operation
-            // does not go on as if the file had been written.
-            if (!loaded || !report->Export(target, m_format, 5, &error))
+            if (!loaded) {
+                m_errorCode = error;
+                return 0;
+            }
+            // The exporter reports why an export failed, and the run keeps
+            // that reason; the operation does not go on as if the file had
+            // been written.
+            if (!report->Export(target, m_format, 5, &error, &m_failureReason))
                 return 0;
         }
         return 1;

@@ -240,8 +240,9 @@ public:
     // Writes the report to file through a report exporter (format code and
     // report mode as the exporter takes them) and waits for it in 100 ms
     // steps. 1 when the exporter completed; the exporter reports its own
-    // errors. The error argument is not written.
-    int Export(const char* file, SCA_ULONG format, SCA_ULONG mode, SCA_ULONG* error);
+    // errors on its thread, and the first of them lands in *reason (when
+    // given) for the caller to pass on. The error argument is not written.
+    int Export(const char* file, SCA_ULONG format, SCA_ULONG mode, SCA_ULONG* error, std::string* reason = nullptr);
 
     // --- End of a search (engine/SCA_DupReportResults.cpp). --------------
 public:

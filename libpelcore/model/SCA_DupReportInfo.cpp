@@ -234,9 +234,10 @@ int SCA_DupReportInfo::IsReplacedBy(const SCA_DupReportInfo* newer) const
                                                                                                                    : 0;
 }
 
-int SCA_DupReportInfo::IsSameInputOf(SCA_DupReportInfo* other) const
+int SCA_DupReportInfo::IsSameLabelledInputOf(SCA_DupReportInfo* other) const
 {
-    return other && m_inputSignature[0] && std::strcmp(m_hostName, other->m_hostName) == 0 &&
+    return other && m_inputSignature[0] && std::strcmp(m_label, other->m_label) == 0 &&
+                   std::strcmp(m_hostName, other->m_hostName) == 0 &&
                    std::strcmp(m_inputSignature, other->m_inputSignature) == 0
                ? 1
                : 0;

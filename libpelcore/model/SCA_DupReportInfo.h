@@ -55,11 +55,12 @@ public:
     int BuildStatusString(const char* prefix, char* buffer, SCA_ULONG size) const;
     // Same command id, host name and input signature (exact texts).
     int IsSameDataProcessed(SCA_DupReportInfo* other) const;
-    // Same host name and a same input signature that is not empty: the same
-    // inputs searched on the same host, whichever command or store made the
-    // report (a database report names no command). An empty signature says
-    // nothing of the inputs and matches none.
-    int IsSameInputOf(SCA_DupReportInfo* other) const;
+    // Same label, host name and a same input signature that is not empty: the
+    // same command's search of the same inputs, told where a report keeps no
+    // command id (a database report keeps only its command's name, the
+    // label). Two commands over one folder stay apart. An empty signature
+    // says nothing of the inputs and matches none.
+    int IsSameLabelledInputOf(SCA_DupReportInfo* other) const;
     // 0 for the partial report of a search that was stopped or failed, or
     // that completed with errors (input it could not read: a disk that went
     // away midway leaves most of it out): it is kept and listed, but never

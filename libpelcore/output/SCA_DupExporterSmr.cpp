@@ -750,8 +750,10 @@ int SCA_DupExporterSmr::DoExportPdf(SCA_DupReport* report, const char* path)
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupExporterSmr::ExportSetListPdf: Cannot open PDF table header.");
             return 0;
         }
-        if (!table.AddColumn(400, "Original File") || !table.AddColumn(80, "Duplicates") ||
-            !table.AddColumn(80, "Disk Space") || !table.AddColumn(80, "Disk Space (%)") || !table.CloseHeader()) {
+        // The path takes the room the others leave; the share's column is
+        // wide enough for its heading whole.
+        if (!table.AddColumn(0, "Original File") || !table.AddColumn(80, "Duplicates") ||
+            !table.AddColumn(80, "Disk Space") || !table.AddColumn(100, "Disk Space (%)") || !table.CloseHeader()) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupExporterSmr::ExportSetListPdf: Cannot close PDF table header.");
             return 0;
         }

@@ -17,13 +17,6 @@ std::string Csv(const char* text)
     return SCA_SummaryCsv(text ? text : "");
 }
 
-std::string CsvShort34(const char* text)
-{
-    char buffer[SCA_NAME_SIZE];
-    SCA_BuildShortName(text ? text : "", 34, buffer, sizeof(buffer));
-    return SCA_SummaryCsv(buffer);
-}
-
 } // namespace
 
 SCA_DupReportSummaryCsv::SCA_DupReportSummaryCsv(SPP_Config* config, SCA_DupConfigUser* user, SCA_ConfigObj* params,
@@ -89,7 +82,7 @@ int SCA_DupReportSummaryCsv::AddReports(const char* title, SCA_ReportInfoList* l
     for (auto& item : *list) {
         SCA_DupReportInfo* e = item.element;
         if (!WriteStringEx("%s, %s, %s, %s, %lu, %" PRIu64, Csv(e->GetDate()).c_str(), Csv(e->GetTime()).c_str(),
-                           CsvShort34(e->GetCommandName()).c_str(), Csv(e->GetHostName()).c_str(),
+                           SCA_SummaryCsv(ListedCommandName(e, 34)).c_str(), Csv(e->GetHostName()).c_str(),
                            static_cast<unsigned long>(e->GetDupFiles()), e->GetDiskSpace()))
             return 0;
     }

@@ -264,7 +264,7 @@ int SCA_DupReportSummaryExcel::AddReports(const char* title, SCA_ReportInfoList*
         SCA_DupReportInfo* e = it->element;
         const Format text = it->next ? TEXT : TEXT_LAST;
         Text(row, 1, e->GetHostName(), text);
-        Text(row, 2, e->GetCommandName(), text);
+        Text(row, 2, ListedCommandName(e, 0), text);
         Text(row, 3, e->GetDate(), text);
         Text(row, 4, e->GetTime(), text);
         Text(row, 5, SCA_SummaryCount(e->GetDupFiles()), text);

@@ -46,13 +46,6 @@ const char* RowClass(SCA_ULONG row)
     return row % 2 == 0 ? " class='er'" : "";
 }
 
-std::string HtmlShort34(const char* text)
-{
-    char buffer[SCA_NAME_SIZE];
-    SCA_BuildShortName(text ? text : "", 34, buffer, sizeof(buffer));
-    return buffer;
-}
-
 } // namespace
 
 SCA_DupReportSummaryHtml::SCA_DupReportSummaryHtml(SPP_Config* config, SCA_DupConfigUser* user, SCA_ConfigObj* params,
@@ -215,7 +208,7 @@ int SCA_DupReportSummaryHtml::AddReports(const char* title, SCA_ReportInfoList* 
         SCA_DupReportInfo* e = item.element;
         if (!WriteStringEx("<tr%s><td>%s</td><td>%s</td><td>%s</td><td>%s</td><td>%s</td><td>%s</td></tr>",
                            RowClass(row), Html(e->GetDate()).c_str(), Html(e->GetTime()).c_str(),
-                           Html(HtmlShort34(e->GetCommandName())).c_str(), Html(e->GetHostName()).c_str(),
+                           Html(ListedCommandName(e, 34)).c_str(), Html(e->GetHostName()).c_str(),
                            SCA_SummaryCount(e->GetDupFiles()).c_str(), SCA_SummarySize(e->GetDiskSpace()).c_str()))
             return 0;
         ++row;

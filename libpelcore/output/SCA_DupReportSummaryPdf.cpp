@@ -46,13 +46,6 @@ int OpenTable(SCA_PdfTable& table, std::initializer_list<Column> columns, const 
     return 1;
 }
 
-std::string PdfShort34(const char* text)
-{
-    char buffer[SCA_NAME_SIZE];
-    SCA_BuildShortName(text ? text : "", 34, buffer, sizeof(buffer));
-    return buffer;
-}
-
 } // namespace
 
 SCA_DupReportSummaryPdf::SCA_DupReportSummaryPdf(SPP_Config* config, SCA_DupConfigUser* user, SCA_ConfigObj* params,
@@ -185,7 +178,7 @@ int SCA_DupReportSummaryPdf::AddReports(const char*, SCA_ReportInfoList* list)
             return 0;
         }
         if (!table.AddDataText(e->GetDate()) || !table.AddDataText(e->GetTime()) ||
-            !table.AddDataText(PdfShort34(e->GetCommandName()).c_str()) || !table.AddDataText(e->GetHostName()) ||
+            !table.AddDataText(ListedCommandName(e, 34).c_str()) || !table.AddDataText(e->GetHostName()) ||
             !table.AddDataText(SCA_SummaryCount(e->GetDupFiles()).c_str()) ||
             !table.AddDataText(SCA_SummarySize(e->GetDiskSpace()).c_str()) || !table.CloseRow()) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportSummaryPdf::AddReportIndex: Cannot close reports table row.");

@@ -92,9 +92,11 @@ int SCA_DupReportSummaryText::AddReports(const char* title, SCA_ReportInfoList* 
         return 0;
     for (auto& item : *list) {
         SCA_DupReportInfo* e = item.element;
-        if (!WriteStringEx("%-10s %-8s %-20s %-16s %-10s %s", Plain(e->GetDate()).c_str(), Plain(e->GetTime()).c_str(),
-                           PlainShort34(e->GetCommandName()).c_str(), Plain(e->GetHostName()).c_str(),
-                           SCA_SummaryCount(e->GetDupFiles()).c_str(), SCA_SummarySize(e->GetDiskSpace()).c_str()))
+        // The mark closes the row, keeping its columns in line.
+        if (!WriteStringEx("%-10s %-8s %-20s %-16s %-10s %s%s", Plain(e->GetDate()).c_str(),
+                           Plain(e->GetTime()).c_str(), PlainShort34(e->GetCommandName()).c_str(),
+                           Plain(e->GetHostName()).c_str(), SCA_SummaryCount(e->GetDupFiles()).c_str(),
+                           SCA_SummarySize(e->GetDiskSpace()).c_str(), PartialMarkText(e).c_str()))
             return 0;
     }
     return WriteString("");

@@ -101,10 +101,14 @@ int SCA_DupReportSummaryXml::AddReports(const char*, SCA_ReportInfoList* list)
         return 0;
     for (auto& item : *list) {
         SCA_DupReportInfo* e = item.element;
-        if (!WriteStringEx(
-                "\t<report date='%s' time='%s' server='%s' duplicates='%lu' disk-space='%" PRIu64 "'>%s</report>",
-                Xml(e->GetDate()).c_str(), Xml(e->GetTime()).c_str(), Xml(e->GetHostName()).c_str(),
-                static_cast<unsigned long>(e->GetDupFiles()), e->GetDiskSpace(), Xml(e->GetCommandName()).c_str()))
+        // A report that is not complete carries its mark as "status".
+        const char* mark = e->GetPartialMark();
+        const std::string status = mark ? " status='" + Xml(mark) + "'" : std::string();
+        if (!WriteStringEx("\t<report date='%s' time='%s' server='%s' duplicates='%lu' disk-space='%" PRIu64
+                           "'%s>%s</report>",
+                           Xml(e->GetDate()).c_str(), Xml(e->GetTime()).c_str(), Xml(e->GetHostName()).c_str(),
+                           static_cast<unsigned long>(e->GetDupFiles()), e->GetDiskSpace(), status.c_str(),
+                           Xml(e->GetCommandName()).c_str()))
             return 0;
     }
     return WriteString("</reports>") && WriteString("");

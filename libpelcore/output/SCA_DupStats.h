@@ -1,8 +1,9 @@
 // Statistics of a multi-report summary over report-index entries: entries
 // grouped by host name and, within a host, by input signature (both exact
 // and case-sensitive, in the order first met). Every input takes the figures
-// of its newest report, every host sums its inputs and the statistics sum
-// the hosts.
+// of its newest complete report (a stopped or failed search's, or one with
+// errors, never stands for its input), every host sums its inputs and the
+// statistics sum the hosts.
 //
 // Calling order: AddReportList (or AddReport per entry), UpdateStats,
 // SortHosts, then read. The entries stay the caller's and must outlive the

@@ -1,5 +1,5 @@
 // One host in the statistics of a multi-report summary: its inputs, each
-// with the figures of its newest report, and their sums.
+// with the figures of its newest complete report, and their sums.
 //
 // Sums are kept in 64 bits; a file count handed out in 32 bits is clamped
 // to 0xFFFFFFFF rather than wrapped. Figures are valid after UpdateStats.
@@ -21,7 +21,7 @@ public:
     int UpdateStats();
     // Removes and destroys every input; 1.
     int ClearAll();
-    // The newest of the inputs' newest reports (on equal times the later
+    // The newest of the inputs' taken reports (on equal times the later
     // input's); 0 with a null result when no input has one.
     int GetLastReport(SCA_DupReportInfo** out);
 

@@ -39,15 +39,20 @@ int SCA_DupStatsInput::UpdateStats()
     m_dupFiles = 0;
     m_dupSpace = 0;
     m_last = nullptr;
+    SCA_DupReportInfo* lastAdded = nullptr;
     SCA_UINT64 newest = 0;
     for (auto& item : m_reports) {
-        if (item.element->GetAbsTime() > newest) {
-            newest = item.element->GetAbsTime();
-            m_last = item.element;
+        SCA_DupReportInfo* info = item.element;
+        if (!info->IsComplete())
+            continue;
+        lastAdded = info;
+        if (info->GetAbsTime() > newest) {
+            newest = info->GetAbsTime();
+            m_last = info;
         }
     }
-    if (!m_last && m_reports.GetTail())
-        m_last = m_reports.GetTail()->element;
+    if (!m_last)
+        m_last = lastAdded;
     if (m_last) {
         m_totalFiles = m_last->GetTotalFiles();
         m_totalSpace = m_last->GetTotalSpace();

@@ -1,6 +1,9 @@
 // One scanned input (the set of inputs a command searched, known by its
 // signature) of one host in the statistics of a multi-report summary: the
-// index entries of its reports and the figures of the newest one.
+// index entries of its reports and the figures of the newest complete one.
+// A stopped or failed search, or one that completed with errors, covers
+// part of the input only: its report is listed but never stands for the
+// input, as in the history and the analyses.
 //
 // The entries stay the caller's. Figures are valid after UpdateStats.
 #pragma once
@@ -19,8 +22,9 @@ public:
 
     // Appends the entry (item id = its ReportId); 1 or 0.
     int AddReport(SCA_DupReportInfo* info);
-    // Picks the newest report (the first of the largest AbsTime; the last
-    // added when every AbsTime is 0) and copies its figures; 1.
+    // Picks the newest complete report (the first of the largest AbsTime;
+    // the last added when every AbsTime is 0) and copies its figures; none
+    // and zero figures when no report is complete. 1.
     int UpdateStats();
     // Empties the report list; the entries are not deleted. 1.
     int ClearAll();
@@ -31,7 +35,7 @@ public:
     void SetInputDescription(const char* text);
     SCA_List<SCA_DupReportInfo*>* GetReportList() { return &m_reports; }
     SCA_ULONG GetReportCount() const { return m_reports.Count(); }
-    // The newest report of the last UpdateStats, or null.
+    // The report the last UpdateStats took, or null.
     SCA_DupReportInfo* GetLastReport() const { return m_last; }
 
     SCA_ULONG GetTotalFiles() const { return m_totalFiles; }

@@ -13,6 +13,7 @@
 #include "SCA_SortCategories.h"
 #include "SCA_Sync.h"
 #include "SCA_System.h"
+#include "SCA_Text.h"
 #include "SCA_Time.h"
 #include "SCA_TimeFormat.h"
 #include "SCA_Utf8.h"
@@ -306,6 +307,23 @@ std::string SCA_DupSummaryFrame::LastReportText(SCA_DupStatsHost* host)
     if (!host->GetLastReport(&last) || !last)
         return "NA";
     return std::string(last->GetDate()) + " " + last->GetTime();
+}
+
+std::string SCA_DupSummaryFrame::PartialMarkText(SCA_DupReportInfo* info)
+{
+    const char* mark = info ? info->GetPartialMark() : nullptr;
+    return mark ? std::string(" [") + mark + "]" : std::string();
+}
+
+std::string SCA_DupSummaryFrame::ListedCommandName(SCA_DupReportInfo* info, SCA_ULONG shortTo)
+{
+    std::string name = info->GetCommandName();
+    if (shortTo) {
+        char buffer[SCA_NAME_SIZE];
+        SCA_BuildShortName(name.c_str(), shortTo, buffer, sizeof(buffer));
+        name = buffer;
+    }
+    return name + PartialMarkText(info);
 }
 
 std::string SCA_DupSummaryFrame::SectionTitle(SCA_DupReport* report)

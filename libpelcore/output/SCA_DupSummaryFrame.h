@@ -133,8 +133,15 @@ protected:
     int BuildStats(SCA_ReportInfoList* list, SCA_DupStats* stats);
     // The index block's "Summary" object.
     void BuildIndexSummary(SCA_ReportInfoList* list, SCA_DupStats* stats, SCA_ConfigObj* summary);
-    // "%s %s" of the host's newest report's date and time, or "NA".
+    // "%s %s" of the date and time of the newest report the host counts, or "NA".
     static std::string LastReportText(class SCA_DupStatsHost* host);
+    // " [<mark>]" for a report that is not complete (stopped, failed or with
+    // errors), as every list of reports marks it; "" for a complete one.
+    static std::string PartialMarkText(SCA_DupReportInfo* info);
+    // The command name a list of reports shows, shortened to shortTo
+    // characters (whole for 0), with the report's mark after it: the mark is
+    // never the part cut.
+    static std::string ListedCommandName(SCA_DupReportInfo* info, SCA_ULONG shortTo);
     // "%s - %s" of the report's command name and title.
     static std::string SectionTitle(SCA_DupReport* report);
     // The tables of the chart flags for the report.

@@ -300,15 +300,18 @@ int SCA_DupReportIndex::IsNewerReportExists(SCA_DupReportInfo* info)
             inSqlList = true;
             break;
         }
+    // Two report files name their command by its id, which a rename keeps; a
+    // database report keeps only the command's name, its label, so a pair
+    // with one of them is told apart by the label.
     for (Item& item : *this) {
         SCA_DupReportInfo* e = item.element;
         bool self = e == info || (!inSqlList && e->GetReportId() == info->GetReportId());
-        if (!self && (inSqlList ? e->IsSameInputOf(info) : e->IsSameDataProcessed(info)) && newer(e))
+        if (!self && (inSqlList ? e->IsSameLabelledInputOf(info) : e->IsSameDataProcessed(info)) && newer(e))
             return 1;
     }
     for (Item& item : m_sqlReports) {
         SCA_DupReportInfo* e = item.element;
-        if (e != info && e->IsSameInputOf(info) && newer(e))
+        if (e != info && e->IsSameLabelledInputOf(info) && newer(e))
             return 1;
     }
     return 0;

@@ -86,12 +86,12 @@ public:
     int IsReportExists(SCA_ULONG reportsMode, const char* date, const char* time, const char* hostName,
                        const char* label, const char* inputSignature, SCA_ULONG* reportId);
     int IsReportExists(SCA_ULONG reportsMode, SCA_DupReportInfo* info, SCA_ULONG* reportId);
-    // 1 when a newer complete report of info's data is in either list: an
-    // entry of the files of the same command, host and input signature, or
-    // one of the database list of the same host and input signature (a
-    // database report names no command). info itself is passed over in
-    // whichever list it is; a stopped or failed search's report never
-    // makes another old.
+    // 1 when a newer report of the same command, host and input signature
+    // that replaces info (SCA_DupReportInfo::IsReplacedBy) is in either list.
+    // Report files name their command by its id; a database report keeps
+    // only the command's name, its label, so a pair with a database report
+    // is matched by the label. info itself is passed over in whichever list
+    // it is; a stopped or failed search's report never makes another old.
     int IsNewerReportExists(SCA_DupReportInfo* info);
     int IsNewerReportExists(SCA_ULONG reportId);
 

@@ -337,6 +337,11 @@ int ShowHistoryAnalysis(AnalysisPage& p, SCA_ULONG cid, SCA_ULONG chartMode)
         page->AddString("</table></td></tr>");
         page->AddString("</table>");
         page->AddString("<td valign=top><div id='history_chart'><div id='history_chart_data'></div></div>");
+        // Newer searches of the chart's input that the history leaves out
+        // are named, so the chart is not read as the input's latest state.
+        const std::string leftOut = p.view->HistoryLeftOutNote(p.view->FindHistoryChart(cid));
+        if (!leftOut.empty())
+            page->AddString("<div class='history_note' id='history_left_out'>%s</div>", leftOut.c_str());
         if (values.Count()) {
             double lo = minimum - 10;
             if (lo < 0)

@@ -717,16 +717,20 @@ TEST_F(PelimorServerReportsTest, SqlModeImportWithoutADatabaseIsRefusedWithTheRe
         << ServerOutput();
 }
 
-// A report file is old when a newer complete report of its input is in
-// either of the server's stores: a report of the database counts as one of
-// the files does, a stopped search's or an older one does not. The
-// database's reports themselves are never deleted by it.
+// A report file is old when a newer complete report of the same command,
+// host and input is in either of the server's stores: a report of the
+// database (which keeps its command's name as its label) counts as one of
+// the files does; another command's over the same folder, a stopped
+// search's or an older one does not. Delete Old and Archive Old take the
+// same reports; the database's reports themselves are never deleted by them.
 struct DatabaseNewerCase {
     const char* name;
     const char* kind; // "sqlite" or "postgresql"
     SCA_USHORT databaseYear; // of the database report; the file's is this year
     SCA_ULONG databaseStatus; // how the database report's search ended
     bool fileIsOld;
+    const char* databaseLabel = "Photos"; // the file report's command is "Photos"
+    bool archive = false; // -server_archive_old_reports, else delete
 };
 
 void PrintTo(const DatabaseNewerCase& c, std::ostream* os)
@@ -737,7 +741,7 @@ void PrintTo(const DatabaseNewerCase& c, std::ostream* os)
 class PelimorDeleteOldOverDatabaseTest : public PelimorServerReportsTest,
                                          public testing::WithParamInterface<DatabaseNewerCase> {};
 
-TEST_P(PelimorDeleteOldOverDatabaseTest, FileReportIsOldWhenTheDatabaseHoldsANewerCompleteOne)
+TEST_P(PelimorDeleteOldOverDatabaseTest, FileReportIsOldWhenTheDatabaseHoldsANewerCompleteOneOfItsCommand)
 {
     PELMR_NEEDS_SERVER();
     const DatabaseNewerCase& c = GetParam();
@@ -750,7 +754,7 @@ TEST_P(PelimorDeleteOldOverDatabaseTest, FileReportIsOldWhenTheDatabaseHoldsANew
         user.SetOdbcDataSource(dsn.c_str());
     });
     StartServer();
-    MakeReport("one", "file", "r1.bkr");
+    MakeReport("one", "Photos", "r1.bkr");
     RunResult r = Server({"-server_import_reports", "-reports_dir", Path("in").string()});
     ASSERT_EQ(r.code, 0) << r.out;
     {
@@ -759,7 +763,7 @@ TEST_P(PelimorDeleteOldOverDatabaseTest, FileReportIsOldWhenTheDatabaseHoldsANew
         SCA_DupReport report(nullptr, nullptr, nullptr);
         SCA_ULONG error = 0;
         ASSERT_TRUE(report.Load(Path("in/r1.bkr").c_str(), nullptr, 1, &error)) << error;
-        report.SetLabel("database");
+        report.SetLabel(c.databaseLabel);
         tagSCA_DATE day = {c.databaseYear, 1, 0, 2};
         tagSCA_TIME noon = {12, 0, 0, 0};
         SCA_UINT64 at = 0;
@@ -777,27 +781,36 @@ TEST_P(PelimorDeleteOldOverDatabaseTest, FileReportIsOldWhenTheDatabaseHoldsANew
     ASSERT_EQ(ServerIndex(0).size(), 1u);
     ASSERT_EQ(ServerIndex(1).size(), 1u);
 
-    r = Server({"-server_delete_old_reports"});
+    r = c.archive ? Server({"-server_archive_old_reports", "-reports_dir", Path("archive").string()})
+                  : Server({"-server_delete_old_reports"});
     EXPECT_EQ(r.code, 0) << r.out;
     if (c.fileIsOld) {
         EXPECT_TRUE(Contains(r.out, "Operation Successfully Completed        \n")) << r.out;
         EXPECT_TRUE(ServerIndex(0).empty());
     } else {
-        EXPECT_TRUE(Contains(r.out, "No old duplicate files search reports to delete.\n")) << r.out;
+        EXPECT_TRUE(Contains(r.out, c.archive ? "No old duplicate files search reports to archive.\n"
+                                              : "No old duplicate files search reports to delete.\n"))
+            << r.out;
         EXPECT_EQ(ServerIndex(0).size(), 1u);
     }
+    EXPECT_EQ(fs::is_empty(Path("archive")), !(c.archive && c.fileIsOld));
     EXPECT_EQ(ServerIndex(1).size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Stores, PelimorDeleteOldOverDatabaseTest,
-    testing::Values(DatabaseNewerCase{"NewerComplete", "sqlite", 2099, SCA_STATUS_COMPLETED, true},
-                    DatabaseNewerCase{"NewerStopped", "sqlite", 2099, SCA_STATUS_CANCELED, false},
-                    DatabaseNewerCase{"NewerFailed", "sqlite", 2099, SCA_STATUS_ABORTED, false},
-                    DatabaseNewerCase{"NewerWithErrors", "sqlite", 2099, SCA_STATUS_COMPLETED_ERRORS, false},
-                    DatabaseNewerCase{"Older", "sqlite", 2001, SCA_STATUS_COMPLETED, false},
-                    DatabaseNewerCase{"PgNewerComplete", "postgresql", 2099, SCA_STATUS_COMPLETED, true},
-                    DatabaseNewerCase{"PgNewerStopped", "postgresql", 2099, SCA_STATUS_CANCELED, false}),
+    testing::Values(
+        DatabaseNewerCase{"NewerComplete", "sqlite", 2099, SCA_STATUS_COMPLETED, true},
+        DatabaseNewerCase{"NewerStopped", "sqlite", 2099, SCA_STATUS_CANCELED, false},
+        DatabaseNewerCase{"NewerFailed", "sqlite", 2099, SCA_STATUS_ABORTED, false},
+        DatabaseNewerCase{"NewerWithErrors", "sqlite", 2099, SCA_STATUS_COMPLETED_ERRORS, false},
+        DatabaseNewerCase{"Older", "sqlite", 2001, SCA_STATUS_COMPLETED, false},
+        DatabaseNewerCase{"NewerOfAnotherCommand", "sqlite", 2099, SCA_STATUS_COMPLETED, false, "Photos DB"},
+        DatabaseNewerCase{"ArchiveNewerComplete", "sqlite", 2099, SCA_STATUS_COMPLETED, true, "Photos", true},
+        DatabaseNewerCase{"ArchiveNewerOfAnotherCommand", "sqlite", 2099, SCA_STATUS_COMPLETED, false, "Photos DB",
+                          true},
+        DatabaseNewerCase{"PgNewerComplete", "postgresql", 2099, SCA_STATUS_COMPLETED, true},
+        DatabaseNewerCase{"PgNewerStopped", "postgresql", 2099, SCA_STATUS_CANCELED, false}),
     [](const testing::TestParamInfo<DatabaseNewerCase>& info) { return pelmr_test::CaseName(info.param.name); });
 
 // One report imported into the report files and into the server's report

@@ -86,37 +86,6 @@ pid_t DetachedChild()
     return -1;
 }
 
-// Clicks a button whose menu opens on the press, then the entry of that
-// text once the menu shows; what the entry opens has ended when this
-// returns. False when the menu did not show or lacks the entry.
-bool ClickMenuEntry(QToolButton* button, const QString& text)
-{
-    if (!button || !button->menu())
-        return false;
-    bool clicked = false;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&poll, &clicked, text] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        poll.stop();
-        QAction* entry = nullptr;
-        for (QAction* a : menu->actions())
-            if (a->text() == text && a->isEnabled())
-                entry = a;
-        if (!entry) {
-            menu->close();
-            return;
-        }
-        clicked = true;
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
-    });
-    poll.start();
-    QTest::mouseClick(button, Qt::LeftButton);
-    return clicked;
-}
-
 } // namespace
 
 class ReportsDialogTest : public QObject {

@@ -11,12 +11,15 @@
 #include "SCA_WorkDlg.h"
 #include "SPP_Config.h"
 
+#include <QAction>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
+#include <QToolButton>
 
 #include <functional>
 
@@ -33,7 +36,9 @@ struct Seen {
 
 // Answers modal windows one after the other with the given actions while
 // op runs; a window beyond the list is rejected and recorded. Progress
-// dialogs are left alone.
+// dialogs are left alone, and so is the modal window op starts from (a
+// dialog the test shows): it is active again whenever op waits with no
+// window of its own up, and is no window op opened.
 class Answers : public QObject {
 public:
     using Action = std::function<void(QWidget*)>;
@@ -44,6 +49,7 @@ public:
         m_next = 0;
         m_seen.clear();
         m_done.clear();
+        m_done.push_back(QApplication::activeModalWidget());
         QTimer timer;
         timer.setInterval(20);
         QObject::connect(&timer, &QTimer::timeout, this, [this] { Poll(); });
@@ -220,6 +226,37 @@ inline QTreeWidgetItem* SelectRow(SCA_DupReportsDlg* dialog, const QString& labe
         }
     }
     return nullptr;
+}
+
+// Clicks a button whose menu opens on the press, then the entry of that
+// text once the menu shows; what the entry opens has ended when this
+// returns. False when the menu did not show or lacks the entry.
+inline bool ClickMenuEntry(QToolButton* button, const QString& text)
+{
+    if (!button || !button->menu())
+        return false;
+    bool clicked = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&poll, &clicked, text] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        poll.stop();
+        QAction* entry = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text() == text && a->isEnabled())
+                entry = a;
+        if (!entry) {
+            menu->close();
+            return;
+        }
+        clicked = true;
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+    });
+    poll.start();
+    QTest::mouseClick(button, Qt::LeftButton);
+    return clicked;
 }
 
 } // namespace reports_test

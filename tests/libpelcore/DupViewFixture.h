@@ -36,6 +36,9 @@ struct TestReport {
     std::string command = "scan";
     // A stopped search's report carries SCA_STATUS_CANCELED.
     SCA_ULONG processStatus = SCA_STATUS_COMPLETED;
+    // The moment that orders reports of one input (0: none, as the texts'
+    // reports of old files).
+    SCA_UINT64 absTime = 0;
 };
 
 // The report of a test description, with one set so that it is a real
@@ -54,6 +57,8 @@ inline void FillTestReport(SCA_DupReport& r, const TestReport& t)
     r.SetDupFiles(t.dupFiles);
     r.SetDiskSpace(t.dupSpace);
     r.SetProcessStatus(t.processStatus);
+    if (t.absTime)
+        r.SetAbsTime(t.absTime);
     r.GetUserList()->ClearAll();
     for (const TestOwner& o : t.owners) {
         SCA_UserInfo* info = nullptr;

@@ -275,6 +275,12 @@ try {
             const ticks = await page.locator('#history_chart_data svg text').allTextContents();
             expect(ticks.filter((t) => /^\d+ (MB|Files)$/.test(t)).length >= 2,
                    `the history chart's y axis has no labelled values: ${JSON.stringify(ticks)}`);
+            // The newer search that completed with errors is named under the chart.
+            const note = page.locator('#history_left_out');
+            expect(await note.isVisible(), 'the history does not say which newer report it left out');
+            const noteBox = await note.boundingBox();
+            expect(noteBox && noteBox.y + noteBox.height <= height && noteBox.x + noteBox.width <= width,
+                   `the left-out note is not in view: ${JSON.stringify(noteBox)}`);
         }
     }
 

@@ -269,6 +269,14 @@ void SaveAnalysisWindows(QWidget* parent)
     Save(&hostsDlg, "SCA_DupHostsDlg_bars");
     hostsDlg.hide();
 
+    // Two later searches of the first chart's input that did not cover it
+    // (added after the hosts and users pictures, which count inputs by their
+    // newest complete report): the history names them under its chart.
+    for (SCA_ULONG status : {SCA_STATUS_COMPLETED_ERRORS, SCA_STATUS_CANCELED}) {
+        SCA_DupReportInfo* later = b.Report(hosts[0], "/home", "daily", 31, 900000000ull, {}, "2026/05/10", "09:30:00");
+        later->SetProcessStatus(status);
+        later->SetAbsTime(1);
+    }
     SCA_DupHistoryDlg history(parent, nullptr, nullptr, view);
     history.show();
     history.FillDialog();

@@ -162,6 +162,7 @@ TEST_F(DupReportViewPdfTest, HistoryDocumentDrawsBothLineCharts)
           // The space axis runs from 4 - 10, held at 0, to 30 + 10.
           "0 MB", "40 MB"})
         EXPECT_TRUE(Has(text, word)) << word << "\n" << text;
+    EXPECT_FALSE(Has(text, "Left Out")) << text;
     EXPECT_GE(RenderAll(pdf), 1);
 
     // No selected chart: the document is saved without charts.
@@ -171,6 +172,26 @@ TEST_F(DupReportViewPdfTest, HistoryDocumentDrawsBothLineCharts)
     ASSERT_EQ(view->SaveHistoryReport(m_product.get(), m_user.get(), 0, Out("empty.pdf").c_str()), 1);
     EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, "SCA_DupReportView::AddHistoryLineChart: Cannot build chart data."));
     EXPECT_FALSE(Has(PdfText(Out("empty.pdf")), "Minimum:"));
+}
+
+// Newer searches of the chart's input that the history leaves out are
+// named under the charts, each kind with its reason and count.
+TEST_F(DupReportViewPdfTest, HistoryDocumentNamesTheNewerReportsItLeavesOut)
+{
+    for (SCA_ULONG i = 1; i <= 5; ++i) {
+        TestReport t{"srv", "s", "night", 100 + i, i * 1048576};
+        t.absTime = i;
+        t.processStatus = i <= 2 ? SCA_STATUS_COMPLETED : (i == 5 ? SCA_STATUS_CANCELED : SCA_STATUS_COMPLETED_ERRORS);
+        Save(t);
+    }
+    SCA_DupReportView* view = Analyse(SCA_DUP_ANALYSIS_HISTORY);
+    const std::string pdf = Out("history-left-out.pdf");
+    ASSERT_EQ(view->SaveHistoryReport(m_product.get(), m_user.get(), 0, pdf.c_str()), 1);
+    const std::string text = PdfText(pdf);
+    for (const char* word : {"Newer Reports Left Out of the History", "Search", "Reports",
+                             "Completed with errors (some input could not be read)", "Stopped before the end"})
+        EXPECT_TRUE(Has(text, word)) << word << "\n" << text;
+    EXPECT_GE(RenderAll(pdf), 1);
 }
 
 } // namespace

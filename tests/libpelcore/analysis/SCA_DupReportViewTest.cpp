@@ -436,6 +436,77 @@ TEST_F(DupReportViewTest, HistoryTakesOnlyCompleteReports)
     EXPECT_DOUBLE_EQ(average, (800.0 + 782.0) / 2 / 1024);
 }
 
+// Reports of a chart's host, input and label that history leaves out and
+// that are newer than its last point are named with their reasons, on the
+// server's view and on the copy a client reads from the wire; older ones,
+// and those of another label, are not the chart's business.
+struct LeftOutCase {
+    const char* name;
+    std::vector<SCA_ULONG> statuses; // each a report after the two complete ones
+    const char* label; // of those reports
+    SCA_UINT64 at; // moment of those reports; the complete ones are at 100 and 200
+    const char* note;
+};
+
+void PrintTo(const LeftOutCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DupReportViewLeftOutTest : public DupReportViewTest, public testing::WithParamInterface<LeftOutCase> {};
+
+TEST_P(DupReportViewLeftOutTest, HistoryNamesTheNewerReportsItLeavesOut)
+{
+    const LeftOutCase& c = GetParam();
+    TestReport complete{"h", "s", "l", 10, 10};
+    complete.absTime = 100;
+    Save(complete);
+    complete.absTime = 200;
+    Save(complete);
+    for (SCA_ULONG status : c.statuses) {
+        TestReport partial{"h", "s", c.label, 3, 3};
+        partial.processStatus = status;
+        partial.absTime = c.at;
+        Save(partial);
+    }
+    SCA_DupReportView* view = Analyse(SCA_DUP_ANALYSIS_HISTORY);
+    ASSERT_NE(view->FindHistoryChart(SCA_NONE), nullptr);
+    EXPECT_EQ(view->HistoryLeftOutNote(view->FindHistoryChart(SCA_NONE)), c.note);
+    SCA_ConfigObj wire("View");
+    ASSERT_EQ(view->Serialize(&wire), 1);
+    SCA_DupReportView copy(nullptr, 0);
+    ASSERT_EQ(copy.Deserialize(&wire), 1);
+    ASSERT_EQ(copy.GetHistoryCharts()->Count(), 1u);
+    EXPECT_EQ(copy.GetHistoryCharts()->GetHead()->element->GetReports()->Count(), 2u);
+    EXPECT_EQ(copy.HistoryLeftOutNote(copy.GetHistoryCharts()->GetHead()->element), c.note);
+    EXPECT_EQ(copy.HistoryLeftOutNote(nullptr), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, DupReportViewLeftOutTest,
+    testing::Values(
+        LeftOutCase{"OneWithErrors",
+                    {SCA_STATUS_COMPLETED_ERRORS},
+                    "l",
+                    300,
+                    "1 newer report is left out: its search completed with errors (some input could not be read). "
+                    "The history shows complete searches only."},
+        LeftOutCase{"TwoStopped",
+                    {SCA_STATUS_CANCELED, SCA_STATUS_CANCELED},
+                    "l",
+                    300,
+                    "2 newer reports are left out: their searches stopped before the end. The history shows "
+                    "complete searches only."},
+        LeftOutCase{"OneOfEachKind",
+                    {SCA_STATUS_ABORTED, SCA_STATUS_CANCELED, SCA_STATUS_COMPLETED_ERRORS},
+                    "l",
+                    300,
+                    "3 newer reports are left out: 1 completed with errors (some input could not be read), 1 stopped "
+                    "before the end, 1 failed. The history shows complete searches only."},
+        LeftOutCase{"OlderThanTheLastPoint", {SCA_STATUS_COMPLETED_ERRORS}, "l", 150, ""},
+        LeftOutCase{"OfAnotherLabel", {SCA_STATUS_COMPLETED_ERRORS}, "other", 300, ""}),
+    [](const testing::TestParamInfo<LeftOutCase>& info) { return std::string(info.param.name); });
+
 TEST_F(DupReportViewTest, HistoryFallsBackToTheFirstSelectedChart)
 {
     for (const char* host : {"h0", "h0", "h1", "h1"})

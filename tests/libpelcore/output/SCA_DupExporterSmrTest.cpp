@@ -128,8 +128,9 @@ INSTANTIATE_TEST_SUITE_P(
             "Pdf", 6, "s.pdf",
             "import sys,subprocess\n"
             "t=subprocess.run(['pdftotext',sys.argv[1],'-'],check=True,capture_output=True,text=True).stdout\n"
-            "print('2 Duplicate File Sets' in t, 'Number of Files Per File Extension' in t, '/data/a/x.txt' in t)",
-            "True True True"},
+            "print('2 Duplicate File Sets' in t, 'Number of Files Per File Extension' in t, '/data/a/x.txt' in t,"
+            " 'Disk Space (%)' in t)",
+            "True True True True"},
         FormatCase{"Excel", 9, "s.xlsx",
                    "import sys,openpyxl,zipfile\nws=openpyxl.load_workbook(sys.argv[1])['Summary']\n"
                    "v=[c.value for r in ws.iter_rows() for c in r if c.value is not None]\n"

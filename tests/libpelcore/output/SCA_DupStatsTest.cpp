@@ -20,6 +20,7 @@ struct Entry {
     SCA_UINT64 dupSpace;
     SCA_ULONG totalFiles = 0;
     SCA_UINT64 totalSpace = 0;
+    SCA_ULONG status = SCA_STATUS_COMPLETED;
 };
 
 class StatsTest : public testing::Test {
@@ -36,6 +37,7 @@ protected:
         info.SetDiskSpace(e.dupSpace);
         info.SetTotalFiles(e.totalFiles);
         info.SetTotalSpace(e.totalSpace);
+        info.SetProcessStatus(e.status);
         m_list.AddItemToTail(&info, info.GetReportId());
         return &info;
     }
@@ -76,6 +78,61 @@ TEST_F(StatsTest, AHostSumsTheNewestReportOfEachInputAndCountsEveryEntry)
     EXPECT_EQ(m_stats.GetReportCount(), 3u);
     EXPECT_EQ(m_stats.GetDupSpace(), 600u);
 }
+
+// An input counts by its newest complete report, as in the history and the
+// analyses: newer searches that were stopped, failed or completed with
+// errors are listed (counted as reports) but never stand for the input; an
+// input with no complete report counts nothing and gives its host no last
+// report.
+struct PartialCase {
+    const char* name;
+    std::vector<SCA_ULONG> statuses; // of reports at times 10, 20, 30
+    SCA_ULONG dupFiles; // the input's figure: the taken report's
+    const char* lastReport; // "" for none
+};
+
+void PrintTo(const PartialCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class StatsPartialTest : public StatsTest, public testing::WithParamInterface<PartialCase> {};
+
+TEST_P(StatsPartialTest, AnInputCountsByItsNewestCompleteReport)
+{
+    const PartialCase& c = GetParam();
+    SCA_UINT64 at = 10;
+    std::vector<SCA_DupReportInfo*> added;
+    for (SCA_ULONG status : c.statuses) {
+        // Each report's figures tell it apart: 100 duplicates at time 10.
+        added.push_back(Add({"h1", "in-a", at, static_cast<SCA_ULONG>(at * 10), at * 1000, 0, 0, status}));
+        added.back()->SetTime(std::to_string(at).c_str());
+        at += 10;
+    }
+    ASSERT_EQ(Build(), 1);
+    SCA_DupStatsHost* h = Host("h1");
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->GetReportCount(), c.statuses.size());
+    EXPECT_EQ(h->GetDupFiles(), c.dupFiles);
+    EXPECT_EQ(h->GetDupSpace(), SCA_UINT64{c.dupFiles} * 100);
+    EXPECT_EQ(m_stats.GetDupFiles(), c.dupFiles);
+    SCA_DupReportInfo* last = nullptr;
+    EXPECT_EQ(h->GetLastReport(&last), c.lastReport[0] ? 1 : 0);
+    EXPECT_EQ(last ? std::string(last->GetTime()) : std::string(), c.lastReport);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, StatsPartialTest,
+    testing::Values(
+        PartialCase{"NewerStoppedAndWithErrors",
+                    {SCA_STATUS_COMPLETED, SCA_STATUS_CANCELED, SCA_STATUS_COMPLETED_ERRORS},
+                    100,
+                    "10"},
+        PartialCase{"NewerFailed", {SCA_STATUS_COMPLETED, SCA_STATUS_COMPLETED, SCA_STATUS_ABORTED}, 200, "20"},
+        PartialCase{
+            "CompleteIsNewest", {SCA_STATUS_COMPLETED_ERRORS, SCA_STATUS_CANCELED, SCA_STATUS_COMPLETED}, 300, "30"},
+        PartialCase{"NoneComplete", {SCA_STATUS_CANCELED, SCA_STATUS_COMPLETED_ERRORS}, 0, ""}),
+    [](const testing::TestParamInfo<PartialCase>& info) { return std::string(info.param.name); });
 
 TEST_F(StatsTest, TheFirstOfEqualNewestTimesWinsAndAllZeroTimesTakeTheLast)
 {

@@ -182,13 +182,16 @@ TEST_F(DupReportIndexTest, ExistsIsExactAndNewerNeedsALaterSameSearch)
     EXPECT_EQ(Ids(found), (std::vector<SCA_ULONG>{a, b}));
 }
 
-// One report in each store, of one input: the newer complete one makes the
-// other old, whichever store holds either; one that completed with errors
-// makes only another with errors old, never a complete one. The stores
-// number their reports each on its own, so the database report takes the
-// file report's id.
+// One report in each store, of one input: the newer complete one of the same
+// command makes the other old, whichever store holds either; one that
+// completed with errors makes only another with errors old, never a complete
+// one; another command's report over the same input (a database report keeps
+// its command's name as its label) makes none old. The stores number their
+// reports each on its own, so the database report takes the file report's
+// id.
 struct StoreCase {
     const char* name;
+    const char* databaseLabel; // the file report's is "L"
     const char* databaseHost;
     SCA_UINT64 databaseTime; // the file report's is 100
     SCA_ULONG databaseStatus;
@@ -210,6 +213,7 @@ TEST_P(DupReportIndexStoresTest, NewerCompleteReportOfEitherStoreMakesTheOtherOl
     SCA_ULONG fileId = Add({"L", "PC1", "t"}, 100, c.fileStatus);
     SCA_DupReportInfo database;
     database.SetReportId(fileId);
+    database.SetLabel(c.databaseLabel);
     database.SetHostName(c.databaseHost);
     database.SetInputSignature("sig");
     database.SetAbsTime(c.databaseTime);
@@ -225,15 +229,19 @@ TEST_P(DupReportIndexStoresTest, NewerCompleteReportOfEitherStoreMakesTheOtherOl
 
 INSTANTIATE_TEST_SUITE_P(
     Stores, DupReportIndexStoresTest,
-    testing::Values(
-        StoreCase{"DatabaseNewer", "PC1", 200, SCA_STATUS_COMPLETED, 1, 0},
-        StoreCase{"DatabaseNewerStopped", "PC1", 200, SCA_STATUS_CANCELED, 0, 0},
-        StoreCase{"DatabaseNewerWithErrors", "PC1", 200, SCA_STATUS_COMPLETED_ERRORS, 0, 0},
-        StoreCase{"BothWithErrors", "PC1", 200, SCA_STATUS_COMPLETED_ERRORS, 1, 0, SCA_STATUS_COMPLETED_ERRORS},
-        StoreCase{"CompleteNewerThanWithErrors", "PC1", 200, SCA_STATUS_COMPLETED, 1, 0, SCA_STATUS_COMPLETED_ERRORS},
-        StoreCase{"WithErrorsNewerThanStopped", "PC1", 200, SCA_STATUS_COMPLETED_ERRORS, 0, 0, SCA_STATUS_CANCELED},
-        StoreCase{"DatabaseNewerOtherHost", "PC2", 200, SCA_STATUS_COMPLETED, 0, 0},
-        StoreCase{"DatabaseOlder", "PC1", 50, SCA_STATUS_COMPLETED, 0, 1}),
+    testing::Values(StoreCase{"DatabaseNewer", "L", "PC1", 200, SCA_STATUS_COMPLETED, 1, 0},
+                    StoreCase{"DatabaseNewerStopped", "L", "PC1", 200, SCA_STATUS_CANCELED, 0, 0},
+                    StoreCase{"DatabaseNewerWithErrors", "L", "PC1", 200, SCA_STATUS_COMPLETED_ERRORS, 0, 0},
+                    StoreCase{"BothWithErrors", "L", "PC1", 200, SCA_STATUS_COMPLETED_ERRORS, 1, 0,
+                              SCA_STATUS_COMPLETED_ERRORS},
+                    StoreCase{"CompleteNewerThanWithErrors", "L", "PC1", 200, SCA_STATUS_COMPLETED, 1, 0,
+                              SCA_STATUS_COMPLETED_ERRORS},
+                    StoreCase{"WithErrorsNewerThanStopped", "L", "PC1", 200, SCA_STATUS_COMPLETED_ERRORS, 0, 0,
+                              SCA_STATUS_CANCELED},
+                    StoreCase{"DatabaseNewerOtherHost", "L", "PC2", 200, SCA_STATUS_COMPLETED, 0, 0},
+                    StoreCase{"DatabaseNewerOtherCommand", "L DB", "PC1", 200, SCA_STATUS_COMPLETED, 0, 0},
+                    StoreCase{"DatabaseOlderOtherCommand", "L DB", "PC1", 50, SCA_STATUS_COMPLETED, 0, 0},
+                    StoreCase{"DatabaseOlder", "L", "PC1", 50, SCA_STATUS_COMPLETED, 0, 1}),
     [](const testing::TestParamInfo<StoreCase>& info) { return std::string(info.param.name); });
 
 // --- File and wire forms. ---------------------------------------------

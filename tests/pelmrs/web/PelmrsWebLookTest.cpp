@@ -6,6 +6,7 @@
 // searches (one of a thousand sets).
 #include "RunTool.h"
 #include "SCA_DupAction.h"
+#include "SCA_DupReport.h"
 #include "SCA_DupReportIndex.h"
 #include "SCA_DupReportInfo.h"
 #include "SCA_SearchRuleFactory.h"
@@ -254,8 +255,22 @@ TEST_F(WebLookTest, BrowserRunOverEveryPage)
     SCA_ULONG mixedId = AddCommand("Mixed Files", {Mixed("mixed")});
     std::string mixed = Search(mixedId);
     ASSERT_FALSE(mixed.empty()) << m_server->Output();
-    // A second report of the same inputs makes a history to chart.
-    ASSERT_FALSE(Search(mixedId).empty()) << m_server->Output();
+    // A second report of the same inputs makes a history to chart; a later
+    // search of them that completed with errors is left out of it, and the
+    // page says so under the chart.
+    const std::string second = Search(mixedId);
+    ASSERT_FALSE(second.empty()) << m_server->Output();
+    {
+        SPP_Config config;
+        SCA_DupConfigUser user(&config, nullptr);
+        SCA_DupReport report(&config, &user, nullptr);
+        ASSERT_TRUE(Client()->GetReport(0, std::stoul(second), &report));
+        report.SetMoment(report.GetAbsTime() + SCA_UINT64(3600) * 10000000);
+        report.SetProcessStatus(SCA_STATUS_COMPLETED_ERRORS);
+        SCA_ULONG status = 0, added = 0;
+        ASSERT_TRUE(Client()->AddReport(0, &report, &status, &added)) << m_server->Output();
+        ASSERT_EQ(status, 1u);
+    }
     const char* shots = std::getenv("PELMR_WEB_SHOTS");
     std::string shotDir = shots ? shots : Path("shots").string();
     fs::create_directories(shotDir);

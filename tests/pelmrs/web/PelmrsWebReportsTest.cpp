@@ -960,7 +960,7 @@ TEST_F(WebReportsTest, HostsHistoryAnalysesTheirHiddenTablesSavedPdfsAndEvictedV
 // A stopped search's report covers part of its input only, and so does one
 // that completed with errors (input gone midway): the report list marks
 // them, and the history page leaves them out, so neither is the latest value
-// nor part of the average.
+// nor part of the average, and says under the chart that it did and why.
 TEST_F(WebReportsTest, HistoryLeavesOutAStoppedSearchsPartialReport)
 {
     StartServer();
@@ -1019,6 +1019,10 @@ TEST_F(WebReportsTest, HistoryLeavesOutAStoppedSearchsPartialReport)
     std::string points = Match(history.body, "id='history_data'>(.*?)</table>");
     const std::string value = "<td>" + std::to_string(complete) + ".00</td>";
     EXPECT_EQ(points, "<tr><td>0</td>" + value + "</tr><tr><td>1</td>" + value + "</tr>") << history.body;
+    EXPECT_EQ(Match(history.body, "<div class='history_note' id='history_left_out'>(.*?)</div>"),
+              "2 newer reports are left out: 1 completed with errors (some input could not be read), 1 stopped "
+              "before the end. The history shows complete searches only.")
+        << history.body;
 }
 
 // An owner first seen in a later report of an input is one of the users the
