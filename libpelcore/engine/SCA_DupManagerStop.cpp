@@ -594,7 +594,9 @@ int SCA_DupManager::SaveReport()
     const tagSPP_REPORT_FORMAT* named = SPP_FindReportFormatOfName(SPP_DOOR_SAVE_DIALOG, file);
     if (named && !(stat(file, &st) == 0 && S_ISDIR(st.st_mode)))
         format = named->code;
-    return SaveReport(format, m_command.GetSaveReportMode(), file);
+    // The report file has no summary: it is always the whole report.
+    const SCA_ULONG mode = format == SPP_REPORT_BKR ? SCA_REPORT_MODE_ALL_FILES : m_command.GetSaveReportMode();
+    return SaveReport(format, mode, file);
 }
 
 int SCA_DupManager::SaveReport(SCA_ULONG format, SCA_ULONG mode, const char* file)

@@ -340,6 +340,7 @@ struct TypedNameCase {
     const char* name;
     SaveDoor door;
     SCA_ULONG format; // the command's format
+    SCA_ULONG mode; // the command's report type
     const char* typed; // the file name typed for the save
     const char* saved; // the file the report is in
     const char* magic; // how that file starts
@@ -364,7 +365,7 @@ TEST_P(PelimorTypedSaveName, WritesTheFormatTheNameSays)
     auto saving = [&](SCA_DupCommand& command) {
         command.SetSaveReport(1);
         command.SetSaveReportFormat(c.format);
-        command.SetSaveReportMode(5);
+        command.SetSaveReportMode(c.mode);
         command.SetSaveReportFile(typed.c_str());
     };
     RunResult r;
@@ -387,15 +388,23 @@ TEST_P(PelimorTypedSaveName, WritesTheFormatTheNameSays)
 INSTANTIATE_TEST_SUITE_P(
     Doors, PelimorTypedSaveName,
     testing::Values(
-        TypedNameCase{"ServerCommand_HtmlNameOverPdf", SaveDoor::ServerCommand, SPP_REPORT_PDF, "auto.html", "auto.html",
-                      "<!DOCTYPE html"},
-        TypedNameCase{"ServerCommand_PdfNameOverHtml", SaveDoor::ServerCommand, SPP_REPORT_HTML, "auto.PDF", "auto.PDF",
+        TypedNameCase{"ServerCommand_HtmlNameOverPdf", SaveDoor::ServerCommand, SPP_REPORT_PDF, 5, "auto.html",
+                      "auto.html", "<!DOCTYPE html"},
+        TypedNameCase{"ServerCommand_PdfNameOverHtml", SaveDoor::ServerCommand, SPP_REPORT_HTML, 5, "auto.PDF",
+                      "auto.PDF", "%PDF-"},
+        TypedNameCase{"ServerCommand_NoExtension", SaveDoor::ServerCommand, SPP_REPORT_PDF, 5, "auto", "auto.pdf",
                       "%PDF-"},
-        TypedNameCase{"ServerCommand_NoExtension", SaveDoor::ServerCommand, SPP_REPORT_PDF, "auto", "auto.pdf", "%PDF-"},
-        TypedNameCase{"ServerCommand_OtherExtension", SaveDoor::ServerCommand, SPP_REPORT_PDF, "auto.v2", "auto.v2",
+        TypedNameCase{"ServerCommand_OtherExtension", SaveDoor::ServerCommand, SPP_REPORT_PDF, 5, "auto.v2", "auto.v2",
                       "%PDF-"},
-        TypedNameCase{"SavedCommand_WorkbookNameOverPdf", SaveDoor::SavedCommand, SPP_REPORT_PDF, "auto.xlsx",
-                      "auto.xlsx", "PK"}),
+        TypedNameCase{"SavedCommand_WorkbookNameOverPdf", SaveDoor::SavedCommand, SPP_REPORT_PDF, 5, "auto.xlsx",
+                      "auto.xlsx", "PK"},
+        // The report file has no summary: a name that asks for it is the
+        // whole report, as in the save dialog, whatever type the command
+        // gives its summaries.
+        TypedNameCase{"ServerCommand_ReportFileNameOverSummary", SaveDoor::ServerCommand, SPP_REPORT_PDF, 0,
+                      "auto.bkr", "auto.bkr", "ODupState"},
+        TypedNameCase{"SavedCommand_ReportFileNameOverSummary", SaveDoor::SavedCommand, SPP_REPORT_HTML, 0,
+                      "auto.BKR", "auto.BKR", "ODupState"}),
     [](const testing::TestParamInfo<TypedNameCase>& info) { return std::string(info.param.name); });
 // clang-format on
 
