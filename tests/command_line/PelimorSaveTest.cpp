@@ -458,7 +458,10 @@ INSTANTIATE_TEST_SUITE_P(
                     RerunCase{"ExtensionInCapitals", {"-save_html_report", "{f}"}, "R.HTML", "R.HTML"},
                     RerunCase{"NativeReport", {"-save_report", "{f}"}, "r.bkr", "r.bkr"},
                     RerunCase{"Summary", {"-save_csv_summary", "{f}"}, "s.csv", "s.csv"},
-                    RerunCase{"Compressed", {"-save_json_report", "{f}", "-compress"}, "r.json", "r.json.zip"}),
+                    RerunCase{"Compressed", {"-save_json_report", "{f}", "-compress"}, "r.json", "r.json.zip"},
+                    // A name that says ZIP already is the archive's.
+                    RerunCase{
+                        "CompressedNamedZip", {"-save_json_report", "{f}", "-compress"}, "r.json.zip", "r.json.zip"}),
     [](const testing::TestParamInfo<RerunCase>& info) { return std::string(info.param.name); });
 
 // The analysis document of a server is refused before any connection.
