@@ -154,9 +154,10 @@ int SCA_Pelimor::ExportReportFile(SCA_ULONG format, SCA_ULONG mode, const char* 
         std::printf("\nThe report file name is too long - %s\n", ConsoleText(path).c_str());
         return 0;
     }
-    int compress = HasOption("compress") && SPP_IsReportCompressible(format);
-    // A name that says ZIP already is the archive's, as in the save dialog.
-    if (compress && strcasecmp(SCA_GetExtension(path), "zip") != 0) {
+    // A name that says ZIP is the archive's, with -compress or without it.
+    const bool zipName = strcasecmp(SCA_GetExtension(path), "zip") == 0;
+    int compress = (HasOption("compress") || zipName) && SPP_IsReportCompressible(format);
+    if (compress && !zipName) {
         if (std::strlen(path) + 4 >= sizeof(path)) {
             std::printf("\nThe report file name is too long - %s\n", ConsoleText(path).c_str());
             return 0;
