@@ -5,6 +5,7 @@
 #include "SCA_DupReport.h"
 #include "SCA_Format.h"
 #include "SCA_Path.h"
+#include "SCA_PathParts.h"
 #include "SCA_PerfCounter.h"
 #include "SCA_Report.h"
 #include "SCA_SqlManager.h"
@@ -23,6 +24,7 @@
 #define PELIMOR_HAVE_LOADER 1
 #endif
 
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -152,8 +154,10 @@ int SCA_Pelimor::ExportReportFile(SCA_ULONG format, SCA_ULONG mode, const char* 
         std::printf("\nThe report file name is too long - %s\n", ConsoleText(path).c_str());
         return 0;
     }
-    int compress = HasOption("compress") && SPP_IsReportCompressible(format);
-    if (compress) {
+    // A name that says ZIP is the archive's, with -compress or without it.
+    const bool zipName = strcasecmp(SCA_GetExtension(path), "zip") == 0;
+    int compress = (HasOption("compress") || zipName) && SPP_IsReportCompressible(format);
+    if (compress && !zipName) {
         if (std::strlen(path) + 4 >= sizeof(path)) {
             std::printf("\nThe report file name is too long - %s\n", ConsoleText(path).c_str());
             return 0;

@@ -7,6 +7,7 @@
 #include "SCA_FileSig.h"
 #include "SCA_KorvetText.h"
 #include "SCA_Owner.h"
+#include "SCA_PathParts.h"
 #include "SCA_Report.h"
 #include "SCA_SmtpClient.h"
 #include "SCA_SqlInterface.h"
@@ -32,6 +33,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <strings.h>
 #include <sys/stat.h>
 #include <thread>
 #include <vector>
@@ -587,14 +589,21 @@ int SCA_DupManager::SaveReport()
         return StoppingSave();
     // The file is what its typed name says, as in the results window's save
     // dialog: "auto.html" is an HTML report whatever format the command
-    // names. A directory's name says nothing of the reports made in it.
+    // names, "auto.html.zip" one in a ZIP archive. A directory's name says
+    // nothing of the reports made in it.
     const char* file = m_command.GetSaveReportFile();
     SCA_ULONG format = m_command.GetSaveReportFormat();
     struct stat st;
-    const tagSPP_REPORT_FORMAT* named = SPP_FindReportFormatOfName(SPP_DOOR_SAVE_DIALOG, file);
-    if (named && !(stat(file, &st) == 0 && S_ISDIR(st.st_mode)))
-        format = named->code;
-    return SaveReport(format, m_command.GetSaveReportMode(), file);
+    if (file && *file && !(stat(file, &st) == 0 && S_ISDIR(st.st_mode))) {
+        std::string inner = file;
+        if (strcasecmp(SCA_GetExtension(file), "zip") == 0)
+            inner.resize(inner.size() - 4);
+        if (const tagSPP_REPORT_FORMAT* named = SPP_FindReportFormatOfName(SPP_DOOR_SAVE_DIALOG, inner.c_str()))
+            format = named->code;
+    }
+    // The report file has no summary: it is always the whole report.
+    const SCA_ULONG mode = format == SPP_REPORT_BKR ? SCA_REPORT_MODE_ALL_FILES : m_command.GetSaveReportMode();
+    return SaveReport(format, mode, file);
 }
 
 int SCA_DupManager::SaveReport(SCA_ULONG format, SCA_ULONG mode, const char* file)
@@ -606,6 +615,8 @@ int SCA_DupManager::SaveReport(SCA_ULONG format, SCA_ULONG mode, const char* fil
         return 0;
     m_saveTarget = name;
     SCA_DupReporter reporter(m_config, m_configUser, m_settings, manage);
+    // A name that says ZIP is the archive of a format that can be zipped.
+    reporter.SetCompress(SPP_IsReportCompressible(format) && strcasecmp(SCA_GetExtension(name), "zip") == 0);
     if (!reporter.StartExport(&m_report, format, mode, name))
         return 0;
     while (reporter.GetProcessStatus() == SCA_STATUS_RUNNING)

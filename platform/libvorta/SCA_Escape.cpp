@@ -110,8 +110,9 @@ std::string_view XmlChar(char32_t cp, std::string_view raw, std::string&)
 
 std::string_view HtmlChar(char32_t cp, std::string_view raw, std::string& scratch)
 {
-    // A page may not hold a noncharacter, not even as a reference.
-    if (SCA_IsNoncharacter(cp)) {
+    // A page may not hold a noncharacter, DEL or a C1 control, not even as
+    // a reference: a strict reader refuses the whole page.
+    if (SCA_IsNoncharacter(cp) || (cp >= 0x7F && cp <= 0x9F)) {
         scratch.clear();
         SCA_AppendCharEscape(scratch, cp);
         return scratch;

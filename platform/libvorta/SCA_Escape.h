@@ -22,9 +22,10 @@
 //   U+FFFF, which XML 1.0 forbids, become U+FFFD. "]]>" cannot survive as
 //   such since '>' is always escaped.
 // - HTML text and quoted attribute values: &amp; &lt; &gt; &quot; &#39;;
-//   control characters other than tab, line feed and carriage return become
-//   U+FFFD; the noncharacters, which a page may not hold, are written as
-//   escapes ("\ufffe", "\ufdd0", "\u10ffff").
+//   C0 control characters other than tab, line feed and carriage return
+//   become U+FFFD; DEL, the C1 controls and the noncharacters, which a page
+//   may not hold, are written as escapes ("\u007f", "\u0085", "\ufffe",
+//   "\u10ffff").
 // - Shown text (logs, the console): ill-formed UTF-8 as U+FFFD, control
 //   characters as escapes ("\n", "\t", "\r", "\x1b", C1 controls as
 //   "\u0085"), so that a name from outside can neither forge a line nor move

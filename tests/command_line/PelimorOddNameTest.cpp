@@ -123,6 +123,38 @@ TEST_P(PelimorOddNameTest, SelfTestReadsItsDocumentsBack)
     }
 }
 
+// DEL and the C1 controls are no noncharacters, yet a page may not hold them
+// either: in a file name (which the summary writes as it is) and in the
+// title and host every page heads with, the HTML report and summary still
+// read with a strict reader and hold every set.
+class PelimorPageControlsTest : public pelmr_test::PelimorFixture {};
+
+TEST_F(PelimorPageControlsTest, HtmlReportAndSummaryReadBackWithEverySet)
+{
+    const std::string odd = "ctl\x7f\xc2\x85\xc2\x9fname.dat";
+    WriteFile("tree/a/" + odd, std::string(9000, 'o'));
+    WriteFile("tree/b/" + odd, std::string(9000, 'o'));
+    for (int i = 0; i < 5; ++i) {
+        const std::string name = "after-" + std::to_string(i) + ".dat";
+        WriteFile("tree/a/" + name, std::string(1000 + 100 * i, static_cast<char>('a' + i)));
+        WriteFile("tree/b/" + name, std::string(1000 + 100 * i, static_cast<char>('a' + i)));
+    }
+    fs::create_directories(Path("out"));
+    const std::string title = "Title\xc2\x85\x7f";
+    auto out = [&](const char* file) { return Path(std::string("out/") + file).string(); };
+    RunResult r = Pelimor({"-search", Path("tree").string(), "-title", title, "-host", title, "-save_html_report",
+                           out("r.html"), "-save_html_summary", out("s.html")});
+    ASSERT_EQ(r.code, 0) << r.out;
+    for (const char* html : {"r.html", "s.html"}) {
+        RunResult read = RunProgram(
+            "/usr/bin/python3", {std::string(PELMR_TESTS_DIR) + "/command_line/document_texts.py", "html", out(html)});
+        ASSERT_EQ(read.code, 0) << html << " refused: " << read.out;
+        EXPECT_TRUE(Contains(read.out, "Title\\u0085\\u007f")) << html << "\n" << read.out;
+        EXPECT_TRUE(Contains(read.out, "ctl")) << html << "\n" << read.out;
+        EXPECT_TRUE(Contains(read.out, "after-4.dat")) << html << "\n" << read.out;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Noncharacters, PelimorOddNameTest,
                          testing::Values(OddCase{"U_FFFE", 0xFFFE}, OddCase{"U_FFFF", 0xFFFF},
                                          OddCase{"U_FDD0", 0xFDD0}, OddCase{"U_FDEF", 0xFDEF},

@@ -340,9 +340,15 @@ struct TypedNameCase {
     const char* name;
     SaveDoor door;
     SCA_ULONG format; // the command's format
+    SCA_ULONG mode; // the command's report type
     const char* typed; // the file name typed for the save
     const char* saved; // the file the report is in
     const char* magic; // how that file starts
+    const char* inner = ""; // the file a ZIP archive holds
+    // Runs that save to the name: the next replaces the last one's file,
+    // unless the name does not carry the format's extension (the save never
+    // replaces what may be a file of another kind).
+    int runs = 2;
 };
 
 void PrintTo(const TypedNameCase& c, std::ostream* os)
@@ -354,7 +360,8 @@ class PelimorTypedSaveName : public PelimorRunEndTest, public testing::WithParam
 
 // The command's own save writes what its typed name says, as the results
 // window's save dialog does: "auto.html" is an HTML report whatever format
-// the command names; a name without an extension takes the format's.
+// the command names; a name without an extension takes the format's. The
+// next run replaces the file the last one wrote.
 TEST_P(PelimorTypedSaveName, WritesTheFormatTheNameSays)
 {
     const TypedNameCase& c = GetParam();
@@ -364,38 +371,63 @@ TEST_P(PelimorTypedSaveName, WritesTheFormatTheNameSays)
     auto saving = [&](SCA_DupCommand& command) {
         command.SetSaveReport(1);
         command.SetSaveReportFormat(c.format);
-        command.SetSaveReportMode(5);
+        command.SetSaveReportMode(c.mode);
         command.SetSaveReportFile(typed.c_str());
     };
-    RunResult r;
     if (c.door == SaveDoor::ServerCommand) {
         EditServerUserConfig([&](SCA_DupConfigUser& user) { AddCommand(user, "Saving", tree, saving); });
         StartServer();
-        r = Server({"-server_execute_command", "Saving"});
-        EXPECT_EQ(DebugField("Saving", "Status"), "1") << r.out;
     } else {
         EditUserConfig([&](SCA_DupConfigUser& user) { AddCommand(user, "Saving", tree, saving); });
-        r = Pelimor({"-execute", "Saving"});
     }
-    EXPECT_EQ(r.code, 0) << r.out;
-    EXPECT_EQ(FilesIn("out"), std::vector<std::string>{c.saved}) << r.out;
-    const std::string head = ReadFile(Path(std::string("out/") + c.saved)).substr(0, std::strlen(c.magic));
-    EXPECT_EQ(head, c.magic);
+    const std::string saved = Path(std::string("out/") + c.saved).string();
+    for (int run = 1; run <= c.runs; ++run) {
+        SCOPED_TRACE(run == 1 ? "first run" : "next run");
+        RunResult r;
+        if (c.door == SaveDoor::ServerCommand) {
+            r = Server({"-server_execute_command", "Saving"});
+            EXPECT_EQ(DebugField("Saving", "Status"), "1") << r.out;
+        } else {
+            r = Pelimor({"-execute", "Saving"});
+        }
+        EXPECT_EQ(r.code, 0) << r.out;
+        EXPECT_EQ(FilesIn("out"), std::vector<std::string>{c.saved}) << r.out;
+        EXPECT_EQ(ReadFile(saved).substr(0, std::strlen(c.magic)), c.magic);
+        if (*c.inner) {
+            RunResult listed = RunProgram("/usr/bin/unzip", {"-Z1", saved});
+            EXPECT_EQ(listed.out, std::string(c.inner) + "\n");
+        }
+        WriteFile(std::string("out/") + c.saved, "the last run's file");
+    }
 }
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Doors, PelimorTypedSaveName,
     testing::Values(
-        TypedNameCase{"ServerCommand_HtmlNameOverPdf", SaveDoor::ServerCommand, SPP_REPORT_PDF, "auto.html", "auto.html",
-                      "<!DOCTYPE html"},
-        TypedNameCase{"ServerCommand_PdfNameOverHtml", SaveDoor::ServerCommand, SPP_REPORT_HTML, "auto.PDF", "auto.PDF",
+        TypedNameCase{"ServerCommand_HtmlNameOverPdf", SaveDoor::ServerCommand, SPP_REPORT_PDF, 5, "auto.html",
+                      "auto.html", "<!DOCTYPE html"},
+        TypedNameCase{"ServerCommand_PdfNameOverHtml", SaveDoor::ServerCommand, SPP_REPORT_HTML, 5, "auto.PDF",
+                      "auto.PDF", "%PDF-"},
+        TypedNameCase{"ServerCommand_NoExtension", SaveDoor::ServerCommand, SPP_REPORT_PDF, 5, "auto", "auto.pdf",
                       "%PDF-"},
-        TypedNameCase{"ServerCommand_NoExtension", SaveDoor::ServerCommand, SPP_REPORT_PDF, "auto", "auto.pdf", "%PDF-"},
-        TypedNameCase{"ServerCommand_OtherExtension", SaveDoor::ServerCommand, SPP_REPORT_PDF, "auto.v2", "auto.v2",
-                      "%PDF-"},
-        TypedNameCase{"SavedCommand_WorkbookNameOverPdf", SaveDoor::SavedCommand, SPP_REPORT_PDF, "auto.xlsx",
-                      "auto.xlsx", "PK"}),
+        TypedNameCase{"ServerCommand_OtherExtension", SaveDoor::ServerCommand, SPP_REPORT_PDF, 5, "auto.v2", "auto.v2",
+                      "%PDF-", "", 1},
+        TypedNameCase{"SavedCommand_WorkbookNameOverPdf", SaveDoor::SavedCommand, SPP_REPORT_PDF, 5, "auto.xlsx",
+                      "auto.xlsx", "PK"},
+        // The report file has no summary: a name that asks for it is the
+        // whole report, as in the save dialog, whatever type the command
+        // gives its summaries.
+        TypedNameCase{"ServerCommand_ReportFileNameOverSummary", SaveDoor::ServerCommand, SPP_REPORT_PDF, 0,
+                      "auto.bkr", "auto.bkr", "ODupState"},
+        TypedNameCase{"SavedCommand_ReportFileNameOverSummary", SaveDoor::SavedCommand, SPP_REPORT_HTML, 0,
+                      "auto.BKR", "auto.BKR", "ODupState"},
+        // A name that says ZIP is the archive of the format the name before
+        // it says, or of the command's.
+        TypedNameCase{"ServerCommand_ZippedHtmlNameOverPdf", SaveDoor::ServerCommand, SPP_REPORT_PDF, 5,
+                      "auto.html.zip", "auto.html.zip", "PK", "auto.html"},
+        TypedNameCase{"SavedCommand_ZipNameOfTheCommandsFormat", SaveDoor::SavedCommand, SPP_REPORT_CSV, 5,
+                      "auto.ZIP", "auto.ZIP", "PK", "auto"}),
     [](const testing::TestParamInfo<TypedNameCase>& info) { return std::string(info.param.name); });
 // clang-format on
 

@@ -450,6 +450,11 @@ TEST_P(PelimorRerunTest, ReplacesTheLastRunsReport)
     EXPECT_EQ(second.code, 0) << second.out;
     EXPECT_TRUE(Contains(second.out, "Duplicate Files Search Report Saved To:\n\n" + written)) << second.out;
     EXPECT_NE(ReadFile(written), "stale");
+    // A name that says ZIP holds an archive.
+    const std::string ext = fs::path(written).extension().string();
+    if (ext == ".zip" || ext == ".ZIP") {
+        EXPECT_EQ(ReadFile(written).substr(0, 2), "PK");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -458,7 +463,13 @@ INSTANTIATE_TEST_SUITE_P(
                     RerunCase{"ExtensionInCapitals", {"-save_html_report", "{f}"}, "R.HTML", "R.HTML"},
                     RerunCase{"NativeReport", {"-save_report", "{f}"}, "r.bkr", "r.bkr"},
                     RerunCase{"Summary", {"-save_csv_summary", "{f}"}, "s.csv", "s.csv"},
-                    RerunCase{"Compressed", {"-save_json_report", "{f}", "-compress"}, "r.json", "r.json.zip"}),
+                    RerunCase{"Compressed", {"-save_json_report", "{f}", "-compress"}, "r.json", "r.json.zip"},
+                    // A name that says ZIP is the archive's, also without
+                    // -compress.
+                    RerunCase{
+                        "CompressedNamedZip", {"-save_json_report", "{f}", "-compress"}, "r.json.zip", "r.json.zip"},
+                    RerunCase{"NamedZip", {"-save_html_report", "{f}"}, "r.html.zip", "r.html.zip"},
+                    RerunCase{"SummaryNamedZip", {"-save_csv_summary", "{f}"}, "s.csv.ZIP", "s.csv.ZIP"}),
     [](const testing::TestParamInfo<RerunCase>& info) { return std::string(info.param.name); });
 
 // The analysis document of a server is refused before any connection.

@@ -62,6 +62,9 @@ const EscapeCase kCases[] = {
     {"\xEF\xBF\xBE", "\xEF\xBF\xBE", "\xEF\xBF\xBE", REPL, "\\ufffe"},
     {"a\xEF\xB7\x90", "a\xEF\xB7\x90", "a\xEF\xB7\x90", "a\xEF\xB7\x90", "a\\ufdd0"},
     {"\xF4\x8F\xBF\xBFz", "\xF4\x8F\xBF\xBFz", "\xF4\x8F\xBF\xBFz", "\xF4\x8F\xBF\xBFz", "\\u10ffffz"},
+    // DEL and the C1 controls: a page may not hold them either.
+    {"x\x7Fy\xC2\x85z\xC2\x9F", "x\x7Fy\xC2\x85z\xC2\x9F", "x\x7Fy\xC2\x85z\xC2\x9F", "x\x7Fy\xC2\x85z\xC2\x9F",
+     "x\\u007fy\\u0085z\\u009f"},
 };
 // clang-format on
 
@@ -223,7 +226,7 @@ const ShownCase kShownCases[] = {
      "\xE2\x80\x8D\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA\xD8\x9B\xD8\x9D",
      "\xE2\x80\x8D\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA\xD8\x9B\xD8\x9D",
      "\xE2\x80\x8D\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA\xD8\x9B\xD8\x9D"},
-    {"Controls", "a\nb\x1b[2J\xC2\x85", "a\\nb\\x1b[2J\\u0085", "a\nb" REPL "[2J\xC2\x85",
+    {"Controls", "a\nb\x1b[2J\xC2\x85", "a\\nb\\x1b[2J\\u0085", "a\nb" REPL "[2J\\u0085",
      "a&#10;b" REPL "[2J\xC2\x85"},
     {"Markup", "<b>&\xE2\x80\xAE", "<b>&\\u202e", "&lt;b&gt;&amp;\\u202e", "&lt;b&gt;&amp;\\u202e"},
     {"IllFormed", "x\xFF\xE2\x80", "x" REPL REPL, "x" REPL REPL, "x" REPL REPL},

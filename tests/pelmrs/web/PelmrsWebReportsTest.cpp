@@ -1112,7 +1112,9 @@ TEST_F(WebReportsTest, HostileNamesStayTextOnEveryPage)
     std::string base = "hostile/" + dirName;
     for (const std::string& name :
          {std::string("<img src=x onerror=alert(1)>.txt"), std::string("a&b'c.txt"),
-          std::string("\xd0\xb4\xd1\x83\xd0\xb1\xd0\xbb\xd1\x8c.txt"), std::string("bad\xff\xfe.txt")}) {
+          std::string("\xd0\xb4\xd1\x83\xd0\xb1\xd0\xbb\xd1\x8c.txt"), std::string("bad\xff\xfe.txt"),
+          // Characters a page may not hold: DEL, a C1 control, a noncharacter.
+          std::string("ctl\x7f\xc2\x85\xef\xbf\xbe.txt")}) {
         WriteFile(base + "/" + name, "hostile twin " + name.substr(0, 1));
         WriteFile(base + "/copy/" + name, "hostile twin " + name.substr(0, 1));
     }
@@ -1123,7 +1125,7 @@ TEST_F(WebReportsTest, HostileNamesStayTextOnEveryPage)
     std::string view = "view_report?rid=" + rid + "&rm=0";
     HttpAnswer results = Get(view);
     std::vector<std::string> sets = AllMatches(results.body, "view_dup_set\\?rid=" + rid + "&rm=0&id=([0-9]+)'");
-    ASSERT_EQ(sets.size(), 4u) << results.body;
+    ASSERT_EQ(sets.size(), 5u) << results.body;
     std::vector<std::string> pages{"view_reports", view, "report_details?rid=" + rid + "&rm=0",
                                    "save_report?rid=" + rid + "&rm=0", "select_removal_actions?rid=" + rid + "&rm=0"};
     for (const std::string& s : sets) {
