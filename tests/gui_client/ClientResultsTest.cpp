@@ -258,8 +258,8 @@ private slots:
     void DatabaseReportOpensOnlyDuplicateReports();
 
     void DatabaseDialogBacksUpDeletesAndRestores();
-    void ResultsWindowAsksForThePasswordInTheDataSource_data();
-    void ResultsWindowAsksForThePasswordInTheDataSource();
+    void ClientAsksForThePasswordInTheDataSourceAtEachDatabaseDoor_data();
+    void ClientAsksForThePasswordInTheDataSourceAtEachDatabaseDoor();
     void DatabaseNamedByItsDataSourceKeepsAnImport();
 
     void OptionsKeepTheServersSecretsUnlessTyped_data();
@@ -755,19 +755,20 @@ void ClientResultsTest::DatabaseReportOpensOnlyDuplicateReports()
     QCOMPARE(QString(serverUser->GetOdbcPassword()), QString(SPP_SECRET_PLACEHOLDER_TEXT));
 }
 
-// The results window of a report from the server saves to the reports
-// database and exports to it over a connection of its own. A password the
-// server keeps in the data source comes as the placeholder: the window asks
-// for it, as the database reports do, and the database is sent what the
-// user typed, never the placeholder.
-void ClientResultsTest::ResultsWindowAsksForThePasswordInTheDataSource_data()
+// The database reports, and the results window of a report from the server
+// as it saves to the reports database and exports to it, connect to the
+// database on their own. A password the server keeps in the data source
+// comes as the placeholder: each asks for it, and the database is sent what
+// the user typed, never the placeholder.
+void ClientResultsTest::ClientAsksForThePasswordInTheDataSourceAtEachDatabaseDoor_data()
 {
     QTest::addColumn<QString>("door");
-    QTest::newRow("Export") << "Export";
-    QTest::newRow("Save as SQL Database") << "Save";
+    QTest::newRow("results window's Export") << "Export";
+    QTest::newRow("results window's Save as SQL Database") << "Save";
+    QTest::newRow("View SQL Database Reports") << "View SQL Database Reports ...";
 }
 
-void ClientResultsTest::ResultsWindowAsksForThePasswordInTheDataSource()
+void ClientResultsTest::ClientAsksForThePasswordInTheDataSourceAtEachDatabaseDoor()
 {
     QFETCH(QString, door);
     const std::string stored = "Stored-Source-Secret-9";
@@ -821,8 +822,18 @@ void ClientResultsTest::ResultsWindowAsksForThePasswordInTheDataSource()
             Press(w, QMessageBox::Ok);
         }
     });
-    window->ViewReport(id);
-    QCOMPARE(resultsShown, 2);
+    const bool results = door == "Export" || door == "Save";
+    if (results) {
+        window->ViewReport(id);
+    } else {
+        QAction* view = nullptr;
+        for (QAction* a : window->menuBar()->findChildren<QAction*>())
+            if (a->text() == door)
+                view = a;
+        QVERIFY(view);
+        view->trigger();
+    }
+    QCOMPARE(resultsShown, results ? 2 : 0);
     QCOMPARE(QString::fromStdString(trap.Passwords()), typed + "\n");
     QVERIFY2(asked.contains("Pwd=********"), qPrintable(script.Seen().join(" / ")));
     QVERIFY(!asked.contains(QString::fromStdString(stored)));
