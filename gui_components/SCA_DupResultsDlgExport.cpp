@@ -19,6 +19,7 @@
 #include "SCA_Time.h"
 #include "SCA_TimeFormat.h"
 #include "SCA_UserList.h"
+#include "SCA_WipeGuard.h"
 #include "SPP_Config.h"
 #include "SPP_DateString.h"
 #include "SPP_PathHash.h"
@@ -28,6 +29,7 @@
 
 #include "SCA_BarsChartDlg.h"
 #include "SCA_ChartDlg.h"
+#include "SCA_DatabaseLogon.h"
 #include "SCA_DupClsView.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_DupSaveReportDlg.h"
@@ -478,9 +480,13 @@ int SCA_DupResultsDlg::DoSaveToDatabase(unsigned long)
         SCA_Prompt::Information(this, "Message", kEnableDatabase);
         return 0;
     }
+    std::string source, password;
+    SCA_WipeGuard wipeSource(source);
+    SCA_WipeGuard wipePassword(password);
+    if (!SCA_DatabaseLogon(this, m_user, &source, &password))
+        return 0;
     char error[4096] = "";
-    if (!manager.Connect(m_user->GetOdbcDataSource(), m_user->GetOdbcUser(), m_user->GetOdbcPassword(), error,
-                         sizeof(error))) {
+    if (!manager.Connect(source.c_str(), m_user->GetOdbcUser(), password.c_str(), error, sizeof(error))) {
         SCA_Prompt::Critical(this, "Error",
                              QString("Unable to connect to the specified ODBC data source:\n\n") +
                                  QString::fromUtf8(error));
@@ -526,9 +532,13 @@ int SCA_DupResultsDlg::OpenExportTable(SCA_SqlManager* manager, int categories, 
         SCA_Prompt::Information(this, "Message", kEnableDatabase);
         return 0;
     }
+    std::string source, password;
+    SCA_WipeGuard wipeSource(source);
+    SCA_WipeGuard wipePassword(password);
+    if (!SCA_DatabaseLogon(this, m_user, &source, &password))
+        return 0;
     char error[4096] = "";
-    if (!manager->Connect(m_user->GetOdbcDataSource(), m_user->GetOdbcUser(), m_user->GetOdbcPassword(), error,
-                          sizeof(error))) {
+    if (!manager->Connect(source.c_str(), m_user->GetOdbcUser(), password.c_str(), error, sizeof(error))) {
         QString text = "Unable to connect to the specified ODBC data source.";
         if (error[0])
             text += "\n" + QString::fromUtf8(error);

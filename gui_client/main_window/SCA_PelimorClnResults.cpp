@@ -2,13 +2,13 @@
 // a report of the ODBC reports database.
 #include "SCA_ClientRulesWriteBack.h"
 #include "SCA_ClientUpdateLock.h"
+#include "SCA_DatabaseLogon.h"
 #include "SCA_DupCmdView.h"
 #include "SCA_DupReport.h"
 #include "SCA_DupReportLoader.h"
 #include "SCA_DupReporter.h"
 #include "SCA_DupReporterSql.h"
 #include "SCA_DupResultsDlg.h"
-#include "SCA_KeptSecrets.h"
 #include "SCA_LoaderProgressDlg.h"
 #include "SCA_PelimorCln.h"
 #include "SCA_PelimorInterface.h"
@@ -23,8 +23,6 @@
 #include "SPP_CfgFields.h"
 
 #include <QEventLoop>
-#include <QInputDialog>
-#include <QLineEdit>
 #include <QTimer>
 
 #include <memory>
@@ -174,22 +172,6 @@ void SCA_PelimorCln::ViewCommandReport()
         SCA_Prompt::Information(this, "Message", "No duplicate files search results to display.");
 }
 
-// The database settings hold the passwords as the server sent them: a
-// placeholder in place of each stored secret (the password field's, and one
-// inside a data source given as a connection string). The user types it for
-// this connection only.
-static int AskDatabasePassword(QWidget* parent, const char* source, QByteArray* password)
-{
-    bool ok = false;
-    QString typed = QInputDialog::getText(parent, "Reports Database",
-                                          QString("Password for the ODBC data source '%1':").arg(source),
-                                          QLineEdit::Password, QString(), &ok);
-    if (!ok)
-        return 0;
-    *password = typed.toUtf8();
-    return 1;
-}
-
 void SCA_PelimorCln::ViewDatabaseReports()
 {
     // The cache is refreshed when a server is there, so that a password the
@@ -204,25 +186,15 @@ void SCA_PelimorCln::ViewDatabaseReports()
                                 "and specify a valid ODBC data source, user name and password.");
         return;
     }
-    QByteArray password(m_serverUser.GetOdbcPassword());
-    if (password == SPP_SECRET_PLACEHOLDER_TEXT &&
-        !AskDatabasePassword(this, m_serverUser.GetOdbcDataSource(), &password))
-        return;
-    std::string source = m_serverUser.GetOdbcDataSource();
+    // The settings hold the passwords the server keeps as placeholders: the
+    // user types them for this connection only.
+    std::string source, password;
     SCA_WipeGuard wipeSource(source);
-    if (SCA_KeptSecrets::HasKeptPassword(source.c_str())) {
-        QByteArray typed;
-        if (!AskDatabasePassword(this, m_serverUser.GetOdbcDataSource(), &typed))
-            return;
-        SCA_SqlInterface::ReplacePasswordValues(&source, [&](const std::string& value, std::string* by) {
-            *by = value == SPP_SECRET_PLACEHOLDER_TEXT ? SCA_SqlInterface::PasswordValue(typed.constData()) : value;
-            return 1;
-        });
-        typed.fill(0);
-    }
+    SCA_WipeGuard wipePassword(password);
+    if (!SCA_DatabaseLogon(this, &m_serverUser, &source, &password))
+        return;
     char error[SCA_PATH_SIZE] = {};
-    int connected = sql.Connect(source.c_str(), m_serverUser.GetOdbcUser(), password.constData(), error, sizeof(error));
-    password.fill(0);
+    int connected = sql.Connect(source.c_str(), m_serverUser.GetOdbcUser(), password.c_str(), error, sizeof(error));
     if (!connected) {
         QString text = "Unable to connect to the specified ODBC data source.";
         if (error[0])

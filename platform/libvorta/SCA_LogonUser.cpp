@@ -88,6 +88,13 @@ int SCA_CanLogOnByPassword(const char* userName)
     const long today = static_cast<long>(std::time(nullptr) / 86400);
     if (shadow->sp_expire >= 0 && today >= shadow->sp_expire)
         return 0;
+    // A password that must be changed first (marked for a change at the next
+    // logon, or older than its longest life) fails the account check, and
+    // the system logon asks for no new one.
+    if (shadow->sp_lstchg == 0)
+        return 0;
+    if (shadow->sp_lstchg > 0 && shadow->sp_max >= 0 && today - shadow->sp_lstchg > shadow->sp_max)
+        return 0;
     return 1;
 }
 

@@ -23,9 +23,10 @@ int SCA_LogonUser(const char* userName, const char* password, SCA_ULONG flags, S
 // 1 when the system knows an account of that name that a password may log
 // on, as far as its account database tells: the password entry (the shadow
 // one where the passwd one defers to it) is set and not locked (empty, or
-// beginning with '!' or '*', lets no password in) and the account has not
-// expired. Where the shadow entry cannot be read (the process may not, or a
-// directory service keeps the account) the account counts: only the system
-// logon itself could tell, and it needs the password. 0 for a name the
-// system does not know.
+// beginning with '!' or '*', lets no password in), need not be changed
+// first (marked for a change at the next logon, or older than its longest
+// life) and the account has not expired. Where the shadow entry cannot be
+// read (the process may not, or a directory service keeps the account) the
+// account counts: only the system logon itself could tell, and it needs the
+// password. 0 for a name the system does not know.
 int SCA_CanLogOnByPassword(const char* userName);

@@ -7,6 +7,7 @@
 #include "DupReportBuilder.h"
 #include "ModalScript.h"
 #include "ModalSteps.h"
+#include "PgPasswordTrap.h"
 #include "SCA_ClnMain.h"
 #include "SCA_DiskVolumeList.h"
 #include "SCA_DupCmdView.h"
@@ -15,6 +16,8 @@
 #include "SCA_DupReporterSql.h"
 #include "SCA_DupReportsDlg.h"
 #include "SCA_DupResultsDlg.h"
+#include "SCA_DupSaveReportDlg.h"
+#include "SCA_DupView.h"
 #include "SCA_EntryDlg.h"
 #include "SCA_LoaderProgressDlg.h"
 #include "SCA_NetShareInfo.h"
@@ -48,6 +51,7 @@
 #include "UserConfigLists.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -254,6 +258,8 @@ private slots:
     void DatabaseReportOpensOnlyDuplicateReports();
 
     void DatabaseDialogBacksUpDeletesAndRestores();
+    void ClientAsksForThePasswordInTheDataSourceAtEachDatabaseDoor_data();
+    void ClientAsksForThePasswordInTheDataSourceAtEachDatabaseDoor();
     void DatabaseNamedByItsDataSourceKeepsAnImport();
 
     void OptionsKeepTheServersSecretsUnlessTyped_data();
@@ -284,7 +290,7 @@ private slots:
     void WizardSearchesTheServersLocalDisksOnly();
 
 private:
-    SCA_ULONG AddSyntheticReport(SCA_ULONG dupFiles, bool madeHereToday = false);
+    SCA_ULONG AddSyntheticReport(SCA_ULONG dupFiles, bool madeHereToday = false, Server* on = nullptr);
     std::unique_ptr<SCA_PelimorCln> ConnectedWindow(const char* conf);
 
     std::unique_ptr<Server> m_server;
@@ -304,8 +310,9 @@ void ClientResultsTest::cleanupTestCase()
     m_server.reset();
 }
 
-SCA_ULONG ClientResultsTest::AddSyntheticReport(SCA_ULONG dupFiles, bool madeHereToday)
+SCA_ULONG ClientResultsTest::AddSyntheticReport(SCA_ULONG dupFiles, bool madeHereToday, Server* on)
 {
+    Server* server = on ? on : m_server.get();
     SPP_Config config;
     SCA_DupConfigUser user(&config, nullptr);
     auto report = SyntheticReport(&config, &user, dupFiles, madeHereToday);
@@ -313,9 +320,9 @@ SCA_ULONG ClientResultsTest::AddSyntheticReport(SCA_ULONG dupFiles, bool madeHer
     char file[SCA_PATH_SIZE] = {};
     SCA_ULONG status = 0, id = SCA_NONE;
     pelmr_test::ReportCatcher catcher;
-    int named = m_server->Client()->GetNextReportFileName(file);
+    int named = server->Client()->GetNextReportFileName(file);
     int saved = named && report->Save(file, nullptr, nullptr);
-    int imported = saved && m_server->Client()->ImportReport(0, file, &status, &id);
+    int imported = saved && server->Client()->ImportReport(0, file, &status, &id);
     // The import answers an error code: 0 when taken.
     if (!imported || status != 0 || id == SCA_NONE) {
         qWarning("synthetic report: named %d saved %d imported %d status %u file %s", named, saved, imported,
@@ -746,6 +753,91 @@ void ClientResultsTest::DatabaseReportOpensOnlyDuplicateReports()
     QCOMPARE(script.Saw("SCA_DupResultsDlg"), duplicateReport);
     // The typed password is for this connection only.
     QCOMPARE(QString(serverUser->GetOdbcPassword()), QString(SPP_SECRET_PLACEHOLDER_TEXT));
+}
+
+// The database reports, and the results window of a report from the server
+// as it saves to the reports database and exports to it, connect to the
+// database on their own. A password the server keeps in the data source
+// comes as the placeholder: each asks for it, and the database is sent what
+// the user typed, never the placeholder.
+void ClientResultsTest::ClientAsksForThePasswordInTheDataSourceAtEachDatabaseDoor_data()
+{
+    QTest::addColumn<QString>("door");
+    QTest::newRow("results window's Export") << "Export";
+    QTest::newRow("results window's Save as SQL Database") << "Save";
+    QTest::newRow("View SQL Database Reports") << "View SQL Database Reports ...";
+}
+
+void ClientResultsTest::ClientAsksForThePasswordInTheDataSourceAtEachDatabaseDoor()
+{
+    QFETCH(QString, door);
+    const std::string stored = "Stored-Source-Secret-9";
+    const QString typed = "Typed-For-Once-2";
+    pelmr_test::PgPasswordTrap trap;
+    QVERIFY(trap.Port() != 0);
+    Server pelmrs("results-db-ask");
+    QVERIFY(pelmrs.Started());
+    QVERIFY(ChangeServerUser(pelmrs, [&](SCA_DupConfigUser* user) {
+        user->SetEnableOdbc(1);
+        user->SetOdbcDataSource((trap.DataSource() + ";Uid=rep;Pwd=" + stored).c_str());
+        user->SetOdbcUser("rep");
+        user->SetOdbcPassword("");
+    }));
+    SCA_ULONG id = AddSyntheticReport(40, true, &pelmrs);
+    QVERIFY(id != SCA_NONE);
+    auto window = WindowOn(pelmrs, "results-db-ask");
+    QVERIFY(window);
+
+    int resultsShown = 0;
+    QString asked;
+    ModalScript script([&](QWidget* w) {
+        if (auto* results = qobject_cast<SCA_DupResultsDlg*>(w)) {
+            // Shown again each time a window it opened closes.
+            if (++resultsShown > 1)
+                return Reject(w);
+            // Once the window lists the sets, one is highlighted (the
+            // results tests' way) and the door clicked.
+            auto* listed = new QTimer(w);
+            listed->setInterval(10);
+            QObject::connect(listed, &QTimer::timeout, w, [listed, results, w, door] {
+                QTreeWidget* view = results->GetDupView();
+                QTreeWidgetItem* first = view->topLevelItem(0);
+                if (!first)
+                    return;
+                listed->stop();
+                first->setSelected(true);
+                view->setCurrentItem(first, 0, QItemSelectionModel::NoUpdate);
+                ClickLater(w, door);
+            });
+            listed->start();
+        } else if (auto* save = qobject_cast<SCA_DupSaveReportDlg*>(w)) {
+            QComboBox* format = save->GetFormatCombo();
+            format->setCurrentIndex(format->findText("SQL Database"));
+            save->GetSaveButton()->click();
+        } else if (auto* ask = qobject_cast<QInputDialog*>(w)) {
+            asked = ask->labelText();
+            QTest::keyClicks(ask->findChild<QLineEdit*>(), typed);
+            ask->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        } else {
+            Press(w, QMessageBox::Ok);
+        }
+    });
+    const bool results = door == "Export" || door == "Save";
+    if (results) {
+        window->ViewReport(id);
+    } else {
+        QAction* view = nullptr;
+        for (QAction* a : window->menuBar()->findChildren<QAction*>())
+            if (a->text() == door)
+                view = a;
+        QVERIFY(view);
+        view->trigger();
+    }
+    QCOMPARE(resultsShown, results ? 2 : 0);
+    QCOMPARE(QString::fromStdString(trap.Passwords()), typed + "\n");
+    QVERIFY2(asked.contains("Pwd=********"), qPrintable(script.Seen().join(" / ")));
+    QVERIFY(!asked.contains(QString::fromStdString(stored)));
+    QCOMPARE(script.LeftOpen(), 0);
 }
 
 // The database dialog's own operations run the SQL reporter under their

@@ -75,6 +75,16 @@ const KeptCase kKeptCases[] = {
     {"NothingStored", "Driver=x;Server=db;Pwd=********", "Driver=x;Server=db", 0, "Driver=x;Server=db;Pwd=********"},
     {"NothingKept", "Driver=x;Server=thief;Pwd=given", "Driver=x;Server=db;Pwd=secret", 1,
      "Driver=x;Server=thief;Pwd=given"},
+    // Odd forms as a user writes them, each as the text was shown.
+    {"KeyFirstWithSpacesAroundTheSign", "PASSWORD = ********;Server=db", "PASSWORD = s3cr;Server=db", 1,
+     "PASSWORD = s3cr;Server=db"},
+    {"QuotedValueReadAsTheDriverReadsIt", "Server=db;Pwd=********;b\"", "Server=db;Pwd=\"a;b\"", 1,
+     "Server=db;Pwd=\"a;b\""},
+    // A value that only holds the placeholder among other text is the
+    // caller's own: no stored password goes into it.
+    {"PlaceholderInsideABracedValue", "Server=db;Pwd={********;Server=thief}", "Server=db;Pwd=secret", 1,
+     "Server=db;Pwd={********;Server=thief}"},
+    {"EmptyValueIsNoPassword", "Server=db;Pwd=", "Server=db;Pwd=secret", 1, "Server=db;Pwd="},
 };
 
 INSTANTIATE_TEST_SUITE_P(Texts, SqlInterfaceKeptPasswordTest, testing::ValuesIn(kKeptCases),

@@ -1,10 +1,11 @@
 // Turning the system logon on through a real pelmrs's control port counts as
 // the way back only a listed account (with the users and the configuration
-// rights) that a password may log on: one whose password is locked, unset
-// or whose account expired never logs in through the system logon, and
-// listing it alone leaves the change refused and nothing changed. The
-// accounts are the test's own: ctest runs this under nss_wrapper with a
-// passwd and shadow file that hold them (see tests/CMakeLists.txt).
+// rights) that a password may log on: one whose password is locked, unset,
+// to be changed first or whose account expired never logs in through the
+// system logon, and listing it alone leaves the change refused and nothing
+// changed. The accounts are the test's own: ctest runs this under
+// nss_wrapper with a passwd and shadow file that hold them (see
+// tests/CMakeLists.txt).
 #include "SCA_LogonUser.h"
 #include "SCA_PelimorOperation.h"
 #include "SCA_SppUserList.h"
@@ -62,6 +63,8 @@ INSTANTIATE_TEST_SUITE_P(Accounts, LoginModeLockoutTest,
                          testing::Values(LockoutAccountCase{"PasswordLocked", "locked-admin", false},
                                          LockoutAccountCase{"NoPasswordNoShell", "nobody", false},
                                          LockoutAccountCase{"AccountExpired", "expired-admin", false},
+                                         LockoutAccountCase{"PasswordToChangeFirst", "change-admin", false},
+                                         LockoutAccountCase{"PasswordPastItsLife", "aged-admin", false},
                                          LockoutAccountCase{"NotAnAccount", "no-such-account", false},
                                          LockoutAccountCase{"UsablePassword", "way-in", true}),
                          [](const testing::TestParamInfo<LockoutAccountCase>& info) { return info.param.name; });
