@@ -115,6 +115,8 @@ protected:
     SCA_ULONG FailureLevel() { return IsStopRequested() ? SCA_LEVEL_DEBUG : SCA_LEVEL_ERROR; }
     // 1 when the private temporary directory is there.
     int HasTempDir();
+    // " (<the reason>)" of the server's last refusal, or "".
+    std::string ServerReason() const;
     // A new empty file "<pid>_<id><suffix>" in the private directory. 1 or 0.
     int ClaimTempFile(SCA_ULONG reportId, const char* suffix, std::string* path);
 

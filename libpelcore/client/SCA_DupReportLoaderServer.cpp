@@ -52,6 +52,12 @@ int FlushFile(const std::string& path)
 
 } // namespace
 
+std::string SCA_DupReportLoader::ServerReason() const
+{
+    const std::string& why = m_server ? m_server->GetLastReason() : std::string();
+    return why.empty() ? std::string() : " (" + why + ")";
+}
+
 // --- Starters ---------------------------------------------------------------
 
 int SCA_DupReportLoader::DownloadReport(SCA_ULONG reportId, SCA_DupReport* report)
@@ -328,8 +334,8 @@ int SCA_DupReportLoader::DoDeleteReports()
     return SCA_ForEachReport(Pass("Deleting"), m_reportList, [&](SCA_ListItem<SCA_DupReportInfo*>* it) {
         SCA_ULONG id = it->element->GetReportId();
         if (!m_server->DeleteReport(0, id)) {
-            SCA_REPORT(FailureLevel(), "SCA_DupReportLoader::DoDeleteReports: cannot delete report - %lu",
-                       static_cast<unsigned long>(id));
+            SCA_REPORT(FailureLevel(), "SCA_DupReportLoader::DoDeleteReports: cannot delete report - %lu%s",
+                       static_cast<unsigned long>(id), ServerReason().c_str());
             return 0;
         }
         return 1;
@@ -369,10 +375,12 @@ int SCA_DupReportLoader::DoArchiveReports()
                 ::unlink(temp.c_str());
             return 0;
         }
-        // The copy must read back as the listed report before the server's
-        // one may go.
+        // The copy must read back as the listed report, with the figures
+        // the list gives it (what a removal left of it), before the
+        // server's one may go.
         auto copy = std::make_unique<SCA_DupReport>(m_config, m_userConfig, m_settings);
-        int same = copy->Load(temp.c_str(), nullptr, 1, &error) &&
+        int same = copy->Load(temp.c_str(), nullptr, 1, &error) && copy->GetDupSets() == entry->GetDupSets() &&
+                   copy->GetDupFiles() == entry->GetDupFiles() && copy->GetDiskSpace() == entry->GetDiskSpace() &&
                    std::strcmp(copy->GetDate(), entry->GetDate()) == 0 &&
                    std::strcmp(copy->GetTime(), entry->GetTime()) == 0 &&
                    std::strcmp(copy->GetHostName(), entry->GetHostName()) == 0 &&
@@ -403,8 +411,8 @@ int SCA_DupReportLoader::DoArchiveReports()
             ::unlink(temp.c_str());
         }
         if (!m_server->DeleteReport(0, id)) {
-            SCA_REPORT(FailureLevel(), "SCA_DupReportLoader::DoArchiveReports: cannot delete report - %lu",
-                       static_cast<unsigned long>(id));
+            SCA_REPORT(FailureLevel(), "SCA_DupReportLoader::DoArchiveReports: cannot delete report - %lu%s",
+                       static_cast<unsigned long>(id), ServerReason().c_str());
             return 0;
         }
         return 1;
