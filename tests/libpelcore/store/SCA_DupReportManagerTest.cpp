@@ -253,13 +253,6 @@ TEST_F(DupReportManagerTest, HeldRewriteIsTheServedFileAndSurvivesAStopAndAKill)
         SCA_ULONG error = 0;
         return r.Load(path.c_str(), nullptr, 1, &error) ? static_cast<long>(r.GetDupSetCount()) : -1L;
     };
-    std::string path;
-    ASSERT_EQ(m_manager->GetServedReportFile(id, &path, &reason), 1) << reason;
-    EXPECT_EQ(path, held.string());
-    EXPECT_EQ(setsIn(path), 0);
-    EXPECT_EQ(setsIn(File(id)), 1);
-    EXPECT_EQ(m_manager->GetServedReportFile(id + 1, &path, &reason), 0);
-
     // A kill: another store starts while this one never ended.
     auto restarted = [&](SCA_DupReportManager& other) {
         ASSERT_EQ(other.Init(), 1);
@@ -277,6 +270,13 @@ TEST_F(DupReportManagerTest, HeldRewriteIsTheServedFileAndSurvivesAStopAndAKill)
         SCA_DupReportManager killed(m_product.get(), m_user.get(), nullptr);
         restarted(killed);
     }
+    std::string path;
+    ASSERT_EQ(m_manager->GetServedReportFile(id, &path, &reason), 1) << reason;
+    EXPECT_EQ(path, held.string());
+    EXPECT_EQ(setsIn(path), 0);
+    EXPECT_EQ(setsIn(File(id)), 1);
+    EXPECT_EQ(m_manager->GetServedReportFile(id + 1, &path, &reason), 0);
+
     // A stop.
     Restart();
     restarted(*m_manager);
