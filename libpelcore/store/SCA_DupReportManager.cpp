@@ -188,10 +188,77 @@ int SCA_DupReportManager::WriteHeldCopy(SCA_DupReport* report, SCA_ULONG reportI
 
 void SCA_DupReportManager::DropHeldCopy(SCA_ULONG reportId)
 {
-    const std::string path = HeldCopyPath(reportId);
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportManager: Cannot remove the kept copy %s of a written report: %s",
-                   path.c_str(), std::strerror(errno));
+    for (const std::string& path : {HeldCopyPath(reportId), RewriteMarkPath(reportId)})
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportManager: Cannot remove %s of a written report: %s", path.c_str(),
+                       std::strerror(errno));
+}
+
+std::string SCA_DupReportManager::RewriteMarkPath(SCA_ULONG reportId) const
+{
+    const std::string held = HeldCopyPath(reportId);
+    return held.substr(0, held.size() - 4) + ".pending";
+}
+
+void SCA_DupReportManager::BeginRewrite(SCA_ULONG reportId)
+{
+    const std::string mark = RewriteMarkPath(reportId);
+    SCA_ULONG error = 0;
+    int fd = SCA_CreateDirectory(mark.substr(0, mark.rfind('/')).c_str(), &error)
+                 ? ::open(mark.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600)
+                 : -1;
+    if (fd < 0) {
+        SCA_REPORT(SCA_LEVEL_ERROR,
+                   "SCA_DupReportManager: Cannot mark report " SCA_FMT_UL
+                   " as being rewritten (%s); a stop before it is written may leave it naming removed files",
+                   reportId, std::strerror(errno));
+        return;
+    }
+    ::fsync(fd);
+    ::close(fd);
+}
+
+void SCA_DupReportManager::EndRewrite(SCA_ULONG reportId)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!m_unsaved.count(reportId))
+        ::unlink(RewriteMarkPath(reportId).c_str());
+}
+
+SCA_ULONG SCA_DupReportManager::MendFromDisk(SCA_DupReport* report)
+{
+    SPP_PathHash* paths = report->GetPathHash();
+    std::vector<SCA_ULONG> goneSets;
+    std::vector<std::pair<SCA_ULONG, SCA_ULONG>> goneFiles;
+    for (SCA_DupReport::SetItem& item : *report->GetSetList()) {
+        SCA_DupSet* set = item.element;
+        if (!set)
+            continue;
+        std::vector<SCA_ULONG> missing;
+        for (SCA_DupFileItem& fileItem : *set->GetFileList()) {
+            SCA_DupFile* file = fileItem.element;
+            char full[SCA_PATH_SIZE];
+            struct stat st;
+            if (file && paths->BuildFullName(file->GetPathId(), file->GetName(), full, sizeof(full)) &&
+                ::lstat(full, &st) != 0 && errno == ENOENT)
+                missing.push_back(file->GetFileId());
+        }
+        if (missing.empty())
+            continue;
+        if (set->GetFileCount() < missing.size() + 2) {
+            goneSets.push_back(item.id);
+            continue;
+        }
+        for (SCA_ULONG fileId : missing)
+            goneFiles.emplace_back(item.id, fileId);
+    }
+    for (SCA_ULONG id : goneSets)
+        report->DeleteSet(id);
+    for (const auto& [setId, fileId] : goneFiles)
+        if (!report->DeleteSetFile(setId, fileId))
+            report->DeleteSet(setId);
+    report->UpdateSelectedCounters();
+    return static_cast<SCA_ULONG>(goneSets.size() + goneFiles.size());
 }
 
 void SCA_DupReportManager::TakeHeldCopies()
@@ -201,14 +268,17 @@ void SCA_DupReportManager::TakeHeldCopies()
     if (!d)
         return;
     std::vector<SCA_ULONG> ids;
+    std::set<SCA_ULONG> marked;
     while (struct dirent* e = ::readdir(d)) {
         unsigned long id = 0;
-        char tail = 0;
         // Only the names the store gives: a half-written copy (".tmp...")
         // never counts.
-        if (std::sscanf(e->d_name, "report_%lu.bk%c", &id, &tail) == 2 && tail == 'r' && id < SCA_NONE &&
-            HeldCopyPath(static_cast<SCA_ULONG>(id)) == dir + "/" + e->d_name)
+        if (std::sscanf(e->d_name, "report_%lu.", &id) != 1 || id >= SCA_NONE)
+            continue;
+        if (HeldCopyPath(static_cast<SCA_ULONG>(id)) == dir + "/" + e->d_name)
             ids.push_back(static_cast<SCA_ULONG>(id));
+        else if (RewriteMarkPath(static_cast<SCA_ULONG>(id)) == dir + "/" + e->d_name)
+            marked.insert(static_cast<SCA_ULONG>(id));
     }
     ::closedir(d);
     int changed = 0;
@@ -243,6 +313,39 @@ void SCA_DupReportManager::TakeHeldCopies()
                    " still cannot be written as a removal left it; its kept copy %s is served and written later",
                    id, copy.c_str());
         m_unsaved[id] = held;
+    }
+    for (SCA_ULONG id : marked) {
+        if (!m_index.GetListItem(id)) {
+            DropHeldCopy(id);
+            continue;
+        }
+        if (m_unsaved.count(id))
+            continue;
+        // A removal acted on the report and neither its file nor a copy
+        // took what it left: the disk says what it removed.
+        SCA_DupReportRef mended(new (std::nothrow) SCA_DupReport(m_config, m_user, m_settings));
+        const std::string path = ReportFilePath(id);
+        SCA_ULONG error = 0;
+        if (!mended || !mended->Load(path.c_str(), nullptr, 1, &error))
+            continue;
+        if (MendFromDisk(mended.get()) == 0) {
+            DropHeldCopy(id);
+            continue;
+        }
+        SCA_REPORT(SCA_LEVEL_WARNING,
+                   "SCA_DupReportManager::Init: report " SCA_FMT_UL
+                   " was being rewritten by a removal when the server ended; the files gone from the disk are "
+                   "taken out of it",
+                   id);
+        m_index.UpdateReportFigures(id, mended.get());
+        changed = 1;
+        if (mended->Save(path.c_str(), nullptr, &error)) {
+            DropHeldCopy(id);
+            continue;
+        }
+        m_unsaved[id] = mended;
+        std::string why;
+        WriteHeldCopy(mended.get(), id, &why);
     }
     if (changed)
         SaveIndexLocked();
@@ -936,8 +1039,8 @@ int SCA_DupReportManager::DeleteLocal(const std::set<SCA_ULONG>& reportIds, std:
         }
         m_index.DeleteReport(reportId);
         DropCached(0, reportId);
-        if (m_unsaved.erase(reportId))
-            DropHeldCopy(reportId);
+        m_unsaved.erase(reportId);
+        DropHeldCopy(reportId);
         m_displays.erase(reportId);
     }
     if (kept.empty())

@@ -108,6 +108,15 @@ public:
     // exports or archives a report hands out this file. 0 with the reason
     // when the id is not listed or the served report cannot be put in a file.
     int GetServedReportFile(SCA_ULONG reportId, std::string* path, std::string* reason = nullptr);
+    // A removal is about to act on the files of a local report: a mark
+    // beside the reports (an empty file, which a full disk still takes)
+    // stays until the report file holds what the removal leaves. A store
+    // that starts and finds a mark without a kept copy (the server was
+    // stopped or killed before either could be written) takes out of the
+    // report the files that are gone from the disk. EndRewrite takes the
+    // mark back when the removal changed nothing in the report.
+    void BeginRewrite(SCA_ULONG reportId);
+    void EndRewrite(SCA_ULONG reportId);
     int LoadReport(SCA_ULONG reportsMode, SCA_ULONG reportId, SCA_DupReport* report, SCA_ProgressObj* progress);
 
     int GetReport(SCA_ULONG reportsMode, SCA_ULONG reportId, SCA_DupReportRef* report);
@@ -199,8 +208,14 @@ private:
     void DropHeldCopy(SCA_ULONG reportId);
     // At Init, under the lock: every held copy of a listed report is
     // written to its report file, or served in its place with the figures
-    // it has; a copy of a report no longer listed goes.
+    // it has; a copy of a report no longer listed goes. A listed report
+    // marked by BeginRewrite without a copy is mended from the disk.
     void TakeHeldCopies();
+    // "<reports directory>/rewritten/report_%.6lu.pending".
+    std::string RewriteMarkPath(SCA_ULONG reportId) const;
+    // Takes out of a report the files no longer on the disk (a set left
+    // with fewer than two goes whole); how many sets or files went.
+    static SCA_ULONG MendFromDisk(SCA_DupReport* report);
     void DropCached(SCA_ULONG reportsMode, SCA_ULONG reportId);
     // Loads a report for the cache (no lock held); null on failure.
     SCA_DupReportRef LoadForCache(SCA_ULONG reportsMode, SCA_ULONG reportId, const std::string& fileName);

@@ -562,6 +562,7 @@ enum class HeldDoor { Export, ArchiveAll, AfterStop, AfterKill };
 struct HeldCase {
     const char* name;
     HeldDoor door;
+    RewriteBlock block = RewriteBlock::ReportFileImmutable;
 };
 
 void PrintTo(const HeldCase& c, std::ostream* os)
@@ -592,15 +593,15 @@ protected:
     }
 };
 
-// A removal whose report file was made immutable as the removal read it
-// leaves the server holding the report without the removed sets. Every door
-// that hands the report out hands out that report, never the stale file:
-// an export, and an archive (whose copy holds no removed set; the server's
-// report stays listed as its file cannot go, and the archive says so). A
-// stop (SIGTERM) or a kill before the file can be written loses nothing:
-// after the restart the list and the exported report still show what the
-// removal left, and once the file may be replaced the server writes it
-// there.
+// A removal whose report file was made immutable, or whose data root
+// filled, as the removal read it leaves the server holding the report
+// without the removed sets. Every door that hands the report out hands out
+// that report, never the stale file: an export, and an archive (whose copy
+// holds no removed set; the server's report stays listed as its file cannot
+// go, and the archive says so). A stop (SIGTERM) or a kill before the file
+// can be written loses nothing: after the restart (the disk still full)
+// the list and the exported report still show what the removal left, and
+// once the file may be replaced the server writes it there.
 TEST_P(PelimorHeldRewrite, ReportsAreHandedOutAsServed)
 {
     REQUIRE_SERVER();
@@ -614,6 +615,11 @@ TEST_P(PelimorHeldRewrite, ReportsAreHandedOutAsServed)
     StartServer();
     EditServerUserConfig(nullptr);
     const fs::path reports = m_reports;
+    const bool full = c.block == RewriteBlock::DataRootFull;
+    if (full && !MountSmallDisk(reports))
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    int filler = full ? open((reports / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600) : -1;
+    ASSERT_TRUE(!full || filler >= 0);
     std::atomic<bool> blocked{false};
     std::string reportFile;
     static const std::regex reportName(".*/report_[0-9]+\\.bkr");
@@ -623,20 +629,28 @@ TEST_P(PelimorHeldRewrite, ReportsAreHandedOutAsServed)
             if (blocked || !std::regex_match(path, reportName) || fstat(fd, &st) != 0 || st.st_size == 0)
                 return;
             reportFile = path;
-            blocked = pelmr_test::SetImmutableFd(fd, true);
+            blocked = full ? FillUp(filler) : pelmr_test::SetImmutableFd(fd, true);
         });
         if (!gate.Ready())
             GTEST_SKIP() << "no fanotify permission events here";
         RunResult r = Server({"-server_execute_command", "Clean"});
-        if (!blocked)
+        if (!blocked && !full)
             GTEST_SKIP() << "a file cannot be made immutable here";
+        ASSERT_TRUE(blocked) << r.out;
         EXPECT_EQ(r.code, 1) << r.out;
     }
     // The file may be replaced again however the test ends.
     struct Unblock {
         std::string file;
+        int filler;
+        fs::path fillerPath;
         void Release()
         {
+            if (filler >= 0) {
+                close(filler);
+                fs::remove(fillerPath);
+                filler = -1;
+            }
             int fd = file.empty() ? -1 : open(file.c_str(), O_RDONLY | O_CLOEXEC);
             if (fd >= 0) {
                 pelmr_test::SetImmutableFd(fd, false);
@@ -645,7 +659,7 @@ TEST_P(PelimorHeldRewrite, ReportsAreHandedOutAsServed)
             file.clear();
         }
         ~Unblock() { Release(); }
-    } unblock{reportFile};
+    } unblock{full ? std::string() : reportFile, filler, reports / "filler"};
     const std::pair<long, long> stale = Figures(reportFile), left{0, 0};
     ASSERT_EQ(stale.first, 2) << "the file still holds the removed sets";
     const std::vector<std::string> listed = ListedReports();
@@ -682,16 +696,18 @@ TEST_P(PelimorHeldRewrite, ReportsAreHandedOutAsServed)
     StopServer();
     EXPECT_EQ(Figures(reportFile), left);
     EXPECT_FALSE(fs::exists(reports / "rewritten" / fs::path(reportFile).filename()));
+    EXPECT_TRUE(!fs::exists(reports / "rewritten") || fs::is_empty(reports / "rewritten"));
     StartServer();
     EXPECT_EQ(ListedReports(), listed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Doors, PelimorHeldRewrite,
-                         testing::Values(HeldCase{"Export", HeldDoor::Export},
-                                         HeldCase{"ArchiveAll", HeldDoor::ArchiveAll},
-                                         HeldCase{"AfterStop", HeldDoor::AfterStop},
-                                         HeldCase{"AfterKill", HeldDoor::AfterKill}),
-                         [](const testing::TestParamInfo<HeldCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Doors, PelimorHeldRewrite,
+    testing::Values(HeldCase{"Export", HeldDoor::Export}, HeldCase{"ArchiveAll", HeldDoor::ArchiveAll},
+                    HeldCase{"AfterStop", HeldDoor::AfterStop}, HeldCase{"AfterKill", HeldDoor::AfterKill},
+                    HeldCase{"AfterStop_DataRootFull", HeldDoor::AfterStop, RewriteBlock::DataRootFull},
+                    HeldCase{"AfterKill_DataRootFull", HeldDoor::AfterKill, RewriteBlock::DataRootFull}),
+    [](const testing::TestParamInfo<HeldCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
 // Deleting a report whose index cannot be written, or whose file cannot be

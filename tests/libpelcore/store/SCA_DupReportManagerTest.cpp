@@ -291,6 +291,34 @@ TEST_F(DupReportManagerTest, HeldRewriteIsTheServedFileAndSurvivesAStopAndAKill)
     EXPECT_EQ(path, File(id).string());
 }
 
+// A removal marks the report it acts on; a store that starts and finds the
+// mark without a kept copy (the server ended before either the file or a
+// copy could take the rewrite) takes out of the report the files gone from
+// the disk, here every one, and writes it. A mark taken back (the removal
+// changed nothing) leaves the report as it is.
+TEST_F(DupReportManagerTest, MarkedRewriteWithoutACopyIsMendedFromTheDisk)
+{
+    const SCA_ULONG acted = Add("acted"), untouched = Add("untouched");
+    const fs::path marks = fs::path(m_dir) / "rewritten";
+    m_manager->BeginRewrite(acted);
+    m_manager->BeginRewrite(untouched);
+    m_manager->EndRewrite(untouched);
+    Restart();
+    SCA_DupReportInfo entry;
+    ASSERT_EQ(m_manager->GetReportInfo(0, acted, &entry), 1);
+    EXPECT_EQ(entry.GetDupSets(), 0u);
+    ASSERT_EQ(m_manager->GetReportInfo(0, untouched, &entry), 1);
+    EXPECT_EQ(entry.GetDupSets(), 1u);
+    SCA_DupReport onDisk(m_product.get(), m_user.get(), nullptr);
+    SCA_ULONG error = 0;
+    ASSERT_EQ(onDisk.Load(File(acted).c_str(), nullptr, 1, &error), 1);
+    EXPECT_EQ(onDisk.GetDupSetCount(), 0u);
+    EXPECT_TRUE(fs::is_empty(marks));
+    Restart();
+    ASSERT_EQ(m_manager->GetReportInfo(0, untouched, &entry), 1);
+    EXPECT_EQ(entry.GetDupSets(), 1u);
+}
+
 // --- Deletes. ------------------------------------------------------------
 
 // A report whose file cannot be removed (immutable) is not deleted: it
