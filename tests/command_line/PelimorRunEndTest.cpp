@@ -27,6 +27,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <regex>
 #include <string>
@@ -674,8 +675,17 @@ TEST_P(PelimorHeldRewrite, ReportsAreHandedOutAsServed)
         else
             KillServer();
         EXPECT_EQ(Figures(reportFile), stale);
+        // A kill that cut the save of a kept copy short leaves its
+        // temporary file beside it: the start takes it away.
+        const fs::path cut = reports / "rewritten" / (fs::path(reportFile).filename().string() + ".tmpAbC123");
+        if (c.door == HeldDoor::AfterKill) {
+            fs::create_directories(cut.parent_path());
+            std::ofstream(cut) << "half";
+            fs::last_write_time(cut, fs::file_time_type::clock::now() - std::chrono::minutes(5));
+        }
         StartServer();
         EXPECT_EQ(ListedReports(), listed);
+        EXPECT_FALSE(fs::exists(cut));
     }
     const fs::path out = Path("out");
     fs::create_directories(out);
