@@ -17,6 +17,7 @@
 #include "SCA_ShellExecute.h"
 #include "SCA_SummaryReportDlg.h"
 #include "SPP_ReportFormat.h"
+#include "TestSandbox.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -153,7 +154,7 @@ private slots:
     void DetachedFromReportsOnlyUsesItsServer();
     void ReportsOnlyBoxRaisedDuringACallTakesItsAnswer();
     void ReportWithErrorsIsMarkedAndNeverReplacesACompleteOne();
-    void ExportHandsOutTheReportTheServerServes();
+    void ExportIsTheServedReportAndADeleteThatCannotRemoveKeepsIt();
     void ReportsOnlyKeepsItsPasswordOutOfTheProcessList();
     void cleanupTestCase();
 
@@ -1235,8 +1236,9 @@ void ReportsDialogTest::ReportsOnlyBoxRaisedDuringACallTakesItsAnswer()
 // A report a removal left while its file could not take it: the server
 // keeps it beside its reports and serves it. The dialog's export (the
 // product's own format, chosen from the Export button's menu) writes that
-// report, never the stale file the server's store still holds.
-void ReportsDialogTest::ExportHandsOutTheReportTheServerServes()
+// report, never the stale file the server's store still holds. Its delete
+// fails while that file cannot be removed, and the report stays listed.
+void ReportsDialogTest::ExportIsTheServedReportAndADeleteThatCannotRemoveKeepsIt()
 {
     Server server("held", Server::kDrawnPort);
     QVERIFY(server.Started());
@@ -1296,6 +1298,20 @@ void ReportsDialogTest::ExportHandsOutTheReportTheServerServes()
     SCA_DupReport stale(nullptr, nullptr, nullptr);
     QVERIFY(stale.Load(file.c_str(), nullptr, 1, &error));
     QCOMPARE(stale.GetDupSetCount(), SCA_ULONG(1));
+
+    // Its delete (Delete All Reports, confirmed) leaves it listed, as its
+    // file cannot be removed, and the client's log says which file.
+    {
+        pelmr_test::ReportCatcher catcher;
+        bool deleted = false;
+        answers.Run([&] { deleted = ClickMenuEntry(d->GetButton("Delete"), "Delete All Reports"); },
+                    {Answers::Press(QMessageBox::Yes)});
+        QVERIFY(deleted);
+        QVERIFY2(catcher.HasText(file.string() + " cannot be removed (Operation not permitted)"), file.c_str());
+    }
+    QVERIFY(d->FillDialog());
+    QVERIFY(SelectRow(d, "Held Search"));
+    QVERIFY(fs::exists(file));
 }
 
 void ReportsDialogTest::ReportWithErrorsIsMarkedAndNeverReplacesACompleteOne()
