@@ -164,6 +164,8 @@ void SCA_PelimorCtrl::RemoveLeftoverTempFiles()
     // ever take it away.
     SCA_RemoveLeftoverTempFiles(SCA_GetDataRootPath().c_str());
     SCA_RemoveLeftoverTempFiles(m_userConfig.GetReportsDirectory());
+    // And beside the copies of rewritten reports the store keeps there.
+    SCA_RemoveLeftoverTempFiles((std::string(m_userConfig.GetReportsDirectory()) + "/rewritten").c_str());
 }
 
 int SCA_PelimorCtrl::LoadBatchCommands()

@@ -378,10 +378,12 @@ int SCA_DupReportLoader::DoArchiveReports()
                 ::unlink(temp.c_str());
             return 0;
         }
-        // The copy must read back as the listed report before the server's
-        // one may go.
+        // The copy must read back as the listed report, with the figures
+        // the list gives it (what a removal left of it), before the
+        // server's one may go.
         auto copy = std::make_unique<SCA_DupReport>(m_config, m_userConfig, m_settings);
-        int same = copy->Load(temp.c_str(), nullptr, 1, &error) &&
+        int same = copy->Load(temp.c_str(), nullptr, 1, &error) && copy->GetDupSets() == entry->GetDupSets() &&
+                   copy->GetDupFiles() == entry->GetDupFiles() && copy->GetDiskSpace() == entry->GetDiskSpace() &&
                    std::strcmp(copy->GetDate(), entry->GetDate()) == 0 &&
                    std::strcmp(copy->GetTime(), entry->GetTime()) == 0 &&
                    std::strcmp(copy->GetHostName(), entry->GetHostName()) == 0 &&

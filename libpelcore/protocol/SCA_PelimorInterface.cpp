@@ -564,6 +564,10 @@ int SCA_PelimorInterface::GetLocalReport(SCA_ULONG reportId, SCA_DupReport* repo
     std::lock_guard<std::recursive_mutex> lk(GetCallLock());
     char serverName[SCA_PATH_SIZE];
     if (!GetReportFileName(reportId, serverName)) {
+        // The server holds the report in memory and cannot put it in a file
+        // now (a full disk): it is read as the server serves it instead.
+        if (GetReport(0, reportId, report))
+            return 1;
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorInterface::GetLocalReport: cannot get report info for - %lu",
                    SCA_UL(reportId));
         return 0;

@@ -162,7 +162,224 @@ int SCA_DupReportManager::Init()
     // Rewritten reports still waiting for their files describe the disk.
     for (const auto& [id, report] : m_unsaved)
         m_index.UpdateReportFigures(id, report.get());
+    TakeHeldCopies();
     return ok;
+}
+
+std::string SCA_DupReportManager::HeldCopyPath(SCA_ULONG reportId) const
+{
+    char name[64];
+    std::snprintf(name, sizeof(name), "/rewritten/report_%.6" PRIu32 ".bkr", reportId);
+    return std::string(m_user ? m_user->GetReportsDirectory() : "") + name;
+}
+
+int SCA_DupReportManager::WriteHeldCopy(SCA_DupReport* report, SCA_ULONG reportId, std::string* reason)
+{
+    const std::string path = HeldCopyPath(reportId);
+    const std::string dir = path.substr(0, path.rfind('/'));
+    SCA_ThreadErrors errors;
+    SCA_ULONG error = 0;
+    if (report && SCA_CreateDirectory(dir.c_str(), &error) && report->Save(path.c_str(), nullptr, &error))
+        return 1;
+    if (reason)
+        *reason = ReasonOf(errors, "its copy cannot be written");
+    return 0;
+}
+
+void SCA_DupReportManager::DropHeldCopy(SCA_ULONG reportId)
+{
+    for (const std::string& path : {HeldCopyPath(reportId), RewriteMarkPath(reportId)})
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportManager: Cannot remove %s of a written report: %s", path.c_str(),
+                       std::strerror(errno));
+}
+
+std::string SCA_DupReportManager::RewriteMarkPath(SCA_ULONG reportId) const
+{
+    const std::string held = HeldCopyPath(reportId);
+    return held.substr(0, held.size() - 4) + ".pending";
+}
+
+void SCA_DupReportManager::BeginRewrite(SCA_ULONG reportId)
+{
+    const std::string mark = RewriteMarkPath(reportId);
+    SCA_ULONG error = 0;
+    int fd = SCA_CreateDirectory(mark.substr(0, mark.rfind('/')).c_str(), &error)
+                 ? ::open(mark.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600)
+                 : -1;
+    if (fd < 0) {
+        SCA_REPORT(SCA_LEVEL_ERROR,
+                   "SCA_DupReportManager: Cannot mark report " SCA_FMT_UL
+                   " as being rewritten (%s); a stop before it is written may leave it naming removed files",
+                   reportId, std::strerror(errno));
+        return;
+    }
+    ::fsync(fd);
+    ::close(fd);
+}
+
+void SCA_DupReportManager::EndRewrite(SCA_ULONG reportId)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!m_unsaved.count(reportId))
+        ::unlink(RewriteMarkPath(reportId).c_str());
+}
+
+SCA_ULONG SCA_DupReportManager::MendFromDisk(SCA_DupReport* report)
+{
+    SPP_PathHash* paths = report->GetPathHash();
+    std::vector<SCA_ULONG> goneSets;
+    std::vector<std::pair<SCA_ULONG, SCA_ULONG>> goneFiles;
+    for (SCA_DupReport::SetItem& item : *report->GetSetList()) {
+        SCA_DupSet* set = item.element;
+        if (!set)
+            continue;
+        std::vector<SCA_ULONG> missing;
+        for (SCA_DupFileItem& fileItem : *set->GetFileList()) {
+            SCA_DupFile* file = fileItem.element;
+            char full[SCA_PATH_SIZE];
+            struct stat st;
+            if (file && paths->BuildFullName(file->GetPathId(), file->GetName(), full, sizeof(full)) &&
+                ::lstat(full, &st) != 0 && errno == ENOENT)
+                missing.push_back(file->GetFileId());
+        }
+        if (missing.empty())
+            continue;
+        if (set->GetFileCount() < missing.size() + 2) {
+            goneSets.push_back(item.id);
+            continue;
+        }
+        for (SCA_ULONG fileId : missing)
+            goneFiles.emplace_back(item.id, fileId);
+    }
+    for (SCA_ULONG id : goneSets)
+        report->DeleteSet(id);
+    for (const auto& [setId, fileId] : goneFiles)
+        if (!report->DeleteSetFile(setId, fileId))
+            report->DeleteSet(setId);
+    report->UpdateSelectedCounters();
+    return static_cast<SCA_ULONG>(goneSets.size() + goneFiles.size());
+}
+
+void SCA_DupReportManager::TakeHeldCopies()
+{
+    const std::string dir = HeldCopyPath(0).substr(0, HeldCopyPath(0).rfind('/'));
+    DIR* d = ::opendir(dir.c_str());
+    if (!d)
+        return;
+    std::vector<SCA_ULONG> ids;
+    std::set<SCA_ULONG> marked;
+    while (struct dirent* e = ::readdir(d)) {
+        unsigned long id = 0;
+        // Only the names the store gives: a half-written copy (".tmp...")
+        // never counts.
+        if (std::sscanf(e->d_name, "report_%lu.", &id) != 1 || id >= SCA_NONE)
+            continue;
+        if (HeldCopyPath(static_cast<SCA_ULONG>(id)) == dir + "/" + e->d_name)
+            ids.push_back(static_cast<SCA_ULONG>(id));
+        else if (RewriteMarkPath(static_cast<SCA_ULONG>(id)) == dir + "/" + e->d_name)
+            marked.insert(static_cast<SCA_ULONG>(id));
+    }
+    ::closedir(d);
+    int changed = 0;
+    for (SCA_ULONG id : ids) {
+        const std::string copy = HeldCopyPath(id);
+        if (!m_index.GetListItem(id)) {
+            DropHeldCopy(id);
+            continue;
+        }
+        // The one in memory is the later one.
+        if (m_unsaved.count(id))
+            continue;
+        SCA_DupReportRef held(new (std::nothrow) SCA_DupReport(m_config, m_user, m_settings));
+        SCA_ULONG error = 0;
+        struct stat st;
+        if (!held || ::lstat(copy.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+            !held->Load(copy.c_str(), nullptr, 1, &error)) {
+            SCA_REPORT(SCA_LEVEL_ERROR,
+                       "SCA_DupReportManager::Init: The kept copy %s of report " SCA_FMT_UL
+                       " as a removal left it cannot be read; its report file is served",
+                       copy.c_str(), id);
+            continue;
+        }
+        m_index.UpdateReportFigures(id, held.get());
+        changed = 1;
+        if (held->Save(ReportFilePath(id).c_str(), nullptr, &error)) {
+            DropHeldCopy(id);
+            continue;
+        }
+        SCA_REPORT(SCA_LEVEL_ERROR,
+                   "SCA_DupReportManager::Init: report " SCA_FMT_UL
+                   " still cannot be written as a removal left it; its kept copy %s is served and written later",
+                   id, copy.c_str());
+        m_unsaved[id] = held;
+    }
+    for (SCA_ULONG id : marked) {
+        if (!m_index.GetListItem(id)) {
+            DropHeldCopy(id);
+            continue;
+        }
+        if (m_unsaved.count(id))
+            continue;
+        // A removal acted on the report and neither its file nor a copy
+        // took what it left: the disk says what it removed.
+        SCA_DupReportRef mended(new (std::nothrow) SCA_DupReport(m_config, m_user, m_settings));
+        const std::string path = ReportFilePath(id);
+        SCA_ULONG error = 0;
+        if (!mended || !mended->Load(path.c_str(), nullptr, 1, &error))
+            continue;
+        if (MendFromDisk(mended.get()) == 0) {
+            DropHeldCopy(id);
+            continue;
+        }
+        SCA_REPORT(SCA_LEVEL_WARNING,
+                   "SCA_DupReportManager::Init: report " SCA_FMT_UL
+                   " was being rewritten by a removal when the server ended; the files gone from the disk are "
+                   "taken out of it",
+                   id);
+        m_index.UpdateReportFigures(id, mended.get());
+        changed = 1;
+        if (mended->Save(path.c_str(), nullptr, &error)) {
+            DropHeldCopy(id);
+            continue;
+        }
+        m_unsaved[id] = mended;
+        std::string why;
+        WriteHeldCopy(mended.get(), id, &why);
+    }
+    if (changed)
+        SaveIndexLocked();
+}
+
+int SCA_DupReportManager::GetServedReportFile(SCA_ULONG reportId, std::string* path, std::string* reason)
+{
+    SCA_DupReportRef held;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (!m_index.GetListItem(reportId)) {
+            if (reason)
+                *reason = "report " + std::to_string(reportId) + " is not listed";
+            return 0;
+        }
+        auto it = m_unsaved.find(reportId);
+        if (it == m_unsaved.end()) {
+            *path = ReportFilePath(reportId);
+            return 1;
+        }
+        held = it->second;
+    }
+    // Its report file is stale: the copy kept beside it is what is served.
+    const std::string copy = HeldCopyPath(reportId);
+    struct stat st;
+    std::string why;
+    if ((::lstat(copy.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) && !WriteHeldCopy(held.get(), reportId, &why)) {
+        if (reason)
+            *reason = "report " + std::to_string(reportId) +
+                      " as a removal left it is held in memory and cannot be put in a file (" + why + ")";
+        return 0;
+    }
+    *path = copy;
+    return 1;
 }
 
 int SCA_DupReportManager::RebuildIndex(int damaged)
@@ -463,7 +680,8 @@ int SCA_DupReportManager::SaveReport(SCA_DupReport* report, SCA_ULONG reportId)
     std::lock_guard<std::mutex> guard(m_lock);
     // A rewritten report waiting for its file is handed out by the store:
     // that is what a caller saves.
-    m_unsaved.erase(reportId);
+    if (m_unsaved.erase(reportId))
+        DropHeldCopy(reportId);
     return 1;
 }
 
@@ -493,6 +711,13 @@ int SCA_DupReportManager::RewriteReport(SCA_DupReport* report, SCA_ULONG reportI
         kept.reset(new (std::nothrow) SCA_DupReport(m_config, m_user, m_settings));
         if (kept && !CopyReport(report, kept.get()))
             kept.reset();
+        // Kept on disk too, so that a stop or a kill does not lose it.
+        std::string held;
+        if (!WriteHeldCopy(report, reportId, &held))
+            SCA_REPORT(SCA_LEVEL_ERROR,
+                       "SCA_DupReportManager::RewriteReport: report " SCA_FMT_UL
+                       " as the removal left it cannot be kept on disk either (%s); a stop loses it",
+                       reportId, SCA_ShownText(held).c_str());
     }
     std::lock_guard<std::mutex> guard(m_lock);
     if (!m_index.GetListItem(reportId)) {
@@ -501,9 +726,10 @@ int SCA_DupReportManager::RewriteReport(SCA_DupReport* report, SCA_ULONG reportI
             ::unlink(path.c_str());
         return 1;
     }
-    if (fileWritten)
+    if (fileWritten) {
         m_unsaved.erase(reportId);
-    else if (kept)
+        DropHeldCopy(reportId);
+    } else if (kept)
         m_unsaved[reportId] = kept;
     int indexWritten = SaveIndexLocked();
     if (!indexWritten && why.empty())
@@ -545,8 +771,10 @@ void SCA_DupReportManager::WriteUnsaved()
             continue;
         std::lock_guard<std::mutex> guard(m_lock);
         auto it = m_unsaved.find(id);
-        if (it != m_unsaved.end() && it->second == report)
+        if (it != m_unsaved.end() && it->second == report) {
             m_unsaved.erase(it);
+            DropHeldCopy(id);
+        }
         // Deleted meanwhile: the file written here is not the store's.
         if (!m_index.GetListItem(id))
             ::unlink(path.c_str());
@@ -790,20 +1018,41 @@ int SCA_DupReportManager::DeleteLocal(const std::set<SCA_ULONG>& reportIds, std:
         return 0;
     }
     m_indexUnsaved = 0;
+    std::string kept;
+    std::string keptWhy;
     for (SCA_ULONG reportId : reportIds) {
-        m_index.DeleteReport(reportId);
-        DropCached(0, reportId);
-        m_unsaved.erase(reportId);
         // Only the id's own name, and a link there is removed itself, never
         // what it points to.
         // A report still being saved is not indexed yet: its file is left to
         // its saver, or the index would gain an entry without a file.
         std::string path = ReportFilePath(reportId);
-        if (!m_saving.count(reportId) && SCA_IsFileExists(path.c_str()))
-            SCA_DeleteFileEx(path.c_str(), SCA_DELETEFILE_REPORT_ERRORS);
+        SCA_ULONG error = 0;
+        if (!m_saving.count(reportId) && SCA_IsFileExists(path.c_str()) && !SCA_DeleteFileEx(path.c_str(), 0, &error) &&
+            error != ENOENT) {
+            // A file that stays (immutable, its directory not to be
+            // changed) keeps its report listed: it is never left on disk
+            // where no list names it.
+            kept += (kept.empty() ? "" : ", ") + std::to_string(reportId);
+            if (keptWhy.empty())
+                keptWhy = "its file " + path + " cannot be removed (" + std::strerror(static_cast<int>(error)) + ")";
+            continue;
+        }
+        m_index.DeleteReport(reportId);
+        DropCached(0, reportId);
+        m_unsaved.erase(reportId);
+        DropHeldCopy(reportId);
         m_displays.erase(reportId);
     }
-    return 1;
+    if (kept.empty())
+        return 1;
+    // The index written above no longer lists them.
+    SaveIndexLocked();
+    SCA_REPORT(SCA_LEVEL_ERROR,
+               "SCA_DupReportManager::DeleteReport: Cannot delete report %s: %s; the report stays listed", kept.c_str(),
+               SCA_ShownText(keptWhy).c_str());
+    if (reason)
+        *reason = keptWhy + "; the report stays listed";
+    return 0;
 }
 
 int SCA_DupReportManager::DeleteReport(SCA_ULONG reportsMode, SCA_ULONG reportId, int, std::string* reason)

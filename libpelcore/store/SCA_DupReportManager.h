@@ -98,7 +98,25 @@ public:
     // memory and written at the store's next write (a search's report, a
     // save, a delete, the next removal) and when the store is cleared. 1
     // when the file and the index were written; 0 with the reason.
+    // A rewrite held in memory is also kept on disk beside the reports (see
+    // HeldCopyPath) where it can be, so that a stop or a kill does not lose
+    // it: the next Init takes it back.
     int RewriteReport(SCA_DupReport* report, SCA_ULONG reportId, std::string* reason);
+    // The file that holds the report the store serves for a local id: its
+    // report file, or the kept copy of a rewrite its file could not take
+    // yet (written now when it is not on disk). Every door that hands out,
+    // exports or archives a report hands out this file. 0 with the reason
+    // when the id is not listed or the served report cannot be put in a file.
+    int GetServedReportFile(SCA_ULONG reportId, std::string* path, std::string* reason = nullptr);
+    // A removal is about to act on the files of a local report: a mark
+    // beside the reports (an empty file, which a full disk still takes)
+    // stays until the report file holds what the removal leaves. A store
+    // that starts and finds a mark without a kept copy (the server was
+    // stopped or killed before either could be written) takes out of the
+    // report the files that are gone from the disk. EndRewrite takes the
+    // mark back when the removal changed nothing in the report.
+    void BeginRewrite(SCA_ULONG reportId);
+    void EndRewrite(SCA_ULONG reportId);
     int LoadReport(SCA_ULONG reportsMode, SCA_ULONG reportId, SCA_DupReport* report, SCA_ProgressObj* progress);
 
     int GetReport(SCA_ULONG reportsMode, SCA_ULONG reportId, SCA_DupReportRef* report);
@@ -107,8 +125,10 @@ public:
     // Deletes a report. In the local store the index that no longer lists
     // it is written first and the file goes only then (whatever save says,
     // which older callers pass): an index that cannot be written keeps the
-    // report, listed and on disk, and the failure names the reason (also in
-    // *reason when given).
+    // report, listed and on disk, and a file that cannot be removed (an
+    // immutable file, a directory that may not be changed) keeps the report
+    // listed, the index written again with it; the failure names the reason
+    // and the file (also in *reason when given).
     int DeleteReport(SCA_ULONG reportsMode, SCA_ULONG reportId, int save, std::string* reason = nullptr);
     // Deletes reports of a mode: in the local store all of them with one
     // index write, or none; the database deletes each it can.
@@ -177,6 +197,25 @@ private:
     // Writes the rewritten reports that could not be written before, and
     // the index when it could not be; no lock held.
     void WriteUnsaved();
+    // A rewrite kept on disk while its report file cannot take it:
+    // "<reports directory>/rewritten/report_%.6lu.bkr".
+    std::string HeldCopyPath(SCA_ULONG reportId) const;
+    // Writes the held copy of a rewrite (whole or not at all); no lock held.
+    // 0 with the reason.
+    int WriteHeldCopy(SCA_DupReport* report, SCA_ULONG reportId, std::string* reason);
+    // Removes the held copy once the report file holds the report, or the
+    // report is gone.
+    void DropHeldCopy(SCA_ULONG reportId);
+    // At Init, under the lock: every held copy of a listed report is
+    // written to its report file, or served in its place with the figures
+    // it has; a copy of a report no longer listed goes. A listed report
+    // marked by BeginRewrite without a copy is mended from the disk.
+    void TakeHeldCopies();
+    // "<reports directory>/rewritten/report_%.6lu.pending".
+    std::string RewriteMarkPath(SCA_ULONG reportId) const;
+    // Takes out of a report the files no longer on the disk (a set left
+    // with fewer than two goes whole); how many sets or files went.
+    static SCA_ULONG MendFromDisk(SCA_DupReport* report);
     void DropCached(SCA_ULONG reportsMode, SCA_ULONG reportId);
     // Loads a report for the cache (no lock held); null on failure.
     SCA_DupReportRef LoadForCache(SCA_ULONG reportsMode, SCA_ULONG reportId, const std::string& fileName);

@@ -186,9 +186,24 @@ int SCA_PelimorAgent::GetReportFileName(SCA_ULONG ReportId, char* ReportFileName
                    ReportId);
         return 0;
     }
+    // The file of the report the store serves: a rewrite its report file
+    // could not take yet is handed out from its kept copy, never the stale
+    // file (downloads, exports and archives all start here).
+    std::string path, reason;
+    if (!rm->GetServedReportFile(ReportId, &path, &reason)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetReportFileName: Cannot hand out report " SCA_FMT_UL ": %s",
+                   ReportId, SCA_ShownText(reason).c_str());
+        return 0;
+    }
     // The reply's path field holds the whole buffer: a path that does not
-    // fit is refused by the store, never cut.
-    return rm->BuildReportFileName(ReportId, ReportFileName, SCA_PATH_SIZE);
+    // fit is refused, never cut.
+    if (path.size() >= SCA_PATH_SIZE) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetReportFileName: report file name too long - %s",
+                   SCA_ShownText(path).c_str());
+        return 0;
+    }
+    std::memcpy(ReportFileName, path.c_str(), path.size() + 1);
+    return 1;
 }
 
 int SCA_PelimorAgent::GetNextReportFileName(char* ReportFileName)

@@ -562,6 +562,9 @@ int SCA_DupTaskManager::DoCreateProcTask(SCA_ULONG reportId, SCA_ULONG startMode
                    reportId);
         return 0;
     }
+    // Marked before any file is touched: a stop or kill before its rewrite
+    // is written leaves the store a way to mend it from the disk.
+    reports->BeginRewrite(reportId);
     std::unique_ptr<SCA_DupTask> created(new (std::nothrow) SCA_DupTask(m_config, m_user, m_params, SCA_DUP_TASK_PROC));
     if (!created || !created->GetStatus()) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create task object");

@@ -224,8 +224,12 @@ void SCA_DupTaskManager::ForgetDoneSets(SCA_DupActionProc* proc, SCA_DupReport* 
 {
     // A set whose files were all acted on no longer describes the disk, nor
     // does a file acted on in a set that stays for another try.
-    if (!report || !reports || reportId == SCA_NONE || proc->RemoveDoneSets(report) == 0)
+    if (!report || !reports || reportId == SCA_NONE)
         return;
+    if (proc->RemoveDoneSets(report) == 0) {
+        reports->EndRewrite(reportId);
+        return;
+    }
     std::string reason;
     if (reports->RewriteReport(report, reportId, &reason))
         return;

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <strings.h>
@@ -478,6 +479,18 @@ int SCA_DupWebSrv::SendReportFile(tagSCA_HTTP_WEB_DATA* web, const char* rest)
         dir = m_userConfig->GetReportsDirectory();
         return 1;
     });
+    // A listed report goes out as the store serves it: a rewrite its file
+    // could not take yet comes from the copy kept beside the reports.
+    unsigned long id = 0;
+    char tail = 0;
+    std::string served;
+    if (std::sscanf(name, "report_%lu.bk%c", &id, &tail) == 2 && id < SCA_NONE &&
+        m_reportManager->IsReportExists(0, static_cast<SCA_ULONG>(id))) {
+        std::string reason;
+        if (!m_reportManager->GetServedReportFile(static_cast<SCA_ULONG>(id), &served, &reason))
+            return ErrorPage(web, 500, SCA_ShownText(reason).c_str());
+        dir = served.substr(0, served.rfind('/'));
+    }
     if (dir.empty() || !OpenServedFile(web, dir.c_str(), name))
         return ErrorPage(web, 404, "Report file does not exist");
     web->reply->data.SetContentType(SCA_HttpContentType(name));

@@ -239,9 +239,17 @@ int SCA_DupWebSrv::DeleteReports(tagSCA_HTTP_WEB_DATA* web)
         if (item.element)
             ids.insert(item.element->GetReportId());
     // The local reports go together, with one write of the index, or stay
-    // together; the database's go one by one.
+    // together (but a report whose file cannot be removed stays alone); the
+    // database's go one by one.
     std::string reason;
     if (!m_reportManager->DeleteReports(mode, ids, &reason)) {
+        if (mode == 0) {
+            std::set<SCA_ULONG> gone;
+            for (SCA_ULONG id : ids)
+                if (!m_reportManager->IsReportExists(0, id))
+                    gone.insert(id);
+            ForgetLastReports(this, gone);
+        }
         AddErrorMessage(page, 200, 1, "Cannot delete the selected reports: %s", reason.c_str());
         return 1;
     }

@@ -28,6 +28,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <regex>
 #include <string>
@@ -650,10 +651,175 @@ INSTANTIATE_TEST_SUITE_P(Blocks, PelimorReportRewrite,
                                          RewriteCase{"DataRootFull", RewriteBlock::DataRootFull}),
                          [](const testing::TestParamInfo<RewriteCase>& info) { return std::string(info.param.name); });
 
-// ---------------------------------------------------------------------------
-// Deleting a report whose index cannot be written.
+// The rewrite held while its report file cannot take it, at every door that
+// hands the report out, and across a stop and a kill.
 
-enum class IndexBlock { IndexCannotBeReplaced, DataRootFull };
+enum class HeldDoor { Export, ArchiveAll, AfterStop, AfterKill };
+
+struct HeldCase {
+    const char* name;
+    HeldDoor door;
+    RewriteBlock block = RewriteBlock::ReportFileImmutable;
+};
+
+void PrintTo(const HeldCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PelimorHeldRewrite : public PelimorRunEndTest, public testing::WithParamInterface<HeldCase> {
+protected:
+    void KillServer()
+    {
+        if (m_server <= 0)
+            return;
+        kill(m_server, SIGKILL);
+        waitpid(m_server, nullptr, 0);
+        m_server = -1;
+    }
+
+    // The sets and files of the report file at path (-1 when it cannot be
+    // read).
+    static std::pair<long, long> Figures(const fs::path& path)
+    {
+        SCA_DupReport report(nullptr, nullptr, nullptr);
+        SCA_ULONG error = 0;
+        if (!report.Load(path.c_str(), nullptr, 1, &error))
+            return {-1, -1};
+        return {static_cast<long>(report.GetDupSetCount()), static_cast<long>(report.GetDupFiles())};
+    }
+};
+
+// A removal whose report file was made immutable, or whose data root
+// filled, as the removal read it leaves the server holding the report
+// without the removed sets. Every door that hands the report out hands out
+// that report, never the stale file: an export, and an archive (whose copy
+// holds no removed set; the server's report stays listed as its file cannot
+// go, and the archive says so). A stop (SIGTERM) or a kill before the file
+// can be written loses nothing: after the restart (the disk still full)
+// the list and the exported report still show what the removal left, and
+// once the file may be replaced the server writes it there.
+TEST_P(PelimorHeldRewrite, ReportsAreHandedOutAsServed)
+{
+    REQUIRE_SERVER();
+    const HeldCase& c = GetParam();
+    const std::string tree = DupTree(2);
+    EditServerUserConfig([&](SCA_DupConfigUser& user) {
+        NoteReportsDir(user);
+        AddCommand(user, "Clean", tree, DeleteNewer);
+    });
+    BindServerToPermissions();
+    StartServer();
+    EditServerUserConfig(nullptr);
+    const fs::path reports = m_reports;
+    const bool full = c.block == RewriteBlock::DataRootFull;
+    if (full && !MountSmallDisk(reports))
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    int filler = full ? open((reports / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600) : -1;
+    ASSERT_TRUE(!full || filler >= 0);
+    std::atomic<bool> blocked{false};
+    std::string reportFile;
+    static const std::regex reportName(".*/report_[0-9]+\\.bkr");
+    {
+        pelmr_test::OpenGate gate(reports.string(), [&](const std::string& path, int fd) {
+            struct stat st {};
+            if (blocked || !std::regex_match(path, reportName) || fstat(fd, &st) != 0 || st.st_size == 0)
+                return;
+            reportFile = path;
+            blocked = full ? FillUp(filler) : pelmr_test::SetImmutableFd(fd, true);
+        });
+        if (!gate.Ready())
+            GTEST_SKIP() << "no fanotify permission events here";
+        RunResult r = Server({"-server_execute_command", "Clean"});
+        if (!blocked && !full)
+            GTEST_SKIP() << "a file cannot be made immutable here";
+        ASSERT_TRUE(blocked) << r.out;
+        EXPECT_EQ(r.code, 1) << r.out;
+    }
+    // The file may be replaced again however the test ends.
+    struct Unblock {
+        std::string file;
+        int filler;
+        fs::path fillerPath;
+        void Release()
+        {
+            if (filler >= 0) {
+                close(filler);
+                fs::remove(fillerPath);
+                filler = -1;
+            }
+            int fd = file.empty() ? -1 : open(file.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd >= 0) {
+                pelmr_test::SetImmutableFd(fd, false);
+                close(fd);
+            }
+            file.clear();
+        }
+        ~Unblock() { Release(); }
+    } unblock{full ? std::string() : reportFile, filler, reports / "filler"};
+    const std::pair<long, long> stale = Figures(reportFile), left{0, 0};
+    ASSERT_EQ(stale.first, 2) << "the file still holds the removed sets";
+    const std::vector<std::string> listed = ListedReports();
+    ASSERT_EQ(listed.size(), 1u);
+    const std::string id = listed[0].substr(0, listed[0].find(' '));
+    char exported[64];
+    std::snprintf(exported, sizeof(exported), "pelimor_report_%.6lu.bkr", std::stoul(id));
+
+    if (c.door == HeldDoor::AfterStop || c.door == HeldDoor::AfterKill) {
+        if (c.door == HeldDoor::AfterStop)
+            StopServer();
+        else
+            KillServer();
+        EXPECT_EQ(Figures(reportFile), stale);
+        // A kill that cut the save of a kept copy short leaves its
+        // temporary file beside it: the start takes it away.
+        const fs::path cut = reports / "rewritten" / (fs::path(reportFile).filename().string() + ".tmpAbC123");
+        if (c.door == HeldDoor::AfterKill) {
+            fs::create_directories(cut.parent_path());
+            std::ofstream(cut) << "half";
+            fs::last_write_time(cut, fs::file_time_type::clock::now() - std::chrono::minutes(5));
+        }
+        StartServer();
+        EXPECT_EQ(ListedReports(), listed);
+        EXPECT_FALSE(fs::exists(cut));
+    }
+    const fs::path out = Path("out");
+    fs::create_directories(out);
+    if (c.door == HeldDoor::ArchiveAll) {
+        RunResult r = Server({"-server_archive_all_reports", "-reports_dir", out.string()});
+        EXPECT_NE(r.code, 0) << r.out;
+        EXPECT_TRUE(Contains(r.out, reportFile + " cannot be removed")) << r.out;
+        EXPECT_EQ(ListedReports(), listed);
+    } else {
+        RunResult r = Server({"-server_export_reports", "-reports_dir", out.string()});
+        EXPECT_EQ(r.code, 0) << r.out;
+    }
+    EXPECT_EQ(Figures(out / exported), left);
+
+    // Once the file may be replaced, the server's next write puts the
+    // report there, and the kept copy goes.
+    unblock.Release();
+    StopServer();
+    EXPECT_EQ(Figures(reportFile), left);
+    EXPECT_FALSE(fs::exists(reports / "rewritten" / fs::path(reportFile).filename()));
+    EXPECT_TRUE(!fs::exists(reports / "rewritten") || fs::is_empty(reports / "rewritten"));
+    StartServer();
+    EXPECT_EQ(ListedReports(), listed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Doors, PelimorHeldRewrite,
+    testing::Values(HeldCase{"Export", HeldDoor::Export}, HeldCase{"ArchiveAll", HeldDoor::ArchiveAll},
+                    HeldCase{"AfterStop", HeldDoor::AfterStop}, HeldCase{"AfterKill", HeldDoor::AfterKill},
+                    HeldCase{"AfterStop_DataRootFull", HeldDoor::AfterStop, RewriteBlock::DataRootFull},
+                    HeldCase{"AfterKill_DataRootFull", HeldDoor::AfterKill, RewriteBlock::DataRootFull}),
+    [](const testing::TestParamInfo<HeldCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Deleting a report whose index cannot be written, or whose file cannot be
+// removed.
+
+enum class IndexBlock { IndexCannotBeReplaced, DataRootFull, ReportFileImmutable };
 
 struct DeleteCase {
     const char* name;
@@ -669,9 +835,11 @@ void PrintTo(const DeleteCase& c, std::ostream* os)
 
 class PelimorReportDelete : public PelimorRunEndTest, public testing::WithParamInterface<DeleteCase> {};
 
-// A delete while the index cannot be written fails and leaves the report as
-// it was: listed, on disk, also after a restart; the server's log says why.
-// Once the index can be written the same delete removes both for good.
+// A delete while the index cannot be written, or of a report whose file
+// cannot be removed (immutable), fails and leaves the report as it was:
+// listed, on disk, also after a restart; the answer and the server's log
+// say why (the file that stays, by name). Once the block is gone the same
+// delete removes both for good.
 TEST_P(PelimorReportDelete, KeepsTheReportListedAndOnDiskWhileTheIndexCannotBeWritten)
 {
     REQUIRE_SERVER();
@@ -694,9 +862,20 @@ TEST_P(PelimorReportDelete, KeepsTheReportListedAndOnDiskWhileTheIndexCannotBeWr
     ASSERT_EQ(files.size(), 1u);
 
     const fs::path index = reports / "report_index.bkx", kept = reports / "index.kept";
+    const fs::path file = reports / files[0];
+    std::string why = "the report index cannot be written without it (";
+    int fd = -1;
     if (c.block == IndexBlock::IndexCannotBeReplaced) {
         fs::rename(index, kept);
         fs::create_directories(index / "in-the-way");
+    } else if (c.block == IndexBlock::ReportFileImmutable) {
+        fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        if (!pelmr_test::SetImmutableFd(fd, true)) {
+            close(fd);
+            GTEST_SKIP() << "a file cannot be made immutable here";
+        }
+        why = "its file " + file.string() + " cannot be removed (Operation not permitted)";
     } else {
         ASSERT_TRUE(FillUp(reports));
     }
@@ -704,16 +883,19 @@ TEST_P(PelimorReportDelete, KeepsTheReportListedAndOnDiskWhileTheIndexCannotBeWr
     EXPECT_EQ(r.code, 1) << r.out;
     EXPECT_TRUE(Contains(r.out, c.says)) << r.out;
     if (*c.says) {
-        EXPECT_TRUE(Contains(r.out, "the report index cannot be written without it (")) << r.out;
+        EXPECT_TRUE(Contains(r.out, why)) << r.out;
     }
     EXPECT_EQ(ListedReports(), listed);
     EXPECT_EQ(ReportFiles(reports), files);
     RunResult log = Server({"-server_debug_log"});
-    EXPECT_TRUE(Contains(log.out, "the report index cannot be written without it (")) << log.out;
+    EXPECT_TRUE(Contains(log.out, why)) << log.out;
 
     if (c.block == IndexBlock::IndexCannotBeReplaced) {
         fs::remove_all(index);
         fs::rename(kept, index);
+    } else if (c.block == IndexBlock::ReportFileImmutable) {
+        EXPECT_TRUE(pelmr_test::SetImmutableFd(fd, false));
+        close(fd);
     } else {
         fs::remove(reports / "filler");
     }
@@ -745,6 +927,14 @@ INSTANTIATE_TEST_SUITE_P(Doors, PelimorReportDelete,
                                                     ""},
                                          DeleteCase{"DeleteAllReports_DataRootFull",
                                                     IndexBlock::DataRootFull,
+                                                    {"-server_delete_all_reports"},
+                                                    ""},
+                                         DeleteCase{"DeleteReport_ReportFileImmutable",
+                                                    IndexBlock::ReportFileImmutable,
+                                                    {"-server_delete_report", "-id", "0"},
+                                                    "Cannot delete duplicate files search report 0 ("},
+                                         DeleteCase{"DeleteAllReports_ReportFileImmutable",
+                                                    IndexBlock::ReportFileImmutable,
                                                     {"-server_delete_all_reports"},
                                                     ""}),
                          [](const testing::TestParamInfo<DeleteCase>& info) { return std::string(info.param.name); });

@@ -4,6 +4,7 @@
 // archive and summaries read back with real parsers, the detached viewer's
 // command line, and the main window's road to a report.
 #include "FullIconTheme.h"
+#include "OpenGate.h"
 #include "ReportsTestSupport.h"
 #include "SCA_ClnCommandLine.h"
 #include "SCA_ClnMain.h"
@@ -16,6 +17,7 @@
 #include "SCA_ShellExecute.h"
 #include "SCA_SummaryReportDlg.h"
 #include "SPP_ReportFormat.h"
+#include "TestSandbox.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -121,6 +123,7 @@ private slots:
     void DetachedFromReportsOnlyUsesItsServer();
     void ReportsOnlyBoxRaisedDuringACallTakesItsAnswer();
     void ReportWithErrorsIsMarkedAndNeverReplacesACompleteOne();
+    void ExportIsTheServedReportAndADeleteThatCannotRemoveKeepsIt();
     void ReportsOnlyKeepsItsPasswordOutOfTheProcessList();
     void cleanupTestCase();
 
@@ -1199,6 +1202,87 @@ void ReportsDialogTest::ReportsOnlyBoxRaisedDuringACallTakesItsAnswer()
 // rows chosen finds no old report (the complete one never gives way to it),
 // and the history leaves it out, so that abcd's one complete report makes no
 // chart.
+// A report a removal left while its file could not take it: the server
+// keeps it beside its reports and serves it. The dialog's export (the
+// product's own format, chosen from the Export button's menu) writes that
+// report, never the stale file the server's store still holds. Its delete
+// fails while that file cannot be removed, and the report stays listed.
+void ReportsDialogTest::ExportIsTheServedReportAndADeleteThatCannotRemoveKeepsIt()
+{
+    Server server("held", Server::kDrawnPort);
+    QVERIFY(server.Started());
+    SCA_ULONG cid = server.AddCommand("Held Search", {SmallTree("tree-held")});
+    QVERIFY(cid != SCA_NONE);
+    QCOMPARE(RunSearch(server, cid, 1), 1);
+    server.DropClient();
+    server.Kill();
+    const fs::path reports = server.Home() / "reports";
+    fs::path file;
+    for (const auto& e : fs::directory_iterator(reports))
+        if (e.path().extension() == ".bkr")
+            file = e.path();
+    QVERIFY2(!file.empty(), reports.c_str());
+    {
+        SCA_DupReport left(nullptr, nullptr, nullptr);
+        SCA_ULONG error = 0;
+        QVERIFY(left.Load(file.c_str(), nullptr, 1, &error));
+        QCOMPARE(left.GetDupSetCount(), SCA_ULONG(1));
+        QVERIFY(left.DeleteSet(left.GetSetList()->GetHead()->id));
+        fs::create_directories(reports / "rewritten");
+        QVERIFY(left.Save((reports / "rewritten" / file.filename()).c_str(), nullptr, &error));
+    }
+    int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    if (!pelmr_test::SetImmutableFd(fd, true)) {
+        close(fd);
+        QSKIP("a file cannot be made immutable here");
+    }
+    struct Release {
+        int fd;
+        ~Release()
+        {
+            pelmr_test::SetImmutableFd(fd, false);
+            close(fd);
+        }
+    } release{fd};
+    server.Start();
+    QVERIFY(server.Started());
+    DialogSet set(server.Client());
+    SCA_DupReportsDlg* d = set.dialog.get();
+    QVERIFY(d->FillDialog());
+    QTreeWidgetItem* row = SelectRow(d, "Held Search");
+    QVERIFY(row);
+    QTemporaryDir dir;
+    Answers answers;
+    bool clicked = false;
+    auto seen = answers.Run([&] { clicked = ClickMenuEntry(d->GetButton("Export"), "Pelimor Format ..."); },
+                            {Answers::ChooseDir(dir.path())});
+    QVERIFY(clicked);
+    QCOMPARE(seen.size(), size_t(1));
+    const QString exported = ReportFile(dir.path(), RowReportId(row), "bkr");
+    SCA_DupReport got(nullptr, nullptr, nullptr);
+    SCA_ULONG error = 0;
+    QVERIFY2(got.Load(exported.toUtf8().constData(), nullptr, 1, &error), qPrintable(exported));
+    QCOMPARE(got.GetDupSetCount(), SCA_ULONG(0));
+    SCA_DupReport stale(nullptr, nullptr, nullptr);
+    QVERIFY(stale.Load(file.c_str(), nullptr, 1, &error));
+    QCOMPARE(stale.GetDupSetCount(), SCA_ULONG(1));
+
+    // Its delete (Delete All Reports, confirmed) leaves it listed, as its
+    // file cannot be removed, and the client's log says which file.
+    {
+        pelmr_test::ReportCatcher catcher;
+        bool deleted = false;
+        answers.Run([&] { deleted = ClickMenuEntry(d->GetButton("Delete"), "Delete All Reports"); },
+                    {Answers::Press(QMessageBox::Yes)});
+        QVERIFY(deleted);
+        QVERIFY2(catcher.HasText(file.string() + " cannot be removed (Operation not permitted)"), file.c_str());
+    }
+    QVERIFY(d->FillDialog());
+    QVERIFY(SelectRow(d, "Held Search"));
+    QVERIFY(fs::exists(file));
+}
+
 void ReportsDialogTest::ReportWithErrorsIsMarkedAndNeverReplacesACompleteOne()
 {
     SCA_PelimorInterface* client = m_server->Client();

@@ -43,6 +43,9 @@ protected:
         entry.SetTime("03:04:05");
         entry.SetHostName("host");
         entry.SetLabel("weekly");
+        entry.SetDupSets(r.GetDupSets());
+        entry.SetDupFiles(r.GetDupFiles());
+        entry.SetDiskSpace(r.GetDiskSpace());
         list.AddItemToTail(&entry);
     }
     void TearDown() override
@@ -100,6 +103,7 @@ struct ArchiveRefusal {
     const char* what;
     bool existingOther; // a different file at the target name
     const char* label; // the list entry's label
+    bool setsRemoved = false; // the list shows the report without its sets (a removal's rewrite)
 };
 
 class DupReportLoaderArchiveRefused : public DupReportLoaderServerTest,
@@ -109,6 +113,11 @@ TEST_P(DupReportLoaderArchiveRefused, KeepsTheServerReportAndTheExistingFile)
 {
     const ArchiveRefusal& c = GetParam();
     entry.SetLabel(c.label);
+    if (c.setsRemoved) {
+        entry.SetDupSets(0);
+        entry.SetDupFiles(0);
+        entry.SetDiskSpace(0);
+    }
     fs::path target = out / "pelimor_report_000042.bkr";
     if (c.existingOther)
         WriteFile("archive/pelimor_report_000042.bkr", "a user's own file");
@@ -128,7 +137,8 @@ TEST_P(DupReportLoaderArchiveRefused, KeepsTheServerReportAndTheExistingFile)
 
 INSTANTIATE_TEST_SUITE_P(Cases, DupReportLoaderArchiveRefused,
                          testing::Values(ArchiveRefusal{"DifferentFileAtTheTarget", true, "weekly"},
-                                         ArchiveRefusal{"DownloadIsAnotherReport", false, "monthly"}),
+                                         ArchiveRefusal{"DownloadIsAnotherReport", false, "monthly"},
+                                         ArchiveRefusal{"DownloadIsTheReportBeforeARemoval", false, "weekly", true}),
                          [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(DupReportLoaderServerTest, DeleteAsksTheServerForEveryListedReport)

@@ -228,7 +228,128 @@ TEST_F(DupReportManagerTest, RewriteThatCannotBeWrittenIsServedAndWrittenAtTheNe
     EXPECT_EQ(loaded.GetDupSetCount(), 0u);
 }
 
+// The same rewrite is kept beside the reports while its file cannot take
+// it: the file the store hands out for the id is that copy (never the stale
+// report file), and a store started on the directory without this one
+// ending (a kill) or after it ended (a stop) serves it too, with its
+// figures. Once the file can be written the copy goes; a delete takes it.
+TEST_F(DupReportManagerTest, HeldRewriteIsTheServedFileAndSurvivesAStopAndAKill)
+{
+    SCA_ULONG id = Add("a");
+    SCA_DupReport left(m_product.get(), m_user.get(), nullptr);
+    ASSERT_EQ(m_manager->LoadReport(0, id, &left, nullptr), 1);
+    ASSERT_EQ(left.DeleteSet(left.GetSetList()->GetHead()->id), 1);
+    int fd = open(File(id).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    if (!SetImmutableFd(fd, true)) {
+        close(fd);
+        GTEST_SKIP() << "a file cannot be made immutable here";
+    }
+    std::string reason;
+    EXPECT_EQ(m_manager->RewriteReport(&left, id, &reason), 0);
+    const fs::path held = fs::path(m_dir) / "rewritten" / File(id).filename();
+    auto setsIn = [&](const fs::path& path) {
+        SCA_DupReport r(m_product.get(), m_user.get(), nullptr);
+        SCA_ULONG error = 0;
+        return r.Load(path.c_str(), nullptr, 1, &error) ? static_cast<long>(r.GetDupSetCount()) : -1L;
+    };
+    // A kill: another store starts while this one never ended.
+    auto restarted = [&](SCA_DupReportManager& other) {
+        ASSERT_EQ(other.Init(), 1);
+        SCA_DupReportInfo entry;
+        ASSERT_EQ(other.GetReportInfo(0, id, &entry), 1);
+        EXPECT_EQ(entry.GetDupSets(), 0u);
+        SCA_DupReportRef served;
+        ASSERT_EQ(other.GetReport(0, id, &served), 1);
+        EXPECT_EQ(served->GetDupSetCount(), 0u);
+        std::string otherPath, why;
+        ASSERT_EQ(other.GetServedReportFile(id, &otherPath, &why), 1) << why;
+        EXPECT_EQ(otherPath, held.string());
+    };
+    {
+        SCA_DupReportManager killed(m_product.get(), m_user.get(), nullptr);
+        restarted(killed);
+    }
+    std::string path;
+    ASSERT_EQ(m_manager->GetServedReportFile(id, &path, &reason), 1) << reason;
+    EXPECT_EQ(path, held.string());
+    EXPECT_EQ(setsIn(path), 0);
+    EXPECT_EQ(setsIn(File(id)), 1);
+    EXPECT_EQ(m_manager->GetServedReportFile(id + 1, &path, &reason), 0);
+
+    // A stop.
+    Restart();
+    restarted(*m_manager);
+    EXPECT_EQ(setsIn(held), 0);
+
+    ASSERT_TRUE(SetImmutableFd(fd, false));
+    close(fd);
+    Add("b");
+    EXPECT_EQ(setsIn(File(id)), 0);
+    EXPECT_FALSE(fs::exists(held));
+    ASSERT_EQ(m_manager->GetServedReportFile(id, &path, &reason), 1) << reason;
+    EXPECT_EQ(path, File(id).string());
+}
+
+// A removal marks the report it acts on; a store that starts and finds the
+// mark without a kept copy (the server ended before either the file or a
+// copy could take the rewrite) takes out of the report the files gone from
+// the disk, here every one, and writes it. A mark taken back (the removal
+// changed nothing) leaves the report as it is.
+TEST_F(DupReportManagerTest, MarkedRewriteWithoutACopyIsMendedFromTheDisk)
+{
+    const SCA_ULONG acted = Add("acted"), untouched = Add("untouched");
+    const fs::path marks = fs::path(m_dir) / "rewritten";
+    m_manager->BeginRewrite(acted);
+    m_manager->BeginRewrite(untouched);
+    m_manager->EndRewrite(untouched);
+    Restart();
+    SCA_DupReportInfo entry;
+    ASSERT_EQ(m_manager->GetReportInfo(0, acted, &entry), 1);
+    EXPECT_EQ(entry.GetDupSets(), 0u);
+    ASSERT_EQ(m_manager->GetReportInfo(0, untouched, &entry), 1);
+    EXPECT_EQ(entry.GetDupSets(), 1u);
+    SCA_DupReport onDisk(m_product.get(), m_user.get(), nullptr);
+    SCA_ULONG error = 0;
+    ASSERT_EQ(onDisk.Load(File(acted).c_str(), nullptr, 1, &error), 1);
+    EXPECT_EQ(onDisk.GetDupSetCount(), 0u);
+    EXPECT_TRUE(fs::is_empty(marks));
+    Restart();
+    ASSERT_EQ(m_manager->GetReportInfo(0, untouched, &entry), 1);
+    EXPECT_EQ(entry.GetDupSets(), 1u);
+}
+
 // --- Deletes. ------------------------------------------------------------
+
+// A report whose file cannot be removed (immutable) is not deleted: it
+// stays listed, also after a restart, and the reason names the file; a
+// delete of several goes on with the others. Once the file may go, the
+// delete does.
+TEST_F(DupReportManagerTest, DeleteOfAFileThatCannotGoKeepsTheReportListedAndSaysWhere)
+{
+    const SCA_ULONG stuck = Add("stuck"), other = Add("other");
+    int fd = open(File(stuck).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    if (!SetImmutableFd(fd, true)) {
+        close(fd);
+        GTEST_SKIP() << "a file cannot be made immutable here";
+    }
+    std::string reason;
+    ReportCatcher catcher;
+    EXPECT_EQ(m_manager->DeleteReport(0, stuck, 1, &reason), 0);
+    EXPECT_EQ(reason, "its file " + File(stuck).string() +
+                          " cannot be removed (Operation not permitted); the report stays listed");
+    EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, File(stuck).string()));
+    EXPECT_EQ(m_manager->DeleteReports(0, {stuck, other}, &reason), 0);
+    EXPECT_EQ(IndexIds(), std::vector<SCA_ULONG>{stuck});
+    Restart();
+    EXPECT_EQ(IndexIds(), std::vector<SCA_ULONG>{stuck});
+    ASSERT_TRUE(SetImmutableFd(fd, false));
+    close(fd);
+    EXPECT_EQ(m_manager->DeleteReport(0, stuck, 1, &reason), 1) << reason;
+    EXPECT_TRUE(IndexIds().empty());
+    EXPECT_TRUE(FileIds().empty());
+}
 
 TEST_F(DupReportManagerTest, DeleteRemovesOnlyTheIdsNameAndNeverFollowsALink)
 {

@@ -3,6 +3,7 @@
 // deletion, the results view and its category filter, removal chosen and
 // carried out from the browser's pages, background saving read back by real
 // parsers, hostile names, and several clients on one report at once.
+#include "OpenGate.h"
 #include "RunTool.h"
 #include "SCA_DupCommand.h"
 #include "SCA_DupCommandList.h"
@@ -349,6 +350,123 @@ TEST_F(WebReportsTest, DeleteThatCannotWriteTheIndexSaysWhyAndKeepsTheReport)
     EXPECT_EQ(Post(page, page, {}).status, 303);
     EXPECT_FALSE(fs::exists(file));
     EXPECT_EQ(Get("view_reports").body.find("view_report?rid=" + rid + "&"), std::string::npos);
+}
+
+// A delete of a report whose file is immutable is refused from the report's
+// delete page and from the list's Delete All, each naming the file that
+// cannot be removed; the report stays listed and shown, while Delete All
+// takes the other report it was asked for (its command then shows no
+// results). Once the file may go, the delete goes through.
+TEST_F(WebReportsTest, DeleteOfAFileThatCannotGoSaysWhereAndKeepsTheReport)
+{
+    StartServer();
+    SCA_ULONG cid = AddCommand("Kept Search", {Tree("one")});
+    std::string rid = Search(cid);
+    ASSERT_FALSE(rid.empty());
+    SCA_ULONG other = AddCommand("Other Search", {Tree("two")});
+    std::string otherRid = Search(other);
+    ASSERT_FALSE(otherRid.empty());
+    char name[32];
+    std::snprintf(name, sizeof(name), "report_%.6lu.bkr", std::stoul(rid));
+    const fs::path file = Home() / "reports" / name;
+    int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << file;
+    if (!SetImmutableFd(fd, true)) {
+        close(fd);
+        GTEST_SKIP() << "a file cannot be made immutable here";
+    }
+    const std::string why = "its file " + file.string() + " cannot be removed (Operation not permitted)";
+    std::string page = "delete_report?rid=" + rid + "&rm=0";
+    HttpAnswer one = Post(page, page, {});
+    EXPECT_NE(one.body.find("Cannot delete report - " + rid + ": " + why + "; the report stays listed"),
+              std::string::npos)
+        << one.body;
+    HttpAnswer ask = Post("view_reports", "view_reports",
+                          {"submit_mode=5", "reports_mode=0", "filter_mode=1", "filter_value=Show All"});
+    std::vector<std::string> args{"-H", "Cookie: sid=" + m_session};
+    for (const char* field : {"token", "reports_mode", "report_ids"})
+        args.insert(args.end(),
+                    {"--data-urlencode",
+                     std::string(field) + "=" + Match(ask.body, std::string("name='") + field + "' value='([^']*)'")});
+    HttpAnswer all = Http("delete_reports", args);
+    EXPECT_NE(all.body.find("Cannot delete the selected reports: " + why), std::string::npos) << all.body;
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_NE(Get("view_reports").body.find("view_report?rid=" + rid + "&"), std::string::npos);
+    EXPECT_EQ(Get("report_details?rid=" + rid + "&rm=0").status, 200);
+    EXPECT_EQ(Get("command_results?cid=" + std::to_string(cid)).body.find("No results to display."), std::string::npos);
+    EXPECT_EQ(Get("view_reports").body.find("view_report?rid=" + otherRid + "&"), std::string::npos);
+    EXPECT_NE(Get("command_results?cid=" + std::to_string(other)).body.find("No results to display."),
+              std::string::npos);
+    // The command no longer names the report that went; the kept one does.
+    SPP_Config config;
+    SCA_DupConfigUser user(&config, nullptr);
+    SCA_DupCommand kept(&user), gone(&user);
+    ASSERT_TRUE(Client()->GetCommand(cid, &kept));
+    ASSERT_TRUE(Client()->GetCommand(other, &gone));
+    EXPECT_EQ(std::to_string(kept.GetLastReportId()), rid);
+    EXPECT_EQ(gone.GetLastReportId(), SCA_NONE);
+
+    ASSERT_TRUE(SetImmutableFd(fd, false));
+    close(fd);
+    EXPECT_EQ(Post(page, page, {}).status, 303);
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(Get("view_reports").body.find("view_report?rid=" + rid + "&"), std::string::npos);
+}
+
+// A report a removal left while its file could not take it is kept beside
+// the reports (rewritten/) until it can be written: the server started on
+// such a store serves that report, and the report file link of the web
+// downloads it, never the stale file. Once the file may be replaced the
+// server writes it there when it stops, and the kept copy goes.
+TEST_F(WebReportsTest, ReportFileDownloadIsTheReportTheStoreServes)
+{
+    StartServer();
+    SCA_ULONG cid = AddCommand("Held Search", {Tree("one")});
+    std::string rid = Search(cid);
+    ASSERT_FALSE(rid.empty());
+    m_client.reset();
+    m_server->Stop();
+    char name[32];
+    std::snprintf(name, sizeof(name), "report_%.6lu.bkr", std::stoul(rid));
+    const fs::path file = Home() / "reports" / name, held = Home() / "reports" / "rewritten" / name;
+    auto setsIn = [](const fs::path& path) {
+        SCA_DupReport r(nullptr, nullptr, nullptr);
+        SCA_ULONG error = 0;
+        return r.Load(path.c_str(), nullptr, 1, &error) ? static_cast<long>(r.GetDupSetCount()) : -1L;
+    };
+    const long sets = setsIn(file);
+    ASSERT_EQ(sets, 3);
+    {
+        SCA_DupReport left(nullptr, nullptr, nullptr);
+        SCA_ULONG error = 0;
+        ASSERT_TRUE(left.Load(file.c_str(), nullptr, 1, &error));
+        ASSERT_TRUE(left.DeleteSet(left.GetSetList()->GetHead()->id));
+        fs::create_directories(held.parent_path());
+        ASSERT_TRUE(left.Save(held.c_str(), nullptr, &error));
+    }
+    int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << file;
+    if (!SetImmutableFd(fd, true)) {
+        close(fd);
+        GTEST_SKIP() << "a file cannot be made immutable here";
+    }
+    StartServer();
+    HttpAnswer a = Get(std::string("reports/") + name);
+    EXPECT_EQ(a.status, 200);
+    const fs::path got = Path("downloaded.bkr");
+    {
+        std::ofstream out(got, std::ios::binary);
+        out << a.body;
+    }
+    EXPECT_EQ(setsIn(got), sets - 1);
+    EXPECT_EQ(setsIn(file), sets);
+
+    ASSERT_TRUE(SetImmutableFd(fd, false));
+    close(fd);
+    m_client.reset();
+    m_server->Stop();
+    EXPECT_EQ(setsIn(file), sets - 1);
+    EXPECT_FALSE(fs::exists(held));
 }
 
 // --- The results view.
