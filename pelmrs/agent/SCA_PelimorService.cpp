@@ -202,8 +202,7 @@ SCA_PelimorService::Part SCA_PelimorService::PartOf(SCA_PeriodicJobs* jobs)
                 }
                 return read;
             },
-            SCA_UserConfigParts::RuntimeFieldsOf("PeriodicJobs"),
-            "the periodic jobs"};
+            SCA_UserConfigParts::RuntimeFieldsOf("PeriodicJobs"), "the periodic jobs"};
 }
 
 SCA_PelimorService::Part SCA_PelimorService::PartOf(SCA_NetShareList* shares)
@@ -213,8 +212,7 @@ SCA_PelimorService::Part SCA_PelimorService::PartOf(SCA_NetShareList* shares)
                 return shares->Serialize(o, SPP_SECRET_CLEAR);
             },
             [shares](SCA_ConfigObj* o) { return shares->Deserialize(o); },
-            SCA_UserConfigParts::RuntimeFieldsOf("NetShares"),
-            "the network shares"};
+            SCA_UserConfigParts::RuntimeFieldsOf("NetShares"), "the network shares"};
 }
 
 SCA_PelimorService::Part SCA_PelimorService::PartOf(SCA_SpaceMonList* monitors)
