@@ -41,7 +41,9 @@ int SCA_ClnMain(int argc, char** argv)
     // A typed password leaves the argument list at once: the reports window
     // may live for hours, its command line readable by every local user.
     SCA_WipeSecretArguments(argc, argv, {"password"}, SCA_SecretValue::WordsToNextOption);
-    if (parsed < 0 || !SCA_ClnCheckOptions(params.get(), "pelmrc"))
+    // A word before any option leaves the options after it unread: the
+    // client would start on its defaults.
+    if (parsed <= 0 || !SCA_ClnCheckOptions(params.get(), "pelmrc"))
         return 1;
     const char* confName = SCA_ClnParam(params.get(), "conf_name");
     if (confName && std::strlen(confName) > SCA_CLN_MAX_CONF_NAME) {

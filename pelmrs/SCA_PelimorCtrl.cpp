@@ -63,6 +63,14 @@ int SCA_PelimorCtrl::ParseCommandLine(int argc, char** argv)
         if (arg[0] == '-') {
             const char* name = arg + 1;
             SCA_Field* field = nullptr;
+            // A value option given twice would join its values into a third
+            // (two -conf_name words, a configuration no one named): refused.
+            // The -console flag says the same however often it is given.
+            if (m_params.GetFieldByName(name, &field) && std::strcmp(name, "console") != 0) {
+                m_parseError = "SCA_PelimorCtrl::ParseCommandLine: -" + SCA_ShownText(name) + " is given twice";
+                SCA_REPORT(SCA_LEVEL_ERROR, "%s", m_parseError.c_str());
+                return 0;
+            }
             if (!m_params.GetFieldByName(name, &field)) {
                 m_params.AddField(name, "", 1);
                 if (!m_params.GetFieldByName(name, &field)) {
@@ -307,6 +315,16 @@ int SCA_PelimorCtrl::CheckOptionValues()
         m_parseError = "SCA_PelimorCtrl::Configure: unknown option -" + SCA_ShownText(name) +
                        " (the options are -console, -conf_name, -control_port, -web_access_port, -idle_timeout and "
                        "-mount_table)";
+        SCA_REPORT(SCA_LEVEL_ERROR, "%s", m_parseError.c_str());
+        return 0;
+    }
+    // -console is a flag: a word after it is a value nothing reads (a port
+    // or a file meant for an option left out), on which the server would
+    // start on its defaults.
+    const char* consoleValue = m_params.IsFieldExists("console") ? m_params.GetFieldText("console") : nullptr;
+    if (consoleValue && *consoleValue) {
+        m_parseError =
+            "SCA_PelimorCtrl::Configure: -console takes no value, not \"" + SCA_ShownText(consoleValue) + "\"";
         SCA_REPORT(SCA_LEVEL_ERROR, "%s", m_parseError.c_str());
         return 0;
     }

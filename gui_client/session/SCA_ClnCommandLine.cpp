@@ -27,8 +27,11 @@ int ParseCommandLine(SCA_ConfigObj* target, int argc, char** argv, const char* s
             haveField = true;
             continue;
         }
-        if (!haveField)
+        if (!haveField) {
+            SCA_GetReportFunction(source)(SCA_LEVEL_ERROR, "pelmrc: \"%s\" comes before any option",
+                                          SCA_ShownText(arg).c_str());
             return 0;
+        }
         std::string value;
         SCA_WipeGuard wipeValue(value);
         target->GetField(current.c_str(), &value);

@@ -13,8 +13,8 @@ constexpr SCA_ULONG SCA_CLN_MAX_CONF_NAME = 259;
 
 // Fills target from the arguments after the program name. 1 when all were
 // taken; 0 when a value word came before any option (the rest is ignored);
-// -1 when a joined value is longer than SCA_CLN_MAX_VALUE (reported at level
-// 5 through source's report function).
+// -1 when a joined value is longer than SCA_CLN_MAX_VALUE (either reported
+// at level 5 through source's report function).
 int ParseCommandLine(SCA_ConfigObj* target, int argc, char** argv, const char* source);
 
 // 1 when every option ParseCommandLine stored is one the client takes

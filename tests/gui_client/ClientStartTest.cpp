@@ -95,6 +95,9 @@ void ClientStartTest::RefusedCommandLinesStartNothing_data()
     // An option the client does not take would start it on its defaults.
     QTest::newRow("misspelt option") << QStringList{"-conf_name", "ccccc", "-hots", "127.0.0.1"}
                                      << "pelmrc: unknown option -hots";
+    // A word before the options would leave them all unread.
+    QTest::newRow("word before the options")
+        << QStringList{"ccccc", "-hots", "127.0.0.1"} << "pelmrc: \"ccccc\" comes before any option";
 }
 
 void ClientStartTest::RefusedCommandLinesStartNothing()

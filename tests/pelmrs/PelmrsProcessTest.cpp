@@ -109,6 +109,16 @@ INSTANTIATE_TEST_SUITE_P(
         // Selects the service mode (which prints nothing), then is refused.
         StartFailure{
             "console word in another case", {"-Console", "-control_port", "0"}, 104, "unknown option -Console"},
+        // Two of one option would join their values into a name no one gave.
+        StartFailure{"repeated option",
+                     {"-control_port", "0", "-conf_name", "aa", "-conf_name", "bb"},
+                     104,
+                     "-conf_name is given twice"},
+        // A word after the console flag is no value of it.
+        StartFailure{"word after the console flag",
+                     {"-control_port", "0", "-console", "19617"},
+                     104,
+                     "-console takes no value, not \"19617\""},
         StartFailure{"configuration name with a slash",
                      {"-conf_name", "../pelmr"},
                      105,
