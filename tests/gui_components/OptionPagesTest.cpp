@@ -346,7 +346,8 @@ private slots:
             QTRY_VERIFY(list->isVisible());
             for (int i = 0; i < combo->count(); ++i) {
                 const QModelIndex entry = list->model()->index(i, 0);
-                const int shown = list->visualRect(entry).width();
+                // What the open list shows of a row is its visible width.
+                const int shown = list->viewport()->width();
                 const int needed = list->sizeHintForIndex(entry).width();
                 QVERIFY2(shown >= needed,
                          qPrintable(QString("%1: %2 < %3").arg(combo->itemText(i)).arg(shown).arg(needed)));
