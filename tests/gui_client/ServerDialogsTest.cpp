@@ -1355,7 +1355,9 @@ void ServerDialogsTest::ReturnAcceptsEachNameDialog()
         QCOMPARE(reached, QString("Add Batch Search Command"));
         return;
     }
-    // Servers and shares are named inside the batch command's editor.
+    // Servers and shares are named inside the batch command's editor; a
+    // server's name is a host name.
+    const QString host = "typed-server";
     SCA_BatchCommand batch("Editor");
     SCA_List<SCA_ULONG> commands;
     QVERIFY(m_client->GetCommandInfoList(&commands));
@@ -1366,7 +1368,7 @@ void ServerDialogsTest::ReturnAcceptsEachNameDialog()
         ModalScript script;
         script.Then(ModalScript::Titled("Add Server"), [&](QWidget* w) {
             QLineEdit* edit = qobject_cast<SCA_EntryDlg*>(w)->GetEdit(0);
-            QTest::keyClicks(edit, what == "server" ? name : QString("host"));
+            QTest::keyClicks(edit, what == "server" ? host : QString("host"));
             QTest::keyClick(edit, Qt::Key_Return);
             if (w->isVisible())
                 ModalScript::Reject()(w);
@@ -1377,7 +1379,7 @@ void ServerDialogsTest::ReturnAcceptsEachNameDialog()
     QTreeWidget* servers = editor.GetServerList();
     QCOMPARE(servers->topLevelItemCount(), 1);
     if (what == "server") {
-        QCOMPARE(servers->topLevelItem(0)->text(0), name);
+        QCOMPARE(servers->topLevelItem(0)->text(0), host);
         return;
     }
     servers->setCurrentItem(servers->topLevelItem(0));
