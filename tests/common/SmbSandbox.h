@@ -150,7 +150,7 @@ public:
         std::string name;
         std::string path;
         bool guest = true; // else only the test user may open it
-        std::string options; // more lines of the share's section ("dfree command = ...")
+        std::string options = {}; // more lines of the share's section ("dfree command = ...")
     };
 
     ~SmbSandbox() { Stop(); }
