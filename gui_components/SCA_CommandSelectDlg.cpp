@@ -16,6 +16,8 @@
 namespace {
 
 constexpr int kIdRole = Qt::UserRole;
+// Column 1 keeps the name's own bytes beside the text a person reads.
+constexpr int kNameRole = Qt::UserRole + 1;
 
 } // namespace
 
@@ -71,7 +73,8 @@ int SCA_CommandSelectDlg::UpdateCommandList()
             continue;
         auto* item = new QTreeWidgetItem;
         item->setIcon(0, icon);
-        item->setText(1, SCA_ToQString(it.element->GetName()));
+        item->setText(1, SCA_ToShownQString(it.element->GetName()));
+        item->setData(1, kNameRole, QByteArray(it.element->GetName()));
         item->setData(0, kIdRole, QVariant::fromValue<quint32>(it.element->GetId()));
         items.append(item);
     }
@@ -97,7 +100,7 @@ int SCA_CommandSelectDlg::SelectCommand(SCA_ULONG id)
     }
     for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = m_list->topLevelItem(i);
-        auto found = firstIdOfName.constFind(item->text(1).toUtf8());
+        auto found = firstIdOfName.constFind(item->data(1, kNameRole).toByteArray());
         if (found == firstIdOfName.constEnd() || found.value() != id)
             continue;
         m_list->scrollToItem(item);
@@ -114,7 +117,7 @@ bool SCA_CommandSelectDlg::TakeChosenCommand()
     QTreeWidgetItem* item = m_list->currentItem();
     if (!item || !item->isSelected())
         return false;
-    SCA_StrnCpy(m_chosenName, item->text(1).toUtf8().constData(), sizeof(m_chosenName));
+    SCA_StrnCpy(m_chosenName, item->data(1, kNameRole).toByteArray().constData(), sizeof(m_chosenName));
     m_chosenId = item->data(0, kIdRole).value<quint32>();
     QDialog::accept();
     return true;

@@ -11,6 +11,7 @@
 #include "SCA_Utf8Validator.h"
 #include "SPP_ReportFormat.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QIcon>
@@ -142,8 +143,13 @@ SCA_DupCommandTabO::SCA_DupCommandTabO(QWidget* parent, SPP_Config* config, SPP_
     m_grid.addWidget(m_showUsers, 5, 0, 1, 2);
     // A combo is never narrower than its longest entry ("HTML", "Full
     // Report") in the desktop's font: the path and address give way.
-    for (QComboBox* combo : {m_saveFormat, m_saveMode, m_sendFormat, m_sendMode})
+    for (QComboBox* combo : {m_saveFormat, m_saveMode, m_sendFormat, m_sendMode}) {
         combo->setMinimumWidth(combo->sizeHint().width());
+        // The open list draws its entries as a menu does, a mark column
+        // before the icon: it is as wide as its widest entry needs, wider
+        // than the closed combo.
+        combo->view()->setMinimumWidth(combo->view()->sizeHintForColumn(0));
+    }
     // The path and address take what the combos leave, and show themselves
     // whole as a tool tip where the field is too short for them.
     m_grid.setHorizontalSpacing(4);

@@ -32,7 +32,7 @@ SCA_DupDlg::SCA_DupDlg(QWidget* parent, SPP_Config* config, SCA_DupConfigUser* u
     setModal(true);
     setWindowIcon(SCA_ThemeIcon(":/images/pelmr_16px.png"));
     const char* name = command ? command->GetName() : "";
-    setWindowTitle(name && *name ? SCA_ToQString(name) : QString(kTitle));
+    setWindowTitle(name && *name ? SCA_ToShownQString(name) : QString(kTitle));
     m_layout.setSpacing(8);
     setLayout(&m_layout);
 

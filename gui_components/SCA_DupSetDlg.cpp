@@ -36,6 +36,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QStyleOptionViewItem>
 #include <QToolButton>
 
 #include <algorithm>
@@ -194,6 +195,17 @@ int SCA_DupSetDlg::CreateFileList()
     const int widths[4] = {24, 160, 100, m_timeWidth};
     for (int c = 0; c < 4; ++c)
         m_fileList->setColumnWidth(c, widths[c]);
+    // The rows are of one height, which the list takes from its first row:
+    // the original's row (a 16-pixel lock) and a file's row (a box) would
+    // each give another, so every row is as high as both need, wherever the
+    // original is.
+    QStyleOptionViewItem cell;
+    cell.initFrom(m_fileList);
+    cell.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration |
+                    QStyleOptionViewItem::HasCheckIndicator;
+    cell.decorationSize = QSize(16, 16);
+    cell.text = QStringLiteral("Xg");
+    m_rowHeight = m_fileList->style()->sizeFromContents(QStyle::CT_ItemViewItem, &cell, QSize(), m_fileList).height();
     connect(m_fileList, &QTreeWidget::itemDoubleClicked, this, &SCA_DupSetDlg::FileClicked);
     connect(m_fileList, &QTreeWidget::itemClicked, this, &SCA_DupSetDlg::FileSelected);
     // Space toggles a box without a click.
@@ -222,6 +234,7 @@ int SCA_DupSetDlg::UpdateFileList()
     for (SCA_DupFileItem& entry : *m_set->GetFileList()) {
         SCA_DupFile* file = entry.element;
         auto* row = new QTreeWidgetItem();
+        row->setSizeHint(0, QSize(24, m_rowHeight));
         if (file == original) {
             row->setIcon(0, lock);
             row->setFlags(row->flags() & ~Qt::ItemIsUserCheckable);

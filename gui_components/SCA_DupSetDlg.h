@@ -126,4 +126,7 @@ private:
     std::string m_shownValue;
     // The width of the time columns.
     int m_timeWidth = 124;
+    // The height of every row: the original's lock and the others' boxes
+    // both fit (0 until the list is made).
+    int m_rowHeight = 0;
 };

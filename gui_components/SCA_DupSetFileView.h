@@ -12,6 +12,9 @@ public:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // Space toggles the current row's box whichever column is current (the
+    // view itself toggles it only while the box's column is).
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     SCA_DupSetDlg* m_owner;

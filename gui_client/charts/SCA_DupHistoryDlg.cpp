@@ -4,6 +4,7 @@
 #include "SCA_DupHistoryChart.h"
 #include "SCA_DupHistoryPainter.h"
 #include "SCA_DupReportView.h"
+#include "SCA_GuiText.h"
 #include "SCA_ThemeIcon.h"
 
 #include <QBoxLayout>
@@ -236,7 +237,7 @@ void SCA_DupHistoryDlg::FillChartsView()
             continue;
         auto* item = new QTreeWidgetItem();
         item->setIcon(0, icon);
-        item->setText(1, QString::fromUtf8(chart->GetName()));
+        item->setText(1, SCA_ToShownQString(chart->GetName()));
         item->setText(2, QString::fromUtf8(chart->GetHostName()));
         item->setText(3, QString::number(static_cast<long>(chart->GetReports()->Count())));
         item->setText(4, DatesText(chart));

@@ -83,7 +83,8 @@ SCA_DupProcessDlg::SCA_DupProcessDlg(QWidget* parent, SPP_Config* config, SPP_Co
       m_commandId(commandId), m_autoClose(autoClose)
 {
     setObjectName("SCA_DupProcessDlg");
-    setWindowTitle(SCA_ToQString(title));
+    // The title is the command's name.
+    setWindowTitle(SCA_ToShownQString(title));
     setModal(true);
     setFixedSize(560, 468);
     auto* layout = new QVBoxLayout(this);

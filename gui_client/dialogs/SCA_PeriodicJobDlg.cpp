@@ -222,7 +222,7 @@ int SCA_PeriodicJobDlg::FillCommandsView()
         SCA_DupCommand* command = nullptr;
         if (m_user && m_user->GetCommandList()->GetCommand(id, &command) && command) {
             row->setIcon(0, SCA_ThemeIcon(":/images/pelmr_16px.png"));
-            row->setText(1, SCA_ToQString(command->GetName()));
+            row->setText(1, SCA_ToShownQString(command->GetName()));
         } else {
             char text[SCA_NAME_SIZE];
             std::snprintf(text, sizeof(text), "Invalid Command ID (%lu) - Command Does Not Exist",

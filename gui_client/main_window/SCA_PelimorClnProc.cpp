@@ -173,7 +173,7 @@ void SCA_PelimorCln::FillCommandList(SCA_ConfigObj* statusList)
             // icon follow as for a row updated in place.
             QTreeWidgetItem* row = old->second;
             kept.erase(old);
-            QString text = name ? SCA_ToQString(name) : QString();
+            QString text = name ? SCA_ToShownQString(name) : QString();
             if (row->text(1) != text)
                 row->setText(1, text);
             SetCommandRow(row, status, 0);
@@ -184,8 +184,10 @@ void SCA_PelimorCln::FillCommandList(SCA_ConfigObj* statusList)
         auto* row = new QTreeWidgetItem();
         if (hasId)
             row->setData(0, Qt::UserRole, static_cast<quint32>(id));
+        // The name as a person reads it: direction marks would show it
+        // reordered, control characters break it.
         if (name)
-            row->setText(1, SCA_ToQString(name));
+            row->setText(1, SCA_ToShownQString(name));
         if (hasStatus)
             row->setData(1, Qt::UserRole, static_cast<quint32>(value));
         SetCommandRow(row, status, 1);

@@ -30,6 +30,7 @@
 #include "SCA_UserConfigParts.h"
 #include "SCA_WipeGuard.h"
 #include "SPP_Config.h"
+#include "SPP_PortClash.h"
 #include "SPP_Product.h"
 #include "SPP_UserPermission.h"
 
@@ -640,15 +641,28 @@ int SCA_PelimorAgent::TakeUserConfig(SCA_ConfigObj* incoming, SCA_ULONG Flags, S
     if (takesCommands)
         previous.SwapCommands(m_userConfig->GetCommandList());
     const int wayIn = SCA_PelimorService::HasAWayIn(m_userConfig);
+    const SCA_USHORT controlBefore = m_userConfig->GetServerControlPort();
+    const SCA_USHORT webBefore = m_userConfig->GetWebAccessPort();
     int done = m_userConfig->Deserialize(m_config, incoming, Flags);
     const int locksOut = done && wayIn && !SCA_PelimorService::HasAWayIn(m_userConfig);
-    if (done && !locksOut && takesCommands)
+    // A change of the ports that gives both one port is refused, as the
+    // web's ports page refuses it, whichever parts the request replaces:
+    // the web interface could not start.
+    const SCA_USHORT control = m_userConfig->GetServerControlPort();
+    const SCA_USHORT web = m_userConfig->GetWebAccessPort();
+    const int portsClash = done && (control != controlBefore || web != webBefore) && SPP_IsPortClash(control, web);
+    if (done && !locksOut && !portsClash && takesCommands)
         SCA_PelimorService::KeepLastTasks(m_userConfig->GetCommandList(), &previous);
     SCA_ConfigSaver* saver = m_service->GetSaver();
-    if (!done || locksOut || !saver->SaveHeld()) {
+    if (!done || locksOut || portsClash || !saver->SaveHeld()) {
         if (locksOut)
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::SetUserConfig: %s; nothing is changed.",
                        SCA_UserConfigParts::LockedOutReason());
+        else if (portsClash)
+            SCA_REPORT(SCA_LEVEL_ERROR,
+                       "SCA_PelimorAgent::SetUserConfig: the server control port and the web access port would "
+                       "both be %u; nothing is changed.",
+                       unsigned(control));
         else
             SCA_REPORT(SCA_LEVEL_ERROR, "%s",
                        done ? "Unable to save configuration." : "Cannot deserialize configuration object");
@@ -658,7 +672,7 @@ int SCA_PelimorAgent::TakeUserConfig(SCA_ConfigObj* incoming, SCA_ULONG Flags, S
             m_userConfig->GetCommandList()->SwapCommands(&previous);
         stored.Clear();
         saver->SaveHeld();
-        if (!locksOut)
+        if (!locksOut && !portsClash)
             SCA_REPORT(SCA_LEVEL_ERROR, "%s", SCA_PelimorService::kTakenBack);
         return 0;
     }

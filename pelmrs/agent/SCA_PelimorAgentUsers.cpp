@@ -472,17 +472,44 @@ int SCA_PelimorAgent::GetSpaceMonitorsStatusObj(SCA_ConfigObj** MonitorsStatus)
     });
 }
 
+namespace {
+
+// 1 when the monitor as the request would leave it (the stored one, when
+// given, with the request's fields over it) watches a full path; else
+// reported in the operation's words.
+int WatchesAFullPath(const char* op, SCA_SpaceMon* stored, SCA_ConfigObj* request)
+{
+    SCA_SpaceMon trial;
+    if (!request || (stored && !trial.SetContent(stored)) || !trial.Deserialize(request))
+        return 1; // the list's own reading refuses it
+    if (SCA_SpaceMon::IsWatchablePath(trial.GetPath()))
+        return 1;
+    SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::%s: the path to watch is not a full path - %s", op,
+               SCA_ShownText(trial.GetPath()).c_str());
+    return 0;
+}
+
+} // namespace
+
 int SCA_PelimorAgent::AddSpaceMonitorObj(SCA_ConfigObj* SpaceMonObj)
 {
     SCA_SpaceMonList* monitors = m_userConfig->GetSpaceMonitors();
-    return ChangeList(monitors, [&] { return monitors->AddMonitorA(SpaceMonObj); });
+    return ChangeList(monitors, [&] {
+        return WatchesAFullPath("AddSpaceMonitorObj", nullptr, SpaceMonObj) && monitors->AddMonitorA(SpaceMonObj);
+    });
 }
 
 int SCA_PelimorAgent::SetSpaceMonitorObj(SCA_ULONG MonitorId, SCA_ConfigObj* SpaceMonObj)
 {
     SCA_SpaceMonList* monitors = m_userConfig->GetSpaceMonitors();
     return ChangeRecord(monitors, MonitorId, "SCA_PelimorAgent::SetSpaceMonitorObj: invalid monitor id",
-                        [&](SCA_SpaceMon*) { return monitors->SetMonitor(MonitorId, SpaceMonObj); });
+                        [&](SCA_SpaceMon* stored) {
+                            // The monitoring thread writes the readings under
+                            // the list's (recursive) lock.
+                            SCA_MutexLock listLock(monitors->GetMutex());
+                            return WatchesAFullPath("SetSpaceMonitorObj", stored, SpaceMonObj) &&
+                                   monitors->SetMonitor(MonitorId, SpaceMonObj);
+                        });
 }
 
 int SCA_PelimorAgent::GetSpaceMonitorObj(SCA_ULONG MonitorId, SCA_ULONG AddRuntimeData, SCA_ConfigObj** SpaceMonObj)

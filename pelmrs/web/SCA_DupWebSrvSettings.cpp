@@ -27,6 +27,7 @@
 #include "SCA_WipeGuard.h"
 #include "SPP_CfgFields.h"
 #include "SPP_Config.h"
+#include "SPP_PortClash.h"
 
 #include <sys/stat.h>
 
@@ -364,13 +365,22 @@ int SCA_DupWebSrv::SetupPorts(tagSCA_HTTP_WEB_DATA* web)
         port.present = 1;
         port.value = v == 0 ? port.fallback : static_cast<SCA_USHORT>(v);
     }
+    // The pair as it would be, a port the form leaves out kept: one port for
+    // both is refused, as the control connection refuses it.
+    int clash = 0;
     int saved = p.ChangeSettings({"ServerControlPort", "WebAccessPort"}, [&] {
-        if (ports[0].present)
-            m_userConfig->SetServerControlPort(ports[0].value);
-        if (ports[1].present)
-            m_userConfig->SetWebAccessPort(ports[1].value);
+        SCA_USHORT control = ports[0].present ? ports[0].value : m_userConfig->GetServerControlPort();
+        SCA_USHORT webPort = ports[1].present ? ports[1].value : m_userConfig->GetWebAccessPort();
+        if (SPP_IsPortClash(control, webPort)) {
+            clash = 1;
+            return 0;
+        }
+        m_userConfig->SetServerControlPort(control);
+        m_userConfig->SetWebAccessPort(webPort);
         return 1;
     });
+    if (clash)
+        return p.Error(SPP_PORT_CLASH_TEXT);
     if (!saved)
         return 1;
     page->RedirectTo("restart_server");

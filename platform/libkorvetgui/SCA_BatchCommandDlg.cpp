@@ -4,6 +4,7 @@
 #include "SCA_DialogButtons.h"
 #include "SCA_EntryDlg.h"
 #include "SCA_GuiText.h"
+#include "SCA_NetEnum.h"
 #include "SCA_SelectCommandDlg.h"
 #include "SCA_ThemeIcon.h"
 #include "SCA_ToolButton.h"
@@ -165,7 +166,7 @@ void SCA_BatchCommandDlg::FillCommandView()
     m_commandView->clear();
     for (auto& item : m_chosen) {
         auto* row = new QTreeWidgetItem(m_commandView);
-        row->setText(0, SCA_ToQString(item.name));
+        row->setText(0, SCA_ToShownQString(item.name));
         row->setIcon(0, SCA_ThemeIcon(":/images/pelmr_16px.png"));
         row->setData(0, Qt::UserRole, QVariant::fromValue<quint32>(item.element));
     }
@@ -173,8 +174,14 @@ void SCA_BatchCommandDlg::FillCommandView()
 
 void SCA_BatchCommandDlg::AddServerClicked()
 {
-    QTreeWidgetItem* row = AddServer(AskName(this, "Add Server", "Server Name:"));
-    if (row)
+    QString name = AskName(this, "Add Server", "Server Name:");
+    if (name.isEmpty())
+        return;
+    // The server's tasks reach its shares by this name: a text that names
+    // no host ("bad host/with slash") would only fail there.
+    if (!SCA_IsHostName(name.toUtf8().constData()))
+        return Inform(this, "The specified server name is not a host name.\nEnter a host name or an IP address.");
+    if (QTreeWidgetItem* row = AddServer(name))
         m_servers->setCurrentItem(row);
 }
 

@@ -7,6 +7,7 @@
 #include <QBoxLayout>
 #include <QDialog>
 #include <QIcon>
+#include <QKeyEvent>
 
 SCA_DialogButtons SCA_DialogButtons::Add(QDialog* dialog, QBoxLayout* layout, const char* acceptText,
                                          const char* rejectText, int connectAccept)
@@ -33,6 +34,14 @@ SCA_DialogButtons SCA_DialogButtons::Add(QDialog* dialog, QBoxLayout* layout, co
     }
     layout->addLayout(row);
     return buttons;
+}
+
+int SCA_DialogButtons::IsDefaultKey(const QKeyEvent* event)
+{
+    return event && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+                   (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier
+               ? 1
+               : 0;
 }
 
 SCA_ToolButton* SCA_DialogButtons::MakeButton(QWidget* parent, const char* text, const char* icon)

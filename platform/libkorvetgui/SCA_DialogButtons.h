@@ -4,6 +4,7 @@
 
 class QBoxLayout;
 class QDialog;
+class QKeyEvent;
 class QWidget;
 class SCA_ToolButton;
 
@@ -15,6 +16,11 @@ struct SCA_DialogButtons {
     // reject() unless the caller connects them itself (connectAccept 0).
     static SCA_DialogButtons Add(QDialog* dialog, QBoxLayout* layout, const char* acceptText, const char* rejectText,
                                  int connectAccept = 1);
+
+    // 1 for the key that presses a dialog's default button: Return or Enter
+    // without modifiers. These rows' tool buttons are never a dialog's
+    // default, so a dialog that has one passes that key to it itself.
+    static int IsDefaultKey(const QKeyEvent* event);
 
     // A 24-pixel button with a 16-pixel image beside its text.
     static SCA_ToolButton* MakeButton(QWidget* parent, const char* text, const char* icon);

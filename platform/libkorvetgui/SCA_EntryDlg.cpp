@@ -73,8 +73,7 @@ void SCA_EntryDlg::keyPressEvent(QKeyEvent* event)
 {
     // The buttons are tool buttons, which a dialog never takes as its
     // default: Return is passed to Ok here.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    if (SCA_DialogButtons::IsDefaultKey(event)) {
         m_ok->click();
         return;
     }

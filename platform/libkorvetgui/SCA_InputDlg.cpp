@@ -7,6 +7,7 @@
 #include "SCA_Utf8Validator.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -28,7 +29,7 @@ SCA_InputDlg::SCA_InputDlg(QWidget* parent, const char* title, int browse, int r
     }
     layout->addLayout(row);
     layout->addStretch(1);
-    SCA_DialogButtons::Add(this, layout, "Ok", "Cancel");
+    m_ok = SCA_DialogButtons::Add(this, layout, "Ok", "Cancel").accept;
     setFixedSize(420, 100);
 }
 
@@ -60,6 +61,15 @@ void SCA_InputDlg::accept()
     if (m_required && m_edit->text().trimmed().isEmpty())
         return;
     QDialog::accept();
+}
+
+void SCA_InputDlg::keyPressEvent(QKeyEvent* event)
+{
+    if (SCA_DialogButtons::IsDefaultKey(event)) {
+        m_ok->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void SCA_InputDlg::Browse()

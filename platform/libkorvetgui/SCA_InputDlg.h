@@ -9,6 +9,8 @@
 
 #include <QDialog>
 
+class QAbstractButton;
+class QKeyEvent;
 class QLineEdit;
 class SCA_DialogButtons;
 
@@ -29,11 +31,16 @@ public:
 public slots:
     void accept() override;
 
+protected:
+    // Return presses Ok, the dialog's default button.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private slots:
     void Browse();
 
 private:
     QLineEdit* m_edit;
+    QAbstractButton* m_ok = nullptr;
     int m_required;
     SCA_ULONG m_maxSize = SCA_PATH_SIZE;
 };

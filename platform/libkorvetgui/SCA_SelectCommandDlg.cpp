@@ -10,6 +10,14 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+namespace {
+
+// A row keeps the command's name as its own bytes beside the text a person
+// reads.
+constexpr int kSelectNameRole = Qt::UserRole + 1;
+
+} // namespace
+
 SCA_SelectCommandDlg::SCA_SelectCommandDlg(QWidget* parent, SCA_List<SCA_ULONG>* commands, const char* title,
                                            const char* acceptText)
     : QDialog(parent), m_commands(commands)
@@ -42,7 +50,8 @@ int SCA_SelectCommandDlg::FillDialog(SCA_List<SCA_ULONG>* chosen)
     m_list->clear();
     for (auto& item : *m_commands) {
         auto* row = new QTreeWidgetItem(m_list);
-        row->setText(0, SCA_ToQString(item.name));
+        row->setText(0, SCA_ToShownQString(item.name));
+        row->setData(0, kSelectNameRole, QByteArray(item.name));
         row->setIcon(0, SCA_ThemeIcon(":/images/pelmr_16px.png"));
         row->setData(0, Qt::UserRole, QVariant::fromValue<quint32>(item.element));
         row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
@@ -74,7 +83,7 @@ int SCA_SelectCommandDlg::GetSelected(SCA_List<SCA_ULONG>* chosen) const
         if (row->checkState(0) != Qt::Checked)
             continue;
         SCA_ULONG id = row->data(0, Qt::UserRole).value<quint32>();
-        chosen->AddItemToTail(id, row->text(0).toUtf8().constData(), id);
+        chosen->AddItemToTail(id, row->data(0, kSelectNameRole).toByteArray().constData(), id);
     }
     return 1;
 }

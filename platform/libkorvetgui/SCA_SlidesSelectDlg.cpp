@@ -2,6 +2,7 @@
 
 #include "SCA_CatReport.h"
 #include "SCA_DialogButtons.h"
+#include "SCA_Prompt.h"
 #include "SCA_StatusLabel.h"
 #include "SCA_ThemeIcon.h"
 #include "SCA_ToolButton.h"
@@ -82,4 +83,5 @@ void SCA_SlidesSelectDlg::accept()
             QDialog::accept();
             return;
         }
+    SCA_Prompt::Information(this, "Message", "Select at least one slide to display.");
 }

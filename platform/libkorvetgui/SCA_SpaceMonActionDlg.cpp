@@ -187,7 +187,7 @@ QString SCA_SpaceMonActionDlg::DescribeActions(const SCA_SpaceMonAction* action)
         parts << QString("Send E-mail To %1").arg(SCA_ToQString(action->GetEmailAddress()));
     if (action->GetExecuteCommand())
         parts << (action->GetCommandType() == SCA_SPACEMON_COMMAND_NAMED
-                      ? QString("Run Command '%1'").arg(SCA_ToQString(action->GetCommandName()))
+                      ? QString("Run Command '%1'").arg(SCA_ToShownQString(action->GetCommandName()))
                       : QString("Run Default Command"));
     if (parts.isEmpty())
         parts << "None";

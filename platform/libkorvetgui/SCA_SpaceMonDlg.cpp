@@ -179,10 +179,16 @@ void SCA_SpaceMonDlg::DeleteAction()
 
 void SCA_SpaceMonDlg::accept()
 {
-    if (m_path->text().trimmed().isEmpty()) {
-        QMessageBox box(QMessageBox::Information, "Message", "Enter the path of the disk or share to monitor.",
-                        QMessageBox::Ok, this);
+    const QString path = m_path->text().trimmed();
+    const char* refusal = nullptr;
+    if (path.isEmpty())
+        refusal = "Enter the path of the disk or share to monitor.";
+    else if (!SCA_SpaceMon::IsWatchablePath(path.toUtf8().constData()))
+        refusal = "Please, specify the disk or share as a full path on the server (/srv/data or //server/share).";
+    if (refusal) {
+        QMessageBox box(QMessageBox::Information, "Message", refusal, QMessageBox::Ok, this);
         box.exec();
+        m_path->setFocus(Qt::OtherFocusReason);
         return;
     }
     QDialog::accept();

@@ -8,6 +8,7 @@
 #include "SCA_SppUserList.h"
 #include "SPP_CfgFields.h"
 #include "SPP_ConfigUser.h"
+#include "SPP_PortClash.h"
 #include "SPP_UserDlg.h"
 #include "SPP_UserPermission.h"
 
@@ -388,6 +389,22 @@ void SPP_OptionsDlg::DeleteUser()
     if (!m_userControl.remove(key.constData(), &why))
         Refused(QString("Cannot delete user - %1.").arg(name), why);
     ReloadUsers(QString());
+}
+
+void SPP_OptionsDlg::accept()
+{
+    SCA_ULONG control = 0, web = 0;
+    if (Number("ControlPort", &control) && Number("WebAccessPort", &web) &&
+        SPP_IsPortClash(static_cast<SCA_USHORT>(control), static_cast<SCA_USHORT>(web))) {
+        for (int i = 0; i < m_list->count(); ++i)
+            if (m_list->item(i)->text() == "Ports")
+                m_list->setCurrentRow(i);
+        SCA_Prompt::Information(this, "Message", SPP_PORT_CLASH_TEXT);
+        if (auto* spin = Field<QSpinBox>("WebAccessPort"))
+            spin->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    QDialog::accept();
 }
 
 int SPP_OptionsDlg::Number(const char* name, SCA_ULONG* value) const

@@ -86,6 +86,9 @@ public:
     }
 
 public slots:
+    // Refuses ports the server cannot listen on, saying why; the dialog
+    // stays open on the Ports page.
+    void accept() override;
     void AddUser();
     void EditUser();
     void DeleteUser();

@@ -1,7 +1,9 @@
 #include "SCA_NetEnum.h"
 
 #include "SCA_ConfigObj.h"
+#include "SCA_Escape.h"
 #include "SCA_SharedLibrary.h"
+#include "SCA_Utf8.h"
 
 #include <libsmbclient.h>
 
@@ -313,4 +315,71 @@ int SCA_ProbeSmbHost(const char* host, SCA_ULONG timeoutMs, SCA_ULONG* error)
     }
     freeaddrinfo(found);
     return ok;
+}
+
+namespace {
+
+// A character beyond ASCII that a host name may hold: a well-formed one
+// that is neither a blank, a format or separator character nor a
+// noncharacter.
+bool IsHostNameLetter(char32_t cp)
+{
+    if (cp < 0xA1 || SCA_IsHiddenFormatChar(cp) || SCA_IsNoncharacter(cp))
+        return false;
+    return !(cp == 0x1680 || (cp >= 0x2000 && cp <= 0x206F) || cp == 0x3000 || cp == 0xFEFF);
+}
+
+bool IsIpv6Literal(std::string_view name)
+{
+    if (name.size() >= 2 && name.front() == '[' && name.back() == ']')
+        name = name.substr(1, name.size() - 2);
+    if (name.empty() || name.size() > 45)
+        return false;
+    int colons = 0;
+    for (char c : name) {
+        bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        if (c == ':')
+            ++colons;
+        else if (!hex && c != '.')
+            return false;
+    }
+    return colons >= 2;
+}
+
+} // namespace
+
+int SCA_IsHostName(const char* name)
+{
+    if (!name || !*name)
+        return 0;
+    std::string_view text(name);
+    if (text.find(':') != std::string_view::npos || text.front() == '[')
+        return IsIpv6Literal(text) ? 1 : 0;
+    if (text.size() > 253)
+        return 0;
+    std::size_t label = 0; // bytes of the label so far
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        char32_t cp = 0;
+        bool valid = false;
+        std::size_t n = SCA_Utf8Decode(text.substr(pos), &cp, &valid);
+        if (!valid)
+            return 0;
+        if (cp == '.') {
+            if (label == 0)
+                return 0;
+            label = 0;
+        } else {
+            bool ascii = (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z') || (cp >= '0' && cp <= '9') ||
+                         cp == '_' || (cp == '-' && label > 0);
+            if (!ascii && !IsHostNameLetter(cp))
+                return 0;
+            label += n;
+            if (label > 63)
+                return 0;
+        }
+        pos += n;
+    }
+    // A trailing dot (a fully qualified name) ends the last label.
+    return 1;
 }

@@ -45,3 +45,10 @@ int SCA_EnumNetworkDrives(const char* host, SCA_ULONG flags, SCA_ConfigObj* shar
 // ETIMEDOUT, ECONNREFUSED or another errno value in *error. Unlike the
 // listings, probes of several hosts run at the same time.
 int SCA_ProbeSmbHost(const char* host, SCA_ULONG timeoutMs, SCA_ULONG* error = nullptr);
+
+// 1 for a text that can name a host: a name of labels of letters, digits,
+// '-' and '_' (letters beyond ASCII too) between single dots, no label
+// beginning with '-', at most 253 bytes; or an IPv6 address (hex digits,
+// ':' and '.', in brackets or not). Blanks, slashes, control characters and
+// the invisible direction marks are in no host name.
+int SCA_IsHostName(const char* name);

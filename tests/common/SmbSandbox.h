@@ -150,6 +150,7 @@ public:
         std::string name;
         std::string path;
         bool guest = true; // else only the test user may open it
+        std::string options = {}; // more lines of the share's section ("dfree command = ...")
     };
 
     ~SmbSandbox() { Stop(); }
@@ -191,7 +192,8 @@ public:
             << "  log file = " << root << "/log/log.%m\n";
         for (const Share& s : shares)
             out << "[" << s.name << "]\n  path = " << s.path << "\n  guest ok = " << (s.guest ? "yes" : "no")
-                << "\n  read only = yes\n";
+                << "\n  read only = yes\n"
+                << s.options;
         out.close();
         if (!user.empty()) {
             std::string cmd = "printf '%s\\n%s\\n' '" + password + "' '" + password + "' | " + kSmbpasswd + " -c " +

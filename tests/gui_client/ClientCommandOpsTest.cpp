@@ -375,6 +375,8 @@ private slots:
     void OneOffSearchIsSavedUnderADatedNameAndFollowed();
     void OneOffSearchFindingNothingSaysSo();
     void AddedThroughTheDialogsAndStartedWithF9();
+    void DirectionMarksInANameShowEscaped_data();
+    void DirectionMarksInANameShowEscaped();
 
 private:
     std::unique_ptr<Server> m_server;
@@ -1404,6 +1406,55 @@ void ClientCommandOpsTest::AddedThroughTheDialogsAndStartedWithF9()
     QVERIFY(s.lastReportId != SCA_NONE);
     QCOMPARE(SelectedNames(), QStringList{"Main Path"});
     QCOMPARE(g_window->GetUpdateLock(), 0);
+}
+
+// A command name holding an invisible direction mark ("Photos\u202egpj.exe"
+// would read "Photosexe.jpg") shows the mark as its escape in the command
+// list, in the title of its editor (opened with Ctrl+E) and in the title of
+// its progress window (a double click on the idle row); the editor's save
+// keeps the name's true characters on the server.
+void ClientCommandOpsTest::DirectionMarksInANameShowEscaped_data()
+{
+    QTest::addColumn<uint>("mark");
+    QTest::newRow("right-to-left override U+202E") << 0x202Eu;
+    QTest::newRow("left-to-right mark U+200E") << 0x200Eu;
+    QTest::newRow("right-to-left mark U+200F") << 0x200Fu;
+    QTest::newRow("left-to-right isolate U+2066") << 0x2066u;
+    QTest::newRow("pop directional isolate U+2069") << 0x2069u;
+    QTest::newRow("Arabic letter mark U+061C") << 0x061Cu;
+}
+
+void ClientCommandOpsTest::DirectionMarksInANameShowEscaped()
+{
+    QFETCH(uint, mark);
+    const QChar hidden(mark);
+    const QString raw = QString("Photos%1gpj.exe").arg(hidden);
+    const QString shown = QString("Photos\\u%1gpj.exe").arg(mark, 4, 16, QChar('0'));
+    const std::string name = raw.toStdString();
+    SCA_ULONG id = g_server->AddCommand(name, {SmallTree("marks")});
+    QVERIFY(id != SCA_NONE);
+    QVERIFY2(SelectRows({shown}), qPrintable(shown));
+    SCA_DupCmdView* view = g_window->GetCommandView();
+    for (int i = 0; i < view->topLevelItemCount(); ++i)
+        QVERIFY(!view->topLevelItem(i)->text(1).contains(hidden));
+
+    ModalScript editor({CommandDialog("")});
+    QTest::keyClick(view, Qt::Key_E, Qt::ControlModifier);
+    QVERIFY(editor.Done());
+    QCOMPARE(editor.Seen().value(0), "SCA_DupDlg|" + shown + "|");
+    QCOMPARE(FindCommand(name), id);
+
+    QVERIFY(SelectRows({shown}));
+    ModalScript progress({CloseProgress()});
+    // A view takes a double click on the row its press went to.
+    const QPoint onRow = view->visualItemRect(view->currentItem()).center();
+    QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, onRow);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, onRow);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, onRow);
+    QVERIFY(progress.Done());
+    QCOMPARE(progress.Seen().value(0), "SCA_DupProcessDlg|" + shown + "|");
+    QVERIFY2(progress.Unexpected().isEmpty(), qPrintable(progress.Unexpected().join(";")));
+    QVERIFY(Proto()->DeleteCommand(id));
 }
 
 PELMR_CLIENT_TEST_MAIN(ClientCommandOpsTest)

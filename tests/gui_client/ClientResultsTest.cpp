@@ -57,6 +57,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -269,6 +270,7 @@ private slots:
     void OptionsBringBackNothingTheServerDeleted();
     void ControlPortChangeAsksOkOrCancel_data();
     void ControlPortChangeAsksOkOrCancel();
+    void OnePortForControlAndWebIsRefused();
     void ServerOnItsOwnPortSurvivesOptionsAndRestore();
     void ReturnOnTheRestoreWarningRestoresNothing();
     void UsersPageFollowsTheMask_data();
@@ -1116,6 +1118,69 @@ void ClientResultsTest::ControlPortChangeAsksOkOrCancel()
     QCOMPARE(after->GetServerControlPort(), kept ? oldPort : newPort);
     // The window stays with the server it is connected to.
     QCOMPARE(window->GetClientUserConfig()->GetConnectControlPort(), SCA_USHORT(server.Port()));
+}
+
+// The control port and the web access port cannot be one port (the web
+// interface could not start): Ok in the options refuses it with its reason
+// and stays open on the Ports page; the server refuses it too when a client
+// sends it anyway, as a change of the options or as a whole configuration.
+void ClientResultsTest::OnePortForControlAndWebIsRefused()
+{
+    Server server("port-clash");
+    QVERIFY(server.Started());
+    auto window = WindowOn(server, "port-clash");
+    QVERIFY(window);
+    SPP_Config config;
+    auto before = ServerUser(server, &config);
+    QVERIFY(before);
+    const SCA_USHORT control = before->GetServerControlPort();
+    const SCA_USHORT web = before->GetWebAccessPort();
+    const SCA_USHORT both = control == 40121 ? 40122 : 40121;
+    bool stayed = false;
+    QString page;
+    ModalScript script([&](QWidget* w) {
+        if (auto* options = qobject_cast<SPP_OptionsDlg*>(w)) {
+            // Later, so that the script answers the refusal's box while Ok
+            // waits.
+            QTimer::singleShot(0, options, [&, options] {
+                options->Field<QSpinBox>("ControlPort")->setValue(both);
+                options->Field<QSpinBox>("WebAccessPort")->setValue(both);
+                options->SetCurrentPage(0);
+                Click(options->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok));
+                stayed = options->isVisible();
+                if (auto* pages = options->findChild<QListWidget*>())
+                    page = pages->currentItem() ? pages->currentItem()->text() : QString();
+                Click(options->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel));
+            });
+        } else {
+            Press(w, QMessageBox::Ok);
+        }
+    });
+    window->AdvancedOptions();
+    QCOMPARE(script.Seen(), (QStringList{"SPP_OptionsDlg",
+                                         "The server control port and the web access port must be different ports."}));
+    QVERIFY(stayed);
+    QCOMPARE(page, QString("Ports"));
+    SPP_Config config2;
+    auto after = ServerUser(server, &config2);
+    QVERIFY(after);
+    QCOMPARE(after->GetServerControlPort(), control);
+    QCOMPARE(after->GetWebAccessPort(), web);
+
+    // The server's door, for the parts the options send and for all.
+    for (SCA_ULONG parts : {SCA_ULONG(0x8421), SCA_ULONG(0xFFFFFFFF)}) {
+        SPP_Config sent;
+        auto user = ServerUser(server, &sent);
+        QVERIFY(user);
+        user->SetServerControlPort(both);
+        user->SetWebAccessPort(both);
+        QVERIFY(!server.Client()->SetUserConfig(user.get(), parts));
+        SPP_Config config3;
+        auto stored = ServerUser(server, &config3);
+        QVERIFY(stored);
+        QCOMPARE(stored->GetServerControlPort(), control);
+        QCOMPARE(stored->GetWebAccessPort(), web);
+    }
 }
 
 // A server started on a port of its own (-control_port) is not on its

@@ -24,13 +24,16 @@
 #include "SCA_StatusLabel.h"
 #include "SCA_ToolButton.h"
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTimeEdit>
 
@@ -234,6 +237,24 @@ QStringList BatchNames(SCA_PelimorInterface* client)
     return names;
 }
 
+// Clicks the shown button of that text (or tool tip) in the window, as a
+// user does; false when it has none.
+bool ClickShownButton(QWidget* window, const QString& text)
+{
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
+        if (b->isVisible() && (b->text() == text || b->toolTip() == text)) {
+            QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, b->rect().center());
+            return true;
+        }
+    return false;
+}
+
+// Answers a message box with Ok.
+void PressOk(QWidget* w)
+{
+    qobject_cast<QMessageBox*>(w)->button(QMessageBox::Ok)->click();
+}
+
 SCA_PeriodicJob* Job(SCA_PeriodicJobs* jobs, const char* name, int enabled)
 {
     SCA_PeriodicJob* job = nullptr;
@@ -257,6 +278,8 @@ private slots:
     void MonitorDeleteStopsAtTheFirstFailure();
     void MonitorEnableStopsAtTheFirstFailure();
     void MonitorChartOfAZeroTotalIsEmpty();
+    void MonitorPathMustBeFull_data();
+    void MonitorPathMustBeFull();
 
     void BatchBanner_data();
     void BatchBanner();
@@ -264,6 +287,9 @@ private slots:
     void BatchAddMadeInTheEditorListsEachHostOnce();
     void BatchDeleteOfThreeStopsAtTheFailingSecond();
     void BatchSelectionMessages();
+    void BatchEditorTakesHostNamesOnly_data();
+    void BatchEditorTakesHostNamesOnly();
+    void CommandPickersShowDirectionMarksEscaped();
     void ProgressFollowsARunAndFetchesTasksOnlyOnChange();
     void ProgressUpdatesRowsInPlaceWithinASession();
     void ProgressBanner_data();
@@ -526,6 +552,71 @@ void ServerDialogsTest::MonitorChartOfAZeroTotalIsEmpty()
 
 // ---- Batch commands.
 
+// A monitor watches a full path or a share: the editor refuses anything
+// else with its reason and stays open (the user cancels), and the server
+// refuses it too when a client sends it anyway, added or changed.
+void ServerDialogsTest::MonitorPathMustBeFull_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("relative") << "photos/2024" << false;
+    QTest::newRow("relative to here") << "./data" << false;
+    QTest::newRow("home of a user") << "~/data" << false;
+    QTest::newRow("full path") << "/srv/data" << true;
+    QTest::newRow("share") << "//nas/photos" << true;
+    QTest::newRow("share in backslashes") << "\\\\nas\\photos" << true;
+}
+
+void ServerDialogsTest::MonitorPathMustBeFull()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, taken);
+    QVERIFY(m_client->DeleteAllSpaceMonitors());
+    SCA_ClientSession session(m_client);
+    SCA_SpaceMonitorsDlg dlg(nullptr, nullptr, nullptr, nullptr, "pelmr", &session, "host");
+    QCOMPARE(dlg.FillDialog(), 1);
+    dlg.show();
+    bool stayed = false;
+    ModalScript script;
+    script.Then(ModalScript::Is<SCA_SpaceMonDlg>(), [&](QWidget* w) {
+        // Later, so that the script answers a refusal's box (its next step)
+        // while Save waits.
+        QTimer::singleShot(0, w, [&, w] {
+            auto* editor = qobject_cast<SCA_SpaceMonDlg*>(w);
+            editor->GetPath()->setFocus();
+            QTest::keyClicks(editor->GetPath(), path);
+            ClickShownButton(editor, "Save");
+            stayed = editor->isVisible();
+            if (stayed)
+                ClickShownButton(editor, "Cancel");
+        });
+    });
+    if (!taken)
+        script.Then(ModalScript::Titled("Message"), PressOk);
+    QVERIFY(ClickShownButton(&dlg, "Add"));
+    QVERIFY(script.Done());
+    QCOMPARE(stayed, !taken);
+    if (!taken)
+        QCOMPARE(script.Seen().value(1), QString("Please, specify the disk or share as a full path on the server "
+                                                 "(/srv/data or //server/share)."));
+    QCOMPARE(ServerMonitors(m_client).size(), taken ? 1 : 0);
+    QCOMPARE(Column(dlg.GetList(), 1), taken ? QStringList{path} : QStringList{});
+    if (taken)
+        return;
+    // The server's door: the same path added, or given to a monitor.
+    const QByteArray bytes = path.toUtf8();
+    SCA_SpaceMon sent(bytes.constData());
+    QCOMPARE(m_client->AddSpaceMonitor(&sent), 0);
+    QVERIFY(ServerMonitors(m_client).isEmpty());
+    const std::string full = (TestDirs().sandbox() / "mon_full").string();
+    SCA_ULONG id = AddServerMonitor(m_client, full, 0);
+    QVERIFY(id != SCA_NONE);
+    QCOMPARE(m_client->SetSpaceMonitor(id, &sent), 0);
+    SCA_SpaceMon stored;
+    QVERIFY(m_client->GetSpaceMonitor(id, 0, &stored));
+    QCOMPARE(std::string(stored.GetPath()), full);
+}
+
 void ServerDialogsTest::BatchBanner_data()
 {
     QTest::addColumn<QList<int>>("statuses");
@@ -682,6 +773,134 @@ void ServerDialogsTest::BatchSelectionMessages()
         if (!a->isSeparator())
             entries << a->text();
     QCOMPARE(entries, (QStringList{"Edit Batch Command ...", "Delete Batch Command", "Delete All Batch Commands"}));
+}
+
+// "Add Server ..." in the batch editor takes a host name or an address and
+// refuses with its reason any other text, which a task could only fail to
+// reach; the editor stays as it was.
+void ServerDialogsTest::BatchEditorTakesHostNamesOnly_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("a slash and a blank") << "bad host/with slash" << false;
+    QTest::newRow("a blank") << "bad host" << false;
+    QTest::newRow("a backslash") << "nas\\docs" << false;
+    QTest::newRow("a leading dash") << "-nas" << false;
+    QTest::newRow("an empty label") << "nas..example" << false;
+    QTest::newRow("a direction mark") << QString("nas%1exe").arg(QChar(0x202E)) << false;
+    QTest::newRow("a name") << "nas-01.example.org" << true;
+    QTest::newRow("a fully qualified name") << "nas.example.org." << true;
+    QTest::newRow("an IPv4 address") << "192.168.1.20" << true;
+    QTest::newRow("an IPv6 address") << "fe80::1" << true;
+    QTest::newRow("letters beyond ASCII") << QString::fromUtf8("b\xc3\xbcro-nas") << true;
+}
+
+void ServerDialogsTest::BatchEditorTakesHostNamesOnly()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, taken);
+    QVERIFY(m_client->DeleteAllBatchCommands());
+    SCA_ClientSession session(m_client);
+    SCA_BatchCommandsDlg dlg(nullptr, nullptr, nullptr, &session);
+    QCOMPARE(dlg.UpdateCommandsView(), 1);
+    dlg.show();
+    QStringList servers;
+    ModalScript script;
+    script.Then(ModalScript::Is<SCA_EntryDlg>(), ModalScript::Enter("Hosts"))
+        .Then(ModalScript::Is<SCA_BatchCommandDlg>(),
+              [&](QWidget* w) {
+                  // Later, so that the script answers the name dialog and a
+                  // refusal's box (its next steps) while the click waits.
+                  QTimer::singleShot(0, w, [&, w] {
+                      auto* editor = qobject_cast<SCA_BatchCommandDlg*>(w);
+                      ClickShownButton(editor, "Add Server ...");
+                      servers = Column(editor->GetServerList(), 0);
+                      ClickShownButton(editor, "Cancel");
+                  });
+              })
+        .Then(ModalScript::Titled("Add Server"), [&](QWidget* w) {
+            auto* entry = qobject_cast<SCA_EntryDlg*>(w);
+            entry->GetEdit(0)->setFocus();
+            // Pasted: a direction mark is no key a keyboard types.
+            QGuiApplication::clipboard()->setText(typed);
+            QTest::keyClick(entry->GetEdit(0), Qt::Key_V, Qt::ControlModifier);
+            QTest::keyClick(entry->GetEdit(0), Qt::Key_Return);
+        });
+    if (!taken)
+        script.Then(ModalScript::Titled("Message"), PressOk);
+    QVERIFY(ClickShownButton(&dlg, "Add"));
+    QVERIFY(script.Done());
+    QCOMPARE(servers, taken ? QStringList{typed} : QStringList{});
+    if (!taken)
+        QCOMPARE(script.Seen().value(3), QString("The specified server name is not a host name.\n"
+                                                 "Enter a host name or an IP address."));
+    QVERIFY(BatchNames(m_client).isEmpty());
+}
+
+// A command whose name holds a direction mark is listed with the mark's
+// escape by both command pickers (the periodic job's and the batch
+// editor's), and the picked row still stands for that command: the job and
+// the batch get its id and true name.
+void ServerDialogsTest::CommandPickersShowDirectionMarksEscaped()
+{
+    const std::string name = "Photos\u202Egpj.exe";
+    const QString shown = "Photos\\u202egpj.exe";
+    SCA_ULONG id = m_server->AddCommand(name, {m_tree});
+    QVERIFY(id != SCA_NONE);
+    auto cleanUp = qScopeGuard([&] { m_client->DeleteCommand(id); });
+    SPP_Config config;
+    SCA_DupConfigUser user(&config, nullptr);
+    QVERIFY(m_client->GetUserConfig(&config, &user));
+    auto pick = [&](QTreeWidget* list, int column) {
+        QStringList texts = Column(list, column);
+        QTreeWidgetItem* row = list->topLevelItem(static_cast<int>(texts.indexOf(shown)));
+        QVERIFY2(row, qPrintable(texts.join(";")));
+        QVERIFY(!texts.join(";").contains(QChar(0x202E)));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(row).center());
+    };
+
+    SCA_PeriodicJob job("Marks");
+    SCA_PeriodicJobDlg jobEditor(nullptr, &user, &job, "Marks");
+    jobEditor.FillDialog();
+    jobEditor.show();
+    {
+        ModalScript script;
+        script.Then(ModalScript::Is<SCA_CommandSelectDlg>(), [&](QWidget* w) {
+            auto* picker = qobject_cast<SCA_CommandSelectDlg*>(w);
+            pick(picker->GetCommandList(), 1);
+            ClickShownButton(picker, "Select");
+        });
+        QVERIFY(ClickShownButton(&jobEditor, "Add Command"));
+        QVERIFY(script.Done());
+    }
+    QCOMPARE(Column(jobEditor.GetCommandsView(), 1), QStringList{shown});
+    QCOMPARE(job.GetScheduledCommands()->Count(), 1u);
+    QCOMPARE(job.GetScheduledCommands()->GetHead()->element, id);
+
+    SCA_List<SCA_ULONG> commands;
+    QVERIFY(m_client->GetCommandInfoList(&commands));
+    SCA_BatchCommand batch("Marks");
+    SCA_BatchCommandDlg batchEditor(nullptr, nullptr, nullptr, &commands, &batch, "Edit Batch Search Command", nullptr);
+    QCOMPARE(batchEditor.FillDialog(), 1);
+    batchEditor.show();
+    {
+        ModalScript script;
+        script.Then(ModalScript::Is<SCA_SelectCommandDlg>(), [&](QWidget* w) {
+            auto* picker = qobject_cast<SCA_SelectCommandDlg*>(w);
+            QTreeWidget* list = picker->findChild<QTreeWidget*>();
+            pick(list, 0);
+            QTreeWidgetItem* row = list->currentItem();
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(row).center());
+            ClickShownButton(picker, "Ok");
+        });
+        QVERIFY(ClickShownButton(&batchEditor, "Select ..."));
+        QVERIFY(script.Done());
+    }
+    QCOMPARE(Column(batchEditor.GetCommandView(), 0), QStringList{shown});
+    SCA_List<SCA_ULONG>* chosen = batchEditor.GetChosenCommands();
+    QCOMPARE(chosen->Count(), 1u);
+    QCOMPARE(chosen->GetHead()->element, id);
+    QCOMPARE(std::string(chosen->GetHead()->name), name);
 }
 
 void ServerDialogsTest::ProgressFollowsARunAndFetchesTasksOnlyOnChange()
@@ -1145,7 +1364,9 @@ void ServerDialogsTest::ReturnAcceptsEachNameDialog()
         QCOMPARE(reached, QString("Add Batch Search Command"));
         return;
     }
-    // Servers and shares are named inside the batch command's editor.
+    // Servers and shares are named inside the batch command's editor; a
+    // server's name is a host name.
+    const QString host = "typed-server";
     SCA_BatchCommand batch("Editor");
     SCA_List<SCA_ULONG> commands;
     QVERIFY(m_client->GetCommandInfoList(&commands));
@@ -1156,7 +1377,7 @@ void ServerDialogsTest::ReturnAcceptsEachNameDialog()
         ModalScript script;
         script.Then(ModalScript::Titled("Add Server"), [&](QWidget* w) {
             QLineEdit* edit = qobject_cast<SCA_EntryDlg*>(w)->GetEdit(0);
-            QTest::keyClicks(edit, what == "server" ? name : QString("host"));
+            QTest::keyClicks(edit, what == "server" ? host : QString("host"));
             QTest::keyClick(edit, Qt::Key_Return);
             if (w->isVisible())
                 ModalScript::Reject()(w);
@@ -1167,7 +1388,7 @@ void ServerDialogsTest::ReturnAcceptsEachNameDialog()
     QTreeWidget* servers = editor.GetServerList();
     QCOMPARE(servers->topLevelItemCount(), 1);
     if (what == "server") {
-        QCOMPARE(servers->topLevelItem(0)->text(0), name);
+        QCOMPARE(servers->topLevelItem(0)->text(0), host);
         return;
     }
     servers->setCurrentItem(servers->topLevelItem(0));

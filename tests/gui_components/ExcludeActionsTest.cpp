@@ -143,6 +143,52 @@ private slots:
             QCOMPARE(page.GetListView()->topLevelItem(2)->text(1), path);
     }
 
+    // Return (or the keypad's Enter) in the path's entry presses Ok, the
+    // entry's default button, when adding and when editing.
+    void ReturnInThePathEntryPressesOk_data()
+    {
+        QTest::addColumn<bool>("edit");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Return in Add") << false << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::newRow("keypad Enter in Add") << false << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+        QTest::newRow("Return in Edit") << true << int(Qt::Key_Return) << int(Qt::NoModifier);
+    }
+
+    void ReturnInThePathEntryPressesOk()
+    {
+        QFETCH(bool, edit);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        SCA_DupCommandTabE page(nullptr);
+        page.FillTab(m_fx.Command("Photos"));
+        page.show();
+        SCA_DupExcludeView* view = page.GetListView();
+        bool closedByTheKey = false;
+        QString title;
+        ModalAnswer answer([&](QWidget* w) {
+            auto* d = qobject_cast<SCA_InputDlg*>(w);
+            QVERIFY(d);
+            title = d->windowTitle();
+            d->GetEdit()->selectAll();
+            QTest::keyClicks(d->GetEdit(), "/srv/scratch");
+            QTest::keyClick(d->GetEdit(), static_cast<Qt::Key>(key), Qt::KeyboardModifiers(modifiers));
+            closedByTheKey = !d->isVisible() && d->result() == QDialog::Accepted;
+        });
+        if (edit) {
+            SelectRow(view, 1);
+            QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                               view->visualItemRect(view->topLevelItem(1)).center());
+        } else {
+            Click(page.GetAddButton());
+        }
+        QVERIFY(answer.Answered());
+        QCOMPARE(title, QString(edit ? "Edit Exclude Directory" : "Add Exclude Directory"));
+        QVERIFY(closedByTheKey);
+        QCOMPARE(Rows(view), edit ? (QStringList{"/home/user/.cache", "/srv/scratch"})
+                                  : (QStringList{"/home/user/.cache", "$Recycle.Bin", "/srv/scratch"}));
+    }
+
     void EditingChecksAgainstTheOtherRows_data()
     {
         QTest::addColumn<QString>("typed");

@@ -15,6 +15,7 @@
 #include "SCA_ToolButton.h"
 #include "SPP_ReportFormat.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QScopeGuard>
@@ -305,6 +306,55 @@ private slots:
                                                                                  .arg(combo->currentText())
                                                                                  .arg(combo->width())
                                                                                  .arg(combo->sizeHint().width())));
+    }
+
+    // Opened with a click, each row combo's list shows every entry whole
+    // ("HTML", not "H…L"; "Full Report", not "Full…port"): the list, drawn
+    // as a menu, is as wide as its widest entry needs, in the test's font
+    // and in a desktop's larger one.
+    void RowCombosOpenListsShowEveryEntryWhole_data()
+    {
+        QTest::addColumn<int>("pointSize");
+        QTest::newRow("9 points") << 9;
+        QTest::newRow("13 points") << 13;
+    }
+
+    void RowCombosOpenListsShowEveryEntryWhole()
+    {
+        QFETCH(int, pointSize);
+        const QFont before = QApplication::font();
+        QFont font = before;
+        font.setPointSize(pointSize);
+        QApplication::setFont(font);
+        auto restore = qScopeGuard([&] { QApplication::setFont(before); });
+        SCA_DupCommand* photos = m_fx.Command("Photos");
+        SCA_DupCommandDlg dialog(nullptr, m_fx.Product(), m_fx.User(), m_fx.Gui(), photos);
+        dialog.FillDialog(photos);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto* g = static_cast<SCA_DupCommandTabO*>(dialog.GetTab("General"));
+        if (!g->GetSaveCheck()->isChecked())
+            Click(g->GetSaveCheck());
+        QVERIFY(Choose(g->GetSaveFormatCombo(), "HTML"));
+        if (!g->GetSendCheck()->isChecked())
+            Click(g->GetSendCheck());
+        for (QComboBox* combo :
+             {g->GetSaveFormatCombo(), g->GetSaveModeCombo(), g->GetSendFormatCombo(), g->GetSendModeCombo()}) {
+            QVERIFY(combo->isEnabled());
+            QTest::mouseClick(combo, Qt::LeftButton, Qt::NoModifier, combo->rect().center());
+            QAbstractItemView* list = combo->view();
+            QTRY_VERIFY(list->isVisible());
+            for (int i = 0; i < combo->count(); ++i) {
+                const QModelIndex entry = list->model()->index(i, 0);
+                // What the open list shows of a row is its visible width.
+                const int shown = list->viewport()->width();
+                const int needed = list->sizeHintForIndex(entry).width();
+                QVERIFY2(shown >= needed,
+                         qPrintable(QString("%1: %2 < %3").arg(combo->itemText(i)).arg(shown).arg(needed)));
+            }
+            QTest::keyClick(list, Qt::Key_Escape);
+            QTRY_VERIFY(!list->isVisible());
+        }
     }
 
     void SendControlsFollowSendRightAfterFill_data()

@@ -20,6 +20,7 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -1159,6 +1160,114 @@ private slots:
             QVERIFY(!files[0]->GetSelected());
             QCOMPARE(list->topLevelItem(0)->checkState(0), Qt::Unchecked);
         }
+    }
+
+    // Space toggles the box of the current row whichever column became
+    // current on the way there: a click on the name or the date, the arrow
+    // keys. The original's row has no box and Space leaves it alone.
+    void SetWindowSpaceTogglesTheCurrentRow_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column"); // the cell clicked; -1: reached with Down from the first row's name
+        QTest::addColumn<bool>("toggles");
+        QTest::newRow("after a click on the name") << 2 << 1 << true;
+        QTest::newRow("after a click on the date") << 1 << 4 << true;
+        QTest::newRow("after the arrow keys") << 2 << -1 << true;
+        QTest::newRow("on the original's row") << 0 << 1 << false;
+    }
+
+    void SetWindowSpaceTogglesTheCurrentRow()
+    {
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(bool, toggles);
+        QVERIFY(WriteTimedTree());
+        SCA_DupReport* report = m_fx.Search(false);
+        QVERIFY(report);
+        SCA_DupSet* set = SetWith(report, "keep;1.txt");
+        set->SelectNewestDuplicates();
+        set->UnselectAll();
+        SCA_DupSetDlg window(nullptr, m_fx.Product(), m_fx.User(), m_fx.Gui(), report, set);
+        window.FillDialog();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTreeWidget* list = window.GetFileList();
+        QCOMPARE(list->topLevelItemCount(), 3);
+        QVERIFY(!list->topLevelItem(0)->data(0, Qt::CheckStateRole).isValid()); // the original
+        auto clickCell = [list](QTreeWidgetItem* item, int at) {
+            const QPoint point(list->header()->sectionViewportPosition(at) + 8,
+                               list->visualItemRect(item).center().y());
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, point);
+        };
+        if (column < 0) {
+            clickCell(list->topLevelItem(0), 1);
+            for (int i = 0; i < row; ++i)
+                QTest::keyClick(list, Qt::Key_Down);
+        } else {
+            clickCell(list->topLevelItem(row), column);
+        }
+        QTreeWidgetItem* current = list->currentItem();
+        QCOMPARE(current, list->topLevelItem(row));
+        QVERIFY(list->currentIndex().column() != 0);
+        SCA_DupFile* file = SCA_DupSetDlg::FileOf(current);
+        QVERIFY(!file->GetSelected());
+        QTest::keyClick(list, Qt::Key_Space);
+        QCOMPARE(file->GetSelected() != 0, toggles);
+        QCOMPARE(set->GetSelectedFileCount(), toggles ? 1u : 0u);
+        if (!toggles) {
+            QVERIFY(!current->data(0, Qt::CheckStateRole).isValid());
+            return;
+        }
+        QCOMPARE(current->checkState(0), Qt::Checked);
+        QTest::keyClick(list, Qt::Key_Space);
+        QVERIFY(!file->GetSelected());
+        QCOMPARE(current->checkState(0), Qt::Unchecked);
+    }
+
+    // The rows keep their height whichever file is the original, so the
+    // lock is drawn whole on its row after "Set as Original File" (chosen
+    // from the row's menu) as before it.
+    void SetWindowRowsKeepTheirHeightForTheLock()
+    {
+        QVERIFY(WriteTimedTree());
+        SCA_DupReport* report = m_fx.Search(false);
+        QVERIFY(report);
+        SCA_DupSet* set = SetWith(report, "keep;1.txt");
+        set->SelectNewestDuplicates();
+        SCA_DupSetDlg window(nullptr, m_fx.Product(), m_fx.User(), m_fx.Gui(), report, set);
+        window.FillDialog();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTreeWidget* list = window.GetFileList();
+        QCOMPARE(list->topLevelItemCount(), 3);
+        auto lockIsWhole = [list](int row) {
+            QTreeWidgetItem* item = list->topLevelItem(row);
+            QStyleOptionViewItem option;
+            option.initFrom(list);
+            option.rect = list->visualItemRect(item);
+            option.rect.setLeft(list->header()->sectionViewportPosition(0));
+            option.rect.setWidth(list->header()->sectionSize(0));
+            option.features |= QStyleOptionViewItem::HasDecoration;
+            option.decorationSize = QSize(16, 16);
+            const QRect lock = list->style()->subElementRect(QStyle::SE_ItemViewItemDecoration, &option, list);
+            return !item->icon(0).isNull() && list->visualItemRect(item).contains(lock) && lock.height() >= 16;
+        };
+        QVERIFY(lockIsWhole(0));
+        const int height = list->visualItemRect(list->topLevelItem(0)).height();
+        QTreeWidgetItem* chosen = list->topLevelItem(2);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(chosen).center());
+        QVERIFY(chosen->isSelected());
+        {
+            gui_test::MenuEntryPicker pick("Set as Original File");
+            QContextMenuEvent event(QContextMenuEvent::Mouse, list->visualItemRect(chosen).center(),
+                                    list->viewport()->mapToGlobal(list->visualItemRect(chosen).center()));
+            QApplication::sendEvent(list->viewport(), &event);
+        }
+        QCOMPARE(set->GetOriginalFile(), SCA_DupSetDlg::FileOf(list->topLevelItem(2)));
+        QVERIFY(list->topLevelItem(0)->data(0, Qt::CheckStateRole).isValid());
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(list->visualItemRect(list->topLevelItem(i)).height(), height);
+        QVERIFY(lockIsWhole(2));
     }
 
     // "Set as Original File", the newest-first reordering, and marks that

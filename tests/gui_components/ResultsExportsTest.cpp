@@ -684,6 +684,79 @@ private slots:
         QCOMPARE(ThreadCount(), threadsBefore);
     }
 
+    // Ok over an empty choice stays in its window and says why: "Export
+    // Reports ..." without a directory, the slides with none ticked ("Clear
+    // All" first). The user then cancels; nothing was made.
+    void EmptyChoiceIsRefusedWithItsReason_data()
+    {
+        QTest::addColumn<bool>("slides");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("Export Reports without a directory") << false << "Select a directory to save the reports to.";
+        QTest::newRow("Select Slides with none ticked") << true << "Select at least one slide to display.";
+    }
+
+    void EmptyChoiceIsRefusedWithItsReason()
+    {
+        QFETCH(bool, slides);
+        QFETCH(QString, reason);
+        QVERIFY(m_fx.WriteStandardTree());
+        SCA_DupReport* report = m_fx.Search(false);
+        QVERIFY(report);
+        auto window = Open(report);
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window), kWaitMs);
+        auto press = [](QWidget* dialog, const QString& text) {
+            for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>())
+                if (b->text() == text && b->isVisible()) {
+                    QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, b->rect().center());
+                    return true;
+                }
+            return false;
+        };
+        bool refused = false, stayed = false;
+        QStringList said;
+        Router router([&](QWidget* w) {
+            const bool ours = slides ? qobject_cast<SCA_SlidesSelectDlg*>(w) != nullptr
+                                     : qobject_cast<SCA_SaveReportBatchDlg*>(w) != nullptr;
+            if (!ours)
+                return false;
+            const bool empty = slides ? press(w, "Clear All")
+                                      : static_cast<SCA_SaveReportBatchDlg*>(w)->GetDirEdit()->text().isEmpty();
+            // The refusal's box is answered while Ok waits (the router's
+            // own timer waits for this handler to return).
+            QTimer boxes;
+            boxes.setInterval(10);
+            QObject::connect(&boxes, &QTimer::timeout, [&] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    said << box->text();
+                    box->button(QMessageBox::Ok)->click();
+                }
+            });
+            boxes.start();
+            refused = empty && press(w, "Ok");
+            boxes.stop();
+            stayed = w->isVisible();
+            press(w, "Cancel");
+            return true;
+        });
+        if (slides) {
+            QTest::mouseClick(window->GetButton("Slides"), Qt::LeftButton);
+        } else {
+            gui_test::MenuEntryPicker menus("Export Reports ...");
+            QTreeWidget* list = window->GetClsView();
+            list->setCurrentItem(list->topLevelItem(0));
+            const QPoint at = list->visualItemRect(list->currentItem()).center();
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(list->viewport(), &event);
+        }
+        QVERIFY(refused);
+        QVERIFY(stayed);
+        QCOMPARE(said, QStringList{reason});
+        QCOMPARE(router.messages, QStringList());
+        QCOMPARE(router.unexpected, QStringList());
+        QVERIFY(QDir(QString::fromStdString(Out(""))).entryList(QDir::Files).isEmpty());
+    }
+
     // The Charts menu holds 21 modes in its groups; an extension chart opens
     // a pie of two charts, a year chart a bar chart whose years span at most
     // the current year and the 15 before.

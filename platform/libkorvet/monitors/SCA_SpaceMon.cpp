@@ -1,7 +1,10 @@
 #include "SCA_SpaceMon.h"
 
+#include "SCA_NetShareCtrl.h"
 #include "SPP_CfgFields.h"
 #include "SPP_CfgList.h"
+
+#include <string>
 
 SCA_SpaceMon::SCA_SpaceMon(const char* path)
 {
@@ -18,6 +21,12 @@ void SCA_SpaceMon::SetPath(const char* text)
 {
     sca_set_record_text(m_path, text);
 }
+int SCA_SpaceMon::IsWatchablePath(const char* path)
+{
+    std::string share;
+    return path && (path[0] == '/' || SCA_NormalizeShareName(path, &share)) ? 1 : 0;
+}
+
 void SCA_SpaceMon::SetStatusString(const char* text)
 {
     sca_set_record_text(m_statusString, text);

@@ -61,6 +61,11 @@ public:
     int Deserialize(SCA_ConfigObj* obj);
     int SetContent(SCA_SpaceMon* other);
 
+    // 1 for a path a monitor can watch: a full path ("/srv/data") or a
+    // network share ("//server/share", "\\server\share"). A relative path
+    // would be read from whatever directory the server runs in.
+    static int IsWatchablePath(const char* path);
+
     template <class B>
     void BindSettings(B& b)
     {

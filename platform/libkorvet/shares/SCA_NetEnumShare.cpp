@@ -20,6 +20,12 @@ bool SCA_NetEnumShare::IsSameVolume(const SCA_NetEnumShare& other) const
         return false;
     if (m_volumeId && other.m_volumeId)
         return m_volumeId == other.m_volumeId;
-    return m_totalDiskSpace == other.m_totalDiskSpace && m_freeDiskSpace == other.m_freeDiskSpace &&
-           m_freeDiskSpace < m_totalDiskSpace;
+    if (m_totalDiskSpace != other.m_totalDiskSpace || m_freeDiskSpace >= m_totalDiskSpace ||
+        other.m_freeDiskSpace >= other.m_totalDiskSpace)
+        return false;
+    // The shares are read one after the other: on a disk in use the free
+    // room moves between the two reads, never by much.
+    SCA_UINT64 apart = m_freeDiskSpace > other.m_freeDiskSpace ? m_freeDiskSpace - other.m_freeDiskSpace
+                                                               : other.m_freeDiskSpace - m_freeDiskSpace;
+    return apart <= m_totalDiskSpace / SCA_NETENUM_FREE_DRIFT_PARTS;
 }

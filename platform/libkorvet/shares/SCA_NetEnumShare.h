@@ -6,6 +6,10 @@
 #include "SCA_Object.h"
 #include "SCA_RecordText.h"
 
+// Two reads of one file system's free room a scan may find apart by at most
+// its size divided by this (0.1 %: 252 MB of a 252 GB disk).
+constexpr SCA_UINT64 SCA_NETENUM_FREE_DRIFT_PARTS = 1000;
+
 class SCA_NetEnumShare : public SCA_Object {
 public:
     SCA_RECORD_VALUE(SCA_ULONG, Status, m_status)
@@ -26,10 +30,13 @@ public:
     // tells it (0: not told).
     SCA_RECORD_VALUE(SCA_UINT64, VolumeId, m_volumeId)
     // Whether the two shares lie on one file system as far as they tell:
-    // the same identifier, or (where either has none, as over SMB 2 and 3)
-    // the same size and the same free room to the byte, read in one scan,
-    // on a file system in use. Two empty file systems of one size look
-    // alike and stay two; so do shares of no known size.
+    // the same identifier where both have one; else (as over SMB 2 and 3,
+    // which name no file system) the same size to the byte, on a file
+    // system in use, with free room that differs by at most a
+    // SCA_NETENUM_FREE_DRIFT_PARTS-th of that size (what a disk in use
+    // moves between two reads of one scan). Two empty file systems of one
+    // size look alike and stay two; so do shares of no known size, and
+    // file systems of one size whose free room differs by more.
     bool IsSameVolume(const SCA_NetEnumShare& other) const;
 
 private:

@@ -17,10 +17,39 @@
 #include "SCA_SpaceMonitorsDlg.h"
 #include "SPP_Config.h"
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
 #include <string>
+
+namespace {
+
+// A name with a right-to-left override: the lists show it as its escape.
+const char kMarkedCommand[] = "Invoices\u202Efdp.exe";
+
+// Saves the message box that open() shows (after any other window it
+// opens first), then closes it.
+void SaveBox(const std::function<void(QWidget*, const QString&)>& save, const QString& name,
+             const std::function<void()>& open)
+{
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            poll.stop();
+            save(box, name);
+            box->accept();
+        }
+    });
+    poll.start();
+    open();
+}
+
+} // namespace
 
 void SaveServerDialogs(QWidget* parent, const std::function<void(QWidget*, const QString&)>& save)
 {
@@ -67,6 +96,10 @@ void SaveServerDialogs(QWidget* parent, const std::function<void(QWidget*, const
         SCA_SpaceMonDlg dlg(parent, nullptr);
         dlg.FillDialog(second);
         save(&dlg, "SCA_SpaceMonDlg");
+        // Save over a relative path: refused, with its reason.
+        dlg.GetPath()->setText("archive/2024");
+        SaveBox(save, "SCA_SpaceMonDlg_relative_path", [&] { dlg.accept(); });
+        dlg.hide();
         SCA_SpaceMonActionDlg action(parent, "Edit Monitor Action");
         action.FillDialog(second->GetActionList()->GetHead()->element);
         save(&action, "SCA_SpaceMonActionDlg");
@@ -134,8 +167,8 @@ void SaveServerDialogs(QWidget* parent, const std::function<void(QWidget*, const
         save(&dlg, "SCA_BatchProcessDlg");
     }
     SCA_List<SCA_ULONG> commands;
-    const char* names[] = {"Photos", "Documents", "Music Library", "Projects Share"};
-    for (SCA_ULONG i = 0; i < 4; ++i)
+    const char* names[] = {"Photos", "Documents", "Music Library", "Projects Share", kMarkedCommand};
+    for (SCA_ULONG i = 0; i < 5; ++i)
         commands.AddItemToTail(i + 1, names[i], i + 1);
     {
         SCA_BatchCommand batch("Weekly Office Sweep");
@@ -147,11 +180,23 @@ void SaveServerDialogs(QWidget* parent, const std::function<void(QWidget*, const
         host->AddShare("//nas01/backup");
         batch.AddCommand(1, "Photos");
         batch.AddCommand(2, "Documents");
+        batch.AddCommand(5, kMarkedCommand);
         batch.SetProcessMode(1);
         SCA_BatchCommandDlg dlg(parent, nullptr, nullptr, &commands, &batch, "Edit Batch Search Command",
                                 ":/images/pelmr_16px.png");
         dlg.FillDialog();
         save(&dlg, "SCA_BatchCommandDlg");
+        // "Add Server ..." given a text that names no host: refused, with
+        // its reason.
+        QTimer::singleShot(300, [] {
+            if (auto* entry = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                if (auto* edit = entry->findChild<QLineEdit*>())
+                    edit->setText("bad host/with slash");
+                entry->accept();
+            }
+        });
+        SaveBox(save, "SCA_BatchCommandDlg_not_a_host", [&] { dlg.AddServerClicked(); });
+        dlg.hide();
         SCA_SelectCommandDlg select(parent, &commands, "Select Duplicate Files Search Commands");
         select.FillDialog(batch.GetCommandList());
         save(&select, "SCA_SelectCommandDlg");
@@ -165,8 +210,9 @@ void SaveServerDialogs(QWidget* parent, const std::function<void(QWidget*, const
 
     SPP_Config config;
     SCA_DupConfigUser user(&config, nullptr);
-    SCA_ULONG photos = SCA_NONE;
+    SCA_ULONG photos = SCA_NONE, marked = SCA_NONE;
     user.GetCommandList()->AddCommand("Photos", &photos);
+    user.GetCommandList()->AddCommand(kMarkedCommand, &marked);
     {
         SCA_PeriodicJobs jobs;
         SCA_PeriodicJob* job = nullptr;
@@ -196,6 +242,7 @@ void SaveServerDialogs(QWidget* parent, const std::function<void(QWidget*, const
         job.SetDayOfWeek(6);
         job.SetTimeOfDay("14:30");
         job.AddCommand(photos);
+        job.AddCommand(marked);
         job.AddCommand(77);
         SCA_PeriodicJobDlg dlg(parent, &user, &job, "Nightly Photos");
         dlg.FillDialog();

@@ -61,6 +61,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -366,6 +367,8 @@ int main(int argc, char** argv)
         AddCommand(&commands, 2, "Music Library", 11, 0);
         AddCommand(&commands, 3, "Projects Share", 22, 1);
         AddCommand(&commands, 4, "Archive", 10, 0);
+        // A name with a right-to-left override shows it as its escape.
+        AddCommand(&commands, 5, "Invoices\u202Efdp.exe", 10, 0);
         window.FillCommandList(&commands);
         SCA_ConfigObj server("ServerStatus"), monitors("MonitorsStatus");
         FillStatus(&server, &monitors);
@@ -670,6 +673,11 @@ int main(int argc, char** argv)
                 options.SetCurrentPage(page);
                 Save(&options, "SPP_OptionsDlg_" + options.GetPageTitle(page).replace(' ', '_'));
             }
+            // Ok with both ports on one port: refused, with its reason.
+            options.Field<QSpinBox>("ControlPort")->setValue(9611);
+            options.Field<QSpinBox>("WebAccessPort")->setValue(9611);
+            options.show();
+            SaveModal("SPP_OptionsDlg_ports_on_one_port", [&] { options.accept(); });
             options.hide();
             SPP_UserDlg addUser(&window, nullptr, 1, {});
             Save(&addUser, "SPP_UserDlg_add");

@@ -324,6 +324,9 @@ void SaveActionWindows(gui_test::DupDialogFixture& fixture)
         list->setCurrentItem(list->topLevelItem(1));
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(40, 30), list->mapToGlobal(QPoint(40, 30)));
         SaveContextMenu([&] { window.ctxEvent(&event); }, "SCA_DupSetDlg_MenuFile");
+        // The second file made the original: the lock moves to its row.
+        window.SetOriginalFile();
+        Save(&window, "SCA_DupSetDlg_NewOriginal");
         window.hide();
     }
     {
@@ -535,6 +538,29 @@ int main(int argc, char** argv)
             dialog.TabSelected(row, 1);
             Save(&dialog, QString("SCA_DupCommandDlg_%1").arg(pages[i]).toUtf8().constData());
         }
+        // The General page's row combos opened, one after the other.
+        dialog.show();
+        auto* general = static_cast<SCA_DupCommandTabO*>(dialog.GetTab("General"));
+        dialog.GetTabTree()->setCurrentItem(dialog.GetTabTree()->topLevelItem(0));
+        dialog.TabSelected(dialog.GetTabTree()->topLevelItem(0), 1);
+        if (!general->GetSendCheck()->isChecked())
+            general->GetSendCheck()->click();
+        const struct {
+            QComboBox* combo;
+            const char* name;
+        } lists[] = {{general->GetSaveFormatCombo(), "SCA_DupCommandDlg_General_SaveFormatList"},
+                     {general->GetSaveModeCombo(), "SCA_DupCommandDlg_General_SaveModeList"},
+                     {general->GetSendFormatCombo(), "SCA_DupCommandDlg_General_SendFormatList"},
+                     {general->GetSendModeCombo(), "SCA_DupCommandDlg_General_SendModeList"}};
+        for (const auto& open : lists) {
+            open.combo->showPopup();
+            QApplication::processEvents();
+            QPixmap picture = open.combo->view()->window()->grab();
+            if (picture.isNull() || !picture.save(QDir(g_out).filePath(QString("%1.png").arg(open.name)), "PNG"))
+                ++g_failures;
+            open.combo->hidePopup();
+        }
+        dialog.hide();
     }
     {
         // The General page's send options over a CSV mail: the report can

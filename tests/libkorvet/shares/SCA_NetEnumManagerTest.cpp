@@ -87,8 +87,9 @@ TEST(NetEnumServerTest, SumsSharesAndKeepsZeroTotalsAtZero)
 
 // A server that shares several folders of one disk has that disk once in
 // its figures: two shares count as one volume when they name the same file
-// system, or (naming none, as over SMB 2 and 3) show the same size and free
-// room to the byte on a disk in use.
+// system, or (either naming none, as over SMB 2 and 3) show the same size to
+// the byte on a disk in use and free room no further apart than such a disk
+// moves between two reads.
 struct VolumeCase {
     const char* name;
     SCA_UINT64 freeB; // free room of the second share (the first has 250 of 1000)
@@ -126,7 +127,12 @@ INSTANTIATE_TEST_SUITE_P(Shares, NetEnumVolumes,
                                          VolumeCase{"SameIdentifier", 250, 7, 7, 5000, 1250},
                                          VolumeCase{"SameIdentifierFiguresReadApart", 240, 7, 7, 5000, 1250},
                                          VolumeCase{"OtherIdentifiersSameFigures", 250, 7, 8, 6000, 1500},
-                                         VolumeCase{"OtherFigures", 300, 0, 0, 6000, 1550}),
+                                         VolumeCase{"OtherFigures", 300, 0, 0, 6000, 1550},
+                                         // Free room read apart by at most a thousandth of
+                                         // the size (1 byte of 1000) is one disk in use.
+                                         VolumeCase{"FreeMovedBetweenReads", 249, 0, 0, 5000, 1250},
+                                         VolumeCase{"OneIdentifierFreeMovedBetweenReads", 251, 7, 0, 5000, 1250},
+                                         VolumeCase{"FreeApartBeyondADisksMove", 248, 0, 0, 6000, 1498}),
                          [](const testing::TestParamInfo<VolumeCase>& info) { return std::string(info.param.name); });
 
 // Two empty disks of one size show the same figures and prove nothing by
@@ -396,6 +402,96 @@ TEST_F(NetEnumSambaSharedDiskTest, ServerTotalCountsASharedDiskOnce)
     EXPECT_EQ(server->GetTotalDiskSpace(0), 12u << 20);
     EXPECT_EQ(server->GetFreeDiskSpace(0), (4u << 20) + vault->GetFreeDiskSpace());
 }
+
+// Two folders of one busy disk shared by a Samba server (the disk of this
+// machine: 270553174016 bytes), read by an anonymous scan. The free room
+// the server reports moves between the two reads as files come and go; a
+// dfree command answers each share its own reading, 4 MiB apart, so the
+// scan sees what it sees of a disk in use. With no volume serial, or with
+// one set for one share only.
+class NetEnumSambaBusyDiskTest : public Sandbox, public testing::WithParamInterface<bool> {
+protected:
+    static constexpr SCA_UINT64 kTotalKb = 264212084; // 251.97 GiB
+    static constexpr SCA_UINT64 kFreeKb = 68543096;
+    static constexpr SCA_UINT64 kLaterFreeKb = kFreeKb - 4096;
+
+    void SetUp() override
+    {
+        Sandbox::SetUp();
+        m_why = m_namespaces.Enter();
+        if (!m_why.empty())
+            return;
+        // The guest (nobody) reaches the shares and runs the dfree command.
+        fs::permissions(Root(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+        for (const char* dir : {"disk/photos", "disk/music"})
+            fs::create_directories(Path(dir));
+        // Samba runs it in the share's folder; it prints total and free
+        // room in blocks of 1024 bytes.
+        const std::string total = std::to_string(kTotalKb);
+        const std::string script = "#!/bin/sh\n"
+                                   "case \"$(pwd)\" in\n"
+                                   "*/music) echo \"" +
+                                   total + " " + std::to_string(kLaterFreeKb) +
+                                   " 1024\" ;;\n"
+                                   "*) echo \"" +
+                                   total + " " + std::to_string(kFreeKb) +
+                                   " 1024\" ;;\n"
+                                   "esac\n";
+        const fs::path dfree = WriteFile("dfree.sh", script);
+        fs::permissions(dfree, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                   fs::perms::others_read | fs::perms::others_exec);
+        const std::string both = "  dfree command = " + dfree.string() + "\n";
+        const std::string serial = GetParam() ? "  volume serial number = 1592660532\n" : "";
+        m_why = m_smbd.Start(Path("samba").string(), {{"photos", Path("disk/photos").string(), true, both + serial},
+                                                      {"music", Path("disk/music").string(), true, both}});
+    }
+
+    void TearDown() override
+    {
+        m_smbd.Stop();
+        m_namespaces.Leave();
+        Sandbox::TearDown();
+    }
+
+    pelmr_test::PrivateNamespaces m_namespaces;
+    pelmr_test::SmbSandbox m_smbd;
+    std::string m_why;
+};
+
+TEST_P(NetEnumSambaBusyDiskTest, ServerTotalsCountTheDiskOnce)
+{
+    if (!m_why.empty())
+        GTEST_SKIP() << m_why;
+    SCA_NetEnumManager m;
+    m.SetBrowseNetwork(0);
+    m.SetHostNames("127.0.0.1");
+    ASSERT_TRUE(m.EnumNetwork());
+    ASSERT_TRUE(m.StartProcess(SCA_NETENUM_MODE_SIZES, 2, "Scan"));
+    while (m.IsRunning())
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    m.StopAll();
+    SCA_NetEnumServer* server = nullptr;
+    ASSERT_TRUE(m.GetServer("127.0.0.1", &server));
+    ASSERT_EQ(server->GetShareCount(), 2u);
+    SCA_NetEnumShare* photos = nullptr;
+    SCA_NetEnumShare* music = nullptr;
+    ASSERT_TRUE(server->GetShareList()->GetItem("//127.0.0.1/photos", &photos));
+    ASSERT_TRUE(server->GetShareList()->GetItem("//127.0.0.1/music", &music));
+    ASSERT_TRUE(photos->HasDiskSpace() && music->HasDiskSpace());
+    EXPECT_EQ(photos->GetTotalDiskSpace(), kTotalKb * 1024);
+    EXPECT_EQ(music->GetTotalDiskSpace(), kTotalKb * 1024);
+    EXPECT_EQ(photos->GetFreeDiskSpace(), kFreeKb * 1024);
+    EXPECT_EQ(music->GetFreeDiskSpace(), kLaterFreeKb * 1024);
+    EXPECT_EQ(server->GetTotalDiskSpace(0), kTotalKb * 1024);
+    EXPECT_EQ(server->GetFreeDiskSpace(0), kFreeKb * 1024);
+    EXPECT_EQ(server->GetUsedDiskSpace(0), (kTotalKb - kFreeKb) * 1024);
+}
+
+INSTANTIATE_TEST_SUITE_P(Serials, NetEnumSambaBusyDiskTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "OneShareWithAVolumeSerial" : "NoVolumeSerial");
+                         });
 
 TEST_F(NetEnumSambaTest, AnonymousScanListsBothSharesWithoutTheLoginsSizes)
 {

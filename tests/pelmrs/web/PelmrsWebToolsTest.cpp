@@ -283,6 +283,27 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_EQ(u.GetServerControlPort(), 40001);
                         EXPECT_NE(form.find("name='control_port' maxlength=6 value='40001'"), std::string::npos);
                     }},
+        SettingCase{"BothPortsOnOnePortAreRefused",
+                    "setup_ports",
+                    {{"control_port", "40005"}, {"web_access_port", "40005"}},
+                    "The server control port and the web access port must be different ports.",
+                    [](SCA_DupConfigUser& u, const std::string&) {
+                        EXPECT_EQ(u.GetServerControlPort(), 40001);
+                        EXPECT_NE(u.GetWebAccessPort(), 40005);
+                    }},
+        SettingCase{"WebPortOnTheStoredControlPortIsRefused",
+                    "setup_ports",
+                    {{"web_access_port", "40001"}},
+                    "The server control port and the web access port must be different ports.",
+                    [](SCA_DupConfigUser& u, const std::string&) { EXPECT_NE(u.GetWebAccessPort(), 40001); }},
+        SettingCase{"TwoDifferentPortsAreStored",
+                    "setup_ports",
+                    {{"control_port", "40007"}, {"web_access_port", "40008"}},
+                    "",
+                    [](SCA_DupConfigUser& u, const std::string&) {
+                        EXPECT_EQ(u.GetServerControlPort(), 40007);
+                        EXPECT_EQ(u.GetWebAccessPort(), 40008);
+                    }},
         SettingCase{"WebPort65536IsRefused",
                     "setup_ports",
                     {{"web_access_port", "65536"}},
