@@ -7,10 +7,12 @@
 #include "SCA_Format.h"
 #include "SCA_HttpServer.h"
 #include "SCA_Text.h"
+#include "SCA_Utf8.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sca_web {
@@ -45,31 +47,34 @@ inline const char* Width(std::size_t pos, const char* attribute)
     return pos == 0 ? attribute : "";
 }
 
-// 1 when the name shows nothing but blank: empty, or only white space and
-// the Unicode space separators (U+00A0, U+1680, U+2000 to U+200A, U+202F,
-// U+205F, U+3000), in UTF-8.
+// 1 when the name shows nothing but blank: empty, or only white space (the
+// Unicode White_Space characters: ASCII blanks and line ends, U+0085,
+// U+00A0, U+1680, U+2000 to U+200A, U+2028, U+2029, U+202F, U+205F, U+3000)
+// and characters that are drawn as nothing (the Unicode default ignorable
+// ones: zero-width spaces and joiners, direction marks, the soft hyphen,
+// variation selectors, the byte order mark, fillers, tags), in UTF-8. A
+// name that is not UTF-8 shows its bytes, so it is not blank.
 inline int IsBlankName(const std::string& name)
 {
-    for (std::size_t i = 0; i < name.size();) {
-        unsigned char c = static_cast<unsigned char>(name[i]);
-        if (c == ' ' || (c >= '\t' && c <= '\r')) {
-            ++i;
-            continue;
-        }
-        // The separators are two or three bytes long.
-        std::size_t left = name.size() - i;
-        unsigned char c1 = left > 1 ? static_cast<unsigned char>(name[i + 1]) : 0;
-        unsigned char c2 = left > 2 ? static_cast<unsigned char>(name[i + 2]) : 0;
-        if (c == 0xC2 && c1 == 0xA0) {
-            i += 2;
-            continue;
-        }
-        bool space = (c == 0xE1 && c1 == 0x9A && c2 == 0x80) ||
-                     (c == 0xE2 && c1 == 0x80 && ((c2 >= 0x80 && c2 <= 0x8A) || c2 == 0xAF)) ||
-                     (c == 0xE2 && c1 == 0x81 && c2 == 0x9F) || (c == 0xE3 && c1 == 0x80 && c2 == 0x80);
-        if (!space)
+    auto blank = [](char32_t c) {
+        return c == ' ' || (c >= '\t' && c <= '\r') || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+               (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+    };
+    auto drawnAsNothing = [](char32_t c) {
+        return c == 0xAD || c == 0x34F || c == 0x61C || c == 0x115F || c == 0x1160 || c == 0x17B4 || c == 0x17B5 ||
+               (c >= 0x180B && c <= 0x180F) || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
+               (c >= 0x2060 && c <= 0x206F) || c == 0x3164 || (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFEFF ||
+               c == 0xFFA0 || (c >= 0x1BCA0 && c <= 0x1BCA3) || (c >= 0x1D173 && c <= 0x1D17A) ||
+               (c >= 0xE0000 && c <= 0xE0FFF);
+    };
+    std::string_view rest(name);
+    while (!rest.empty()) {
+        char32_t c = 0;
+        bool valid = false;
+        std::size_t length = SCA_Utf8Decode(rest, &c, &valid);
+        if (!valid || !(blank(c) || drawnAsNothing(c)))
             return 0;
-        i += 3;
+        rest.remove_prefix(length);
     }
     return 1;
 }

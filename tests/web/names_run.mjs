@@ -19,8 +19,11 @@ const message = async () =>
     ((await page.locator('.error_message p, .info_message p').first().textContent()) || '').trim();
 
 // Names that show as nothing: blanks, a no-break space and an ideographic
-// space; names holding a tab, an escape or a C1 control.
-const kBlankNames = [['blanks', '   '], ['wide blanks', '\u00a0\u3000 ']];
+// space, line and paragraph separators, characters drawn as nothing (zero
+// width space and joiner, byte order mark, word joiner, soft hyphen, a
+// direction mark); names holding a tab, an escape or a C1 control.
+const kBlankNames = [['blanks', '   '], ['wide blanks', '\u00a0\u3000 '], ['line separators', ' \u2028\u2029'],
+                     ['invisible characters', '\u200b\u200d\ufeff\u2060\u00ad\u200e']];
 const kControlNames = [['a tab', 'Weekly\tSweep'], ['an escape', 'Weekly\u001b[2JSweep'],
                        ['a C1 control', 'Weekly\u0085Sweep']];
 // The forms that take a name: the page, its name field, its submit button

@@ -5,7 +5,8 @@
 // to the set of that extension; the set page of two copies whose paths differ
 // only in their middle shows both paths whole, each readable in its cell;
 // the command's errors page shows each error whole, the reason of the failed
-// report save with it.
+// report save with it; on a narrow window both keep each wrapped column wide
+// enough to read.
 // Started by tests/pelmrs/web/PelmrsWebReportsTest.cpp with the server's
 // address, the report (--rid), its command (--cid), the two long paths
 // (--first, --second) and the path the failed save names (--reason).
@@ -25,6 +26,7 @@ const cutCells = (table) => page.locator(`table.${table} td`).evaluateAll(
         .map((td) => td.innerText));
 
 // Runs one part; a failed part is noted and the run goes on with the next.
+let setPage = '';
 const part = async (text, steps) => {
     step(text);
     try {
@@ -70,6 +72,7 @@ try {
         const cutPaths = await cutCells('dup_set');
         expect(cutPaths.length === 0, `the set page cuts ${JSON.stringify(cutPaths)}`);
         await shot('set_paths_whole');
+        setPage = page.url();
     });
 
     await part('the command\'s errors: each whole', async () => {
@@ -80,6 +83,21 @@ try {
         const cutErrors = await cutCells('errors');
         expect(cutErrors.length === 0, `the errors page cuts ${JSON.stringify(cutErrors)}`);
         await shot('command_errors_whole');
+    });
+
+    await part('a narrow window: the paths and the errors keep room to be read', async () => {
+        await page.setViewportSize({ width: 400, height: 768 });
+        const wrapped = [['set', setPage, 'table.dup_set td:nth-child(2)', 'dup_set'],
+                         ['errors', at(`command_errors?cid=${opt.cid}`), 'table.errors td:nth-child(n+4)', 'errors']];
+        for (const [name, url, cells, table] of wrapped) {
+            await page.goto(url);
+            const widths = await page.locator(cells).evaluateAll((tds) => tds.map((td) => td.clientWidth));
+            expect(widths.length > 0 && widths.every((w) => w >= 200),
+                   `the ${name} page at 400px gives its wrapped cells ${JSON.stringify(widths)}px`);
+            const cut = await cutCells(table);
+            expect(cut.length === 0, `the ${name} page at 400px cuts ${JSON.stringify(cut)}`);
+            await shot(`narrow_${name}`);
+        }
     });
 } catch (error) {
     noteFailure(problems, page, visited, error);
