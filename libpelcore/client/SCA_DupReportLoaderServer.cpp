@@ -8,6 +8,7 @@
 #include "SCA_DupReport.h"
 #include "SCA_DupReportInfo.h"
 #include "SCA_DupReportPass.h"
+#include "SCA_NetErrors.h"
 #include "SCA_NetTransport.h"
 #include "SCA_Path.h"
 #include "SCA_PelimorInterface.h"
@@ -27,6 +28,15 @@
 #include <memory>
 
 namespace {
+
+// What a transfer's error code means: the transport's own codes, else the
+// system's error number.
+const char* TransferErrorText(SCA_ULONG error)
+{
+    if (const char* text = SCA_GetNetErrorText(error))
+        return text;
+    return error ? std::strerror(static_cast<int>(error)) : "no reason was given";
+}
 
 // 1 when both files hold the same bytes.
 int SameContent(const std::string& a, const std::string& b)
@@ -232,12 +242,14 @@ int SCA_DupReportLoader::DoExportReports()
         SCA_ULONG error = 0;
         if (m_format == SPP_REPORT_BKR) {
             // The transport writes beside the target and renames it over
-            // the target only when the file is complete.
+            // the target only when the file is complete. Its failure may be
+            // the server's or the target's (a directory in the way, a full
+            // disk), so the message names both and says what the code means.
             if (!m_server->GetNetTransport()->DownloadFile(serverName, target, 1, &error, nullptr)) {
                 m_errorCode = error;
                 SCA_REPORT(FailureLevel(),
-                           "SCA_DupReportLoader::DoExportReports: Cannot download report file (ERR:%lu) - %s",
-                           static_cast<unsigned long>(error), serverName);
+                           "SCA_DupReportLoader::DoExportReports: Cannot export report file %s to %s (ERR:%lu) - %s",
+                           serverName, target, static_cast<unsigned long>(error), TransferErrorText(error));
                 return 0;
             }
         } else {

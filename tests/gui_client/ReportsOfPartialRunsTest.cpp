@@ -123,6 +123,7 @@ private slots:
     void OldReportsAreThoseOfTheSameCommand_data();
     void OldReportsAreThoseOfTheSameCommand();
     void HistoryNamesTheNewerRunsItLeavesOut();
+    void FailedExportSaysWhy_data();
     void FailedExportSaysWhy();
     void DeleteOldKeepsTheNewestCompleteReportOfEachCommand();
 
@@ -368,14 +369,29 @@ void ReportsOfPartialRunsTest::HistoryNamesTheNewerRunsItLeavesOut()
 }
 
 // An export into a folder where a report's name is taken by a directory
-// fails; the run's last message gives the exporter's reason, not "(ERR:0)".
+// fails; the run's last message names the path in the way and gives the
+// reason, not "(ERR:0)": a written format's (the exporter's reason) and the
+// report file's own, which the transfer writes to the target.
+void ReportsOfPartialRunsTest::FailedExportSaysWhy_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("extension");
+    QTest::newRow("html") << "HTML Format ..."
+                          << "html";
+    QTest::newRow("report file") << "Pelimor Format ..."
+                                 << "bkr";
+}
+
 void ReportsOfPartialRunsTest::FailedExportSaysWhy()
 {
+    QFETCH(QString, entry);
+    QFETCH(QString, extension);
     auto set = OpenDialog();
     QVERIFY(set);
     SCA_DupReportsDlg* d = set->dialog.get();
     QTemporaryDir dir;
-    const QString taken = QString("%1/pelimor_report_%2.html").arg(dir.path()).arg(m_photos.front(), 6, 10, QChar('0'));
+    const QString taken =
+        QString("%1/pelimor_report_%2.%3").arg(dir.path()).arg(m_photos.front(), 6, 10, QChar('0')).arg(extension);
     QVERIFY(QDir().mkpath(taken));
     for (QTreeWidgetItem* row : RowsOf(d, "Photos"))
         if (RowId(row) == m_photos.front())
@@ -384,14 +400,17 @@ void ReportsOfPartialRunsTest::FailedExportSaysWhy()
     ErrorCapture errors;
     Answers answers;
     bool clicked = false;
-    auto seen = answers.Run([&] { clicked = ClickMenuEntry(d->GetButton("Export"), "HTML Format ..."); },
+    auto seen = answers.Run([&] { clicked = ClickMenuEntry(d->GetButton("Export"), entry); },
                             {Answers::ChooseDir(dir.path()), Answers::Press(QMessageBox::Yes)});
     QVERIFY(clicked);
     QVERIFY2(seen.size() == size_t(2), Windows(seen).constData());
     QVERIFY(seen[1].text.contains("already exists"));
     const QStringList failed = errors.Texts().filter("SCA_DupReportsDlg::ExportReports: Cannot export reports");
     QCOMPARE(failed.size(), 1);
-    QVERIFY2(failed[0].startsWith("SCA_DupReportsDlg::ExportReports: Cannot export reports - "), qPrintable(failed[0]));
+    // A code, when the failing step gave one, is never 0; a reason follows.
+    const QRegularExpression form(
+        "^SCA_DupReportsDlg::ExportReports: Cannot export reports( \\(ERR:[1-9]\\d*\\))? - .");
+    QVERIFY2(form.match(failed[0]).hasMatch(), qPrintable(failed[0]));
     QVERIFY2(failed[0].contains(taken), qPrintable(failed[0]));
     QVERIFY2(!failed[0].contains("(ERR:0)"), qPrintable(failed[0]));
     QVERIFY(QFileInfo(taken).isDir());
