@@ -8,7 +8,6 @@
 #include "SCA_DupReport.h"
 #include "SCA_DupReportInfo.h"
 #include "SCA_DupReportPass.h"
-#include "SCA_NetErrors.h"
 #include "SCA_NetTransport.h"
 #include "SCA_Path.h"
 #include "SCA_PelimorInterface.h"
@@ -28,15 +27,6 @@
 #include <memory>
 
 namespace {
-
-// What a transfer's error code means: the transport's own codes, else the
-// system's error number.
-const char* TransferErrorText(SCA_ULONG error)
-{
-    if (const char* text = SCA_GetNetErrorText(error))
-        return text;
-    return error ? std::strerror(static_cast<int>(error)) : "no reason was given";
-}
 
 // 1 when both files hold the same bytes.
 int SameContent(const std::string& a, const std::string& b)
@@ -247,9 +237,12 @@ int SCA_DupReportLoader::DoExportReports()
             // disk), so the message names both and says what the code means.
             if (!m_server->GetNetTransport()->DownloadFile(serverName, target, 1, &error, nullptr)) {
                 m_errorCode = error;
+                char cause[SCA_NAME_SIZE] = "no reason was given";
+                if (error)
+                    SCA_GetErrorDescr(error, cause, sizeof(cause));
                 SCA_REPORT(FailureLevel(),
                            "SCA_DupReportLoader::DoExportReports: Cannot export report file %s to %s (ERR:%lu) - %s",
-                           serverName, target, static_cast<unsigned long>(error), TransferErrorText(error));
+                           serverName, target, static_cast<unsigned long>(error), cause);
                 return 0;
             }
         } else {
