@@ -155,6 +155,7 @@ private slots:
     void FailedExportSaysWhy_data();
     void FailedExportSaysWhy();
     void DeleteOldKeepsTheNewestCompleteReportOfEachCommand();
+    void PdfSummaryShowsTheMarkOfALongNameWhole();
 
 private:
     // A reports dialog on the server, shown and filled.
@@ -493,6 +494,46 @@ void ReportsOfPartialRunsTest::DeleteOldKeepsTheNewestCompleteReportOfEachComman
         left << view->topLevelItem(i)->text(3) + (RowId(view->topLevelItem(i)) == m_photos.back() ? " (newest)" : "");
     left.sort();
     QCOMPARE(left, QStringList({"Photos", "Photos", "Photos (newest)", "Photos DB"}));
+}
+
+// A failed run of a command whose name fills its cell in the PDF summary's
+// table of included reports: the name gives way, its mark stays whole.
+void ReportsOfPartialRunsTest::PdfSummaryShowsTheMarkOfALongNameWhole()
+{
+    const QString name = "Quarterly Photo Archive Of The Wid"; // as long as a listed name gets
+    {
+        SCA_PelimorInterface* client = m_server->Client();
+        SPP_Config config(136);
+        SCA_DupConfigUser user(&config, nullptr);
+        SCA_DupReport report(&config, &user, nullptr);
+        QVERIFY(client->GetReport(0, m_photos.back(), &report));
+        report.SetMoment(report.GetAbsTime() + SCA_UINT64(5) * 3600 * 10000000);
+        report.SetProcessStatus(SCA_STATUS_ABORTED);
+        report.SetCommandName(name.toUtf8().constData());
+        report.SetLabel(name.toUtf8().constData());
+        SCA_ULONG result = 0, added = SCA_NONE;
+        QVERIFY(client->AddReport(0, &report, &result, &added) && result == 1);
+    }
+    const tagSPP_REPORT_FORMAT* row = SPP_FindReportFormat(SPP_DOOR_SUMMARY, SPP_REPORT_PDF);
+    QVERIFY(row);
+    auto set = OpenDialog();
+    QVERIFY(set);
+    SCA_DupReportsDlg* d = set->dialog.get();
+    const QList<QTreeWidgetItem*> rows = RowsOf(d, name);
+    QCOMPARE(rows.size(), 1);
+    ClickRows(d, rows);
+    QTemporaryDir dir;
+    Answers answers;
+    bool clicked = false;
+    auto seen =
+        answers.Run([&] { clicked = ClickMenuEntry(d->GetButton("Save Summary"), QString("To ") + row->menuText); },
+                    {Answers::Accept(), Answers::Choose(dir.path(), "long.pdf")});
+    QVERIFY(clicked);
+    QVERIFY2(seen.size() == size_t(2), Windows(seen).constData());
+    const SummaryFacts facts = ReadSummary("pdf", dir.path() + "/long.pdf");
+    QVERIFY2(!facts.texts.isEmpty(), qPrintable(facts.errors));
+    const QRegularExpression listed("\\bQuarterly\\b.*\\[Partial - Search Failed\\]");
+    QVERIFY2(!facts.texts.filter(listed).isEmpty(), qPrintable(facts.texts.join("\n")));
 }
 
 PELMR_CLIENT_TEST_MAIN(ReportsOfPartialRunsTest)
