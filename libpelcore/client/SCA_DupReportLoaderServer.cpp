@@ -232,12 +232,17 @@ int SCA_DupReportLoader::DoExportReports()
         SCA_ULONG error = 0;
         if (m_format == SPP_REPORT_BKR) {
             // The transport writes beside the target and renames it over
-            // the target only when the file is complete.
+            // the target only when the file is complete. Its failure may be
+            // the server's or the target's (a directory in the way, a full
+            // disk), so the message names both and says what the code means.
             if (!m_server->GetNetTransport()->DownloadFile(serverName, target, 1, &error, nullptr)) {
                 m_errorCode = error;
+                char cause[SCA_NAME_SIZE] = "no reason was given";
+                if (error)
+                    SCA_GetErrorDescr(error, cause, sizeof(cause));
                 SCA_REPORT(FailureLevel(),
-                           "SCA_DupReportLoader::DoExportReports: Cannot download report file (ERR:%lu) - %s",
-                           static_cast<unsigned long>(error), serverName);
+                           "SCA_DupReportLoader::DoExportReports: Cannot export report file %s to %s (ERR:%lu) - %s",
+                           serverName, target, static_cast<unsigned long>(error), cause);
                 return 0;
             }
         } else {

@@ -171,6 +171,7 @@ int SCA_DupExporterLine::BeginTarget(SCA_DupReport* report)
     SCA_ULONG sets = report ? report->GetDupSetCount() : 0;
     m_setLimit = maxSet < sets ? maxSet : sets;
     m_writeFailed = 0;
+    m_writeError = 0;
     return report ? 1 : 0;
 }
 
@@ -254,7 +255,16 @@ int SCA_DupExporterLine::DoExportPlain(SCA_DupReport* report, const char* path)
         }
     }
     m_fileBuffer.reserve(kFileBufferSize + 8192);
-    int ok = ExportDocument(report) && !m_writeFailed && FlushFileBuffer() && m_file->Flush();
+    const int exported = ExportDocument(report);
+    int ok = exported && !m_writeFailed && FlushFileBuffer() && m_file->Flush();
+    // A write the file refused (a full disk) fails the export with its
+    // cause; a stop or another fault of the document has said its own.
+    if (!ok && (exported || m_writeFailed)) {
+        char cause[SCA_NAME_SIZE] = "the file could not be written";
+        if (m_writeError)
+            SCA_GetErrorDescr(m_writeError, cause, sizeof(cause));
+        SCA_REPORT(SCA_LEVEL_ERROR, "%s::DoExportPlain: Cannot write report file - %s (%s)", m_writerName, path, cause);
+    }
     m_file.reset();
     m_fileBuffer.clear();
     m_fileBuffer.shrink_to_fit();
@@ -311,6 +321,8 @@ int SCA_DupExporterLine::FlushFileBuffer()
     SCA_ULONG error = 0;
     int ok = m_file->Write(m_fileBuffer.data(), static_cast<SCA_ULONG>(m_fileBuffer.size()), &written, &error);
     m_fileBuffer.clear();
+    if (!ok && !m_writeError)
+        m_writeError = error;
     return ok;
 }
 

@@ -140,6 +140,7 @@ private:
     struct tagSCA_DATE m_textDate {}; // the date DateTimeTexts last formatted
     char m_dateText[SCA_DATE_SIZE] = {};
     int m_writeFailed = 0;
+    SCA_ULONG m_writeError = 0; // the first refused write's code, 0 when none gave one
 };
 
 // Text for plain text output: invalid UTF-8 as U+FFFD, control characters

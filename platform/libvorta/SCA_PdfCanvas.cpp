@@ -267,21 +267,27 @@ void SCA_PdfCanvas::DrawText(Font font, const std::string& text, double x, doubl
     SCA_Pdf().cairo_rectangle(m_cr, x, y, width, height);
     SCA_Pdf().cairo_clip(m_cr);
     SetRgb(m_cr, rgb);
-    // Too wide: shorten in the middle. For a path the directory part gives
-    // way first, so the file name stays readable whole.
-    const std::size_t slash = text.find_last_of('/');
-    if (slash != std::string::npos && slash + 1 < text.size()) {
-        const std::string name = text.substr(slash);
-        const double nameWidth = TextWidth(font, name);
-        const double dirRoom = width - nameWidth;
-        if (dirRoom >= TextWidth(font, "\xE2\x80\xA6") + 2 * LineHeight(font)) {
-            PangoLayout* layout = LayoutFor(font, text.substr(0, slash));
-            SCA_Pdf().pango_layout_set_width(layout, static_cast<int>(dirRoom * PANGO_SCALE));
+    // Too wide: shorten in the middle. The tail that tells the row apart
+    // stays readable whole and the text before it gives way first: a
+    // closing mark in brackets (" [Partial - Search Stopped]"), else a
+    // path's file name.
+    std::size_t split = std::string::npos;
+    if (text.size() > 2 && text.back() == ']')
+        split = text.rfind(" [");
+    if (split == std::string::npos || split == 0)
+        split = text.find_last_of('/');
+    if (split != std::string::npos && split + 1 < text.size()) {
+        const std::string tail = text.substr(split);
+        const double tailWidth = TextWidth(font, tail);
+        const double room = width - tailWidth;
+        if (room >= TextWidth(font, "\xE2\x80\xA6") + 2 * LineHeight(font)) {
+            PangoLayout* layout = LayoutFor(font, text.substr(0, split));
+            SCA_Pdf().pango_layout_set_width(layout, static_cast<int>(room * PANGO_SCALE));
             SCA_Pdf().pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_MIDDLE);
             int w = 0, h = 0;
             SCA_Pdf().pango_layout_get_size(layout, &w, &h);
             ShowLayout(layout, x, y, height);
-            ShowLayout(LayoutFor(font, name), x + w / double(PANGO_SCALE), y, height);
+            ShowLayout(LayoutFor(font, tail), x + w / double(PANGO_SCALE), y, height);
             SCA_Pdf().cairo_restore(m_cr);
             return;
         }

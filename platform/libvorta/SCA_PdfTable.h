@@ -6,8 +6,9 @@
 // the document. A column of width 0 takes the room the others leave; fixed
 // widths wider than the page are scaled down to fit. The table breaks across
 // pages and repeats its header row on each. A cell text wider than its
-// column is shortened in the middle (a path keeps its file name); a progress
-// cell is a bar filled to its percentage.
+// column is shortened in the middle (a path keeps its file name, a closing
+// mark in brackets stays whole); a progress cell is a bar filled to its
+// percentage.
 #pragma once
 
 #include "SCA_Object.h"

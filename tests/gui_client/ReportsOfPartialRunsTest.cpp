@@ -19,7 +19,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <mutex>
+#include <optional>
+
+#include <sys/resource.h>
 
 using namespace reports_test;
 
@@ -47,6 +51,31 @@ private:
     }
     mutable std::mutex m_mutex;
     QStringList m_texts;
+};
+
+// A file size limit on this process while it lives: a write past it fails
+// with EFBIG, as one on a full disk fails with ENOSPC.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(qint64 bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_before);
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_before;
+        limit.rlim_cur = static_cast<rlim_t>(bytes);
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_before);
+        std::signal(SIGXFSZ, m_signal);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_before{};
+    void (*m_signal)(int) = SIG_DFL;
 };
 
 SCA_ULONG RowId(QTreeWidgetItem* row)
@@ -123,8 +152,10 @@ private slots:
     void OldReportsAreThoseOfTheSameCommand_data();
     void OldReportsAreThoseOfTheSameCommand();
     void HistoryNamesTheNewerRunsItLeavesOut();
+    void FailedExportSaysWhy_data();
     void FailedExportSaysWhy();
     void DeleteOldKeepsTheNewestCompleteReportOfEachCommand();
+    void PdfSummaryShowsTheMarkOfALongNameWhole();
 
 private:
     // A reports dialog on the server, shown and filled.
@@ -367,34 +398,75 @@ void ReportsOfPartialRunsTest::HistoryNamesTheNewerRunsItLeavesOut()
                            "1 stopped before the end. The history shows complete searches only."));
 }
 
-// An export into a folder where a report's name is taken by a directory
-// fails; the run's last message gives the exporter's reason, not "(ERR:0)".
+// An export that cannot write its file fails; the run's last message names
+// the file and gives the reason, never "(ERR:0)". The causes: the report's
+// name taken by a directory (a written format, whose exporter says why, and
+// the report file, which the transfer writes to the target), and a disk
+// that takes no more bytes (the process's file size limit stands for a full
+// disk: the written file outgrows it, the downloaded report file does not).
+void ReportsOfPartialRunsTest::FailedExportSaysWhy_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<bool>("full");
+    QTest::newRow("html, directory in the way") << "HTML Format ..."
+                                                << "html" << false;
+    QTest::newRow("report file, directory in the way") << "Pelimor Format ..."
+                                                       << "bkr" << false;
+    QTest::newRow("html, full disk") << "HTML Format ..."
+                                     << "html" << true;
+}
+
 void ReportsOfPartialRunsTest::FailedExportSaysWhy()
 {
+    QFETCH(QString, entry);
+    QFETCH(QString, extension);
+    QFETCH(bool, full);
     auto set = OpenDialog();
     QVERIFY(set);
     SCA_DupReportsDlg* d = set->dialog.get();
     QTemporaryDir dir;
-    const QString taken = QString("%1/pelimor_report_%2.html").arg(dir.path()).arg(m_photos.front(), 6, 10, QChar('0'));
-    QVERIFY(QDir().mkpath(taken));
+    const QString taken =
+        QString("%1/pelimor_report_%2.%3").arg(dir.path()).arg(m_photos.front(), 6, 10, QChar('0')).arg(extension);
     for (QTreeWidgetItem* row : RowsOf(d, "Photos"))
         if (RowId(row) == m_photos.front())
             ClickRows(d, {row});
     QCOMPARE(d->GetReportsView()->selectedItems().size(), 1);
+    auto exportOnce = [&](std::vector<Answers::Action> actions) {
+        Answers answers;
+        bool clicked = false;
+        auto seen = answers.Run([&] { clicked = ClickMenuEntry(d->GetButton("Export"), entry); }, actions);
+        return clicked && seen.size() == actions.size();
+    };
+    std::optional<FileSizeLimit> limit;
+    if (full) {
+        // The limit: one byte short of the file a first export writes.
+        QTemporaryDir first;
+        QVERIFY(exportOnce({Answers::ChooseDir(first.path())}));
+        const qint64 written = QFileInfo(first.path() + "/" + QFileInfo(taken).fileName()).size();
+        char served[SCA_PATH_SIZE] = {};
+        QVERIFY(m_server->Client()->GetReportFileName(m_photos.front(), served));
+        const qint64 downloaded = QFileInfo(QString::fromUtf8(served)).size();
+        QVERIFY2(downloaded > 0 && downloaded < written - 1, qPrintable(QString("%1 %2").arg(downloaded).arg(written)));
+        limit.emplace(written - 1);
+    } else {
+        QVERIFY(QDir().mkpath(taken));
+    }
     ErrorCapture errors;
-    Answers answers;
-    bool clicked = false;
-    auto seen = answers.Run([&] { clicked = ClickMenuEntry(d->GetButton("Export"), "HTML Format ..."); },
-                            {Answers::ChooseDir(dir.path()), Answers::Press(QMessageBox::Yes)});
-    QVERIFY(clicked);
-    QVERIFY2(seen.size() == size_t(2), Windows(seen).constData());
-    QVERIFY(seen[1].text.contains("already exists"));
+    const bool exported = full ? exportOnce({Answers::ChooseDir(dir.path())})
+                               : exportOnce({Answers::ChooseDir(dir.path()), Answers::Press(QMessageBox::Yes)});
+    limit.reset();
+    QVERIFY(exported);
     const QStringList failed = errors.Texts().filter("SCA_DupReportsDlg::ExportReports: Cannot export reports");
-    QCOMPARE(failed.size(), 1);
-    QVERIFY2(failed[0].startsWith("SCA_DupReportsDlg::ExportReports: Cannot export reports - "), qPrintable(failed[0]));
+    QVERIFY2(failed.size() == 1, qPrintable(errors.Texts().join("\n")));
+    // A code, when the failing step gave one, is never 0; a reason follows.
+    const QRegularExpression form(
+        "^SCA_DupReportsDlg::ExportReports: Cannot export reports( \\(ERR:[1-9]\\d*\\))? - .");
+    QVERIFY2(form.match(failed[0]).hasMatch(), qPrintable(failed[0]));
     QVERIFY2(failed[0].contains(taken), qPrintable(failed[0]));
     QVERIFY2(!failed[0].contains("(ERR:0)"), qPrintable(failed[0]));
-    QVERIFY(QFileInfo(taken).isDir());
+    QCOMPARE(QFileInfo(taken).isDir(), !full);
+    QCOMPARE(QFileInfo(taken).exists(), !full);
 }
 
 // Delete Old over every row, answered Yes: the two older Photos runs go;
@@ -422,6 +494,46 @@ void ReportsOfPartialRunsTest::DeleteOldKeepsTheNewestCompleteReportOfEachComman
         left << view->topLevelItem(i)->text(3) + (RowId(view->topLevelItem(i)) == m_photos.back() ? " (newest)" : "");
     left.sort();
     QCOMPARE(left, QStringList({"Photos", "Photos", "Photos (newest)", "Photos DB"}));
+}
+
+// A failed run of a command whose name fills its cell in the PDF summary's
+// table of included reports: the name gives way, its mark stays whole.
+void ReportsOfPartialRunsTest::PdfSummaryShowsTheMarkOfALongNameWhole()
+{
+    const QString name = "Quarterly Photo Archive Of The Wid"; // as long as a listed name gets
+    {
+        SCA_PelimorInterface* client = m_server->Client();
+        SPP_Config config(136);
+        SCA_DupConfigUser user(&config, nullptr);
+        SCA_DupReport report(&config, &user, nullptr);
+        QVERIFY(client->GetReport(0, m_photos.back(), &report));
+        report.SetMoment(report.GetAbsTime() + SCA_UINT64(5) * 3600 * 10000000);
+        report.SetProcessStatus(SCA_STATUS_ABORTED);
+        report.SetCommandName(name.toUtf8().constData());
+        report.SetLabel(name.toUtf8().constData());
+        SCA_ULONG result = 0, added = SCA_NONE;
+        QVERIFY(client->AddReport(0, &report, &result, &added) && result == 1);
+    }
+    const tagSPP_REPORT_FORMAT* row = SPP_FindReportFormat(SPP_DOOR_SUMMARY, SPP_REPORT_PDF);
+    QVERIFY(row);
+    auto set = OpenDialog();
+    QVERIFY(set);
+    SCA_DupReportsDlg* d = set->dialog.get();
+    const QList<QTreeWidgetItem*> rows = RowsOf(d, name);
+    QCOMPARE(rows.size(), 1);
+    ClickRows(d, rows);
+    QTemporaryDir dir;
+    Answers answers;
+    bool clicked = false;
+    auto seen =
+        answers.Run([&] { clicked = ClickMenuEntry(d->GetButton("Save Summary"), QString("To ") + row->menuText); },
+                    {Answers::Accept(), Answers::Choose(dir.path(), "long.pdf")});
+    QVERIFY(clicked);
+    QVERIFY2(seen.size() == size_t(2), Windows(seen).constData());
+    const SummaryFacts facts = ReadSummary("pdf", dir.path() + "/long.pdf");
+    QVERIFY2(!facts.texts.isEmpty(), qPrintable(facts.errors));
+    const QRegularExpression listed("\\bQuarterly\\b.*\\[Partial - Search Failed\\]");
+    QVERIFY2(!facts.texts.filter(listed).isEmpty(), qPrintable(facts.texts.join("\n")));
 }
 
 PELMR_CLIENT_TEST_MAIN(ReportsOfPartialRunsTest)
