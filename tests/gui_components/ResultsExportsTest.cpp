@@ -449,11 +449,12 @@ private:
         return texts;
     }
 
-    // Clicks the window's Save, picks the format, types the name and clicks
-    // the dialog's Save, as a user does (Escape when the dialog stays open);
-    // the texts of the boxes, answered Yes, and the format the dialog showed
-    // once the name was typed.
-    QStringList SaveByTyping(SCA_DupResultsDlg& window, const QString& chosen, const QString& path, QString* shown)
+    // Clicks the window's Save, picks the format, types the name (or pastes
+    // it whole with Ctrl+V) and clicks the dialog's Save, as a user does
+    // (Escape when the dialog stays open); the texts of the boxes, answered
+    // Yes, and the format the dialog showed once the name was in.
+    QStringList SaveByTyping(SCA_DupResultsDlg& window, const QString& chosen, const QString& path, bool paste,
+                             QString* shown)
     {
         QPointer<SCA_DupSaveReportDlg> seen;
         BoxAnswers boxes(&window, {QMessageBox::Yes});
@@ -465,7 +466,14 @@ private:
                 return;
             seen = d;
             gui_test::Choose(d->GetFormatCombo(), chosen);
-            gui_test::Type(d->GetFileName(), path);
+            if (paste) {
+                QApplication::clipboard()->setText(path);
+                d->GetFileName()->setFocus();
+                d->GetFileName()->selectAll();
+                QTest::keyClick(d->GetFileName(), Qt::Key_V, Qt::ControlModifier);
+            } else {
+                gui_test::Type(d->GetFileName(), path);
+            }
             *shown = d->GetFormatCombo()->currentText();
             gui_test::Click(d->GetSaveButton());
             if (d->isVisible())
@@ -1835,20 +1843,22 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<bool>("paste");
         // clang-format off
         QTest::newRow("html in zip over pdf") << "PDF Format" << "x.html.zip" << "HTML Format" << "x.html"
-                                              << QByteArray("<");
+                                              << QByteArray("<") << true;
         QTest::newRow("csv in upper-case zip") << "HTML Format" << "x.csv.ZIP" << "CSV Format" << "x.csv"
-                                               << QByteArray();
-        QTest::newRow("json in zip") << "HTML Format" << "x.json.zip" << "JSON Format" << "x.json" << QByteArray("{");
+                                               << QByteArray() << true;
+        QTest::newRow("json in zip") << "HTML Format" << "x.json.zip" << "JSON Format" << "x.json" << QByteArray("{")
+                                     << false;
         QTest::newRow("bare zip keeps the chosen format") << "XML Format" << "x.zip" << "XML Format" << "x"
-                                                          << QByteArray("<?xml");
+                                                          << QByteArray("<?xml") << false;
         // Formats that cannot be zipped are written as themselves, as
         // pelimor writes them, and the name is no report of theirs after.
         QTest::newRow("pdf under a zip name") << "HTML Format" << "x.pdf.zip" << "PDF Format" << ""
-                                              << QByteArray("%PDF");
+                                              << QByteArray("%PDF") << true;
         QTest::newRow("native under a zip name") << "HTML Format" << "x.bkr.zip" << "BKR Format" << ""
-                                                 << QByteArray();
+                                                 << QByteArray() << false;
         // clang-format on
     }
 
@@ -1864,6 +1874,7 @@ private slots:
         QFETCH(QString, shown);
         QFETCH(QString, entry);
         QFETCH(QByteArray, head);
+        QFETCH(bool, paste);
         QVERIFY(m_fx.WriteStandardTree());
         SCA_DupReport* report = m_fx.Search(false);
         QVERIFY(report);
@@ -1885,7 +1896,7 @@ private slots:
             QVERIFY2(!inside.isEmpty() && inside.startsWith(head), inside.left(80).constData());
         };
         QString seen;
-        QCOMPARE(SaveByTyping(*window, chosen, file, &seen), QStringList());
+        QCOMPARE(SaveByTyping(*window, chosen, file, paste, &seen), QStringList());
         QCOMPARE(seen, shown);
         checkFile();
         if (QTest::currentTestFailed())
@@ -1893,7 +1904,7 @@ private slots:
         QCOMPARE(QDir(QString::fromStdString(Out(""))).entryList(QDir::Files | QDir::Hidden), QStringList{name});
         const ino_t first = InodeOfSaved(path);
 
-        const QStringList again = SaveByTyping(*window, chosen, file, &seen);
+        const QStringList again = SaveByTyping(*window, chosen, file, paste, &seen);
         if (entry.isEmpty()) {
             QCOMPARE(again, QStringList{QString("The file \"%1\" is not a report of this format and is not replaced.\n"
                                                 "Enter another file name.")
