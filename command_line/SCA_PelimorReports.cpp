@@ -14,6 +14,7 @@
 #include "SCA_TimeFormat.h"
 #include "SPP_Product.h"
 #include "SPP_ReportFormat.h"
+#include "SPP_ReportSaveName.h"
 
 #if __has_include("SCA_DupReporter.h")
 #include "SCA_DupReporter.h"
@@ -155,8 +156,8 @@ int SCA_Pelimor::ExportReportFile(SCA_ULONG format, SCA_ULONG mode, const char* 
         return 0;
     }
     // A name that says ZIP is the archive's, with -compress or without it.
-    const bool zipName = strcasecmp(SCA_GetExtension(path), "zip") == 0;
-    int compress = (HasOption("compress") || zipName) && SPP_IsReportCompressible(format);
+    const bool zipName = SPP_IsZipReportName(path);
+    int compress = SPP_IsZippedReportSave(format, HasOption("compress"), path);
     if (compress && !zipName) {
         if (std::strlen(path) + 4 >= sizeof(path)) {
             std::printf("\nThe report file name is too long - %s\n", ConsoleText(path).c_str());

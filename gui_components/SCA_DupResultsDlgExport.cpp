@@ -24,6 +24,7 @@
 #include "SPP_DateString.h"
 #include "SPP_PathHash.h"
 #include "SPP_Product.h"
+#include "SPP_ReportSaveName.h"
 
 #include "SCA_DupResultsDlg.h"
 
@@ -402,21 +403,18 @@ void SCA_DupResultsDlg::SaveReport()
         options = *dialog.GetReportOptions();
     }
     m_report->SetReportTitle(options.title[0] ? options.title : "Duplicate Files Search Report");
-    int compress = options.compression;
-    if (format == SPP_REPORT_BKR || format == SPP_REPORT_SQL) {
-        compress = 0;
-    } else if (compress) {
-        char ext[260];
-        SCA_StrCopyToUpper(ext, SCA_GetExtension(path), sizeof(ext));
-        if (std::strcmp(ext, "ZIP") != 0) {
-            // A name that the container's extension would push over the
-            // limit is refused whole, never cut.
-            if (std::strlen(path) + 4 > SCA_CatExporter::MAX_PATH_BYTES) {
-                ShowSaveFailure(this, path);
-                return;
-            }
-            std::strcat(path, ".zip");
+    // A name that says ZIP is the archive of a format that can be zipped,
+    // with compression or without it, as pelimor and a command's save read
+    // it; compression adds ".zip" to any other name.
+    const int compress = format == SPP_REPORT_SQL ? 0 : SPP_IsZippedReportSave(format, options.compression, path);
+    if (compress && !SPP_IsZipReportName(path)) {
+        // A name that the container's extension would push over the
+        // limit is refused whole, never cut.
+        if (std::strlen(path) + 4 > SCA_CatExporter::MAX_PATH_BYTES) {
+            ShowSaveFailure(this, path);
+            return;
         }
+        std::strcat(path, ".zip");
     }
     if (format == SPP_REPORT_SQL)
         DoSaveToDatabase(options.maxSets);

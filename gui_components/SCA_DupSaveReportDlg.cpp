@@ -12,6 +12,7 @@
 #include "SCA_TimeFormat.h"
 #include "SPP_ConfigUser.h"
 #include "SPP_Product.h"
+#include "SPP_ReportSaveName.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -288,17 +289,15 @@ std::string SCA_DupSaveReportDlg::WithExtension(const std::string& path, const c
 
 int SCA_DupSaveReportDlg::FormatOfName(const std::string& path)
 {
-    const tagSPP_REPORT_FORMAT* f = SPP_FindReportFormatOfName(SPP_DOOR_SAVE_DIALOG, path.c_str());
+    const tagSPP_REPORT_FORMAT* f = SPP_FindReportFormatOfSaveName(SPP_DOOR_SAVE_DIALOG, path.c_str());
     return f ? static_cast<int>(f->code) : -1;
 }
 
 std::string SCA_DupSaveReportDlg::SavedFileOf(const std::string& path, SCA_ULONG format, int compress)
 {
-    if (!compress || format == SPP_REPORT_BKR || format == SPP_REPORT_SQL)
+    if (!SPP_IsZippedReportSave(format, compress, path.c_str()) || SPP_IsZipReportName(path.c_str()))
         return path;
-    char ext[260];
-    SCA_StrCopyToUpper(ext, SCA_GetExtension(path.c_str()), sizeof(ext));
-    return std::strcmp(ext, "ZIP") == 0 ? path : path + ".zip";
+    return path + ".zip";
 }
 
 int SCA_DupSaveReportDlg::InitDialog(SCA_DupReport* report)
@@ -378,7 +377,8 @@ int SCA_DupSaveReportDlg::ConfirmReplace()
     const char* refusal = nullptr;
     if (S_ISDIR(st.st_mode))
         refusal = "\"%1\" is a directory.\nEnter the name of a file to save the report to.";
-    else if (!SPP_MayReplaceReportFile(format, options.compression, target.c_str(), nullptr))
+    else if (!SPP_MayReplaceReportFile(format, SPP_IsZippedReportSave(format, options.compression, target.c_str()),
+                                       target.c_str(), nullptr))
         refusal = "The file \"%1\" is not a report of this format and is not replaced.\nEnter another file name.";
     if (refusal) {
         SCA_Prompt::Warning(this, "Message", QString(refusal).arg(shown));

@@ -7,7 +7,6 @@
 #include "SCA_FileSig.h"
 #include "SCA_KorvetText.h"
 #include "SCA_Owner.h"
-#include "SCA_PathParts.h"
 #include "SCA_Report.h"
 #include "SCA_SmtpClient.h"
 #include "SCA_SqlInterface.h"
@@ -21,6 +20,7 @@
 #include "SPP_Config.h"
 #include "SPP_ConfigUser.h"
 #include "SPP_Product.h"
+#include "SPP_ReportSaveName.h"
 
 #include <malloc.h>
 
@@ -33,7 +33,6 @@
 #include <memory>
 #include <new>
 #include <string>
-#include <strings.h>
 #include <sys/stat.h>
 #include <thread>
 #include <vector>
@@ -594,13 +593,9 @@ int SCA_DupManager::SaveReport()
     const char* file = m_command.GetSaveReportFile();
     SCA_ULONG format = m_command.GetSaveReportFormat();
     struct stat st;
-    if (file && *file && !(stat(file, &st) == 0 && S_ISDIR(st.st_mode))) {
-        std::string inner = file;
-        if (strcasecmp(SCA_GetExtension(file), "zip") == 0)
-            inner.resize(inner.size() - 4);
-        if (const tagSPP_REPORT_FORMAT* named = SPP_FindReportFormatOfName(SPP_DOOR_SAVE_DIALOG, inner.c_str()))
+    if (file && *file && !(stat(file, &st) == 0 && S_ISDIR(st.st_mode)))
+        if (const tagSPP_REPORT_FORMAT* named = SPP_FindReportFormatOfSaveName(SPP_DOOR_SAVE_DIALOG, file))
             format = named->code;
-    }
     // The report file has no summary: it is always the whole report.
     const SCA_ULONG mode = format == SPP_REPORT_BKR ? SCA_REPORT_MODE_ALL_FILES : m_command.GetSaveReportMode();
     return SaveReport(format, mode, file);
@@ -616,7 +611,7 @@ int SCA_DupManager::SaveReport(SCA_ULONG format, SCA_ULONG mode, const char* fil
     m_saveTarget = name;
     SCA_DupReporter reporter(m_config, m_configUser, m_settings, manage);
     // A name that says ZIP is the archive of a format that can be zipped.
-    reporter.SetCompress(SPP_IsReportCompressible(format) && strcasecmp(SCA_GetExtension(name), "zip") == 0);
+    reporter.SetCompress(SPP_IsZippedReportSave(format, 0, name));
     if (!reporter.StartExport(&m_report, format, mode, name))
         return 0;
     while (reporter.GetProcessStatus() == SCA_STATUS_RUNNING)

@@ -213,6 +213,14 @@ bool Exists(const std::string& path)
 }
 
 // The sets of a report as sorted lists of full paths.
+// The file's inode, 0 when there is none: a report replaced by a new file
+// has another one.
+ino_t InodeOfSaved(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
 std::multiset<std::vector<std::string>> SetsOf(SCA_DupReport* report)
 {
     std::multiset<std::vector<std::string>> out;
@@ -439,6 +447,42 @@ private:
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
         QApplication::sendEvent(list->viewport(), &event);
         return texts;
+    }
+
+    // Clicks the window's Save, picks the format, types the name (or pastes
+    // it whole with Ctrl+V) and clicks the dialog's Save, as a user does
+    // (Escape when the dialog stays open); the texts of the boxes, answered
+    // Yes, and the format the dialog showed once the name was in.
+    QStringList SaveByTyping(SCA_DupResultsDlg& window, const QString& chosen, const QString& path, bool paste,
+                             QString* shown)
+    {
+        QPointer<SCA_DupSaveReportDlg> seen;
+        BoxAnswers boxes(&window, {QMessageBox::Yes});
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* d = qobject_cast<SCA_DupSaveReportDlg*>(QApplication::activeModalWidget());
+            if (!d || seen == d)
+                return;
+            seen = d;
+            gui_test::Choose(d->GetFormatCombo(), chosen);
+            if (paste) {
+                QApplication::clipboard()->setText(path);
+                d->GetFileName()->setFocus();
+                d->GetFileName()->selectAll();
+                QTest::keyClick(d->GetFileName(), Qt::Key_V, Qt::ControlModifier);
+            } else {
+                gui_test::Type(d->GetFileName(), path);
+            }
+            *shown = d->GetFormatCombo()->currentText();
+            gui_test::Click(d->GetSaveButton());
+            if (d->isVisible())
+                QTest::keyClick(d, Qt::Key_Escape);
+        });
+        poll.start();
+        gui_test::Click(window.GetButton("Save"));
+        poll.stop();
+        return boxes.texts;
     }
 
     // Highlights the rows, the last one current.
@@ -1863,6 +1907,89 @@ private slots:
         QCOMPARE(
             QDir(QString::fromStdString(Out(""))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             QStringList{name});
+    }
+
+    void SaveToTypedZipName_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<bool>("paste");
+        // clang-format off
+        QTest::newRow("html in zip over pdf") << "PDF Format" << "x.html.zip" << "HTML Format" << "x.html"
+                                              << QByteArray("<") << true;
+        QTest::newRow("csv in upper-case zip") << "HTML Format" << "x.csv.ZIP" << "CSV Format" << "x.csv"
+                                               << QByteArray() << true;
+        QTest::newRow("json in zip") << "HTML Format" << "x.json.zip" << "JSON Format" << "x.json" << QByteArray("{")
+                                     << false;
+        QTest::newRow("bare zip keeps the chosen format") << "XML Format" << "x.zip" << "XML Format" << "x"
+                                                          << QByteArray("<?xml") << false;
+        // Formats that cannot be zipped are written as themselves, as
+        // pelimor writes them, and the name is no report of theirs after.
+        QTest::newRow("pdf under a zip name") << "HTML Format" << "x.pdf.zip" << "PDF Format" << ""
+                                              << QByteArray("%PDF") << true;
+        QTest::newRow("native under a zip name") << "HTML Format" << "x.bkr.zip" << "BKR Format" << ""
+                                                 << QByteArray() << false;
+        // clang-format on
+    }
+
+    // A typed name ending in ".zip", compression off: the dialog shows the
+    // format the name before ".zip" says, the file is a ZIP archive holding
+    // that one report, and a second save to the name replaces it after the
+    // usual question. A format that cannot be zipped is written plainly and
+    // its next save there is refused, asked nothing.
+    void SaveToTypedZipName()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        QFETCH(QString, entry);
+        QFETCH(QByteArray, head);
+        QFETCH(bool, paste);
+        QVERIFY(m_fx.WriteStandardTree());
+        SCA_DupReport* report = m_fx.Search(false);
+        QVERIFY(report);
+        auto window = Open(report);
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window), kWaitMs);
+        const std::string path = Out(name);
+        const QString file = QString::fromStdString(path);
+        auto checkFile = [&] {
+            if (entry.isEmpty()) {
+                QVERIFY2(QByteArray::fromStdString(Content(path)).startsWith(head), qPrintable(name));
+                return;
+            }
+            QByteArray listing;
+            QCOMPARE(Run("unzip", {"-Z1", file}, &listing), 0);
+            QCOMPARE(QString::fromUtf8(listing).split('\n', Qt::SkipEmptyParts), QStringList{entry});
+            QByteArray inside;
+            QCOMPARE(Run("unzip", {"-p", file, entry}, &inside), 0);
+            QVERIFY2(!inside.isEmpty() && inside.startsWith(head), inside.left(80).constData());
+        };
+        QString seen;
+        QCOMPARE(SaveByTyping(*window, chosen, file, paste, &seen), QStringList());
+        QCOMPARE(seen, shown);
+        checkFile();
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(QDir(QString::fromStdString(Out(""))).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+        const ino_t first = InodeOfSaved(path);
+
+        const QStringList again = SaveByTyping(*window, chosen, file, paste, &seen);
+        if (entry.isEmpty()) {
+            QCOMPARE(again, QStringList{QString("The file \"%1\" is not a report of this format and is not replaced.\n"
+                                                "Enter another file name.")
+                                            .arg(file)});
+            QCOMPARE(InodeOfSaved(path), first);
+        } else {
+            QCOMPARE(again,
+                     QStringList{QString("The file \"%1\" already exists.\nDo you want to replace it?").arg(file)});
+            QVERIFY(InodeOfSaved(path) != first);
+        }
+        checkFile();
+        QCOMPARE(QDir(QString::fromStdString(Out(""))).entryList(QDir::Files | QDir::Hidden), QStringList{name});
     }
 
     // A save that fails while the window is maximized is told in a box in

@@ -1,4 +1,5 @@
 #include "SPP_Product.h"
+#include "SPP_ReportSaveName.h"
 
 #include <cstdio>
 #include <cstring>
@@ -77,6 +78,21 @@ int SPP_IsReportCompressible(SCA_ULONG format)
 {
     const tagSPP_REPORT_FORMAT* row = SPP_FindReportFormat(format);
     return row && row->compressible ? 1 : 0;
+}
+
+int SPP_IsZipReportName(const char* path)
+{
+    if (!path)
+        return 0;
+    const char* slash = std::strrchr(path, '/');
+    const char* base = slash ? slash + 1 : path;
+    const std::size_t length = std::strlen(base);
+    return length > 4 && strcasecmp(base + length - 4, ".zip") == 0 ? 1 : 0;
+}
+
+int SPP_IsZippedReportSave(SCA_ULONG format, int compress, const char* path)
+{
+    return (compress || SPP_IsZipReportName(path)) && SPP_IsReportCompressible(format) ? 1 : 0;
 }
 
 int SPP_MayReplaceReportFile(SCA_ULONG format, int compressed, const char* path, const char** reason)

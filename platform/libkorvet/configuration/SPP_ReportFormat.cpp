@@ -1,7 +1,10 @@
 #include "SPP_ReportFormat.h"
 
+#include "SPP_ReportSaveName.h"
+
 #include <array>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 namespace {
@@ -162,6 +165,14 @@ const tagSPP_REPORT_FORMAT* SPP_FindReportFormatOfName(SPP_REPORT_DOOR door, con
         if (f->file && f->extension && strcasecmp(dot + 1, f->extension) == 0)
             return f;
     return nullptr;
+}
+
+const tagSPP_REPORT_FORMAT* SPP_FindReportFormatOfSaveName(SPP_REPORT_DOOR door, const char* path)
+{
+    if (!SPP_IsZipReportName(path))
+        return SPP_FindReportFormatOfName(door, path);
+    const std::string inner(path, std::strlen(path) - 4);
+    return SPP_FindReportFormatOfName(door, inner.c_str());
 }
 
 int SPP_IsMailTextReport(SCA_ULONG format, SCA_ULONG mode)

@@ -1,0 +1,21 @@
+#pragma once
+
+// How every door that saves a report under a typed name reads that name: a
+// name ending in ".zip" is the ZIP archive of a format that can be zipped,
+// of the format the name before ".zip" says. The save dialog, a command's
+// own save and pelimor read it alike.
+
+#include "SCA_Types.h"
+#include "SPP_ReportFormat.h"
+
+// 1 for a report file name that ends in ".zip" (any letter case; the base
+// name is more than it): a save to it is a ZIP archive.
+int SPP_IsZipReportName(const char* path);
+// Whether a save of the format to path is written into a ZIP archive: when
+// compression is asked or the name ends in ".zip", for a format that can be
+// zipped. A format that cannot is written as itself whatever the name.
+int SPP_IsZippedReportSave(SCA_ULONG format, int compress, const char* path);
+// The format a typed report file name says: the extension before a closing
+// ".zip" ("auto.html.zip" is HTML, its archive), else the name's own; null
+// when it names none ("auto.zip").
+const tagSPP_REPORT_FORMAT* SPP_FindReportFormatOfSaveName(SPP_REPORT_DOOR door, const char* path);
