@@ -202,8 +202,7 @@ SCA_PelimorService::Part SCA_PelimorService::PartOf(SCA_PeriodicJobs* jobs)
                 }
                 return read;
             },
-            SCA_UserConfigParts::RuntimeFieldsOf("PeriodicJobs"),
-            "the periodic jobs"};
+            SCA_UserConfigParts::RuntimeFieldsOf("PeriodicJobs"), "the periodic jobs"};
 }
 
 SCA_PelimorService::Part SCA_PelimorService::PartOf(SCA_NetShareList* shares)
@@ -213,8 +212,7 @@ SCA_PelimorService::Part SCA_PelimorService::PartOf(SCA_NetShareList* shares)
                 return shares->Serialize(o, SPP_SECRET_CLEAR);
             },
             [shares](SCA_ConfigObj* o) { return shares->Deserialize(o); },
-            SCA_UserConfigParts::RuntimeFieldsOf("NetShares"),
-            "the network shares"};
+            SCA_UserConfigParts::RuntimeFieldsOf("NetShares"), "the network shares"};
 }
 
 SCA_PelimorService::Part SCA_PelimorService::PartOf(SCA_SpaceMonList* monitors)
@@ -323,8 +321,8 @@ int SCA_PelimorService::KeepReplacedConfig(std::string* aside)
     return 0;
 }
 
-SCA_PelimorService::Restored
-SCA_PelimorService::RestoreConfig(SCA_ConfigObj* backup, std::vector<std::string>* withoutSecret, std::string* aside)
+SCA_PelimorService::Restored SCA_PelimorService::RestoreConfig(SCA_ConfigObj* backup,
+                                                               std::vector<std::string>* withoutSecret)
 {
     SPP_Config* config = m_user->GetProductConfig();
     SCA_MutexLock lock(m_configLock);
@@ -342,8 +340,6 @@ SCA_PelimorService::RestoreConfig(SCA_ConfigObj* backup, std::vector<std::string
     // The backup holds secrets as the placeholder: the server's own stay,
     // except where the backup names another server for them.
     KeepSecretsOf(backup, &stored, withoutSecret);
-    if (!KeepReplacedConfig(aside))
-        return Restored::NotKeptAside;
     const int wayIn = HasAWayIn(m_user);
     KeepRunTimeFigures(m_user, backup);
     // The server's commands are held aside whole, so that a refused backup

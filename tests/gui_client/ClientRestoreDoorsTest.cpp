@@ -9,6 +9,7 @@
 // task counters, a command's last run) are no change a right is asked for,
 // and stay the server's.
 #include "ClientTestSupport.h"
+#include "ImmutableDir.h"
 #include "ModalScript.h"
 #include "RunTool.h"
 #include "SCA_DupCommand.h"
@@ -106,6 +107,9 @@ struct DoorCase {
     // the system's logon only, so the cases of a listed user's rights go
     // through the other two (the web's are the system-logon rights tests').
     std::vector<Door> doors;
+    // The server's data root takes no copy of the file a backup replaces
+    // while the door is used (made immutable).
+    bool rootTakesNoCopy = false;
 };
 
 const std::vector<DoorCase>& Cases()
@@ -136,6 +140,14 @@ const std::vector<DoorCase>& Cases()
          false,
          "its active commands cannot be stopped: Permission to 'Run Commands' has been denied",
          {Door::Client, Door::Pelimor}},
+        {"DataRootTakesNoCopyOfTheReplacedFile",
+         kEveryRight,
+         {},
+         true,
+         false,
+         "Cannot keep a copy of the current configuration",
+         {Door::Client, Door::Pelimor, Door::Web},
+         true},
         {"RunTimeFiguresOnlyWithEveryRight", kEveryRight, {}, true, true, "", {Door::Client, Door::Pelimor, Door::Web}},
         {"RunTimeFiguresOnlyWithTheConfigurationRight",
          kConfigRight,
@@ -382,6 +394,24 @@ void ClientRestoreDoorsTest::SameRulesAtEveryDoor()
     const char* userName = asRestorer ? kRestorer : SPP_BUILTIN_USER_NAME;
     const char* password = asRestorer ? kRestorerSecret : SPP_BUILTIN_PASSWORD;
 
+    // The directory of the server's configuration file.
+    fs::path root;
+    if (c.rootTakesNoCopy) {
+        for (const auto& e : fs::recursive_directory_iterator(server.Home()))
+            if (e.path().filename() == "user.conf")
+                root = e.path().parent_path();
+        if (root.empty() || !pelmr_test::SetImmutable(root, true))
+            QSKIP("the data root cannot be made immutable here");
+    }
+    struct MutableAgain {
+        fs::path dir;
+        ~MutableAgain()
+        {
+            if (!dir.empty())
+                pelmr_test::SetImmutable(dir, false);
+        }
+    } mutableAgain{root};
+
     // The door. What it answered, and whether it said the backup was taken.
     std::string answer;
     bool saysTaken = false;
@@ -428,6 +458,8 @@ void ClientRestoreDoorsTest::SameRulesAtEveryDoor()
         saysTaken = restored.status == 303 && restored.head.find("\r\nLocation: restart_server") != std::string::npos;
     }
 
+    if (!root.empty())
+        QVERIFY(pelmr_test::SetImmutable(root, false));
     SCA_PelimorInterface* client = nullptr;
     QVERIFY(QTest::qWaitFor([&] { return (client = server.Client()) != nullptr; }, 60000));
     SPP_Config config;
