@@ -416,6 +416,31 @@ void SCA_PelimorService::KeepRunTimeFigures(SCA_DupConfigUser* user, SCA_ConfigO
             incoming->AddField(f->Clone());
         }
     }
+    // A job's next start and whether it runs: the server's for a job it
+    // holds unchanged but for them; else none, so that the schedule gives
+    // the next start again (a stale one from a file would start the job at
+    // once, a hand-edited one move it without the right to edit jobs).
+    SCA_ConfigObj* jobs = nullptr;
+    SCA_ConfigObj held("PeriodicJobs");
+    if (incoming->GetField("PeriodicJobs", &jobs) && jobs) {
+        const bool read = user->GetPeriodicJobs()->Serialize(&held, SPP_SECRET_PLACEHOLDER) != 0;
+        const std::vector<std::string>& runtime = SCA_UserConfigParts::RuntimeFieldsOf("PeriodicJobs");
+        for (SCA_Field* f = jobs->GetHead(); f; f = f->GetNext()) {
+            if (!f->IsConfigObj())
+                continue;
+            auto* entry = static_cast<SCA_ConfigObj*>(f);
+            SCA_Field* kept = read ? SCA_UserConfigParts::EntryOf(&held, f->GetName()) : nullptr;
+            auto* server = kept && kept->IsConfigObj() ? static_cast<SCA_ConfigObj*>(kept) : nullptr;
+            if (server && !SCA_UserConfigParts::SameButRuntime(server, entry, runtime))
+                server = nullptr;
+            for (const std::string& field : runtime) {
+                while (entry->DeleteField(field.c_str())) {}
+                SCA_Field* value = nullptr;
+                if (server && server->GetFieldByName(field.c_str(), &value) && value && !value->IsConfigObj())
+                    entry->AddField(value->Clone());
+            }
+        }
+    }
     SCA_ConfigObj* commands = nullptr;
     if (!incoming->GetField("CommandList", &commands) || !commands)
         return;

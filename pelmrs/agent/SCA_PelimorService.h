@@ -169,10 +169,12 @@ public:
     // configuration lock).
     int WouldLockOut(SCA_ConfigObj* incoming);
     // The figures the server changes as it runs are its own, never a
-    // client's or a file's: the task counters and, for each command of
-    // incoming that the server lists under the same name, its last run
-    // (SCA_UserConfigParts::RuntimeFieldsOf) are set in incoming to the
-    // server's (call under the configuration lock).
+    // client's or a file's: the task counters, for each command of incoming
+    // that the server lists under the same name its last run, and for each
+    // periodic job the server holds unchanged but for them its next start
+    // and running mark (SCA_UserConfigParts::RuntimeFieldsOf) are set in
+    // incoming to the server's; any other job's are left out, for the
+    // schedule to give (call under the configuration lock).
     static void KeepRunTimeFigures(SCA_DupConfigUser* user, SCA_ConfigObj* incoming);
     // Gives each command of the list the last task of the command of the
     // same name in previous, so that a configuration that takes the place

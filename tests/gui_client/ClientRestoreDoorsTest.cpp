@@ -15,6 +15,8 @@
 #include "SCA_DupCommand.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_Escape.h"
+#include "SCA_PeriodicJob.h"
+#include "SCA_PeriodicJobs.h"
 #include "SCA_UserConfigFile.h"
 #include "SCA_UserConfigParts.h"
 #include "SPP_CfgFields.h"
@@ -92,6 +94,20 @@ void CopyCommandEntry(SCA_ConfigObj* backup, const char* command, const char* en
         copy->SetContent(entry);
 }
 
+// A next start no schedule of the server gives: the year 2100.
+constexpr SCA_UINT64 kHandEditedNextStart = 4102444800ull;
+
+// The next start of the backup's periodic job set by hand.
+void SetJobsNextStart(SCA_ConfigObj* backup)
+{
+    SCA_ConfigObj* jobs = nullptr;
+    if (!backup->GetField("PeriodicJobs", &jobs))
+        return;
+    for (SCA_Field* f = jobs->GetHead(); f; f = f->GetNext())
+        if (f->IsConfigObj())
+            static_cast<SCA_ConfigObj*>(f)->SetField("NextStart", kHandEditedNextStart);
+}
+
 struct DoorCase {
     const char* name;
     // The rights of the user who restores.
@@ -149,6 +165,20 @@ const std::vector<DoorCase>& Cases()
          {Door::Client, Door::Pelimor, Door::Web},
          true},
         {"RunTimeFiguresOnlyWithEveryRight", kEveryRight, {}, true, true, "", {Door::Client, Door::Pelimor, Door::Web}},
+        {"AJobsNextStartOfTheFileWithTheConfigurationRight",
+         kConfigRight,
+         SetJobsNextStart,
+         false,
+         true,
+         "",
+         {Door::Client, Door::Pelimor}},
+        {"AJobsNextStartOfTheFileWithEveryRight",
+         kEveryRight,
+         SetJobsNextStart,
+         false,
+         true,
+         "",
+         {Door::Pelimor, Door::Web}},
         {"RunTimeFiguresOnlyWithTheConfigurationRight",
          kConfigRight,
          {},
@@ -178,6 +208,18 @@ SCA_ULONG CommandStatus(SCA_PelimorInterface* client, SCA_ULONG id)
 {
     SCA_ULONG status = 0, task = SCA_NONE;
     return client->GetCommandStatus(id, &status, &task) ? status : 0;
+}
+
+// The next start of the server's one periodic job; 0 when it has none.
+SCA_INT64 JobsNextStart(SCA_PelimorInterface* client)
+{
+    SCA_PeriodicJobs jobs;
+    if (!client || !client->GetPeriodicJobs(&jobs))
+        return 0;
+    for (auto& item : jobs)
+        if (item.element)
+            return item.element->GetNextStart();
+    return 0;
 }
 
 // The command's search still runs: it can be paused. (A search whose stop is
@@ -357,6 +399,17 @@ void ClientRestoreDoorsTest::SameRulesAtEveryDoor()
     const SCA_ULONG saveFails = AddSaveFailsCommand(server, name);
     const SCA_ULONG longSearch = AddLongSearchCommand(server, dir);
     QVERIFY(saveFails != SCA_NONE && longSearch != SCA_NONE);
+    // A periodic job, its next start worked out by the server.
+    SCA_INT64 nextStartBefore = 0;
+    {
+        SCA_PeriodicJob job("Every Five Hours");
+        job.SetEnabled(1);
+        job.SetTimeUnits(SCA_JOB_UNITS_HOURS);
+        job.SetTimeValue(5);
+        job.AddCommand(saveFails);
+        QVERIFY(server.Client()->AddPeriodicJob("Every Five Hours", &job));
+        QVERIFY(QTest::qWaitFor([&] { return (nextStartBefore = JobsNextStart(server.Client())) > 0; }, 60000));
+    }
 
     // The backup, taken before any search ran, one setting changed.
     const fs::path file = dir / "server.bkx";
@@ -480,6 +533,7 @@ void ClientRestoreDoorsTest::SameRulesAtEveryDoor()
             QVERIFY(StillRuns(client, longSearch));
         QCOMPARE(CommandStatus(client, saveFails), kWithErrors);
         QCOMPARE(after->GetTotalTasks(), tasksBefore);
+        QCOMPARE(JobsNextStart(client), nextStartBefore);
         return;
     }
     QVERIFY2(saysTaken, answer.c_str());
@@ -492,6 +546,8 @@ void ClientRestoreDoorsTest::SameRulesAtEveryDoor()
     QCOMPARE(std::string(kept->GetLastSearchDate()) + " " + kept->GetLastSearchTime(), lastRunBefore);
     if (restarted)
         return;
+    // A job's next start is the server's, never the file's.
+    QCOMPARE(JobsNextStart(client), nextStartBefore);
     // Without a restart the rows show how each run ended: the search that
     // ran was stopped once the backup was taken (its row leaves "Running"
     // when its stop has finished).
