@@ -622,6 +622,16 @@ int SCA_PelimorAgent::TakeUserConfig(SCA_ConfigObj* incoming, SCA_ULONG Flags, S
                    unusable.c_str());
         return 0;
     }
+    // Every operation finds a command by its name: a list holding one name
+    // twice is refused, whichever parts carry it.
+    if (Flags & SCA_DUP_CFG_COMMANDS) {
+        if (std::string twice = SCA_DupConfigUser::CommandsNamedTwice(m_config, incoming); !twice.empty()) {
+            SCA_REPORT(SCA_LEVEL_ERROR,
+                       "SCA_PelimorAgent::SetUserConfig: Cannot change the commands: the %s; nothing is changed.",
+                       twice.c_str());
+            return 0;
+        }
+    }
     if (!KeepsNoSecretElsewhere(incoming, lost, replacesWhole, apply))
         return 0;
     if (!JobsCanBeScheduled(incoming, &stored))
