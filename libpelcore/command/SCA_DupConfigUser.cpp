@@ -678,6 +678,17 @@ std::string CommandNamedTwice(SCA_DupCommandList* commands, SCA_ConfigObj* obj)
 
 } // namespace
 
+std::string SCA_DupConfigUser::CommandsNamedTwice(SPP_Config* config, SCA_ConfigObj* obj)
+{
+    SCA_ConfigObj* list = nullptr;
+    if (!obj || !obj->GetField("CommandList", &list) || !list)
+        return {};
+    SCA_DupConfigUser trial(config, nullptr);
+    if (!trial.GetStatus() || !trial.GetCommandList()->Deserialize(list))
+        return {};
+    return CommandNamedTwice(trial.GetCommandList(), obj);
+}
+
 int SCA_DupConfigUser::CheckBackup(SPP_Config* config, SCA_ConfigObj* obj, SCA_ULONG fileVersion, std::string* reason)
 {
     auto refuse = [reason](const std::string& why) {

@@ -147,6 +147,11 @@ public:
     // 0 with the reason (naming the list and the entry) in *reason. A configuration sent whole over the control
     // port is checked the same way, as a backup of this file version.
     static int CheckBackup(SPP_Config* config, SCA_ConfigObj* obj, SCA_ULONG fileVersion, std::string* reason);
+    // The same check of the command list alone, for a configuration that
+    // sends it as one of its parts: 'CommandList holds two search commands
+    // named "<name>" (entries "<entry>" and "<entry>")', or "" when it holds
+    // no name twice (or no list).
+    static std::string CommandsNamedTwice(SPP_Config* config, SCA_ConfigObj* obj);
     // The users and network shares of a backup whose sealed password this
     // data root's key does not open: they come back without it. Each as
     // "user <name>" or "share <name>", the names escaped for display.

@@ -571,18 +571,25 @@ int SCA_PelimorAgent::SetUserConfig(SCA_ConfigObj* Config, SCA_ULONG Flags)
         return 0;
     }
     // A whole configuration replaces the commands the tasks run: the server
-    // stops them itself, and only once every check has passed, so that a
-    // configuration it refuses stops nothing.
+    // stops them itself, and only once every check has passed and the file
+    // it replaces is kept aside (a data root that takes no copy refuses it),
+    // so that a configuration it refuses stops nothing. The copy is the file
+    // as the replacement began, before the stop writes the stopped runs.
+    std::string aside;
     if (replacesWhole) {
         std::unique_ptr<SCA_ConfigObj> trial(incoming->CloneObj());
-        if (!trial || !TakeUserConfig(trial.get(), Flags, rights, false, nullptr))
+        if (!trial || !TakeUserConfig(trial.get(), Flags, rights, false))
             return 0;
         trial.reset();
+        {
+            SCA_MutexLock lock(m_configLock);
+            if (!m_service->KeepReplacedConfig(&aside))
+                return 0;
+        }
         if (!m_service->StopTasksToReplace(rights, 0, &reason))
             return 0;
     }
-    std::string aside;
-    if (!TakeUserConfig(incoming.get(), Flags, rights, true, &aside))
+    if (!TakeUserConfig(incoming.get(), Flags, rights, true))
         return 0;
     if (replacesWhole)
         SCA_REPORT(SCA_LEVEL_INFO, "Product configuration replaced whole; the replaced one is kept as %s",
@@ -591,8 +598,7 @@ int SCA_PelimorAgent::SetUserConfig(SCA_ConfigObj* Config, SCA_ULONG Flags)
     return 1;
 }
 
-int SCA_PelimorAgent::TakeUserConfig(SCA_ConfigObj* incoming, SCA_ULONG Flags, SCA_ULONG rights, bool apply,
-                                     std::string* aside)
+int SCA_PelimorAgent::TakeUserConfig(SCA_ConfigObj* incoming, SCA_ULONG Flags, SCA_ULONG rights, bool apply)
 {
     const bool replacesWhole = Flags == SCA_DUP_CFG_ALL;
     SCA_MutexLock lock(m_configLock);
@@ -617,6 +623,16 @@ int SCA_PelimorAgent::TakeUserConfig(SCA_ConfigObj* incoming, SCA_ULONG Flags, S
                    unusable.c_str());
         return 0;
     }
+    // Every operation finds a command by its name: a list holding one name
+    // twice is refused, whichever parts carry it.
+    if (Flags & SCA_DUP_CFG_COMMANDS) {
+        if (std::string twice = SCA_DupConfigUser::CommandsNamedTwice(m_config, incoming); !twice.empty()) {
+            SCA_REPORT(SCA_LEVEL_ERROR,
+                       "SCA_PelimorAgent::SetUserConfig: Cannot change the commands: the %s; nothing is changed.",
+                       twice.c_str());
+            return 0;
+        }
+    }
     if (!KeepsNoSecretElsewhere(incoming, lost, replacesWhole, apply))
         return 0;
     if (!JobsCanBeScheduled(incoming, &stored))
@@ -628,8 +644,6 @@ int SCA_PelimorAgent::TakeUserConfig(SCA_ConfigObj* incoming, SCA_ULONG Flags, S
                    SCA_UserConfigParts::LockedOutReason());
         return 0;
     }
-    if (replacesWhole && !m_service->KeepReplacedConfig(aside))
-        return 0;
     // Taken and saved in one hold of the lock, as a restore is: when the
     // configuration cannot be read or saved, or would leave no login that
     // could change the login mode back, what was there is put back, in

@@ -119,8 +119,9 @@ public:
     // (the command objects too, with their run states) when it cannot be.
     // Without apply nothing changes and nothing but a refusal is reported,
     // the login mode checked on a trial: the check a whole replacement
-    // passes before any task stops. 1, or 0 (reported).
-    int TakeUserConfig(SCA_ConfigObj* incoming, SCA_ULONG flags, SCA_ULONG rights, bool apply, std::string* aside);
+    // passes before any task stops (a whole replacement's file is kept
+    // aside by the caller, between the two). 1, or 0 (reported).
+    int TakeUserConfig(SCA_ConfigObj* incoming, SCA_ULONG flags, SCA_ULONG rights, bool apply);
 
     // One child per command, named by its id, with the command's status
     // line. 1, or 0 (reported) when a child cannot be added.

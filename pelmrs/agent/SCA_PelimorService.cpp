@@ -321,8 +321,8 @@ int SCA_PelimorService::KeepReplacedConfig(std::string* aside)
     return 0;
 }
 
-SCA_PelimorService::Restored
-SCA_PelimorService::RestoreConfig(SCA_ConfigObj* backup, std::vector<std::string>* withoutSecret, std::string* aside)
+SCA_PelimorService::Restored SCA_PelimorService::RestoreConfig(SCA_ConfigObj* backup,
+                                                               std::vector<std::string>* withoutSecret)
 {
     SPP_Config* config = m_user->GetProductConfig();
     SCA_MutexLock lock(m_configLock);
@@ -340,8 +340,6 @@ SCA_PelimorService::RestoreConfig(SCA_ConfigObj* backup, std::vector<std::string
     // The backup holds secrets as the placeholder: the server's own stay,
     // except where the backup names another server for them.
     KeepSecretsOf(backup, &stored, withoutSecret);
-    if (!KeepReplacedConfig(aside))
-        return Restored::NotKeptAside;
     const int wayIn = HasAWayIn(m_user);
     KeepRunTimeFigures(m_user, backup);
     // The server's commands are held aside whole, so that a refused backup
@@ -416,6 +414,31 @@ void SCA_PelimorService::KeepRunTimeFigures(SCA_DupConfigUser* user, SCA_ConfigO
                 continue;
             while (incoming->DeleteField(f->GetName())) {}
             incoming->AddField(f->Clone());
+        }
+    }
+    // A job's next start and whether it runs: the server's for a job it
+    // holds unchanged but for them; else none, so that the schedule gives
+    // the next start again (a stale one from a file would start the job at
+    // once, a hand-edited one move it without the right to edit jobs).
+    SCA_ConfigObj* jobs = nullptr;
+    SCA_ConfigObj held("PeriodicJobs");
+    if (incoming->GetField("PeriodicJobs", &jobs) && jobs) {
+        const bool read = user->GetPeriodicJobs()->Serialize(&held, SPP_SECRET_PLACEHOLDER) != 0;
+        const std::vector<std::string>& runtime = SCA_UserConfigParts::RuntimeFieldsOf("PeriodicJobs");
+        for (SCA_Field* f = jobs->GetHead(); f; f = f->GetNext()) {
+            if (!f->IsConfigObj())
+                continue;
+            auto* entry = static_cast<SCA_ConfigObj*>(f);
+            SCA_Field* kept = read ? SCA_UserConfigParts::EntryOf(&held, f->GetName()) : nullptr;
+            auto* server = kept && kept->IsConfigObj() ? static_cast<SCA_ConfigObj*>(kept) : nullptr;
+            if (server && !SCA_UserConfigParts::SameButRuntime(server, entry, runtime))
+                server = nullptr;
+            for (const std::string& field : runtime) {
+                while (entry->DeleteField(field.c_str())) {}
+                SCA_Field* value = nullptr;
+                if (server && server->GetFieldByName(field.c_str(), &value) && value && !value->IsConfigObj())
+                    entry->AddField(value->Clone());
+            }
         }
     }
     SCA_ConfigObj* commands = nullptr;

@@ -138,8 +138,9 @@ public:
     int Save(const char* failText);
     // Keeps the configuration file a restore is about to replace: a
     // numbered copy beside it ("<file>.bad", "<file>.bad.1", ...), none
-    // written over, as a damaged file is kept. The one function called with
-    // the configuration lock held, inside the change it guards. 1 with the
+    // written over, as a damaged file is kept. Called with the configuration
+    // lock held, once the replacement passed its checks and before any task
+    // stops, so that a data root that takes no copy stops nothing. 1 with the
     // copy's name in *aside (empty when no file was saved yet), or 0
     // (reported): the restore must then change nothing.
     int KeepReplacedConfig(std::string* aside);
@@ -148,14 +149,14 @@ public:
     // secrets stay where the backup holds the placeholder for the same place
     // (each entry left without one is added to *withoutSecret), its run-time
     // figures stay the server's (KeepRunTimeFigures, and each command kept
-    // by name keeps its last task), the file it replaces is kept aside first
-    // (*aside, KeepReplacedConfig), and the backup is taken and saved in one
+    // by name keeps its last task), the file it replaces already kept aside
+    // (KeepReplacedConfig), and the backup is taken and saved in one
     // hold of the lock, so that when it cannot be read or saved, or would
     // leave no way in (HasAWayIn), what was there is put back, in memory and
     // on disk, the command objects themselves with their run states, before
     // anyone sees the refused one.
-    enum class Restored { Done, NotRead, NotKeptAside, NotSaved, LocksOut };
-    Restored RestoreConfig(SCA_ConfigObj* backup, std::vector<std::string>* withoutSecret, std::string* aside);
+    enum class Restored { Done, NotRead, NotSaved, LocksOut };
+    Restored RestoreConfig(SCA_ConfigObj* backup, std::vector<std::string>* withoutSecret);
     // 1 while some login can change the login mode back
     // (SCA_UserConfigParts::LeavesAWayIn, with the accounts of this system
     // that a password may log on: SCA_CanLogOnByPassword).
@@ -168,10 +169,12 @@ public:
     // configuration lock).
     int WouldLockOut(SCA_ConfigObj* incoming);
     // The figures the server changes as it runs are its own, never a
-    // client's or a file's: the task counters and, for each command of
-    // incoming that the server lists under the same name, its last run
-    // (SCA_UserConfigParts::RuntimeFieldsOf) are set in incoming to the
-    // server's (call under the configuration lock).
+    // client's or a file's: the task counters, for each command of incoming
+    // that the server lists under the same name its last run, and for each
+    // periodic job the server holds unchanged but for them its next start
+    // and running mark (SCA_UserConfigParts::RuntimeFieldsOf) are set in
+    // incoming to the server's; any other job's are left out, for the
+    // schedule to give (call under the configuration lock).
     static void KeepRunTimeFigures(SCA_DupConfigUser* user, SCA_ConfigObj* incoming);
     // Gives each command of the list the last task of the command of the
     // same name in previous, so that a configuration that takes the place

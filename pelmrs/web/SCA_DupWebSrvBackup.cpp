@@ -162,18 +162,20 @@ int SCA_DupWebSrv::RestoreConfiguration(tagSCA_HTTP_WEB_DATA* web)
         return 1;
     }
     std::vector<std::string> withoutSecret = SCA_DupConfigUser::EntriesWithoutSecret(&obj);
+    // The file it replaces is kept aside before anything stops: a data root
+    // that takes no copy refuses the backup while the searches still run.
+    std::string aside;
+    if (!m_service->Read([&] { return m_service->KeepReplacedConfig(&aside); }))
+        return p.Error("Cannot keep a copy of the current configuration; nothing is restored.");
     // Only a backup that passed every check stops the searches, and only for
     // a user who may stop them.
     if (!m_service->StopTasksToReplace(GetSessionRights(web), GetDebugLevel(), &reason, SCA_DupWebWaiter(this))) {
         AddErrorMessage(p.Page(), 200, 1, "Cannot restore product configuration: %s.", reason.c_str());
         return 1;
     }
-    std::string aside;
-    switch (m_service->RestoreConfig(&obj, &withoutSecret, &aside)) {
+    switch (m_service->RestoreConfig(&obj, &withoutSecret)) {
     case SCA_PelimorService::Restored::Done: break;
     case SCA_PelimorService::Restored::NotRead: return p.Error("Cannot restore product configuration.");
-    case SCA_PelimorService::Restored::NotKeptAside:
-        return p.Error("Cannot keep a copy of the current configuration; nothing is restored.");
     case SCA_PelimorService::Restored::NotSaved: return p.Error("Cannot save product configuration file.");
     case SCA_PelimorService::Restored::LocksOut:
         AddErrorMessage(p.Page(), 200, 1, "Cannot restore product configuration: %s.",

@@ -3,6 +3,7 @@
 // connection, then each command against a real "pelmrs -console" on
 // 127.0.0.1 in its own data root.
 #include "DamagedBackups.h"
+#include "ImmutableDir.h"
 #include "PdfTools.h"
 #include "PelimorServerFixture.h"
 #include "RunTool.h"
@@ -634,6 +635,9 @@ struct ImportOutcomeCase {
     std::vector<std::string> says;
     // Checked on the server's configuration once the run is over.
     std::function<void(SCA_DupConfigUser& after)> check;
+    // The server's data root takes no copy of the file it would replace
+    // while the file is imported (made immutable).
+    bool rootTakesNoCopy = false;
 };
 
 void PrintTo(const ImportOutcomeCase& c, std::ostream* os)
@@ -677,10 +681,19 @@ TEST_P(PelimorImportOutcomeTest, SaysWhatIsLeftOut)
     SCA_ULONG id = 0;
     if (c.running)
         StartLongCommand(client.get(), &id);
+    fs::path root;
+    if (c.rootTakesNoCopy) {
+        ReadServerUserConfig([&](SCA_DupConfigUser& u) { root = fs::path(u.GetConfigFileName()).parent_path(); });
+        if (root.empty() || !pelmr_test::SetImmutable(root, true))
+            GTEST_SKIP() << "the data root cannot be made immutable here";
+    }
     if (c.rights == kEveryRight)
         r = Server({"-server_import_config", file});
     else
         r = Server({"-server_import_config", file, "-user", "operator", "-password", kOperatorSecret});
+    if (!root.empty()) {
+        ASSERT_TRUE(pelmr_test::SetImmutable(root, false));
+    }
     EXPECT_EQ(r.code, c.code) << r.out;
     for (const std::string& text : c.says)
         EXPECT_TRUE(Contains(r.out, text)) << text << "\n" << r.out;
@@ -807,7 +820,16 @@ INSTANTIATE_TEST_SUITE_P(
                           {"Cannot import server configuration: SCA_PelimorAgent::SetUserConfig: with the system logon "
                            "on, no login could change it back",
                            "; nothing is changed.\n"},
-                          [](SCA_DupConfigUser& u) { EXPECT_EQ(u.GetEnableOsLogon(), 0); }}),
+                          [](SCA_DupConfigUser& u) { EXPECT_EQ(u.GetEnableOsLogon(), 0); }},
+        ImportOutcomeCase{"DataRootTakesNoCopyOfTheReplacedFile",
+                          kEveryRight,
+                          [](SCA_ConfigObj*) {},
+                          true,
+                          1,
+                          {"Cannot import server configuration: Cannot keep a copy of the current configuration ",
+                           "; nothing is restored.\n"},
+                          {},
+                          true}),
     [](const testing::TestParamInfo<ImportOutcomeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PelimorServerAdminTest, UsersAddShowDeleteAndDeleteAll)

@@ -9,11 +9,14 @@
 // task counters, a command's last run) are no change a right is asked for,
 // and stay the server's.
 #include "ClientTestSupport.h"
+#include "ImmutableDir.h"
 #include "ModalScript.h"
 #include "RunTool.h"
 #include "SCA_DupCommand.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_Escape.h"
+#include "SCA_PeriodicJob.h"
+#include "SCA_PeriodicJobs.h"
 #include "SCA_UserConfigFile.h"
 #include "SCA_UserConfigParts.h"
 #include "SPP_CfgFields.h"
@@ -91,6 +94,20 @@ void CopyCommandEntry(SCA_ConfigObj* backup, const char* command, const char* en
         copy->SetContent(entry);
 }
 
+// A next start no schedule of the server gives: the year 2100.
+constexpr SCA_UINT64 kHandEditedNextStart = 4102444800ull;
+
+// The next start of the backup's periodic job set by hand.
+void SetJobsNextStart(SCA_ConfigObj* backup)
+{
+    SCA_ConfigObj* jobs = nullptr;
+    if (!backup->GetField("PeriodicJobs", &jobs))
+        return;
+    for (SCA_Field* f = jobs->GetHead(); f; f = f->GetNext())
+        if (f->IsConfigObj())
+            static_cast<SCA_ConfigObj*>(f)->SetField("NextStart", kHandEditedNextStart);
+}
+
 struct DoorCase {
     const char* name;
     // The rights of the user who restores.
@@ -106,6 +123,9 @@ struct DoorCase {
     // the system's logon only, so the cases of a listed user's rights go
     // through the other two (the web's are the system-logon rights tests').
     std::vector<Door> doors;
+    // The server's data root takes no copy of the file a backup replaces
+    // while the door is used (made immutable).
+    bool rootTakesNoCopy = false;
 };
 
 const std::vector<DoorCase>& Cases()
@@ -136,7 +156,29 @@ const std::vector<DoorCase>& Cases()
          false,
          "its active commands cannot be stopped: Permission to 'Run Commands' has been denied",
          {Door::Client, Door::Pelimor}},
+        {"DataRootTakesNoCopyOfTheReplacedFile",
+         kEveryRight,
+         {},
+         true,
+         false,
+         "Cannot keep a copy of the current configuration",
+         {Door::Client, Door::Pelimor, Door::Web},
+         true},
         {"RunTimeFiguresOnlyWithEveryRight", kEveryRight, {}, true, true, "", {Door::Client, Door::Pelimor, Door::Web}},
+        {"AJobsNextStartOfTheFileWithTheConfigurationRight",
+         kConfigRight,
+         SetJobsNextStart,
+         false,
+         true,
+         "",
+         {Door::Client, Door::Pelimor}},
+        {"AJobsNextStartOfTheFileWithEveryRight",
+         kEveryRight,
+         SetJobsNextStart,
+         false,
+         true,
+         "",
+         {Door::Pelimor, Door::Web}},
         {"RunTimeFiguresOnlyWithTheConfigurationRight",
          kConfigRight,
          {},
@@ -166,6 +208,18 @@ SCA_ULONG CommandStatus(SCA_PelimorInterface* client, SCA_ULONG id)
 {
     SCA_ULONG status = 0, task = SCA_NONE;
     return client->GetCommandStatus(id, &status, &task) ? status : 0;
+}
+
+// The next start of the server's one periodic job; 0 when it has none.
+SCA_INT64 JobsNextStart(SCA_PelimorInterface* client)
+{
+    SCA_PeriodicJobs jobs;
+    if (!client || !client->GetPeriodicJobs(&jobs))
+        return 0;
+    for (auto& item : jobs)
+        if (item.element)
+            return item.element->GetNextStart();
+    return 0;
 }
 
 // The command's search still runs: it can be paused. (A search whose stop is
@@ -345,6 +399,17 @@ void ClientRestoreDoorsTest::SameRulesAtEveryDoor()
     const SCA_ULONG saveFails = AddSaveFailsCommand(server, name);
     const SCA_ULONG longSearch = AddLongSearchCommand(server, dir);
     QVERIFY(saveFails != SCA_NONE && longSearch != SCA_NONE);
+    // A periodic job, its next start worked out by the server.
+    SCA_INT64 nextStartBefore = 0;
+    {
+        SCA_PeriodicJob job("Every Five Hours");
+        job.SetEnabled(1);
+        job.SetTimeUnits(SCA_JOB_UNITS_HOURS);
+        job.SetTimeValue(5);
+        job.AddCommand(saveFails);
+        QVERIFY(server.Client()->AddPeriodicJob("Every Five Hours", &job));
+        QVERIFY(QTest::qWaitFor([&] { return (nextStartBefore = JobsNextStart(server.Client())) > 0; }, 60000));
+    }
 
     // The backup, taken before any search ran, one setting changed.
     const fs::path file = dir / "server.bkx";
@@ -381,6 +446,24 @@ void ClientRestoreDoorsTest::SameRulesAtEveryDoor()
     }
     const char* userName = asRestorer ? kRestorer : SPP_BUILTIN_USER_NAME;
     const char* password = asRestorer ? kRestorerSecret : SPP_BUILTIN_PASSWORD;
+
+    // The directory of the server's configuration file.
+    fs::path root;
+    if (c.rootTakesNoCopy) {
+        for (const auto& e : fs::recursive_directory_iterator(server.Home()))
+            if (e.path().filename() == "user.conf")
+                root = e.path().parent_path();
+        if (root.empty() || !pelmr_test::SetImmutable(root, true))
+            QSKIP("the data root cannot be made immutable here");
+    }
+    struct MutableAgain {
+        fs::path dir;
+        ~MutableAgain()
+        {
+            if (!dir.empty())
+                pelmr_test::SetImmutable(dir, false);
+        }
+    } mutableAgain{root};
 
     // The door. What it answered, and whether it said the backup was taken.
     std::string answer;
@@ -428,6 +511,8 @@ void ClientRestoreDoorsTest::SameRulesAtEveryDoor()
         saysTaken = restored.status == 303 && restored.head.find("\r\nLocation: restart_server") != std::string::npos;
     }
 
+    if (!root.empty())
+        QVERIFY(pelmr_test::SetImmutable(root, false));
     SCA_PelimorInterface* client = nullptr;
     QVERIFY(QTest::qWaitFor([&] { return (client = server.Client()) != nullptr; }, 60000));
     SPP_Config config;
@@ -448,6 +533,7 @@ void ClientRestoreDoorsTest::SameRulesAtEveryDoor()
             QVERIFY(StillRuns(client, longSearch));
         QCOMPARE(CommandStatus(client, saveFails), kWithErrors);
         QCOMPARE(after->GetTotalTasks(), tasksBefore);
+        QCOMPARE(JobsNextStart(client), nextStartBefore);
         return;
     }
     QVERIFY2(saysTaken, answer.c_str());
@@ -460,6 +546,8 @@ void ClientRestoreDoorsTest::SameRulesAtEveryDoor()
     QCOMPARE(std::string(kept->GetLastSearchDate()) + " " + kept->GetLastSearchTime(), lastRunBefore);
     if (restarted)
         return;
+    // A job's next start is the server's, never the file's.
+    QCOMPARE(JobsNextStart(client), nextStartBefore);
     // Without a restart the rows show how each run ended: the search that
     // ran was stopped once the backup was taken (its row leaves "Running"
     // when its stop has finished).

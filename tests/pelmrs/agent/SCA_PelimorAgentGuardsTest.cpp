@@ -537,6 +537,36 @@ TEST_F(AgentGuards, UserListThroughConfigNeedsTheUsersRight)
     EXPECT_TRUE(UserExists("config-only"));
 }
 
+// A command list sent as one part of the configuration (not the whole)
+// holding two search commands of one name under two entries is refused
+// with the list and both entries named, as a whole one is: every operation
+// finds a command by its name, so the second would be out of reach.
+TEST_F(AgentGuards, CommandListOfTwoCommandsOfOneNameIsRefusedAsAPart)
+{
+    auto client = Account();
+    SCA_ULONG id = 0;
+    ASSERT_TRUE(client->AddCommand("Photos", &id));
+    auto config = UserConfigOf(client.get());
+    ASSERT_TRUE(config);
+    SCA_ConfigObj* commands = nullptr;
+    SCA_ConfigObj* photos = nullptr;
+    ASSERT_TRUE(config->GetField("CommandList", &commands) && commands->GetField("Photos", &photos));
+    SCA_ConfigObj* copy = commands->AddConfigObj("Pictures");
+    ASSERT_TRUE(copy && copy->SetContent(photos));
+    ReportCatcher catcher;
+    EXPECT_EQ(client->SCA_PelimorClient::SetUserConfig(config.get(), SCA_DUP_CFG_COMMANDS), 0);
+    EXPECT_TRUE(
+        catcher.HasText("CommandList holds two search commands named \"Photos\" (entries \"Photos\" and \"Pictures\")"))
+        << Caught(catcher);
+    SCA_ULONG count = 0;
+    {
+        SCA_MutexLock lock(m_ctrl->GetConfigLock());
+        for (auto& item : *Stored()->GetCommandList())
+            count += item.element && std::string(item.element->GetName()) == "Photos";
+    }
+    EXPECT_EQ(count, 1u);
+}
+
 // --- Failed logins.
 
 TEST_F(AgentGuards, AFailedLoginMakesTheNextTryWaitOnEveryConnection)
