@@ -847,6 +847,8 @@ int SCA_DupConfigUser::LoadConfig(SPP_Config* config, SCA_ULONG* error)
     if (!obj.Load(GetConfigFileName(), SCA_DUP_CONFIG_FILE_TYPE, error))
         return 0;
     m_fileKeptAside = false;
+    const SCA_UINT64 savedBefore = GetLastReadingNumber();
+    SPP_SecretsRead secrets;
     int read = Deserialize(config, &obj, SCA_DUP_CFG_ALL);
     if (read && obj.GetFileVersion() != SCA_DUP_CONFIG_FILE_VERSION && !KeepConfigFileAside("has another file version"))
         read = 0;
@@ -860,6 +862,26 @@ int SCA_DupConfigUser::LoadConfig(SPP_Config* config, SCA_ULONG* error)
                 *error = saveError;
             return 0;
         }
+    }
+    // A password read in clear is sealed at once, unless the load has
+    // already saved the file; the configuration is used either way.
+    if (secrets.InClear() && GetLastReadingNumber() == savedBefore) {
+        SCA_ULONG saveError = 0;
+        if (!secrets.MustSeal())
+            SCA_REPORT(SCA_LEVEL_ERROR,
+                       "SCA_DupConfigUser::LoadConfig: Configuration file %s holds passwords in clear; not saved with "
+                       "them sealed while other passwords in it cannot be decrypted",
+                       GetConfigFileName());
+        else if (SaveConfig(&saveError))
+            SCA_REPORT(SCA_LEVEL_INFO,
+                       "SCA_DupConfigUser::LoadConfig: Configuration file %s held passwords in clear; saved with them "
+                       "sealed",
+                       GetConfigFileName());
+        else
+            SCA_REPORT(SCA_LEVEL_ERROR,
+                       "SCA_DupConfigUser::LoadConfig: Configuration file %s holds passwords in clear and cannot be "
+                       "saved with them sealed; they stay in clear until the next save",
+                       GetConfigFileName());
     }
     if (GetAdvancedOption("Enable Crash Log File"))
         GetCrashLog()->Init(config, this);

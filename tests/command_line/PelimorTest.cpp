@@ -358,6 +358,28 @@ TEST_F(PelimorTest, FirstRunMakesTheConfigurationQuietly)
     EXPECT_EQ(config.GetProductType(), 136u);
 }
 
+// A password its own configuration holds in clear (a file written before the
+// data source's password was sealed) is sealed by the next run, and reads
+// back the same.
+TEST_F(PelimorTest, PasswordInClearInItsConfigurationIsSealedByTheNextRun)
+{
+    ASSERT_EQ(Pelimor({"-v"}).code, 0);
+    const std::string secret = "S3cret-Local-19";
+    const std::string source = "Driver=PostgreSQL Unicode;Server=db;Database=rep;Uid=rep;Pwd=" + secret;
+    const std::string path = (Home() / "user.conf").string();
+    SCA_ConfigObj file("DupConf");
+    SCA_ULONG error = 0;
+    ASSERT_TRUE(file.Load(path.c_str(), SCA_DUP_CONFIG_FILE_TYPE, &error)) << error;
+    ASSERT_TRUE(file.SetField("OdbcDataSource", source.c_str()));
+    ASSERT_TRUE(file.Save(path.c_str(), SCA_DUP_CONFIG_FILE_TYPE, file.GetFileVersion(), &error, 0600)) << error;
+    ASSERT_TRUE(Contains(ReadFile(path), secret));
+
+    RunResult r = Pelimor({"-show_commands"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_FALSE(Contains(ReadFile(path), secret));
+    UseUserConfig([&](SCA_DupConfigUser& u) { EXPECT_EQ(u.GetOdbcDataSource(), source); }, false);
+}
+
 struct KeptCopyCase {
     const char* name;
     // A configuration of another file type (well-formed, kept aside by

@@ -146,6 +146,48 @@ private:
     bool m_ok;
 };
 
+// Counts, while it lives, what this thread's readers find of the secrets:
+// those taken in clear (a value neither sealed nor the placeholder, as a
+// file written before its field was sealed holds it) and sealed ones that
+// do not open. A loader that finds some in clear saves the file again at
+// once, so no secret stays in clear at rest, unless one did not open: that
+// save would lose it for good, while the right key may still open it.
+// Scopes nest; the innermost counts.
+class SPP_SecretsRead {
+public:
+    SPP_SecretsRead() : m_outer(Current()) { Current() = this; }
+    ~SPP_SecretsRead() { Current() = m_outer; }
+    SPP_SecretsRead(const SPP_SecretsRead&) = delete;
+    SPP_SecretsRead& operator=(const SPP_SecretsRead&) = delete;
+
+    SCA_ULONG InClear() const { return m_inClear; }
+    SCA_ULONG Unopened() const { return m_unopened; }
+    // In clear and nothing lost by saving them sealed.
+    bool MustSeal() const { return m_inClear != 0 && m_unopened == 0; }
+
+    static void NoteInClear()
+    {
+        if (SPP_SecretsRead* c = Current())
+            ++c->m_inClear;
+    }
+    static void NoteUnopened()
+    {
+        if (SPP_SecretsRead* c = Current())
+            ++c->m_unopened;
+    }
+
+private:
+    static SPP_SecretsRead*& Current()
+    {
+        thread_local SPP_SecretsRead* current = nullptr;
+        return current;
+    }
+
+    SPP_SecretsRead* m_outer;
+    SCA_ULONG m_inClear = 0;
+    SCA_ULONG m_unopened = 0;
+};
+
 class SPP_CfgReader {
 public:
     SPP_CfgReader(SCA_ConfigObj* obj, const char* owner) : m_obj(obj), m_owner(owner) {}
@@ -173,6 +215,8 @@ public:
         if (!t || std::strcmp(t, SPP_SECRET_PLACEHOLDER_TEXT) == 0)
             return;
         if (!SCA_SecretBox::IsSealed(t)) {
+            if (t[0])
+                SPP_SecretsRead::NoteInClear();
             sca_set_secret_text(buf, t);
             return;
         }
@@ -184,6 +228,7 @@ public:
             SCA_REPORT(SCA_LEVEL_ERROR, "%s: cannot decrypt the stored %s; it is left empty", m_owner, name);
             sca_set_secret_text(buf, "");
             ++m_secretErrors;
+            SPP_SecretsRead::NoteUnopened();
         }
     }
     template <std::size_t N>
@@ -196,9 +241,11 @@ public:
         SCA_WipeGuard wipeText(text);
         bool lost = false;
         SCA_SqlInterface::ReplacePasswordValues(&text, [&lost](const std::string& value, std::string* by) {
-            if (!SCA_SecretBox::IsSealed(value.c_str()))
+            if (!SCA_SecretBox::IsSealed(value.c_str())) {
+                if (!value.empty() && value != SPP_SECRET_PLACEHOLDER_TEXT)
+                    SPP_SecretsRead::NoteInClear();
                 *by = value;
-            else if (!SCA_OpenSecret(value.c_str(), by)) {
+            } else if (!SCA_OpenSecret(value.c_str(), by)) {
                 by->clear();
                 lost = true;
             }
@@ -208,6 +255,7 @@ public:
             SCA_REPORT(SCA_LEVEL_ERROR, "%s: cannot decrypt the password in the stored %s; it is left empty", m_owner,
                        name);
             ++m_secretErrors;
+            SPP_SecretsRead::NoteUnopened();
         }
         // The placeholder keeps the current password while the data source
         // leads to the same place; elsewhere it stays as sent.

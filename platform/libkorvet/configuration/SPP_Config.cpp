@@ -98,8 +98,19 @@ int SPP_Config::LoadConfig(SCA_ULONG* error)
     SCA_ConfigObj obj("ProductConfig");
     SCA_ULONG err = SCA_CFG_ERR_NONE;
     if (obj.Load(m_configFileName, SPP_CONFIG_FILE_TYPE, &err)) {
-        if (Deserialize(&obj))
+        SPP_SecretsRead secrets;
+        if (Deserialize(&obj)) {
+            // A password read in clear is sealed at once (unless a sealed
+            // one did not open: the save would lose it); the configuration
+            // is used either way.
+            SCA_ULONG saveError = 0;
+            if (secrets.InClear() && (!secrets.MustSeal() || !SaveConfig(&saveError)))
+                SCA_REPORT(SCA_LEVEL_ERROR,
+                           "SPP_Config::LoadConfig: product configuration %s holds a password in clear and cannot be "
+                           "saved with it sealed; it stays in clear until the next save",
+                           m_configFileName);
             return 1;
+        }
         SCA_REPORT(SCA_LEVEL_ERROR, "SPP_Config::LoadConfig: invalid product configuration - %s", m_configFileName);
         SetError(error, SPP_CFG_ERR_CONTENT);
         return 0;

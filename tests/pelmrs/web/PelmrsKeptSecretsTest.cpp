@@ -5,6 +5,7 @@
 // and a listener that speaks PostgreSQL's start-up as far as the password.
 #include "PgPasswordTrap.h"
 #include "SCA_DupConfigUser.h"
+#include "SCA_NetDiskList.h"
 #include "SCA_NetShareList.h"
 #include "SCA_PelimorInterface.h"
 #include "SCA_PelimorOperation.h"
@@ -16,6 +17,7 @@
 #include "TestRegex.h"
 #include "WebServerFixture.h"
 
+#include <cstring>
 #include <tuple>
 
 namespace pelmr_test {
@@ -594,6 +596,242 @@ TEST_F(KeptSecretsTest, SharePasswordStaysWithItsShareAndUser)
             EXPECT_STREQ(saved->GetPassword(), c.savedPassword);
         });
     }
+}
+
+// --- A configuration file that holds a password in clear (written before
+// its field was sealed, or by hand) is saved sealed by the server's start.
+
+// Puts text in place of the first value named field that holds a sealed
+// secret, in the tree or its children, within an entry that holds owner in
+// one of its fields when one is given; true when one was replaced.
+bool PutInClear(SCA_ConfigObj* obj, const char* field, const std::string& text, const char* owner)
+{
+    bool ownerHere = !owner;
+    for (SCA_Field* f = obj->GetHead(); f && !ownerHere; f = f->GetNext())
+        ownerHere = !f->IsConfigObj() && f->GetValue() &&
+                    std::string(f->GetValue(), f->GetValueLength()).c_str() == std::string(owner);
+    const char* held = obj->GetFieldText(field);
+    if (ownerHere && held && std::strstr(held, SCA_SECRET_PREFIX))
+        return obj->SetField(field, text.c_str()) != 0;
+    for (SCA_Field* f = obj->GetHead(); f; f = f->GetNext())
+        if (f->IsConfigObj() && PutInClear(static_cast<SCA_ConfigObj*>(f), field, text, owner))
+            return true;
+    return false;
+}
+
+// Every file under dir that holds text, by name.
+std::vector<std::string> FilesHolding(const fs::path& dir, const std::string& text)
+{
+    std::vector<std::string> found;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file() && ReadAll(e.path()).find(text) != std::string::npos)
+            found.push_back(e.path().lexically_relative(dir).string());
+    return found;
+}
+
+// One secret as the library stores it, the same value in clear in the file
+// the server starts on, and the value as the library reads the file back.
+struct ClearCase {
+    const char* name;
+    bool product; // the product configuration (else the user configuration)
+    const char* field;
+    const char* owner; // an entry's name (nullptr: the first sealed value)
+    const char* secret; // never in clear at rest
+    std::string clear; // the field's text in clear
+    std::function<void(SPP_Config&, SCA_DupConfigUser&, const std::string&)> store;
+    std::function<std::string(SPP_Config&, SCA_DupConfigUser&)> read;
+    friend void PrintTo(const ClearCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ClearAtRestTest : public KeptSecretsTest, public testing::WithParamInterface<ClearCase> {
+protected:
+    // The stored form of one configuration file, changed by edit and written
+    // back in the file's own type and version.
+    void EditFile(bool product, const std::function<void(SCA_ConfigObj*)>& edit)
+    {
+        SPP_Config config;
+        ASSERT_TRUE(config.Init("pelmr", nullptr));
+        SCA_DupConfigUser user(&config, nullptr);
+        ASSERT_TRUE(user.Init(&config, nullptr));
+        const std::string path = product ? config.GetConfigFileName() : user.GetConfigFileName();
+        const SCA_ULONG type = product ? SPP_CONFIG_FILE_TYPE : SCA_DUP_CONFIG_FILE_TYPE;
+        SCA_ConfigObj file(product ? "ProductConfig" : "DupConf");
+        SCA_ULONG error = 0;
+        ASSERT_TRUE(file.Load(path.c_str(), type, &error)) << path << " " << error;
+        const SCA_ULONG version = file.GetFileVersion();
+        edit(&file);
+        ASSERT_TRUE(file.Save(path.c_str(), type, version, &error, 0600)) << path << " " << error;
+    }
+
+    void ReadBoth(const std::function<void(SPP_Config&, SCA_DupConfigUser&)>& read)
+    {
+        SPP_Config config;
+        ASSERT_TRUE(config.Init("pelmr", nullptr));
+        ASSERT_TRUE(config.LoadConfig(nullptr));
+        SCA_DupConfigUser user(&config, nullptr);
+        ASSERT_TRUE(user.Init(&config, nullptr));
+        ASSERT_TRUE(user.LoadConfig(&config));
+        read(config, user);
+    }
+
+    // The settings user's login through the control port.
+    void LogsIn()
+    {
+        SCA_ConfigObj* got = nullptr;
+        EXPECT_EQ(Control()->GetUserConfig(&got), 1) << m_server->Output();
+        delete got;
+    }
+};
+
+TEST_P(ClearAtRestTest, ServerSealsAPasswordItFindsInClearAtOnce)
+{
+    const ClearCase& c = GetParam();
+    {
+        SPP_Config config;
+        ASSERT_TRUE(config.Init("pelmr", nullptr));
+        ASSERT_TRUE(config.LoadConfig(nullptr));
+        SCA_DupConfigUser user(&config, nullptr);
+        ASSERT_TRUE(user.Init(&config, nullptr));
+        ASSERT_TRUE(user.LoadConfig(&config));
+        c.store(config, user, c.clear);
+        ASSERT_TRUE(c.product ? config.SaveConfig(nullptr) : user.SaveConfig(nullptr));
+    }
+    EditFile(c.product, [&](SCA_ConfigObj* file) { ASSERT_TRUE(PutInClear(file, c.field, c.clear, c.owner)); });
+    ASSERT_FALSE(FilesHolding(Root(), c.secret).empty());
+
+    StartServer();
+    LogsIn();
+    EXPECT_EQ(FilesHolding(Root(), c.secret), std::vector<std::string>{}) << m_server->Output();
+    ReadBoth([&](SPP_Config& config, SCA_DupConfigUser& user) { EXPECT_EQ(c.read(config, user), c.clear); });
+
+    // Started again on the sealed file, the server takes the same secret.
+    m_control.reset();
+    kill(m_server->Pid(), SIGTERM);
+    m_server->WaitExit();
+    StartServer();
+    LogsIn();
+    ReadBoth([&](SPP_Config& config, SCA_DupConfigUser& user) { EXPECT_EQ(c.read(config, user), c.clear); });
+}
+
+constexpr char kClearSourceSecret[] = "S3cret-At-Rest-27";
+constexpr char kClearMailSecret[] = "Mail-At-Rest-31";
+constexpr char kClearDiskSecret[] = "Disk-At-Rest-45";
+constexpr char kClearDefaultSecret[] = "Default-At-Rest-52";
+
+INSTANTIATE_TEST_SUITE_P(
+    OldFile, ClearAtRestTest,
+    testing::Values(
+        ClearCase{"PasswordInTheDataSource", false, "OdbcDataSource", nullptr, kClearSourceSecret,
+                  std::string("Driver=PostgreSQL Unicode;Server=db;Database=rep;Uid=rep;Pwd=") + kClearSourceSecret,
+                  [](SPP_Config&, SCA_DupConfigUser& u, const std::string& v) { u.SetOdbcDataSource(v.c_str()); },
+                  [](SPP_Config&, SCA_DupConfigUser& u) { return std::string(u.GetOdbcDataSource()); }},
+        ClearCase{"BracedPasswordFirstInTheDataSource", false, "OdbcDataSource", nullptr, kClearSourceSecret,
+                  std::string("PASSWORD={") + kClearSourceSecret + ";x};Driver={PostgreSQL Unicode};Server=db",
+                  [](SPP_Config&, SCA_DupConfigUser& u, const std::string& v) { u.SetOdbcDataSource(v.c_str()); },
+                  [](SPP_Config&, SCA_DupConfigUser& u) { return std::string(u.GetOdbcDataSource()); }},
+        ClearCase{"MailPassword", false, "EmailPassword", nullptr, kClearMailSecret, kClearMailSecret,
+                  [](SPP_Config&, SCA_DupConfigUser& u, const std::string& v) { u.SetEmailPassword(v.c_str()); },
+                  [](SPP_Config&, SCA_DupConfigUser& u) { return std::string(u.GetEmailPassword()); }},
+        // The server logs its user in with the password it read in clear.
+        ClearCase{"ListedUsersPassword", false, "Password", kSettingsUser, kSettingsPassword, kSettingsPassword,
+                  [](SPP_Config&, SCA_DupConfigUser&, const std::string&) {},
+                  [](SPP_Config&, SCA_DupConfigUser& u) {
+                      SCA_SppUser* user = nullptr;
+                      return u.GetUserList()->GetUser(kSettingsUser, &user) ? std::string(user->GetPassword())
+                                                                            : std::string("(no user)");
+                  }},
+        ClearCase{"NetworkDiskPassword", false, "Password", "//nas/disk", kClearDiskSecret, kClearDiskSecret,
+                  [](SPP_Config&, SCA_DupConfigUser& u, const std::string& v) {
+                      SCA_NetDisk* disk = nullptr;
+                      ASSERT_TRUE(u.GetNetDisks()->AddDisk("//nas/disk", &disk));
+                      disk->SetPassword(v.c_str());
+                  },
+                  [](SPP_Config&, SCA_DupConfigUser& u) {
+                      auto* head = u.GetNetDisks()->GetHead();
+                      return head ? std::string(head->element->GetPassword()) : std::string("(no disk)");
+                  }},
+        ClearCase{
+            "DefaultAccountPassword", true, "DefaultPassword", nullptr, kClearDefaultSecret, kClearDefaultSecret,
+            [](SPP_Config& config, SCA_DupConfigUser&, const std::string& v) { config.SetDefaultPassword(v.c_str()); },
+            [](SPP_Config& config, SCA_DupConfigUser&) { return std::string(config.GetDefaultPassword()); }}),
+    [](const auto& info) { return CaseName(info.param.name); });
+
+// Nothing in clear: the file is left as it is (a start does not save it).
+TEST_F(ClearAtRestTest, SealedFilesAreNotWrittenAgain)
+{
+    SPP_Config config;
+    ASSERT_TRUE(config.Init("pelmr", nullptr));
+    SCA_DupConfigUser user(&config, nullptr);
+    ASSERT_TRUE(user.Init(&config, nullptr));
+    const std::string userBefore = ReadAll(user.GetConfigFileName());
+    const std::string productBefore = ReadAll(config.GetConfigFileName());
+    ASSERT_NE(userBefore.find(SCA_SECRET_PREFIX), std::string::npos);
+    StartServer();
+    LogsIn();
+    EXPECT_EQ(ReadAll(user.GetConfigFileName()), userBefore);
+    EXPECT_EQ(ReadAll(config.GetConfigFileName()), productBefore);
+}
+
+// Files in which every secret is in clear, with a key file that cannot seal
+// (damaged): each failed save is logged, the files stay as they were and the
+// server runs with the secrets it read.
+TEST_F(ClearAtRestTest, PasswordsThatCannotBeSealedLeaveTheFilesAndTheServerRunning)
+{
+    SPP_Config config;
+    ASSERT_TRUE(config.Init("pelmr", nullptr));
+    ASSERT_TRUE(config.LoadConfig(nullptr));
+    SCA_DupConfigUser user(&config, nullptr);
+    ASSERT_TRUE(user.Init(&config, nullptr));
+    ASSERT_TRUE(user.LoadConfig(&config));
+    EditFile(true, [&](SCA_ConfigObj* file) {
+        file->Clear();
+        ASSERT_TRUE(config.Serialize(file, SPP_SECRET_CLEAR));
+    });
+    EditFile(false, [&](SCA_ConfigObj* file) {
+        file->Clear();
+        ASSERT_TRUE(user.Serialize(file, SPP_SECRET_CLEAR));
+    });
+    std::ofstream(SCA_GetSecretKeyPath(), std::ios::binary | std::ios::trunc) << "damaged";
+    const std::string userBefore = ReadAll(user.GetConfigFileName());
+    const std::string productBefore = ReadAll(config.GetConfigFileName());
+    ASSERT_EQ(userBefore.find(SCA_SECRET_PREFIX), std::string::npos);
+    ASSERT_NE(userBefore.find(kSettingsPassword), std::string::npos);
+
+    StartServer();
+    LogsIn();
+    const std::string log = m_server->Output();
+    EXPECT_NE(log.find("holds passwords in clear and cannot be saved with them sealed"), std::string::npos) << log;
+    EXPECT_NE(log.find("holds a password in clear and cannot be saved with it sealed"), std::string::npos) << log;
+    EXPECT_EQ(ReadAll(user.GetConfigFileName()), userBefore);
+    EXPECT_EQ(ReadAll(config.GetConfigFileName()), productBefore);
+}
+
+// A password in clear beside sealed ones that the key file does not open (a
+// key from elsewhere): saving would lose those for good, so the file is left
+// as it was; with its own key back, every secret reads again.
+TEST_F(ClearAtRestTest, PasswordInClearBesideOnesThatDoNotOpenLeavesTheFileAsItWas)
+{
+    EditUser([](SCA_DupConfigUser& u) { u.SetEmailPassword(kClearMailSecret); });
+    EditFile(false,
+             [](SCA_ConfigObj* file) { ASSERT_TRUE(PutInClear(file, "Password", kSettingsPassword, kSettingsUser)); });
+    const std::string ownKey = ReadAll(SCA_GetSecretKeyPath());
+    ASSERT_EQ(ownKey.size(), SCA_SECRET_KEY_SIZE);
+    std::ofstream(SCA_GetSecretKeyPath(), std::ios::binary | std::ios::trunc) << std::string(SCA_SECRET_KEY_SIZE, 'k');
+    SPP_Config config;
+    ASSERT_TRUE(config.Init("pelmr", nullptr));
+    SCA_DupConfigUser user(&config, nullptr);
+    ASSERT_TRUE(user.Init(&config, nullptr));
+    const std::string before = ReadAll(user.GetConfigFileName());
+
+    StartServer();
+    LogsIn();
+    EXPECT_NE(m_server->Output().find("not saved with them sealed while other passwords in it cannot be decrypted"),
+              std::string::npos)
+        << m_server->Output();
+    EXPECT_EQ(ReadAll(user.GetConfigFileName()), before);
+
+    std::ofstream(SCA_GetSecretKeyPath(), std::ios::binary | std::ios::trunc) << ownKey;
+    ReadBoth([](SPP_Config&, SCA_DupConfigUser& u) { EXPECT_STREQ(u.GetEmailPassword(), kClearMailSecret); });
 }
 
 // --- Connect modes that name TLS, with the secure-connect box off (its
