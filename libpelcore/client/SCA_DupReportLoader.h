@@ -127,6 +127,9 @@ protected:
     int HasTempDir();
     // A new empty file "<pid>_<id><suffix>" in the private directory. 1 or 0.
     int ClaimTempFile(SCA_ULONG reportId, const char* suffix, std::string* path);
+    // Reports a refused GetReportFileName with the server's reason (a
+    // report it holds in memory and cannot put in a file says so).
+    void RefusedFileName(const char* context, SCA_ULONG reportId);
 
     SCA_PelimorInterface* m_server;
     SCA_ULONG m_statusCode = 0;

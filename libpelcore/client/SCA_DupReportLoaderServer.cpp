@@ -136,7 +136,7 @@ int SCA_DupReportLoader::ReadListed(SCA_DupReportInfo* info, SCA_DupReport* repo
     SCA_ULONG id = info->GetReportId();
     char serverName[SCA_PATH_SIZE];
     if (!m_server || !m_server->GetReportFileName(id, serverName)) {
-        SCA_REPORT(FailureLevel(), "%s: cannot get report info for - %lu", context, static_cast<unsigned long>(id));
+        RefusedFileName(context, id);
         return 0;
     }
     std::string local;
@@ -153,6 +153,14 @@ int SCA_DupReportLoader::ReadListed(SCA_DupReportInfo* info, SCA_DupReport* repo
     int loaded = report->Load(local.c_str(), nullptr, 1, &error);
     ::unlink(local.c_str());
     return loaded;
+}
+
+void SCA_DupReportLoader::RefusedFileName(const char* context, SCA_ULONG reportId)
+{
+    char what[SCA_NAME_SIZE];
+    std::snprintf(what, sizeof(what), "%s: cannot get report info for - %lu", context,
+                  static_cast<unsigned long>(reportId));
+    SCA_REPORT(FailureLevel(), "%s", SCA_WithServerReason(m_server, what).c_str());
 }
 
 int SCA_DupReportLoader::ClaimTempFile(SCA_ULONG reportId, const char* suffix, std::string* path)
@@ -178,8 +186,7 @@ int SCA_DupReportLoader::DoDownloadReport()
 {
     char serverName[SCA_PATH_SIZE];
     if (!m_server || !m_report || !m_server->GetReportFileName(m_reportId, serverName)) {
-        SCA_REPORT(FailureLevel(), "SCA_DupReportLoader::DoDownloadReport: cannot get report info for - %lu",
-                   static_cast<unsigned long>(m_reportId));
+        RefusedFileName("SCA_DupReportLoader::DoDownloadReport", m_reportId);
         return 0;
     }
     std::string local;
@@ -207,8 +214,7 @@ int SCA_DupReportLoader::DoExportReports()
         SCA_ULONG id = it->element->GetReportId();
         char serverName[SCA_PATH_SIZE];
         if (!m_server->GetReportFileName(id, serverName)) {
-            SCA_REPORT(FailureLevel(), "SCA_DupReportLoader::DoExportReports: cannot get report info for - %lu",
-                       static_cast<unsigned long>(id));
+            RefusedFileName("SCA_DupReportLoader::DoExportReports", id);
             return 0;
         }
         const char* ext = m_format == SPP_REPORT_BKR   ? "bkr"
@@ -366,8 +372,7 @@ int SCA_DupReportLoader::DoArchiveReports()
         }
         char serverName[SCA_PATH_SIZE];
         if (!m_server->GetReportFileName(id, serverName)) {
-            SCA_REPORT(FailureLevel(), "SCA_DupReportLoader::DoArchiveReports: cannot get report info for - %lu",
-                       static_cast<unsigned long>(id));
+            RefusedFileName("SCA_DupReportLoader::DoArchiveReports", id);
             return 0;
         }
         // Downloaded beside the target under a name of its own, so that a

@@ -674,6 +674,28 @@ int SCA_DupReportManager::SaveReport(SCA_DupReport* report, SCA_ULONG reportId)
     }
     SCA_ULONG error = 0;
     if (!report->Save(ReportFilePath(reportId).c_str(), nullptr, &error)) {
+        // A report held while its file cannot take it stays held with what
+        // the caller saved, its kept copy written again: that is what the
+        // store serves and a removal of it reads.
+        SCA_DupReportRef held;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            auto it = m_unsaved.find(reportId);
+            if (it != m_unsaved.end())
+                held = it->second;
+        }
+        if (held && held.get() != report) {
+            SCA_DupReportRef copy(new (std::nothrow) SCA_DupReport(m_config, m_user, m_settings));
+            held = copy && CopyReport(report, copy.get()) ? copy : nullptr;
+        }
+        std::string why;
+        if (held && WriteHeldCopy(report, reportId, &why)) {
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (m_unsaved.count(reportId) && m_index.GetListItem(reportId)) {
+                m_unsaved[reportId] = held;
+                return 1;
+            }
+        }
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportManager::SaveReport: cannot save report - " SCA_FMT_UL, reportId);
         return 0;
     }

@@ -786,10 +786,19 @@ TEST_P(PelimorHeldRewrite, ReportsAreHandedOutAsServed)
     const fs::path out = Path("out");
     fs::create_directories(out);
     if (c.door == HeldDoor::ArchiveAll) {
+        // On a full disk the server cannot put the report in a file: the
+        // archive takes nothing and says why.
         RunResult r = Server({"-server_archive_all_reports", "-reports_dir", out.string()});
         EXPECT_NE(r.code, 0) << r.out;
-        EXPECT_TRUE(Contains(r.out, reportFile + " cannot be removed")) << r.out;
+        EXPECT_TRUE(Contains(r.out, full ? "as a removal left it is held in memory and cannot be put in a file"
+                                         : reportFile + " cannot be removed"))
+            << r.out;
         EXPECT_EQ(ListedReports(), listed);
+        if (full) {
+            EXPECT_FALSE(fs::exists(out / exported));
+            RunResult e = Server({"-server_export_reports", "-reports_dir", out.string()});
+            EXPECT_EQ(e.code, 0) << e.out;
+        }
     } else {
         RunResult r = Server({"-server_export_reports", "-reports_dir", out.string()});
         EXPECT_EQ(r.code, 0) << r.out;
@@ -811,6 +820,7 @@ INSTANTIATE_TEST_SUITE_P(
     Doors, PelimorHeldRewrite,
     testing::Values(HeldCase{"Export", HeldDoor::Export}, HeldCase{"ArchiveAll", HeldDoor::ArchiveAll},
                     HeldCase{"AfterStop", HeldDoor::AfterStop}, HeldCase{"AfterKill", HeldDoor::AfterKill},
+                    HeldCase{"ArchiveAll_DataRootFull", HeldDoor::ArchiveAll, RewriteBlock::DataRootFull},
                     HeldCase{"AfterStop_DataRootFull", HeldDoor::AfterStop, RewriteBlock::DataRootFull},
                     HeldCase{"AfterKill_DataRootFull", HeldDoor::AfterKill, RewriteBlock::DataRootFull}),
     [](const testing::TestParamInfo<HeldCase>& info) { return std::string(info.param.name); });

@@ -124,6 +124,7 @@ private slots:
     void ReportsOnlyBoxRaisedDuringACallTakesItsAnswer();
     void ReportWithErrorsIsMarkedAndNeverReplacesACompleteOne();
     void ExportIsTheServedReportAndADeleteThatCannotRemoveKeepsIt();
+    void OpenByADoubleClickIsTheServedReport();
     void ReportsOnlyKeepsItsPasswordOutOfTheProcessList();
     void cleanupTestCase();
 
@@ -1281,6 +1282,87 @@ void ReportsDialogTest::ExportIsTheServedReportAndADeleteThatCannotRemoveKeepsIt
     QVERIFY(d->FillDialog());
     QVERIFY(SelectRow(d, "Held Search"));
     QVERIFY(fs::exists(file));
+}
+
+// A report the server holds while its file cannot take it (immutable) opens
+// by a double click on its row as the server serves it: one set of the two
+// its stale file still holds.
+void ReportsDialogTest::OpenByADoubleClickIsTheServedReport()
+{
+    Server server("held-open", Server::kDrawnPort);
+    QVERIFY(server.Started());
+    const fs::path tree = TestDirs().sandbox() / "tree-held-open";
+    WriteFile(tree / "a.txt", "same content\n");
+    WriteFile(tree / "b/a-copy.txt", "same content\n");
+    WriteFile(tree / "x.txt", "another twin\n");
+    WriteFile(tree / "b/x-copy.txt", "another twin\n");
+    SCA_ULONG cid = server.AddCommand("Held Open", {tree.string()});
+    QVERIFY(cid != SCA_NONE);
+    QCOMPARE(RunSearch(server, cid, 1), 1);
+    server.DropClient();
+    server.Kill();
+    const fs::path reports = server.Home() / "reports";
+    fs::path file;
+    for (const auto& e : fs::directory_iterator(reports))
+        if (e.path().extension() == ".bkr")
+            file = e.path();
+    QVERIFY2(!file.empty(), reports.c_str());
+    {
+        SCA_DupReport left(nullptr, nullptr, nullptr);
+        SCA_ULONG error = 0;
+        QVERIFY(left.Load(file.c_str(), nullptr, 1, &error));
+        QCOMPARE(left.GetDupSetCount(), SCA_ULONG(2));
+        QVERIFY(left.DeleteSet(left.GetSetList()->GetHead()->id));
+        fs::create_directories(reports / "rewritten");
+        QVERIFY(left.Save((reports / "rewritten" / file.filename()).c_str(), nullptr, &error));
+    }
+    int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    if (!pelmr_test::SetImmutableFd(fd, true)) {
+        close(fd);
+        QSKIP("a file cannot be made immutable here");
+    }
+    struct Release {
+        int fd;
+        ~Release()
+        {
+            pelmr_test::SetImmutableFd(fd, false);
+            close(fd);
+        }
+    } release{fd};
+    server.Start();
+    QVERIFY(server.Started());
+    DialogSet set(server.Client());
+    SCA_DupReportsDlg* d = set.dialog.get();
+    QVERIFY(d->FillDialog());
+    d->show();
+    QVERIFY(QTest::qWaitForWindowExposed(d));
+    QTreeWidgetItem* row = SelectRow(d, "Held Open");
+    QVERIFY(row);
+    int sets = -1;
+    Answers answers;
+    answers.Run(
+        [&] {
+            QTreeWidget* view = d->GetReportsView();
+            QRect rect = view->visualItemRect(row);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+            QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+        },
+        {[&](QWidget* w) {
+            auto* results = qobject_cast<SCA_DupResultsDlg*>(w);
+            if (!results)
+                return;
+            QTimer::singleShot(0, results, [&, results] {
+                (void)QTest::qWaitFor([&] { return results->GetDupView()->topLevelItemCount() > 0; }, 10000);
+                sets = results->GetDupView()->topLevelItemCount();
+                results->reject();
+            });
+        }});
+    QCOMPARE(sets, 1);
+    SCA_DupReport stale(nullptr, nullptr, nullptr);
+    SCA_ULONG error = 0;
+    QVERIFY(stale.Load(file.c_str(), nullptr, 1, &error));
+    QCOMPARE(stale.GetDupSetCount(), SCA_ULONG(2));
 }
 
 void ReportsDialogTest::ReportWithErrorsIsMarkedAndNeverReplacesACompleteOne()

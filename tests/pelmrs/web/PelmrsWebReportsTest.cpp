@@ -469,6 +469,84 @@ TEST_F(WebReportsTest, ReportFileDownloadIsTheReportTheStoreServes)
     EXPECT_FALSE(fs::exists(held));
 }
 
+// A removal from the web of a report the server holds while its file cannot
+// take it (immutable) acts on the report the server serves: the choices
+// made on the held report are kept beside the reports in its place, the
+// removal runs, and what it left is held again; the stale file is read by
+// no step. Once the file may be replaced the server writes the report there.
+TEST_F(WebReportsTest, RemovalOfAHeldReportActsOnTheServedReport)
+{
+    StartServer();
+    SCA_ULONG cid = AddCommand("Held Removal", {Tree("one")});
+    std::string rid = Search(cid);
+    ASSERT_FALSE(rid.empty());
+    m_client.reset();
+    m_server->Stop();
+    char name[32];
+    std::snprintf(name, sizeof(name), "report_%.6lu.bkr", std::stoul(rid));
+    const fs::path file = Home() / "reports" / name, held = Home() / "reports" / "rewritten" / name;
+    auto setsIn = [](const fs::path& path) {
+        SCA_DupReport r(nullptr, nullptr, nullptr);
+        SCA_ULONG error = 0;
+        return r.Load(path.c_str(), nullptr, 1, &error) ? static_cast<long>(r.GetDupSetCount()) : -1L;
+    };
+    ASSERT_EQ(setsIn(file), 3);
+    {
+        // A first removal took set "a" out (its later copies gone).
+        SCA_DupReport left(nullptr, nullptr, nullptr);
+        SCA_ULONG error = 0;
+        ASSERT_TRUE(left.Load(file.c_str(), nullptr, 1, &error));
+        ASSERT_TRUE(left.DeleteSet(left.GetSetList()->GetHead()->id));
+        fs::create_directories(held.parent_path());
+        ASSERT_TRUE(left.Save(held.c_str(), nullptr, &error));
+    }
+    fs::remove(Path("one/sub/a2.txt"));
+    fs::remove(Path("one/sub/a3.txt"));
+    int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << file;
+    if (!SetImmutableFd(fd, true)) {
+        close(fd);
+        GTEST_SKIP() << "a file cannot be made immutable here";
+    }
+    StartServer();
+
+    // Every duplicate but the oldest deleted, through the pages a user
+    // goes through.
+    std::string select = "select_removal_actions?rid=" + rid + "&rm=0";
+    Post(select, select, {"action_type=2", "action_value="});
+    std::string execute = "execute_removal_actions?rid=" + rid + "&rm=0";
+    HttpAnswer started = Post(execute, execute, {});
+    std::string tid = Match(started.Header("Location"), "^task\\?tid=([0-9]+)$");
+    ASSERT_FALSE(tid.empty()) << started.head << started.body;
+    std::string state;
+    auto end = std::chrono::steady_clock::now() + 120s;
+    while (std::chrono::steady_clock::now() < end) {
+        state = Match(Get("task_status?tid=" + tid).body, "tstatus='([0-9]+)'");
+        if (state != "11" && state != "14" && state != "10")
+            break;
+        std::this_thread::sleep_for(100ms);
+    }
+    // It ends naming the report file it could not write, never a file of
+    // the first removal as not found.
+    EXPECT_NE(state, "1") << m_server->Output();
+    for (const char* gone : {"one/b2.doc", "one/c2.txt"})
+        EXPECT_FALSE(fs::exists(Path(gone))) << gone;
+    for (const char* kept : {"one/a1.txt", "one/b1.doc", "one/c1.txt"})
+        EXPECT_TRUE(fs::exists(Path(kept))) << kept;
+    EXPECT_EQ(m_server->Output().find("Cannot Find"), std::string::npos) << m_server->Output();
+    EXPECT_EQ(setsIn(held), 0);
+    EXPECT_EQ(setsIn(file), 3);
+    HttpAnswer view = Get("view_report?rid=" + rid + "&rm=0");
+    EXPECT_TRUE(view.Has("No Duplicate Files To Display")) << view.body;
+
+    ASSERT_TRUE(SetImmutableFd(fd, false));
+    close(fd);
+    m_client.reset();
+    m_server->Stop();
+    EXPECT_EQ(setsIn(file), 0);
+    EXPECT_FALSE(fs::exists(held));
+}
+
 // --- The results view.
 
 TEST_F(WebReportsTest, ResultsViewRowsBarsAndCategoryFilter)
