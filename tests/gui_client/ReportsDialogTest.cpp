@@ -88,6 +88,55 @@ pid_t DetachedChild()
     return -1;
 }
 
+// The one report of a stopped server as a removal leaves it when its file
+// cannot take the rewrite: a kept copy without the report's first set
+// beside the stale file, which stays immutable until the guard goes.
+struct HeldRewrite {
+    fs::path file;
+    int fd = -1;
+    HeldRewrite() = default;
+    HeldRewrite(const HeldRewrite&) = delete;
+    HeldRewrite& operator=(const HeldRewrite&) = delete;
+    ~HeldRewrite()
+    {
+        if (fd >= 0) {
+            pelmr_test::SetImmutableFd(fd, false);
+            close(fd);
+        }
+    }
+};
+
+// "" once the report (of sets sets) is held so, else what failed; cannot is
+// set where this machine cannot make a file immutable.
+std::string HoldRewrite(const fs::path& reports, SCA_ULONG sets, HeldRewrite* held, bool* cannot)
+{
+    for (const auto& e : fs::directory_iterator(reports))
+        if (e.path().extension() == ".bkr")
+            held->file = e.path();
+    if (held->file.empty())
+        return "no report file in " + reports.string();
+    SCA_DupReport left(nullptr, nullptr, nullptr);
+    SCA_ULONG error = 0;
+    if (!left.Load(held->file.c_str(), nullptr, 1, &error))
+        return "cannot load " + held->file.string();
+    if (left.GetDupSetCount() != sets)
+        return "the report holds " + std::to_string(left.GetDupSetCount()) + " sets";
+    fs::create_directories(reports / "rewritten");
+    if (!left.DeleteSet(left.GetSetList()->GetHead()->id) ||
+        !left.Save((reports / "rewritten" / held->file.filename()).c_str(), nullptr, &error))
+        return "cannot write the kept copy";
+    int fd = open(held->file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return "cannot open " + held->file.string();
+    if (!pelmr_test::SetImmutableFd(fd, true)) {
+        close(fd);
+        *cannot = true;
+        return "a file cannot be made immutable here";
+    }
+    held->fd = fd;
+    return "";
+}
+
 } // namespace
 
 class ReportsDialogTest : public QObject {
@@ -1217,35 +1266,13 @@ void ReportsDialogTest::ExportIsTheServedReportAndADeleteThatCannotRemoveKeepsIt
     QCOMPARE(RunSearch(server, cid, 1), 1);
     server.DropClient();
     server.Kill();
-    const fs::path reports = server.Home() / "reports";
-    fs::path file;
-    for (const auto& e : fs::directory_iterator(reports))
-        if (e.path().extension() == ".bkr")
-            file = e.path();
-    QVERIFY2(!file.empty(), reports.c_str());
-    {
-        SCA_DupReport left(nullptr, nullptr, nullptr);
-        SCA_ULONG error = 0;
-        QVERIFY(left.Load(file.c_str(), nullptr, 1, &error));
-        QCOMPARE(left.GetDupSetCount(), SCA_ULONG(1));
-        QVERIFY(left.DeleteSet(left.GetSetList()->GetHead()->id));
-        fs::create_directories(reports / "rewritten");
-        QVERIFY(left.Save((reports / "rewritten" / file.filename()).c_str(), nullptr, &error));
-    }
-    int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    QVERIFY(fd >= 0);
-    if (!pelmr_test::SetImmutableFd(fd, true)) {
-        close(fd);
-        QSKIP("a file cannot be made immutable here");
-    }
-    struct Release {
-        int fd;
-        ~Release()
-        {
-            pelmr_test::SetImmutableFd(fd, false);
-            close(fd);
-        }
-    } release{fd};
+    HeldRewrite held;
+    bool cannot = false;
+    const std::string why = HoldRewrite(server.Home() / "reports", 1, &held, &cannot);
+    if (cannot)
+        QSKIP(why.c_str());
+    QVERIFY2(why.empty(), why.c_str());
+    const fs::path& file = held.file;
     server.Start();
     QVERIFY(server.Started());
     DialogSet set(server.Client());
@@ -1301,35 +1328,13 @@ void ReportsDialogTest::OpenByADoubleClickIsTheServedReport()
     QCOMPARE(RunSearch(server, cid, 1), 1);
     server.DropClient();
     server.Kill();
-    const fs::path reports = server.Home() / "reports";
-    fs::path file;
-    for (const auto& e : fs::directory_iterator(reports))
-        if (e.path().extension() == ".bkr")
-            file = e.path();
-    QVERIFY2(!file.empty(), reports.c_str());
-    {
-        SCA_DupReport left(nullptr, nullptr, nullptr);
-        SCA_ULONG error = 0;
-        QVERIFY(left.Load(file.c_str(), nullptr, 1, &error));
-        QCOMPARE(left.GetDupSetCount(), SCA_ULONG(2));
-        QVERIFY(left.DeleteSet(left.GetSetList()->GetHead()->id));
-        fs::create_directories(reports / "rewritten");
-        QVERIFY(left.Save((reports / "rewritten" / file.filename()).c_str(), nullptr, &error));
-    }
-    int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    QVERIFY(fd >= 0);
-    if (!pelmr_test::SetImmutableFd(fd, true)) {
-        close(fd);
-        QSKIP("a file cannot be made immutable here");
-    }
-    struct Release {
-        int fd;
-        ~Release()
-        {
-            pelmr_test::SetImmutableFd(fd, false);
-            close(fd);
-        }
-    } release{fd};
+    HeldRewrite held;
+    bool cannot = false;
+    const std::string why = HoldRewrite(server.Home() / "reports", 2, &held, &cannot);
+    if (cannot)
+        QSKIP(why.c_str());
+    QVERIFY2(why.empty(), why.c_str());
+    const fs::path& file = held.file;
     server.Start();
     QVERIFY(server.Started());
     DialogSet set(server.Client());
