@@ -1,6 +1,7 @@
 #include "SCA_DupReportInfoDlg.h"
 
 #include "SCA_DupReportInfo.h"
+#include "SCA_Escape.h"
 #include "SCA_Format.h"
 #include "SCA_RepStatus.h"
 #include "SCA_Report.h"
@@ -77,11 +78,14 @@ int SCA_DupReportInfoDlg::InitDialog(SCA_DupReportInfo* info)
     const char* mark = info->GetPartialMark();
     if (mark && std::strstr(info->GetStatusString(), mark))
         mark = nullptr;
+    // The command's name as the command list shows it: direction marks as
+    // their escapes.
+    const std::string command = SCA_ShownText(info->GetCommandName() ? info->GetCommandName() : "");
     if (mark)
-        m_status->SetStatusStringEx(SCA_GetRepStatus(info->GetProcessStatus()), "%s - %s [%s]", info->GetCommandName(),
+        m_status->SetStatusStringEx(SCA_GetRepStatus(info->GetProcessStatus()), "%s - %s [%s]", command.c_str(),
                                     info->GetStatusString(), mark);
     else
-        m_status->SetStatusStringEx(SCA_GetRepStatus(info->GetProcessStatus()), "%s - %s", info->GetCommandName(),
+        m_status->SetStatusStringEx(SCA_GetRepStatus(info->GetProcessStatus()), "%s - %s", command.c_str(),
                                     info->GetStatusString());
 
     char text[260];

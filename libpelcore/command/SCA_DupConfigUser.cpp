@@ -7,6 +7,7 @@
 #include "SCA_Report.h"
 #include "SCA_Sync.h"
 #include "SPP_Config.h"
+#include "SPP_PortClash.h"
 #include "SPP_Product.h"
 
 #include <algorithm>
@@ -748,6 +749,11 @@ int SCA_DupConfigUser::CheckBackup(SPP_Config* config, SCA_ConfigObj* obj, SCA_U
         return refuse("the backup's " + twice);
     if (std::string job = MisnumberedJob(trial.GetPeriodicJobs(), obj); !job.empty())
         return refuse("the backup's " + job);
+    // Both ports on one port: the web interface could not start. Refused
+    // here, before any door stops a search to take the backup.
+    if (SPP_IsPortClash(trial.GetServerControlPort(), trial.GetWebAccessPort()))
+        return refuse("the backup's server control port and web access port are both " +
+                      std::to_string(trial.GetServerControlPort()));
     // A command's rule that cannot be used would empty its searches.
     for (auto& item : *trial.GetCommandList()) {
         std::string unusable;

@@ -326,7 +326,14 @@ bool IsHostNameLetter(char32_t cp)
 {
     if (cp < 0xA1 || SCA_IsHiddenFormatChar(cp) || SCA_IsNoncharacter(cp))
         return false;
-    return !(cp == 0x1680 || (cp >= 0x2000 && cp <= 0x206F) || cp == 0x3000 || cp == 0xFEFF);
+    // The invisible format characters outside the general punctuation
+    // block: a soft hyphen, Arabic number signs, the Mongolian vowel
+    // separator, variation selectors, the interlinear annotation marks and
+    // the tags would make two names that look alike.
+    const bool invisible = cp == 0xAD || (cp >= 0x600 && cp <= 0x605) || cp == 0x6DD || cp == 0x70F || cp == 0x180E ||
+                           (cp >= 0xFE00 && cp <= 0xFE0F) || (cp >= 0xFFF9 && cp <= 0xFFFB) ||
+                           (cp >= 0xE0000 && cp <= 0xE0FFF);
+    return !(invisible || cp == 0x1680 || (cp >= 0x2000 && cp <= 0x206F) || cp == 0x3000 || cp == 0xFEFF);
 }
 
 bool IsIpv6Literal(std::string_view name)

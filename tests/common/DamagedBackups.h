@@ -189,6 +189,12 @@ inline const std::vector<BackupDamage>& BackupDamages()
              return RepeatFirstEntry(t, "UserList") && SetFirstEntryField(t, "UserList", "UserName", "dave");
          },
          SCA_DUP_CONFIG_FILE_VERSION, "the backup's UserList holds two users of the id \"", false},
+        {"BothPortsOnOnePort",
+         [](SCA_ConfigObj* t) {
+             const char* control = t->GetFieldText("ServerControlPort");
+             return control && t->SetField("WebAccessPort", control) != 0;
+         },
+         SCA_DUP_CONFIG_FILE_VERSION, "the backup's server control port and web access port are both ", true},
         {"NewerFileVersion", [](SCA_ConfigObj*) { return true; }, SCA_DUP_CONFIG_FILE_VERSION + 1,
          "the backup file is of version 10, newer than this server reads (9)", false},
         {"NewerProductVersion", [](SCA_ConfigObj* t) { return t->SetField("SavedProductVersion", "99.0.0") != 0; },

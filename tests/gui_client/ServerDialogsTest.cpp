@@ -788,6 +788,10 @@ void ServerDialogsTest::BatchEditorTakesHostNamesOnly_data()
     QTest::newRow("a leading dash") << "-nas" << false;
     QTest::newRow("an empty label") << "nas..example" << false;
     QTest::newRow("a direction mark") << QString("nas%1exe").arg(QChar(0x202E)) << false;
+    QTest::newRow("a soft hyphen") << QString("nas%1docs").arg(QChar(0x00AD)) << false;
+    QTest::newRow("a variation selector") << QString("nas%1docs").arg(QChar(0xFE0F)) << false;
+    QTest::newRow("a zero width space") << QString("nas%1docs").arg(QChar(0x200B)) << false;
+    QTest::newRow("a byte order mark") << QString("nas%1docs").arg(QChar(0xFEFF)) << false;
     QTest::newRow("a name") << "nas-01.example.org" << true;
     QTest::newRow("a fully qualified name") << "nas.example.org." << true;
     QTest::newRow("an IPv4 address") << "192.168.1.20" << true;

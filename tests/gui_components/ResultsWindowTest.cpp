@@ -772,20 +772,30 @@ private slots:
     {
         QTest::addColumn<QString>("globalId");
         QTest::addColumn<int>("rows");
-        QTest::newRow("without id") << QString() << 12;
-        QTest::newRow("with id") << QString("7f3a-11") << 13;
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("shownCommand");
+        QTest::newRow("without id") << QString() << 12 << "Photos"
+                                    << "Photos";
+        QTest::newRow("with id") << QString("7f3a-11") << 13 << "Photos"
+                                 << "Photos";
+        // A direction mark in the command's name is shown as its escape.
+        QTest::newRow("direction marks in the command's name")
+            << QString() << 12 << QString("Photos%1gpj%2.exe").arg(QChar(0x202E), QChar(0x2066))
+            << "Photos\\u202egpj\\u2066.exe";
     }
 
     void ReportProperties()
     {
         QFETCH(QString, globalId);
         QFETCH(int, rows);
+        QFETCH(QString, command);
+        QFETCH(QString, shownCommand);
         SCA_DupReport report(m_fx.Product(), m_fx.User(), nullptr);
         report.SetGlobalId(globalId.toUtf8().constData());
         std::string description = "100% of /home/%s/%n " + std::string(400, 'x') + " end";
         report.SetInputDescription(description.c_str());
         report.SetFilesPerSec(12.6);
-        report.SetCommandName("Photos");
+        report.SetCommandName(command.toUtf8().constData());
         report.SetStatusString("Completed");
         report.SetProcessStatus(SCA_STATUS_COMPLETED_ERRORS);
         report.SetTotalDirs(42);
@@ -794,7 +804,7 @@ private slots:
         QCOMPARE(dialog.InitDialog(&report), 1);
         QCOMPARE(dialog.windowTitle(), QString("Holiday photos"));
         // A search that completed with errors is marked.
-        QCOMPARE(dialog.GetStatusLabel()->GetStatusText(), QString("Photos - Completed [Completed With Errors]"));
+        QCOMPARE(dialog.GetStatusLabel()->GetStatusText(), shownCommand + " - Completed [Completed With Errors]");
         QCOMPARE(dialog.GetStatusLabel()->GetStatusCode(), 4u);
         QCOMPARE(dialog.GetCounter(0, 0)->GetValueLabel()->toolTip().isEmpty()
                      ? dialog.GetCounter(0, 0)->GetValueLabel()->text()
