@@ -5,6 +5,7 @@
 #include "ClientTestSupport.h"
 #include "ModalScript.h"
 #include "ModalSteps.h"
+#include "SCA_LogonUser.h"
 #include "SCA_Owner.h"
 #include "SCA_PelimorOperation.h"
 #include "SCA_Report.h"
@@ -469,6 +470,11 @@ void ClientUsersTest::UsersPageShowsTheServersReasonForALockout()
     SCA_PelimorInterface* admin = server.Client();
     QVERIFY(admin);
     const std::string system = SCA_GetUserName(geteuid());
+    // Only an account a password may log on counts as the way back; the
+    // suite runs this test once more under accounts of its own where this
+    // machine's is not one.
+    if (!SCA_CanLogOnByPassword(system.c_str()))
+        QSKIP("runs under nss_wrapper only, or as an account a password may log on");
     SCA_ULONG id = SCA_NONE;
     QVERIFY(admin->AddUser(system.c_str(), "System-Pw-1", SCA_PERM_CONFIG | SCA_PERM_USERS, &id));
     auto window = WindowAs("users-lockout", server.Port(), SPP_BUILTIN_USER_NAME, SPP_BUILTIN_PASSWORD);

@@ -17,11 +17,13 @@
 #include "SCA_ThemeIcon.h"
 #include "SPP_ReportFormat.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QTextLayout>
 #include <QTreeWidget>
@@ -244,7 +246,16 @@ private slots:
         SCA_ULONG format = 99, type = 99;
         char dir[260];
         QCOMPARE(dialog.GetData(&format, &type, dir, sizeof(dir)), 0);
-        dialog.accept();
+        // Ok without a directory is refused, and says why.
+        QAbstractButton* ok = nullptr;
+        for (QAbstractButton* b : dialog.findChildren<QAbstractButton*>())
+            if (b->text().remove('&') == "Ok")
+                ok = b;
+        QVERIFY(ok);
+        gui_test::ModalAnswer box(gui_test::ModalAnswer::Press(QMessageBox::Ok));
+        ok->click();
+        QVERIFY(box.Answered());
+        QCOMPARE(box.Text(), QString("Select a directory to save the reports to."));
         QCOMPARE(dialog.result(), 0);
         dialog.GetDirEdit()->setText("/tmp/out");
         QCOMPARE(dialog.GetData(&format, &type, dir, sizeof(dir)), 1);

@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ParamsCase{"words joined by one blank", {"-conf_name", "two", "words"}, 1, "conf_name", "two words"},
         ParamsCase{"option without value", {"-console"}, 1, "console", ""},
-        ParamsCase{"name twice appends", {"-label", "a", "-x", "-label", "b"}, 1, "label", "a b"},
+        ParamsCase{"name twice refused", {"-label", "a", "-x", "-label", "b"}, 0, "", ""},
         ParamsCase{"case makes another field", {"-Console"}, 1, "Console", ""},
         ParamsCase{"word before any option", {"word", "-console"}, 0, "", ""},
         ParamsCase{"1039 bytes taken", {"-label", std::string(1039, 'v')}, 1, "label", std::string(1039, 'v')},
