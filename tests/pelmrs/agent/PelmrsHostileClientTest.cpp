@@ -582,10 +582,10 @@ INSTANTIATE_TEST_SUITE_P(
         FloodCase{"OneIPv6PrefixThatGreets", {V6Sources(200), 4, 20, ConnectionFlood::Opening::Greet}, true}),
     [](const testing::TestParamInfo<FloodCase>& i) { return std::string(i.param.name); });
 
-// New connections 300 a second from addresses the server never saw, each
-// held until the server closes it, while two clients far away (what the
-// server sends reaches each 300 ms later, so a handshake takes that long at
-// least) log in: one from a new address each try, one from an address that
+// New connections 300 a second (a third of it under the sanitizers) from
+// addresses the server never saw, each held until the server closes it,
+// while two clients far away (what the server sends reaches each 300 ms
+// later, so a handshake takes that long at least) log in: one from a new address each try, one from an address that
 // logged in before. Each logs in at its first try before the flood (the
 // control), and within a few tries, each from a new address, while the
 // flood opens more connections than there are places: sockets that never
@@ -648,7 +648,17 @@ TEST_P(PelmrsNewAddressFlood, FarClientsLogInAsWithoutTheFlood)
     std::function<std::string(long)> sourceOf = [](long n) { return NeverSeenV4Address(n); };
     if (c.site)
         sourceOf = [](long n) { return TestV6SiteAddress(static_cast<unsigned>(n + 1)); };
-    PacedFlood flood(m_port, sourceOf, 300, c.opening);
+#ifndef PELMR_SANITIZED
+    const int perSecond = 300;
+#else
+    // The instrumented server takes several times as long over each
+    // connection: at 300 a second on a busy machine the kernel's queue of
+    // connections not yet taken grows without end and every client waits
+    // behind it, whatever the places do. A third of the rate still brings
+    // more connections than there are places within each login.
+    const int perSecond = 100;
+#endif
+    PacedFlood flood(m_port, sourceOf, perSecond, c.opening);
     ASSERT_TRUE(WaitForCount([&] { return flood.Opened(); }, 3 * places)) << flood.Opened();
     std::ostringstream tries;
     for (int round = 0; round < 2; ++round) {

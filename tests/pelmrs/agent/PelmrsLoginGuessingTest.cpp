@@ -278,10 +278,17 @@ TEST_P(LoginNamesTest, AMadeUpNameIsAnsweredAsAListedNameThatNeverFailed)
     EXPECT_EQ(LogIn(door, relay, "127.0.204.1", "guess", &madeUp, "made-up-new"), Outcome::Checked) << madeUp;
     EXPECT_EQ(LogIn(door, relay, "127.0.204.2", "guess", &listed, kListedUser), Outcome::Checked) << listed;
     if (door == Door::Web) {
-        // The same status and page, whatever the name.
+        // The same status and page, whatever the name; only the server's
+        // clock in the page's head may have moved on between the two.
         auto shown = [](const std::string& answer) {
             std::size_t body = answer.find("\r\n\r\n");
-            return answer.substr(0, answer.find("\r\n")) + (body == std::string::npos ? "" : answer.substr(body));
+            std::string page =
+                answer.substr(0, answer.find("\r\n")) + (body == std::string::npos ? "" : answer.substr(body));
+            const std::string clock = "id='stime'>";
+            std::size_t at = page.find(clock);
+            if (at != std::string::npos)
+                page.erase(at + clock.size(), page.find('<', at) - at - clock.size());
+            return page;
         };
         EXPECT_EQ(shown(madeUp), shown(listed));
     }
