@@ -29,9 +29,10 @@
 # Further arguments go to ctest, e.g. tests/sanitize.sh thread -R DupReport
 # (in the address run, GTEST_FILTER=DupReport* tests/sanitize.sh).
 # PELMR_BUILD_JOBS (default: the processors) bounds the compilers;
-# PELMR_TEST_JOBS the tests run at once (default: the processors, and twice
-# that for the address run's shards, which spend much of their time waiting
-# on servers and child programs).
+# PELMR_TEST_JOBS the tests run at once (default: the processors; the
+# instrumented servers and programs of the address run's shards keep them
+# busy, and more shards at once only make each slower: twice as many took a
+# third longer and half as much again of the processors' time).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
@@ -102,7 +103,7 @@ address)
     # processor time on a small machine (./test.sh runs them).
     step "suite under address and undefined" env PELMR_BUILD_DIR=build-asan \
         GTEST_FILTER="${GTEST_FILTER:--*Browser*}" \
-        PELMR_TEST_JOBS="${PELMR_TEST_JOBS:-$(( $(nproc) * 2 ))}" ./test.sh "$@"
+        PELMR_TEST_JOBS="${PELMR_TEST_JOBS:-$(nproc)}" ./test.sh "$@"
     step "fuzz runs" env PELMR_FUZZ_BUILD="$root/build-asan" tests/fuzz/run.sh --total "${PELMR_FUZZ_SECONDS:-120}"
     ;;
 thread)
