@@ -50,6 +50,7 @@
 #include "TestSandbox.h"
 #include "UserConfigLists.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -63,6 +64,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <pwd.h>
@@ -930,14 +932,28 @@ void ClientResultsTest::DatabaseNamedByItsDataSourceKeepsAnImport()
     QList<int> listed;
     QString status;
     {
+        bool importStarted = false;
         ModalScript importing([&](QWidget* w) {
             if (auto* reports = qobject_cast<SCA_SqlReportsDlg*>(w)) {
-                listed << reports->GetReportList()->topLevelItemCount();
-                if (listed.size() == 1) {
+                if (listed.isEmpty()) {
+                    listed << reports->GetReportList()->topLevelItemCount();
                     ClickLater(w, "Import ...");
-                } else {
-                    status = reports->GetStatusLabel()->GetStatusText();
-                    ClickLater(w, "Close");
+                } else if (!importStarted) {
+                    // The dialog is on top again once the file is chosen,
+                    // also for a moment before its progress window opens:
+                    // its list is read when the import says it is done.
+                    importStarted = true;
+                    auto* done = new QTimer(reports);
+                    QObject::connect(done, &QTimer::timeout, reports, [&, reports, done] {
+                        QString text = reports->GetStatusLabel()->GetStatusText();
+                        if (QApplication::activeModalWidget() != reports || !text.contains("report(s) done"))
+                            return;
+                        done->stop();
+                        listed << reports->GetReportList()->topLevelItemCount();
+                        status = text;
+                        ClickLater(reports, "Close");
+                    });
+                    done->start(10);
                 }
             } else if (qobject_cast<QFileDialog*>(w)) {
                 ChooseFile(w, QString::fromStdString(file.string()));
