@@ -96,6 +96,12 @@ try {
                    `the ${name} page at 400px gives its wrapped cells ${JSON.stringify(widths)}px`);
             const cut = await cutCells(table);
             expect(cut.length === 0, `the ${name} page at 400px cuts ${JSON.stringify(cut)}`);
+            // The header's links and clock stay on its dark bar when the
+            // page is scrolled sideways to them.
+            const [bar, last] = await page.locator('#header').evaluate((h) => [
+                h.getBoundingClientRect().right,
+                Math.max(...[...h.querySelectorAll('a, #stime')].map((e) => e.getBoundingClientRect().right))]);
+            expect(last <= bar, `the ${name} page's header bar ends at ${bar}px, its last link or clock at ${last}px`);
             await shot(`narrow_${name}`);
         }
     });
