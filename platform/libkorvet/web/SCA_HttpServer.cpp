@@ -16,6 +16,7 @@
 #include <netinet/in.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -91,10 +92,13 @@ const MhdLibrary& Mhd()
 // Large enough for the bounded request headers and a body chunk; a request
 // head beyond it is answered by the library itself.
 constexpr std::size_t kConnectionMemory = 128u << 10;
-// The library's own cap is above ours so that a connection beyond our cap
-// still reaches OnConnectionOpen, which makes room for it; the room between
-// holds connections shut to make room that have not closed yet.
-constexpr unsigned kLibraryConnectionCap = 2 * SCA_HTTP_MAX_CONNECTIONS;
+// The library's own cap is this many times ours so that a connection beyond
+// our cap still reaches OnConnectionOpen, which makes room for it; the room
+// between holds connections shut to make room that have not closed yet.
+constexpr unsigned kLibraryCapFactor = 2;
+// Descriptors the rest of the process may want beside the web's places
+// (the control port, databases, scans, logs).
+constexpr rlim_t kOtherDescriptors = 1024;
 constexpr SCA_ULONG kWaitSliceMs = 50;
 // A form's buffer grows as its bytes come; a declared length reserves no
 // more than this up front.
@@ -655,6 +659,16 @@ int SCA_HttpServer::StartProcess(SCA_USHORT port, SCA_ULONG* error)
         boundPort = bound.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port)
                                                 : ntohs(reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
 
+    // Every place the library may hold is a descriptor: the soft limit is
+    // raised toward the hard one when it leaves too few for them and the
+    // rest of the process.
+    rlimit files{};
+    const rlim_t wanted = static_cast<rlim_t>(kLibraryCapFactor * m_places) + kOtherDescriptors;
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY && files.rlim_cur < wanted) {
+        files.rlim_cur = files.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, files.rlim_max);
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
+
     m_stopping = 0;
     unsigned flags = MHD_USE_THREAD_PER_CONNECTION | MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_AUTO |
                      MHD_USE_ERROR_LOG | MHD_USE_ITC;
@@ -665,7 +679,8 @@ int SCA_HttpServer::StartProcess(SCA_USHORT port, SCA_ULONG* error)
     options.push_back({MHD_OPTION_URI_LOG_CALLBACK, reinterpret_cast<intptr_t>(&OnUriLog), this});
     options.push_back({MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&OnCompleted), this});
     options.push_back({MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&OnConnection), this});
-    options.push_back({MHD_OPTION_CONNECTION_LIMIT, kLibraryConnectionCap, nullptr});
+    const unsigned libraryCap = kLibraryCapFactor * static_cast<unsigned>(m_places);
+    options.push_back({MHD_OPTION_CONNECTION_LIMIT, libraryCap, nullptr});
     options.push_back({MHD_OPTION_PER_IP_CONNECTION_LIMIT, SCA_HTTP_MAX_PER_PEER, nullptr});
     options.push_back({MHD_OPTION_CONNECTION_TIMEOUT, static_cast<intptr_t>(m_idleSeconds), nullptr});
     options.push_back({MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<intptr_t>(kConnectionMemory), nullptr});
@@ -802,14 +817,14 @@ void SCA_HttpServer::OnConnectionOpen(void* connection, const char* peer, const 
     const char* refused = nullptr;
     if (fromGroup >= SCA_HTTP_MAX_PER_PEER)
         refused = "SCA_HttpServer: closed a new connection, its address group holds all the places it may";
-    else if (!withinRate && open > SCA_HTTP_MAX_CONNECTIONS / 2)
+    else if (!withinRate && open > m_places / 2)
         refused = "SCA_HttpServer: closed a new connection, its address group opens connections too fast";
     if (refused) {
         m_repeated.Report(SCA_LEVEL_DEBUG, refused, std::string(refused) + " (" + group + ")");
         ShutLocked(added);
         return;
     }
-    if (open <= SCA_HTTP_MAX_CONNECTIONS)
+    if (open <= m_places)
         return;
     if (EvictSlowestLocked(added, now))
         return;
@@ -919,7 +934,23 @@ bool SCA_HttpServer::EvictSlowestLocked(const SCA_HttpAgent* keep, TimePoint now
         }
     }
     // Else, of the unprotected connections, first those past their grace,
-    // the one whose wait (for a head, for the rest of a body, for its peer
+    // the one whose wait began earliest; while every one is within its
+    // grace, the newest (PickUnprotectedLocked).
+    if (!slowest)
+        slowest = PickUnprotectedLocked(keep, now, false);
+    if (!slowest)
+        return false;
+    ShutLocked(slowest);
+    const std::string kind =
+        "SCA_HttpServer: all " + std::to_string(m_places) + " places taken, closed the slowest connection";
+    m_repeated.Report(SCA_LEVEL_DEBUG, kind.c_str(), kind + " (from " + slowest->GetPeerAddress() + ")");
+    return true;
+}
+
+SCA_HttpAgent* SCA_HttpServer::PickUnprotectedLocked(const SCA_HttpAgent* keep, TimePoint now, bool requestsOnly)
+{
+    // Of the unprotected connections, first those past their grace, the
+    // one whose wait (for a head, for the rest of a body, for its peer
     // to take an answer) began earliest: a request that has been arriving
     // longest is the slowest. A connection is within its grace for
     // m_graceMs (m_knownGraceMs for a known address group, MarkPeerKnown)
@@ -932,48 +963,53 @@ bool SCA_HttpServer::EvictSlowestLocked(const SCA_HttpAgent* keep, TimePoint now
     // request follows its handshake a moment later is kept whenever the
     // flood leaves room, one of a known group always. A stalled answer has
     // no grace.
-    if (!slowest) {
-        SCA_HttpAgent* oldest = nullptr;
-        SCA_HttpAgent* youngest = nullptr;
-        bool youngestKnown = false;
-        TimePoint earliest{}, latest{};
-        for (const auto& a : m_agents) {
-            if (a.get() == keep || a->IsEvicted() || a->GetSocket() < 0)
+    SCA_HttpAgent* oldest = nullptr;
+    SCA_HttpAgent* youngest = nullptr;
+    bool youngestKnown = false;
+    TimePoint earliest{}, latest{};
+    for (const auto& a : m_agents) {
+        if (a.get() == keep || a->IsEvicted() || a->GetSocket() < 0)
+            continue;
+        TimePoint since{}, ready{};
+        switch (a->GetPhase()) {
+        case SCA_HttpAgent::Phase::Served: continue;
+        case SCA_HttpAgent::Phase::Answer:
+            if (!IsAnswerStalledLocked(a.get(), now))
                 continue;
-            TimePoint since{}, ready{};
-            switch (a->GetPhase()) {
-            case SCA_HttpAgent::Phase::Served: continue;
-            case SCA_HttpAgent::Phase::Answer:
-                if (!IsAnswerStalledLocked(a.get(), now))
-                    continue;
-                since = a->GetLastProgress();
-                break;
-            case SCA_HttpAgent::Phase::Head:
-                since = a->GetPhaseStart();
-                ready = a->GetReadySince();
-                break;
-            case SCA_HttpAgent::Phase::Body: since = ready = a->GetPhaseStart(); break;
-            }
-            const bool known = m_knownGroups.count(a->GetPeerGroup()) != 0;
-            const auto grace = std::chrono::milliseconds(known ? m_knownGraceMs : m_graceMs);
-            if (ready != TimePoint{} && now - ready < grace) {
-                if (!youngest || (known == youngestKnown ? a->GetOpened() > latest : youngestKnown)) {
-                    youngest = a.get();
-                    youngestKnown = known;
-                    latest = a->GetOpened();
-                }
-            } else if (!oldest || since < earliest) {
-                oldest = a.get();
-                earliest = since;
-            }
+            since = a->GetLastProgress();
+            break;
+        case SCA_HttpAgent::Phase::Head:
+            if (requestsOnly)
+                continue;
+            since = a->GetPhaseStart();
+            ready = a->GetReadySince();
+            break;
+        case SCA_HttpAgent::Phase::Body: since = ready = a->GetPhaseStart(); break;
         }
-        slowest = oldest ? oldest : youngest;
+        const bool known = m_knownGroups.count(a->GetPeerGroup()) != 0;
+        const auto grace = std::chrono::milliseconds(known ? m_knownGraceMs : m_graceMs);
+        if (ready != TimePoint{} && now - ready < grace) {
+            if (!youngest || (known == youngestKnown ? a->GetOpened() > latest : youngestKnown)) {
+                youngest = a.get();
+                youngestKnown = known;
+                latest = a->GetOpened();
+            }
+        } else if (!oldest || since < earliest) {
+            oldest = a.get();
+            earliest = since;
+        }
     }
+    return oldest ? oldest : youngest;
+}
+
+bool SCA_HttpServer::MakeRequestPlaceLocked(const SCA_HttpAgent* keep, TimePoint now)
+{
+    SCA_HttpAgent* slowest = PickUnprotectedLocked(keep, now, true);
     if (!slowest)
         return false;
     ShutLocked(slowest);
-    static const std::string kind = "SCA_HttpServer: all " + std::to_string(SCA_HTTP_MAX_CONNECTIONS) +
-                                    " places taken, closed the slowest connection";
+    const std::string kind =
+        "SCA_HttpServer: all " + std::to_string(m_requestPlaces) + " request places taken, closed the slowest request";
     m_repeated.Report(SCA_LEVEL_DEBUG, kind.c_str(), kind + " (from " + slowest->GetPeerAddress() + ")");
     return true;
 }
@@ -1043,6 +1079,33 @@ int SCA_HttpServer::OnRequest(void* conn, const char* method, const char* upload
         state->started = true;
         if (m_stopping.load())
             return QueueText(connection, MHD_HTTP_SERVICE_UNAVAILABLE, "Service Unavailable") == MHD_YES;
+        bool busy = false;
+        {
+            // The head has come: the request takes one of the request
+            // places, made by closing the slowest unprotected request when
+            // all are taken; there is none while every one is protected.
+            std::lock_guard<std::mutex> lk(m_agentLock);
+            SCA_HttpAgent* self = FindAgentLocked(connection);
+            if (self && self->IsEvicted())
+                return 0;
+            std::size_t requests = 0;
+            for (const auto& a : m_agents)
+                if (a.get() != self && !a->IsEvicted() && a->GetPhase() != SCA_HttpAgent::Phase::Head)
+                    ++requests;
+            const auto now = std::chrono::steady_clock::now();
+            busy = requests >= m_requestPlaces && !MakeRequestPlaceLocked(self, now);
+            // Counted among the requests from here, also while the checks
+            // below answer it.
+            if (self && !busy)
+                self->SetPhase(SCA_HttpAgent::Phase::Body, now + std::chrono::seconds(m_bodySeconds));
+        }
+        if (busy) {
+            static const char kind[] = "SCA_HttpServer: every request place is busy, answered 503";
+            m_repeated.Report(SCA_LEVEL_DEBUG, kind, std::string(kind) + " (to " + ConnectionPeer(connection) + ")");
+            const bool queued = QueueText(connection, MHD_HTTP_SERVICE_UNAVAILABLE, "Service Unavailable") == MHD_YES;
+            StartAnswer(connection);
+            return queued;
+        }
         bool get = std::strcmp(method, MHD_HTTP_METHOD_GET) == 0 || std::strcmp(method, MHD_HTTP_METHOD_HEAD) == 0;
         bool post = std::strcmp(method, MHD_HTTP_METHOD_POST) == 0;
         if (!get && !post)

@@ -36,7 +36,18 @@
 //     the earlier deadline, so asking again buys no time;
 //   - a TLS handshake must end within SCA_HTTP_HANDSHAKE_SECONDS of the
 //     connect (a client's takes a few round trips);
-//   - SCA_HTTP_MAX_CONNECTIONS connections, SCA_HTTP_MAX_PER_PEER per
+//   - SCA_HTTP_MAX_CONNECTIONS connections, of which SCA_HTTP_MAX_REQUESTS
+//     past their request's head (its body arriving, its handler running,
+//     its answer being sent: what holds a request's memory); the others
+//     wait for a head (their TLS handshake, their first request, the next
+//     one of a kept-alive connection) and hold no more than a connection's
+//     bounded memory, so there is room for many: a flood of connections
+//     that end their handshake and idle must hold its own for longer than
+//     a client takes to send its request before the flood's newest pushes
+//     that client out. A head that comes while every request place is
+//     taken closes the slowest unprotected request (below) or, when all
+//     are protected, is answered 503 and its connection closed.
+//     SCA_HTTP_MAX_PER_PEER connections per
 //     address group (SCA_AddressGroup: an IPv4 address, the /64 of an IPv6
 //     one; further ones from that group are closed at once). A group may
 //     open SCA_HTTP_NEW_PER_SECOND connections a second
@@ -101,6 +112,7 @@
 #include "SCA_Sync.h"
 #include "SCA_ThreadObj.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -119,7 +131,8 @@ constexpr SCA_ULONG SCA_HTTP_HEADER_BYTES = 32u << 10;
 constexpr SCA_ULONG SCA_HTTP_HEADER_COUNT = 100;
 constexpr SCA_ULONG SCA_HTTP_FORM_MAX = 1u << 20;
 constexpr SCA_ULONG SCA_HTTP_UPLOAD_MAX = 32u << 20;
-constexpr SCA_ULONG SCA_HTTP_MAX_CONNECTIONS = 64;
+constexpr SCA_ULONG SCA_HTTP_MAX_CONNECTIONS = 320;
+constexpr SCA_ULONG SCA_HTTP_MAX_REQUESTS = 64;
 constexpr SCA_ULONG SCA_HTTP_MAX_PER_PEER = 16;
 constexpr SCA_ULONG SCA_HTTP_IDLE_SECONDS = 30;
 constexpr SCA_ULONG SCA_HTTP_BODY_SECONDS = 20;
@@ -223,6 +236,14 @@ public:
     {
         m_graceMs = ms;
         m_knownGraceMs = knownMs;
+    }
+    // How many connections may be open at once, and how many of them past
+    // their request's head (SCA_HTTP_MAX_CONNECTIONS, SCA_HTTP_MAX_REQUESTS
+    // unless set; requests at most connections); call before StartProcess.
+    void SetPlaces(SCA_ULONG connections, SCA_ULONG requests)
+    {
+        m_places = connections ? connections : 1;
+        m_requestPlaces = std::min(requests ? requests : 1, m_places);
     }
     // Where large bodies are written as they arrive (a private directory;
     // the files have no name there). The system's temporary directory
@@ -352,6 +373,15 @@ private:
     // false when every other connection is protected. Called with
     // m_agentLock held.
     bool EvictSlowestLocked(const SCA_HttpAgent* keep, TimePoint now);
+    // Makes a request place for keep's head when all SCA_HTTP_MAX_REQUESTS
+    // are taken: shuts the slowest unprotected request; false when there is
+    // none. Called with m_agentLock held.
+    bool MakeRequestPlaceLocked(const SCA_HttpAgent* keep, TimePoint now);
+    // Of the unprotected connections (requests only, or any), the one past
+    // its grace whose wait began earliest, else the one opened last within
+    // its grace, known groups last; null for none. Called with m_agentLock
+    // held.
+    SCA_HttpAgent* PickUnprotectedLocked(const SCA_HttpAgent* keep, TimePoint now, bool requestsOnly);
     // Shuts the agent's connection (the library then closes it). Called
     // with m_agentLock held.
     void ShutLocked(SCA_HttpAgent* agent);
@@ -372,6 +402,8 @@ private:
     SCA_ULONG m_bodyMinRate = SCA_HTTP_BODY_MIN_RATE;
     SCA_ULONG m_answerSeconds = SCA_HTTP_ANSWER_SECONDS;
     SCA_ULONG m_answerMinRate = SCA_HTTP_ANSWER_MIN_RATE;
+    SCA_ULONG m_places = SCA_HTTP_MAX_CONNECTIONS;
+    SCA_ULONG m_requestPlaces = SCA_HTTP_MAX_REQUESTS;
     SCA_ULONG m_graceMs = SCA_HTTP_GRACE_MS;
     SCA_ULONG m_knownGraceMs = SCA_HTTP_KNOWN_GRACE_MS;
     std::string m_uploadDir;

@@ -362,11 +362,16 @@ public:
     int AddPageFooter(tagSCA_HTTP_WEB_DATA*) override { return 1; }
 };
 
+// The places of the servers whose tests fill them: as many connections as
+// requests, few enough to fill at once.
+constexpr SCA_ULONG kPlaces = 64;
+
 class HttpServerTest : public Sandbox {
 protected:
     void SetUp() override
     {
         Sandbox::SetUp();
+        m_server.SetPlaces(kPlaces, kPlaces);
         SCA_ULONG error = 0;
         ASSERT_EQ(m_server.StartProcess(0, &error), 1) << error;
         m_port = m_server.GetPort();
@@ -796,9 +801,9 @@ TEST_F(HttpServerTest, FullServerClosesTheLongestIdleConnectionForANewOne)
     ASSERT_TRUE(HttpSendAll(c, "GET /page HTTP/1.1\r\nHost: x\r\n\r\n"));
     ASSERT_EQ(HttpReadOneAnswer(c).status, 200);
     std::vector<int> fill;
-    for (std::size_t i = 0; fill.size() + 3 < SCA_HTTP_MAX_CONNECTIONS; ++i)
+    for (std::size_t i = 0; fill.size() + 3 < kPlaces; ++i)
         fill.push_back(HttpConnect(m_port, FillPeer(i)));
-    ASSERT_TRUE(WaitForAgents(SCA_HTTP_MAX_CONNECTIONS));
+    ASSERT_TRUE(WaitForAgents(kPlaces));
     // Every one of them is past its grace when the new one comes.
     std::this_thread::sleep_for(std::chrono::milliseconds(SCA_HTTP_GRACE_MS + 200));
 
@@ -823,13 +828,13 @@ TEST_F(HttpServerTest, FullServerClosesTheLongestIdleConnectionForANewOne)
 TEST_F(HttpServerTest, NewConnectionIsClosedWhenEveryPlaceIsBusy)
 {
     std::vector<int> busy;
-    for (std::size_t i = 0; i < SCA_HTTP_MAX_CONNECTIONS; ++i) {
+    for (std::size_t i = 0; i < kPlaces; ++i) {
         busy.push_back(HttpConnect(m_port, FillPeer(i)));
         ASSERT_TRUE(HttpSendAll(busy.back(), "GET /hold HTTP/1.1\r\nHost: x\r\n\r\n"));
     }
-    for (int i = 0; i < 3000 && m_server.holding.load() < int(SCA_HTTP_MAX_CONNECTIONS); ++i)
+    for (int i = 0; i < 3000 && m_server.holding.load() < int(kPlaces); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_EQ(m_server.holding.load(), int(SCA_HTTP_MAX_CONNECTIONS));
+    ASSERT_EQ(m_server.holding.load(), int(kPlaces));
     EXPECT_EQ(HttpExchange(m_port, "GET", "/page", "", "", "127.0.0.7").status, 0);
     m_server.release.Set();
     for (int fd : busy) {
@@ -838,13 +843,98 @@ TEST_F(HttpServerTest, NewConnectionIsClosedWhenEveryPlaceIsBusy)
     }
 }
 
+// Connections waiting for a head take no request place; a head that comes
+// while every request place is protected is answered 503, the others keep
+// their places.
+class RequestPlacesTest : public Sandbox {};
+
+TEST_F(RequestPlacesTest, HeadBeyondTheRequestPlacesIsAnsweredBusyWhileIdleConnectionsTakeNone)
+{
+    EchoServer server;
+    server.SetPlaces(kPlaces, 4);
+    SCA_ULONG error = 0;
+    ASSERT_EQ(server.StartProcess(0, &error), 1) << error;
+    const int port = server.GetPort();
+    std::vector<int> idle;
+    for (std::size_t i = 0; i < 3 * SCA_HTTP_MAX_PER_PEER; ++i)
+        idle.push_back(HttpConnect(port, FillPeer(i)));
+    EXPECT_EQ(HttpExchange(port, "GET", "/page", "", "", "127.0.0.7").status, 200);
+    std::vector<int> busy;
+    for (int i = 0; i < 4; ++i) {
+        busy.push_back(HttpConnect(port, "127.0.0.2"));
+        ASSERT_TRUE(HttpSendAll(busy.back(), "GET /hold HTTP/1.1\r\nHost: x\r\n\r\n"));
+    }
+    for (int i = 0; i < 3000 && server.holding.load() < 4; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(server.holding.load(), 4);
+    EXPECT_EQ(HttpExchange(port, "GET", "/page", "", "", "127.0.0.7").status, 503);
+    server.release.Set();
+    for (int fd : busy) {
+        EXPECT_EQ(HttpReadOneAnswer(fd).status, 200);
+        close(fd);
+    }
+    for (int fd : idle) {
+        EXPECT_FALSE(HttpPeerClosed(fd, 0));
+        close(fd);
+    }
+    EXPECT_EQ(HttpExchange(port, "GET", "/page", "", "", "127.0.0.7").status, 200);
+}
+
+// Which request whose body has not come gives way when a head finds every
+// request place taken: past their grace the one waiting longest, within it
+// the newest.
+struct BodyRoomCase {
+    std::string name;
+    SCA_ULONG graceMs;
+    bool firstGoes;
+    friend void PrintTo(const BodyRoomCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class RequestRoomTest : public Sandbox, public testing::WithParamInterface<BodyRoomCase> {};
+
+TEST_P(RequestRoomTest, HeadClosesOneSlowBodyWhenEveryRequestPlaceIsTaken)
+{
+    const BodyRoomCase& c = GetParam();
+    EchoServer server;
+    server.SetPlaces(kPlaces, 4);
+    server.SetGraceMs(c.graceMs, c.graceMs);
+    // No body's own time runs out while the test waits.
+    server.SetBodyLimits(600, SCA_HTTP_BODY_MIN_RATE);
+    SCA_ULONG error = 0;
+    ASSERT_EQ(server.StartProcess(0, &error), 1) << error;
+    const int port = server.GetPort();
+    std::vector<int> slow;
+    for (int i = 0; i < 4; ++i) {
+        slow.push_back(HttpConnect(port, "127.0.0.2"));
+        ASSERT_TRUE(HttpSendAll(slow.back(), "POST /form HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\nn="));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    // All four are past a grace of 0 when the head comes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(HttpExchange(port, "GET", "/page", "", "", "127.0.0.7").status, 200);
+    // Closed at once, long before any limit of its own.
+    const int goes = c.firstGoes ? slow.front() : slow.back();
+    EXPECT_TRUE(HttpPeerClosed(goes, 10000));
+    for (int fd : slow) {
+        if (fd != goes) {
+            EXPECT_FALSE(HttpPeerClosed(fd, 0));
+        }
+        close(fd);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RequestRoomTest,
+                         testing::Values(BodyRoomCase{"past their grace, the one waiting longest", 0, true},
+                                         BodyRoomCase{"within their grace, the newest", 600000, false}),
+                         [](const testing::TestParamInfo<BodyRoomCase>& info) { return CaseName(info.param.name); });
+
 TEST_F(HttpServerTest, GroupOverItsRateOfNewConnectionsIsClosedWhileHalfThePlacesAreTaken)
 {
     // Half the places held by two other peers.
     std::vector<int> held;
-    for (std::size_t i = 0; i < SCA_HTTP_MAX_CONNECTIONS / 2; ++i)
+    for (std::size_t i = 0; i < kPlaces / 2; ++i)
         held.push_back(HttpConnect(m_port, FillPeer(i)));
-    ASSERT_TRUE(WaitForAgents(SCA_HTTP_MAX_CONNECTIONS / 2));
+    ASSERT_TRUE(WaitForAgents(kPlaces / 2));
     // One peer opens 64 connections, four at a time, each closed again: far
     // over its rate unless this took six seconds.
     for (int round = 0; round < 16; ++round) {
@@ -853,7 +943,7 @@ TEST_F(HttpServerTest, GroupOverItsRateOfNewConnectionsIsClosedWhileHalfThePlace
             burst.push_back(HttpConnect(m_port, "127.0.0.8"));
         for (int fd : burst)
             close(fd);
-        ASSERT_TRUE(WaitForAgents(SCA_HTTP_MAX_CONNECTIONS / 2));
+        ASSERT_TRUE(WaitForAgents(kPlaces / 2));
     }
     // Its next one is closed without an answer; another peer's is served.
     EXPECT_EQ(HttpExchange(m_port, "GET", "/page", "", "", "127.0.0.8").status, 0);
@@ -898,11 +988,12 @@ TEST_F(HttpServerTest, IdleTlsConnectionsCannotLockOthersOut)
     // The idle limit is far above the bound of the answer below, so only
     // making room can answer it in time.
     tls.SetIdleSeconds(60);
+    tls.SetPlaces(kPlaces, kPlaces);
     ASSERT_EQ(tls.StartProcess(0, &error), 1) << error;
     SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
     ASSERT_NE(ctx, nullptr);
     std::vector<std::unique_ptr<TlsConnection>> idle;
-    for (std::size_t i = 0; i < SCA_HTTP_MAX_CONNECTIONS; ++i) {
+    for (std::size_t i = 0; i < kPlaces; ++i) {
         idle.push_back(TlsConnect(ctx, tls.GetPort(), FillPeer(i)));
         ASSERT_NE(idle.back(), nullptr) << i;
     }
@@ -991,6 +1082,7 @@ TEST_P(MakingRoomTest, FullServerClosesOneConnectionPastItsHandshakeForANewOne)
     EchoServer server;
     server.SetTlsIdentity(cert, key);
     server.SetGraceMs(c.graceMs, c.knownGraceMs);
+    server.SetPlaces(kPlaces, kPlaces);
     ASSERT_EQ(server.StartProcess(0, &error), 1) << error;
     const int port = server.GetPort();
     SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
@@ -1011,7 +1103,7 @@ TEST_P(MakingRoomTest, FullServerClosesOneConnectionPastItsHandshakeForANewOne)
     ASSERT_NE(b, nullptr);
     ASSERT_EQ(TlsAsk(*cc, "/page"), 200);
     std::vector<std::unique_ptr<TlsConnection>> fill;
-    for (std::size_t i = 0; fill.size() + 3 < SCA_HTTP_MAX_CONNECTIONS; ++i) {
+    for (std::size_t i = 0; fill.size() + 3 < kPlaces; ++i) {
         fill.push_back(TlsConnect(ctx, port, FillPeer(i)));
         ASSERT_NE(fill.back(), nullptr) << i;
     }
@@ -1086,6 +1178,7 @@ TEST_F(SilentConnectionTest, OneWhoseHelloIsOnItsWayIsNotTakenForSilent)
     EchoServer server;
     server.SetTlsIdentity(cert, key);
     server.SetGraceMs(600000, 600000);
+    server.SetPlaces(kPlaces, kPlaces);
     ASSERT_EQ(server.StartProcess(0, &error), 1) << error;
     server.MarkPeerKnown("127.0.0.2");
     const int port = server.GetPort();
@@ -1096,7 +1189,7 @@ TEST_F(SilentConnectionTest, OneWhoseHelloIsOnItsWayIsNotTakenForSilent)
     };
     SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
     ASSERT_NE(ctx, nullptr);
-    std::vector<std::unique_ptr<TlsConnection>> fill(SCA_HTTP_MAX_CONNECTIONS - 1);
+    std::vector<std::unique_ptr<TlsConnection>> fill(kPlaces - 1);
     int kept = 0;
     for (int round = 0; round < 5; ++round) {
         // The places of the fill, but one, are taken again (one went for
@@ -1107,7 +1200,7 @@ TEST_F(SilentConnectionTest, OneWhoseHelloIsOnItsWayIsNotTakenForSilent)
                 ASSERT_NE(fill[i], nullptr) << i;
             }
         }
-        ASSERT_TRUE(listed(SCA_HTTP_MAX_CONNECTIONS - 1));
+        ASSERT_TRUE(listed(kPlaces - 1));
         int hello = HttpConnect(port, "127.0.0.2");
         int newcomer = HttpConnect(port, "127.0.0.7");
         ASSERT_GE(hello, 0);
@@ -1117,7 +1210,7 @@ TEST_F(SilentConnectionTest, OneWhoseHelloIsOnItsWayIsNotTakenForSilent)
         close(newcomer);
         close(hello);
         // Gone: the two, and a fill connection unless it was the hello's.
-        ASSERT_TRUE(listed(SCA_HTTP_MAX_CONNECTIONS - 1 - (helloKept ? 1 : 0)));
+        ASSERT_TRUE(listed(kPlaces - 1 - (helloKept ? 1 : 0)));
     }
     EXPECT_GE(kept, 1);
     fill.clear();
@@ -1135,13 +1228,14 @@ TEST_F(SilentConnectionTest, KnownAddressQuietHandshakeWaitsOutItsGrace)
     EchoServer server;
     server.SetTlsIdentity(cert, key);
     server.SetGraceMs(600000, 600000);
+    server.SetPlaces(kPlaces, kPlaces);
     ASSERT_EQ(server.StartProcess(0, &error), 1) << error;
     server.MarkPeerKnown("127.0.0.2");
     const int port = server.GetPort();
     SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
     ASSERT_NE(ctx, nullptr);
     std::vector<std::unique_ptr<TlsConnection>> fill;
-    for (std::size_t i = 0; fill.size() + 1 < SCA_HTTP_MAX_CONNECTIONS; ++i) {
+    for (std::size_t i = 0; fill.size() + 1 < kPlaces; ++i) {
         fill.push_back(TlsConnect(ctx, port, FillPeer(i)));
         ASSERT_NE(fill.back(), nullptr) << i;
     }

@@ -230,8 +230,9 @@ protected:
 TEST_F(WebLockoutTest, SlowBodiesFromSeveralAddressesDoNotKeepAClientOut)
 {
     StartServer();
-    // Every place taken by a POST whose head declares a large form and whose
-    // body then trickles: each counts as unfinished, never as served.
+    // Every request place taken by a POST whose head declares a large form
+    // and whose body then trickles: each counts as unfinished, never as
+    // served.
     std::vector<std::unique_ptr<LockoutTls>> slow;
     for (const char* source : kAttackers)
         for (std::size_t i = 0; i < SCA_HTTP_MAX_PER_PEER; ++i) {
@@ -240,7 +241,7 @@ TEST_F(WebLockoutTest, SlowBodiesFromSeveralAddressesDoNotKeepAClientOut)
             ASSERT_TRUE(slow.back()->Send("POST /login HTTP/1.1\r\nHost: x\r\nContent-Type: "
                                           "application/x-www-form-urlencoded\r\nContent-Length: 1000000\r\n\r\nu"));
         }
-    ASSERT_EQ(slow.size(), SCA_HTTP_MAX_CONNECTIONS);
+    ASSERT_EQ(slow.size(), SCA_HTTP_MAX_REQUESTS);
     std::atomic<bool> stop{false};
     std::thread trickle([&] {
         for (int round = 0; round < 300 && !stop.load(); ++round) {
@@ -293,13 +294,13 @@ TEST_P(WebLockoutReaderTest, StalledReadersOfAnswersDoNotKeepAClientOut)
     if (c.v6 && !TestV6Unavailable().empty())
         GTEST_SKIP() << TestV6Unavailable();
     StartServer();
-    // Every place asks for a shipped picture eight times over, pipelined,
-    // and reads none of it: each answer waits on its reader.
+    // Every request place asks for a shipped picture eight times over,
+    // pipelined, and reads none of it: each answer waits on its reader.
     std::string asks;
     for (int i = 0; i < 8; ++i)
         asks += "GET /resources/active_64px.gif HTTP/1.1\r\nHost: x\r\n\r\n";
     std::vector<std::unique_ptr<LockoutTls>> readers;
-    for (std::size_t i = 0; i < SCA_HTTP_MAX_CONNECTIONS; ++i) {
+    for (std::size_t i = 0; i < SCA_HTTP_MAX_REQUESTS; ++i) {
         auto reader = std::make_unique<LockoutTls>(m_webPort, AttackSource(c, i), SmallWindow);
         if (reader->Ok() && reader->Send(asks))
             readers.push_back(std::move(reader));
@@ -308,7 +309,7 @@ TEST_P(WebLockoutReaderTest, StalledReadersOfAnswersDoNotKeepAClientOut)
     if (c.v6)
         EXPECT_EQ(readers.size(), SCA_HTTP_MAX_PER_PEER);
     else
-        ASSERT_EQ(readers.size(), SCA_HTTP_MAX_CONNECTIONS);
+        ASSERT_EQ(readers.size(), SCA_HTTP_MAX_REQUESTS);
     for (auto& reader : readers)
         ASSERT_TRUE(reader->WaitForBytes(30000));
     // A client from an address of its own is served each time it comes, as
@@ -388,7 +389,8 @@ TEST_P(WebLockoutFloodTest, HalfBegunConnectionsGoBeforeAClientWhoseRequestComes
                 }
                 open.swap(still);
             }
-            while (open.size() > 256) {
+            // More than the server has places: it must close them itself.
+            while (open.size() > 4 * SCA_HTTP_MAX_CONNECTIONS) {
                 close(open.front());
                 open.pop_front();
             }
@@ -434,14 +436,15 @@ struct IdleFloodCase {
     std::string name;
     enum Sources { NoFlood, RotatingIPv4, ManySites, LinkLocal } sources;
     // The client's host logged in itself, or it sent a request with the
-    // session of a login from another host (a browser that moved).
-    bool loggedInHere = true;
+    // session of a login from another host (a browser that moved), or the
+    // client comes from an address never seen before each time.
+    enum Client { LoggedInHere, KnownBySession, NewAddress } client = LoggedInHere;
     friend void PrintTo(const IdleFloodCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class WebLockoutIdleFloodTest : public WebLockoutTest, public testing::WithParamInterface<IdleFloodCase> {};
 
-TEST_P(WebLockoutIdleFloodTest, ReturningClientWhoseRequestComesLaterKeepsItsPlace)
+TEST_P(WebLockoutIdleFloodTest, ClientWhoseRequestComesLaterKeepsItsPlace)
 {
     const IdleFloodCase& c = GetParam();
     if (c.sources == IdleFloodCase::ManySites && !TestV6BlockUnavailable().empty())
@@ -454,13 +457,16 @@ TEST_P(WebLockoutIdleFloodTest, ReturningClientWhoseRequestComesLaterKeepsItsPla
             GTEST_SKIP() << link->Unavailable();
     }
     StartServer();
-    // The client's host is known: it logged in, or asked a page with a live
-    // session.
-    std::string session =
-        SessionOf(LoginFrom(c.loggedInHere ? "127.0.0.2" : "127.0.0.3", SPP_BUILTIN_USER_NAME, SPP_BUILTIN_PASSWORD));
-    ASSERT_EQ(session.size(), 32u);
-    if (!c.loggedInHere) {
-        ASSERT_EQ(Http("status", {"--interface", "127.0.0.2", "-H", "Cookie: sid=" + session}).status, 200);
+    // A returning client's host is known: it logged in, or asked a page
+    // with a live session.
+    if (c.client != IdleFloodCase::NewAddress) {
+        const bool here = c.client == IdleFloodCase::LoggedInHere;
+        std::string session =
+            SessionOf(LoginFrom(here ? "127.0.0.2" : "127.0.0.3", SPP_BUILTIN_USER_NAME, SPP_BUILTIN_PASSWORD));
+        ASSERT_EQ(session.size(), 32u);
+        if (!here) {
+            ASSERT_EQ(Http("status", {"--interface", "127.0.0.2", "-H", "Cookie: sid=" + session}).status, 200);
+        }
     }
     // 150 connections a second from ever new addresses, each ending a full
     // TLS handshake and then sending nothing, until the server closes it.
@@ -484,7 +490,9 @@ TEST_P(WebLockoutIdleFloodTest, ReturningClientWhoseRequestComesLaterKeepsItsPla
     // second later, as a browser's may.
     int served = 0;
     for (int i = 0, connects = 0; i < 5 && connects < 50; ++connects) {
-        LockoutTls client(m_webPort, "127.0.0.2");
+        const std::string from =
+            c.client == IdleFloodCase::NewAddress ? "127.0.9." + std::to_string(connects + 1) : "127.0.0.2";
+        LockoutTls client(m_webPort, from);
         if (!client.Ok())
             continue; // a connection the loaded machine did not take in time: the client tries again
         std::this_thread::sleep_for(500ms);
@@ -503,7 +511,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, WebLockoutIdleFloodTest,
                                          IdleFloodCase{"link-local addresses of one LAN host",
                                                        IdleFloodCase::LinkLocal},
                                          IdleFloodCase{"rotating IPv4 addresses, the client known by its session",
-                                                       IdleFloodCase::RotatingIPv4, false}),
+                                                       IdleFloodCase::RotatingIPv4, IdleFloodCase::KnownBySession},
+                                         IdleFloodCase{"rotating IPv4 addresses, a new client address each time",
+                                                       IdleFloodCase::RotatingIPv4, IdleFloodCase::NewAddress},
+                                         IdleFloodCase{"many IPv6 /48s of one /24, a new client address each time",
+                                                       IdleFloodCase::ManySites, IdleFloodCase::NewAddress},
+                                         IdleFloodCase{"link-local addresses, a new client address each time",
+                                                       IdleFloodCase::LinkLocal, IdleFloodCase::NewAddress}),
                          [](const testing::TestParamInfo<IdleFloodCase>& info) { return CaseName(info.param.name); });
 
 // The groups of one IPv6 site count together for the rate of new
@@ -581,24 +595,24 @@ TEST_F(WebLockoutTest, WrongSystemPasswordsHoldNoPlace)
     {
         std::ofstream out(passdb, std::ios::trunc);
         for (int r = 0; r < kRounds; ++r)
-            for (std::size_t i = 0; i < SCA_HTTP_MAX_CONNECTIONS; ++i)
+            for (std::size_t i = 0; i < SCA_HTTP_MAX_REQUESTS; ++i)
                 out << account(r, i) << ":right-password:pelmrs\n";
     }
     EditUser([&](SCA_DupConfigUser& user) {
         user.SetEnableOsLogon(1);
         user.SetServerLogonMode(1);
         for (int r = 0; r < kRounds; ++r)
-            for (std::size_t i = 0; i < SCA_HTTP_MAX_CONNECTIONS; ++i) {
+            for (std::size_t i = 0; i < SCA_HTTP_MAX_REQUESTS; ++i) {
                 SCA_SppUser* added = nullptr;
                 ASSERT_TRUE(user.GetUserList()->AddUser(account(r, i).c_str(), "unused", 0, &added));
             }
     });
     StartServer();
     for (int round = 0; round < kRounds; ++round) {
-        // Every place takes a wrong password at once.
+        // Every request place takes a wrong password at once.
         std::atomic<int> sent{0}, answered{0}, refused{0};
         std::vector<std::thread> posters;
-        for (std::size_t i = 0; i < SCA_HTTP_MAX_CONNECTIONS; ++i)
+        for (std::size_t i = 0; i < SCA_HTTP_MAX_REQUESTS; ++i)
             posters.emplace_back([&, i] {
                 const std::string form = "username=" + account(round, i) + "&password=wrong";
                 LockoutTls link(m_webPort, "127.0." + std::to_string(10 + round) + "." + std::to_string(i + 1));
@@ -612,7 +626,7 @@ TEST_F(WebLockoutTest, WrongSystemPasswordsHoldNoPlace)
                 refused += status == 200 &&
                            answer.find("The specified user name and/or password is incorrect.") != std::string::npos;
             });
-        for (int i = 0; i < 3000 && sent.load() < int(SCA_HTTP_MAX_CONNECTIONS); ++i)
+        for (int i = 0; i < 3000 && sent.load() < int(SCA_HTTP_MAX_REQUESTS); ++i)
             std::this_thread::sleep_for(10ms);
         std::this_thread::sleep_for(200ms); // the last requests reach their handlers
         // Meanwhile a client from an address of its own comes and is served;
@@ -630,7 +644,7 @@ TEST_F(WebLockoutTest, WrongSystemPasswordsHoldNoPlace)
         // Each password was checked and refused, but for the few posters
         // whose place the client took before their request came.
         EXPECT_EQ(refused.load(), answered.load()) << "round " << round;
-        EXPECT_GE(refused.load(), int(SCA_HTTP_MAX_CONNECTIONS) / 2) << "round " << round;
+        EXPECT_GE(refused.load(), int(SCA_HTTP_MAX_REQUESTS) / 2) << "round " << round;
     }
     // The right password still opens.
     HttpAnswer right = LoginFrom("127.0.0.2", account(0, 0), "right-password");
