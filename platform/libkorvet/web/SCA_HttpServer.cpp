@@ -666,7 +666,12 @@ int SCA_HttpServer::StartProcess(SCA_USHORT port, SCA_ULONG* error)
     const rlim_t wanted = static_cast<rlim_t>(kLibraryCapFactor * m_places) + kOtherDescriptors;
     if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY && files.rlim_cur < wanted) {
         files.rlim_cur = files.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, files.rlim_max);
-        setrlimit(RLIMIT_NOFILE, &files);
+        if (setrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur < wanted)
+            SCA_REPORT(SCA_LEVEL_WARNING,
+                       "SCA_HttpServer::StartProcess: the process may open %llu files, fewer than the %llu its %lu "
+                       "web connections and the rest want; connections past that are refused",
+                       static_cast<unsigned long long>(files.rlim_cur), static_cast<unsigned long long>(wanted),
+                       static_cast<unsigned long>(m_places));
     }
 
     m_stopping = 0;
@@ -933,11 +938,15 @@ bool SCA_HttpServer::EvictSlowestLocked(const SCA_HttpAgent* keep, TimePoint now
                 slowest = a.get();
         }
     }
-    // Else, of the unprotected connections, first those past their grace,
-    // the one whose wait began earliest; while every one is within its
-    // grace, the newest (PickUnprotectedLocked).
+    // Else, of the connections waiting for a head, first those past their
+    // grace, the one whose wait began earliest; while every one is within
+    // its grace, the newest (PickUnprotectedLocked). Requests have places of
+    // their own: only when no connection waits does an unprotected request
+    // give way to a new connection.
     if (!slowest)
-        slowest = PickUnprotectedLocked(keep, now, false);
+        slowest = PickUnprotectedLocked(keep, now, Among::Waiting);
+    if (!slowest)
+        slowest = PickUnprotectedLocked(keep, now, Among::Requests);
     if (!slowest)
         return false;
     ShutLocked(slowest);
@@ -947,7 +956,7 @@ bool SCA_HttpServer::EvictSlowestLocked(const SCA_HttpAgent* keep, TimePoint now
     return true;
 }
 
-SCA_HttpAgent* SCA_HttpServer::PickUnprotectedLocked(const SCA_HttpAgent* keep, TimePoint now, bool requestsOnly)
+SCA_HttpAgent* SCA_HttpServer::PickUnprotectedLocked(const SCA_HttpAgent* keep, TimePoint now, Among among)
 {
     // Of the unprotected connections, first those past their grace, the
     // one whose wait (for a head, for the rest of a body, for its peer
@@ -962,7 +971,10 @@ SCA_HttpAgent* SCA_HttpServer::PickUnprotectedLocked(const SCA_HttpAgent* keep, 
     // other, while one of them kept is safe for its grace; a client whose
     // request follows its handshake a moment later is kept whenever the
     // flood leaves room, one of a known group always. A stalled answer has
-    // no grace.
+    // no grace, and neither has a kept connection of a stranger waiting
+    // for its next request: it had its grace before its first, and a peer
+    // that asks again and again is no newcomer (a browser opens a new
+    // connection when a kept one is closed).
     SCA_HttpAgent* oldest = nullptr;
     SCA_HttpAgent* youngest = nullptr;
     bool youngestKnown = false;
@@ -971,6 +983,10 @@ SCA_HttpAgent* SCA_HttpServer::PickUnprotectedLocked(const SCA_HttpAgent* keep, 
         if (a.get() == keep || a->IsEvicted() || a->GetSocket() < 0)
             continue;
         TimePoint since{}, ready{};
+        const bool waiting = a->GetPhase() == SCA_HttpAgent::Phase::Head;
+        if (waiting != (among == Among::Waiting))
+            continue;
+        const bool known = m_knownGroups.count(a->GetPeerGroup()) != 0;
         switch (a->GetPhase()) {
         case SCA_HttpAgent::Phase::Served: continue;
         case SCA_HttpAgent::Phase::Answer:
@@ -979,14 +995,12 @@ SCA_HttpAgent* SCA_HttpServer::PickUnprotectedLocked(const SCA_HttpAgent* keep, 
             since = a->GetLastProgress();
             break;
         case SCA_HttpAgent::Phase::Head:
-            if (requestsOnly)
-                continue;
             since = a->GetPhaseStart();
-            ready = a->GetReadySince();
+            if (known || !a->HasAnswered())
+                ready = a->GetReadySince();
             break;
         case SCA_HttpAgent::Phase::Body: since = ready = a->GetPhaseStart(); break;
         }
-        const bool known = m_knownGroups.count(a->GetPeerGroup()) != 0;
         const auto grace = std::chrono::milliseconds(known ? m_knownGraceMs : m_graceMs);
         if (ready != TimePoint{} && now - ready < grace) {
             if (!youngest || (known == youngestKnown ? a->GetOpened() > latest : youngestKnown)) {
@@ -1004,7 +1018,7 @@ SCA_HttpAgent* SCA_HttpServer::PickUnprotectedLocked(const SCA_HttpAgent* keep, 
 
 bool SCA_HttpServer::MakeRequestPlaceLocked(const SCA_HttpAgent* keep, TimePoint now)
 {
-    SCA_HttpAgent* slowest = PickUnprotectedLocked(keep, now, true);
+    SCA_HttpAgent* slowest = PickUnprotectedLocked(keep, now, Among::Requests);
     if (!slowest)
         return false;
     ShutLocked(slowest);
@@ -1075,10 +1089,17 @@ int SCA_HttpServer::OnRequest(void* conn, const char* method, const char* upload
                               RequestState* state)
 {
     auto* connection = static_cast<MHD_Connection*>(conn);
+    // An answer the core gives itself, closing the connection after it; its
+    // peer must take it in time as any other.
+    auto refuse = [this, connection](unsigned status, const char* title) {
+        const bool queued = QueueText(connection, status, title) == MHD_YES;
+        StartAnswer(connection);
+        return queued;
+    };
     if (!state->started) {
         state->started = true;
         if (m_stopping.load())
-            return QueueText(connection, MHD_HTTP_SERVICE_UNAVAILABLE, "Service Unavailable") == MHD_YES;
+            return refuse(MHD_HTTP_SERVICE_UNAVAILABLE, "Service Unavailable");
         bool busy = false;
         {
             // The head has come: the request takes one of the request
@@ -1102,24 +1123,21 @@ int SCA_HttpServer::OnRequest(void* conn, const char* method, const char* upload
         if (busy) {
             static const char kind[] = "SCA_HttpServer: every request place is busy, answered 503";
             m_repeated.Report(SCA_LEVEL_DEBUG, kind, std::string(kind) + " (to " + ConnectionPeer(connection) + ")");
-            const bool queued = QueueText(connection, MHD_HTTP_SERVICE_UNAVAILABLE, "Service Unavailable") == MHD_YES;
-            StartAnswer(connection);
-            return queued;
+            return refuse(MHD_HTTP_SERVICE_UNAVAILABLE, "Service Unavailable");
         }
         bool get = std::strcmp(method, MHD_HTTP_METHOD_GET) == 0 || std::strcmp(method, MHD_HTTP_METHOD_HEAD) == 0;
         bool post = std::strcmp(method, MHD_HTTP_METHOD_POST) == 0;
         if (!get && !post)
-            return QueueText(connection, MHD_HTTP_METHOD_NOT_ALLOWED, "Method Not Allowed") == MHD_YES;
+            return refuse(MHD_HTTP_METHOD_NOT_ALLOWED, "Method Not Allowed");
         if (state->rawUri.size() > SCA_HTTP_URL_MAX)
-            return QueueText(connection, MHD_HTTP_URI_TOO_LONG, "URI Too Long") == MHD_YES;
+            return refuse(MHD_HTTP_URI_TOO_LONG, "URI Too Long");
         HeaderTally tally;
         Mhd().getConnectionValues(connection, MHD_HEADER_KIND, &TallyHeader, &tally);
         if (tally.bytes > SCA_HTTP_HEADER_BYTES || tally.count > SCA_HTTP_HEADER_COUNT)
-            return QueueText(connection, MHD_HTTP_REQUEST_HEADER_FIELDS_TOO_LARGE, "Request Header Fields Too Large") ==
-                   MHD_YES;
+            return refuse(MHD_HTTP_REQUEST_HEADER_FIELDS_TOO_LARGE, "Request Header Fields Too Large");
         // Two Cookie headers could be read two ways.
         if (tally.cookies > 1)
-            return QueueText(connection, MHD_HTTP_BAD_REQUEST, "Bad Request") == MHD_YES;
+            return refuse(MHD_HTTP_BAD_REQUEST, "Bad Request");
         state->post = post;
         state->limit = SCA_HTTP_FORM_MAX;
         unsigned long long declared = 0;
@@ -1129,7 +1147,7 @@ int SCA_HttpServer::OnRequest(void* conn, const char* method, const char* upload
             errno = 0;
             declared = std::strtoull(length, &end, 10);
             if (errno || end == length || *end)
-                return QueueText(connection, MHD_HTTP_CONTENT_TOO_LARGE, "Content Too Large") == MHD_YES;
+                return refuse(MHD_HTTP_CONTENT_TOO_LARGE, "Content Too Large");
         }
         if (post && (!length || declared > SCA_HTTP_FORM_MAX) &&
             IsMultipart(HeaderValue(connection, MHD_HTTP_HEADER_CONTENT_TYPE))) {
@@ -1148,12 +1166,12 @@ int SCA_HttpServer::OnRequest(void* conn, const char* method, const char* upload
                 if (state->bodyFd < 0) {
                     SCA_REPORT(SCA_LEVEL_ERROR, "SCA_HttpServer: cannot make a file for an upload: %s",
                                std::strerror(errno));
-                    return QueueText(connection, MHD_HTTP_SERVICE_UNAVAILABLE, "Service Unavailable") == MHD_YES;
+                    return refuse(MHD_HTTP_SERVICE_UNAVAILABLE, "Service Unavailable");
                 }
             }
         }
         if (length && declared > state->limit)
-            return QueueText(connection, MHD_HTTP_CONTENT_TOO_LARGE, "Content Too Large") == MHD_YES;
+            return refuse(MHD_HTTP_CONTENT_TOO_LARGE, "Content Too Large");
         if (post && state->bodyFd < 0)
             state->body.reserve(static_cast<std::size_t>(std::min<unsigned long long>(declared, kBodyReserveMax)));
         // The body's time counts from here, by what the head declares (a

@@ -65,15 +65,18 @@
 //     after its connect, then, of those whose TLS handshake has not ended,
 //     whatever bytes they sent, the one whose peer has been quiet longest
 //     (once quiet for a tenth of a second: a handshake under way is not
-//     stopped; a known group's waits out its grace instead), else, of the
-//     unprotected ones, first those past their grace (SCA_HTTP_GRACE_MS
+//     stopped; a known group's waits out its grace instead), else, of those
+//     waiting for a head, first those past their grace (SCA_HTTP_GRACE_MS
 //     since the connection could send its request: its handshake's end, its
-//     answer before; since its head for a body; SCA_HTTP_KNOWN_GRACE_MS for
-//     an address group a login vouched for, MarkPeerKnown; a stalled answer
-//     has none), the one whose wait has lasted longest: the slowest
-//     unfinished request, the connection idle longest or the answer stalled
-//     longest; and while every one is within its grace, the one opened last,
-//     those of known groups last. So neither floods of silent or half-begun connections, nor
+//     answer before, this only for a known group: a stranger's kept
+//     connection had its grace before its first request;
+//     SCA_HTTP_KNOWN_GRACE_MS for an address group a login vouched for,
+//     MarkPeerKnown), the one idle longest, and while every one is within
+//     its grace, the one opened last, those of known groups last; only when
+//     none waits, an unprotected request in the same order (a body's grace
+//     runs from its head; a stalled answer has none): the slowest
+//     unfinished request or the answer stalled longest. A head closes a
+//     request the same way when it needs a request place. So neither floods of silent or half-begun connections, nor
 //     connections that end their handshake and idle, nor idle, slowly
 //     sending or slowly reading clients can lock others out: a flood
 //     replaces its own newest, and a client whose request comes within its
@@ -377,11 +380,12 @@ private:
     // are taken: shuts the slowest unprotected request; false when there is
     // none. Called with m_agentLock held.
     bool MakeRequestPlaceLocked(const SCA_HttpAgent* keep, TimePoint now);
-    // Of the unprotected connections (requests only, or any), the one past
-    // its grace whose wait began earliest, else the one opened last within
-    // its grace, known groups last; null for none. Called with m_agentLock
-    // held.
-    SCA_HttpAgent* PickUnprotectedLocked(const SCA_HttpAgent* keep, TimePoint now, bool requestsOnly);
+    // Of the unprotected connections among those waiting for a head, or
+    // among the requests, the one past its grace whose wait began earliest,
+    // else the one opened last within its grace, known groups last; null
+    // for none. Called with m_agentLock held.
+    enum class Among { Waiting, Requests };
+    SCA_HttpAgent* PickUnprotectedLocked(const SCA_HttpAgent* keep, TimePoint now, Among among);
     // Shuts the agent's connection (the library then closes it). Called
     // with m_agentLock held.
     void ShutLocked(SCA_HttpAgent* agent);

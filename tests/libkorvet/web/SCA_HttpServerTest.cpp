@@ -880,6 +880,39 @@ TEST_F(RequestPlacesTest, HeadBeyondTheRequestPlacesIsAnsweredBusyWhileIdleConne
     EXPECT_EQ(HttpExchange(port, "GET", "/page", "", "", "127.0.0.7").status, 200);
 }
 
+// A request whose body is arriving holds a request place of its own: new
+// connections that wait for their heads make room among themselves, never
+// by closing it, however long it has been arriving.
+TEST_F(RequestPlacesTest, ConnectionsWaitingForAHeadDoNotCloseARequestWhoseBodyIsArriving)
+{
+    EchoServer server;
+    server.SetPlaces(8, 4);
+    server.SetGraceMs(0, 0);
+    server.SetBodyLimits(600, SCA_HTTP_BODY_MIN_RATE);
+    SCA_ULONG error = 0;
+    ASSERT_EQ(server.StartProcess(0, &error), 1) << error;
+    const int port = server.GetPort();
+    int upload = HttpConnect(port, "127.0.0.2");
+    ASSERT_TRUE(HttpSendAll(upload, "POST /form HTTP/1.1\r\nHost: x\r\nContent-Type: "
+                                    "application/x-www-form-urlencoded\r\nContent-Length: 6\r\n\r\nn="));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Twice the places of connections that have begun a head and wait.
+    std::vector<int> waiting;
+    for (int i = 0; i < 16; ++i) {
+        waiting.push_back(HttpConnect(port, i < 8 ? "127.0.0.3" : "127.0.0.4"));
+        ASSERT_TRUE(HttpSendAll(waiting.back(), "GET /page HTTP/1.1\r\n"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(HttpSendAll(upload, "1234"));
+    HttpAnswer answer = HttpReadOneAnswer(upload);
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.body, "n=4;");
+    close(upload);
+    for (int fd : waiting)
+        close(fd);
+}
+
 // Which request whose body has not come gives way when a head finds every
 // request place taken: past their grace the one waiting longest, within it
 // the newest.
@@ -1061,13 +1094,17 @@ bool TlsPeerClosed(TlsConnection& c, int limitMs)
 // Which TLS connection waiting for its request makes room for a new one:
 // past their grace the one that has waited longest; while every one is
 // within its grace the newest, a known address group's last; a known
-// group's grace may be the longer.
+// group's grace may be the longer; a stranger's kept connection, answered
+// before, has no grace.
 struct RoomCase {
     std::string name;
     SCA_ULONG graceMs;
     SCA_ULONG knownGraceMs;
-    enum Known { NoGroup, NewestsGroup, FirstsGroup } known; // the group a login vouched for
-    enum Goes { WaitedLongest, Newest, NewestOfAnotherGroup, FirstOfTheFill } goes;
+    // The groups a login vouched for: the first connections' (A, B, C), the
+    // newest's.
+    bool firstsKnown;
+    bool newestsKnown;
+    enum Goes { WaitedLongest, Answered, Newest, NewestOfAnotherGroup, FirstOfTheFill } goes;
     friend void PrintTo(const RoomCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -1107,15 +1144,16 @@ TEST_P(MakingRoomTest, FullServerClosesOneConnectionPastItsHandshakeForANewOne)
         fill.push_back(TlsConnect(ctx, port, FillPeer(i)));
         ASSERT_NE(fill.back(), nullptr) << i;
     }
-    if (c.known == RoomCase::NewestsGroup)
+    if (c.newestsKnown)
         server.MarkPeerKnown(FillPeer(fill.size() - 1));
-    else if (c.known == RoomCase::FirstsGroup)
+    if (c.firstsKnown)
         server.MarkPeerKnown("127.0.0.2");
     // The newest of a group other than the newest's.
     std::size_t other = fill.size() - 1;
     while (other > 0 && std::string(FillPeer(other)) == FillPeer(fill.size() - 1))
         --other;
     TlsConnection* goes = c.goes == RoomCase::WaitedLongest          ? b.get()
+                          : c.goes == RoomCase::Answered             ? cc.get()
                           : c.goes == RoomCase::Newest               ? fill.back().get()
                           : c.goes == RoomCase::NewestOfAnotherGroup ? fill[other].get()
                                                                      : fill.front().get();
@@ -1126,7 +1164,9 @@ TEST_P(MakingRoomTest, FullServerClosesOneConnectionPastItsHandshakeForANewOne)
     EXPECT_TRUE(TlsPeerClosed(*goes, 30000));
     // The others keep their places: C takes another request, A's answer
     // comes when its request ends, the other idle ones stay open.
-    EXPECT_EQ(TlsAsk(*cc, "/page"), 200);
+    if (cc.get() != goes) {
+        EXPECT_EQ(TlsAsk(*cc, "/page"), 200);
+    }
     server.release.Set();
     std::string held;
     char buf[512];
@@ -1152,14 +1192,16 @@ TEST_P(MakingRoomTest, FullServerClosesOneConnectionPastItsHandshakeForANewOne)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MakingRoomTest,
-                         testing::Values(RoomCase{"past their grace, the one that has waited longest", 0, 0,
-                                                  RoomCase::NoGroup, RoomCase::WaitedLongest},
-                                         RoomCase{"within their grace, the newest", 600000, 600000, RoomCase::NoGroup,
+                         testing::Values(RoomCase{"past their grace, the one that has waited longest", 0, 0, false,
+                                                  false, RoomCase::WaitedLongest},
+                                         RoomCase{"within their grace, a stranger's kept connection first", 600000,
+                                                  600000, false, false, RoomCase::Answered},
+                                         RoomCase{"within their grace, the newest", 600000, 600000, true, false,
                                                   RoomCase::Newest},
                                          RoomCase{"within their grace, a known group's newest last", 600000, 600000,
-                                                  RoomCase::NewestsGroup, RoomCase::NewestOfAnotherGroup},
-                                         RoomCase{"past a stranger's grace, within a known group's", 0, 600000,
-                                                  RoomCase::FirstsGroup, RoomCase::FirstOfTheFill}),
+                                                  true, true, RoomCase::NewestOfAnotherGroup},
+                                         RoomCase{"past a stranger's grace, within a known group's", 0, 600000, true,
+                                                  false, RoomCase::FirstOfTheFill}),
                          [](const testing::TestParamInfo<RoomCase>& info) { return CaseName(info.param.name); });
 
 // A connection whose TLS hello is still on its way (a client sends it at

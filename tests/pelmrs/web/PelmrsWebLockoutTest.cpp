@@ -529,14 +529,16 @@ TEST_F(WebLockoutTest, NewSlash64sOfOneSiteAreMeteredTogether)
         GTEST_SKIP() << TestV6SiteUnavailable();
     StartServer();
     std::vector<int> burst;
+    const auto start = std::chrono::steady_clock::now();
     for (unsigned n = 0; n < SCA_HTTP_MAX_CONNECTIONS; ++n) {
         int fd = ConnectFrom(TestV6SiteAddress(0x100 + n), m_webPort);
         ASSERT_GE(fd, 0) << n;
         burst.push_back(fd);
     }
-    // Those past the site's share are closed at once; the rest stay open
-    // until their handshake's time is up.
-    std::this_thread::sleep_for(500ms);
+    // Those past the site's share are closed as soon as the server takes
+    // them (a slow one, built for the sanitizers, takes a while); the rest
+    // stay open until their handshake's time is up, 5 s after the connect.
+    std::this_thread::sleep_until(start + 3s);
     int closedByServer = 0;
     for (int fd : burst) {
         pollfd p{fd, POLLIN, 0};
