@@ -822,7 +822,7 @@ void SCA_HttpServer::OnConnectionOpen(void* connection, const char* peer, const 
     const char* refused = nullptr;
     if (fromGroup >= SCA_HTTP_MAX_PER_PEER)
         refused = "SCA_HttpServer: closed a new connection, its address group holds all the places it may";
-    else if (!withinRate && open > m_places / 2)
+    else if (!withinRate && open > SCA_HTTP_METERED_FROM)
         refused = "SCA_HttpServer: closed a new connection, its address group opens connections too fast";
     if (refused) {
         m_repeated.Report(SCA_LEVEL_DEBUG, refused, std::string(refused) + " (" + group + ")");

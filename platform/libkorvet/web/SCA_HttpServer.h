@@ -54,8 +54,9 @@
 //     (SCA_HTTP_MAX_PER_PEER at once), and the groups of one IPv6 /48 (one
 //     site, SCA_AddressSite) SCA_HTTP_SITE_NEW_PER_SECOND together
 //     (SCA_HTTP_SITE_BURST at once), so a site that takes a new /64 for
-//     each connection is still metered; while half the places or more are
-//     taken, a connection over either rate is closed at once.
+//     each connection is still metered; while more than
+//     SCA_HTTP_METERED_FROM connections are open, a connection over either
+//     rate is closed at once.
 //     A connection is protected only while its request has arrived whole
 //     and its handler runs, or its answer is sent and its peer takes it: an
 //     answer waiting on a peer that has shut its receive window or taken
@@ -146,6 +147,7 @@ constexpr SCA_ULONG SCA_HTTP_STALL_SECONDS = 2;
 constexpr SCA_ULONG SCA_HTTP_NEW_PER_SECOND = 8;
 constexpr SCA_ULONG SCA_HTTP_SITE_NEW_PER_SECOND = 16;
 constexpr SCA_ULONG SCA_HTTP_SITE_BURST = 32;
+constexpr SCA_ULONG SCA_HTTP_METERED_FROM = 32;
 constexpr SCA_ULONG SCA_HTTP_HANDSHAKE_SECONDS = 5;
 constexpr SCA_ULONG SCA_HTTP_GRACE_MS = 600;
 constexpr SCA_ULONG SCA_HTTP_KNOWN_GRACE_MS = 2000;

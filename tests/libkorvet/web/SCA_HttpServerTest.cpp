@@ -961,13 +961,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, RequestRoomTest,
                                          BodyRoomCase{"within their grace, the newest", 600000, false}),
                          [](const testing::TestParamInfo<BodyRoomCase>& info) { return CaseName(info.param.name); });
 
-TEST_F(HttpServerTest, GroupOverItsRateOfNewConnectionsIsClosedWhileHalfThePlacesAreTaken)
+TEST_F(HttpServerTest, GroupOverItsRateOfNewConnectionsIsClosedWhileManyAreOpen)
 {
-    // Half the places held by two other peers.
+    // As many connections open as the rates start from, held by two other
+    // peers.
     std::vector<int> held;
-    for (std::size_t i = 0; i < kPlaces / 2; ++i)
+    for (std::size_t i = 0; i < SCA_HTTP_METERED_FROM; ++i)
         held.push_back(HttpConnect(m_port, FillPeer(i)));
-    ASSERT_TRUE(WaitForAgents(kPlaces / 2));
+    ASSERT_TRUE(WaitForAgents(SCA_HTTP_METERED_FROM));
     // One peer opens 64 connections, four at a time, each closed again: far
     // over its rate unless this took six seconds.
     for (int round = 0; round < 16; ++round) {
@@ -976,7 +977,7 @@ TEST_F(HttpServerTest, GroupOverItsRateOfNewConnectionsIsClosedWhileHalfThePlace
             burst.push_back(HttpConnect(m_port, "127.0.0.8"));
         for (int fd : burst)
             close(fd);
-        ASSERT_TRUE(WaitForAgents(kPlaces / 2));
+        ASSERT_TRUE(WaitForAgents(SCA_HTTP_METERED_FROM));
     }
     // Its next one is closed without an answer; another peer's is served.
     EXPECT_EQ(HttpExchange(m_port, "GET", "/page", "", "", "127.0.0.8").status, 0);
