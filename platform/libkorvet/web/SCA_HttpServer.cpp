@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <linux/sockios.h>
 #include <linux/tcp.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
@@ -100,6 +101,11 @@ constexpr unsigned kLibraryCapFactor = 2;
 // (the control port, databases, scans, logs).
 constexpr rlim_t kOtherDescriptors = 1024;
 constexpr SCA_ULONG kWaitSliceMs = 50;
+// A request that held a body this large leaves it free in its thread's
+// arena, under the heap's thresholds: the watch hands such memory back to
+// the system within a second, so that many connections' threads, each with
+// an arena's worth kept, do not add up.
+constexpr std::size_t kLargeBody = 256u << 10;
 // A form's buffer grows as its bytes come; a declared length reserves no
 // more than this up front.
 constexpr std::size_t kBodyReserveMax = 64u << 10;
@@ -388,7 +394,7 @@ void OnCompleted(void* cls, MHD_Connection* connection, void** reqCls, MHD_Reque
 {
     auto* state = static_cast<SCA_HttpServer::RequestState*>(*reqCls);
     if (state && state->started)
-        static_cast<SCA_HttpServer*>(cls)->OnRequestEnded(connection);
+        static_cast<SCA_HttpServer*>(cls)->OnRequestEnded(connection, state->body.capacity() >= kLargeBody);
     delete state;
     *reqCls = nullptr;
 }
@@ -592,6 +598,10 @@ void SCA_HttpServer::WatchLoop()
             }
         }
         m_repeated.Flush();
+#ifdef __GLIBC__
+        if (m_largeBodyFreed.exchange(0))
+            malloc_trim(0);
+#endif
         wl.lock();
     }
 }
@@ -1078,8 +1088,10 @@ void SCA_HttpServer::OnConnectionClose(void* connection)
     m_agents.erase(it);
 }
 
-void SCA_HttpServer::OnRequestEnded(void* connection)
+void SCA_HttpServer::OnRequestEnded(void* connection, bool heldLargeBody)
 {
+    if (heldLargeBody)
+        m_largeBodyFreed = 1;
     std::lock_guard<std::mutex> lk(m_agentLock);
     if (SCA_HttpAgent* a = FindAgentLocked(connection))
         a->SetPhase(SCA_HttpAgent::Phase::Head, std::chrono::steady_clock::now() + std::chrono::seconds(m_idleSeconds));
@@ -1179,10 +1191,15 @@ int SCA_HttpServer::OnRequest(void* conn, const char* method, const char* upload
         unsigned long long budget = length ? declared : state->limit;
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(m_bodySeconds) +
                         std::chrono::seconds(budget / m_bodyMinRate);
+        // A request without a body is whole: it is served from here, not
+        // taken for a body that is slow to come.
+        const bool carriesBody =
+            (length && declared > 0) ||
+            Mhd().lookupConnectionValue(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING) != nullptr;
         {
             std::lock_guard<std::mutex> lk(m_agentLock);
             if (SCA_HttpAgent* a = FindAgentLocked(connection))
-                a->SetPhase(SCA_HttpAgent::Phase::Body, deadline);
+                a->SetPhase(carriesBody ? SCA_HttpAgent::Phase::Body : SCA_HttpAgent::Phase::Served, deadline);
         }
         // Answered at the library's next call, once the request is read
         // whole: an answer queued now would make the library close the

@@ -344,8 +344,9 @@ public:
     void OnConnectionOpen(void* connection, const char* peer, const std::string& group, const std::string& site);
     void OnConnectionClose(void* connection);
     // A request's answer is sent or the request ended: the connection
-    // waits for the next head.
-    void OnRequestEnded(void* connection);
+    // waits for the next head. heldLargeBody: its body, now freed, was
+    // large.
+    void OnRequestEnded(void* connection, bool heldLargeBody);
     // One line of the library's log.
     void OnLibraryMessage(const char* text);
     // One call of the library's request callback: checks the limits, gathers
@@ -416,6 +417,7 @@ private:
     SCA_RepeatedReport m_repeated;
     std::atomic<int> m_stopping{0};
     std::atomic<int> m_connectionNotes{1};
+    std::atomic<int> m_largeBodyFreed{0};
     std::thread m_watch;
     std::mutex m_watchLock;
     std::condition_variable m_watchWake;
