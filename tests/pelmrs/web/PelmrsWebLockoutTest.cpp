@@ -449,6 +449,14 @@ class WebLockoutIdleFloodTest : public WebLockoutTest, public testing::WithParam
 TEST_P(WebLockoutIdleFloodTest, ClientWhoseRequestComesLaterKeepsItsPlace)
 {
     const IdleFloodCase& c = GetParam();
+#ifdef PELMR_SANITIZED
+    // A stranger has 0.6 s of grace after its handshake: a server built for
+    // the sanitizers, sharing a busy machine with the suite's other shards,
+    // falls that far behind a flood of 150 handshakes a second. The plain
+    // build's run measures these rows.
+    if (c.client == IdleFloodCase::NewAddress)
+        GTEST_SKIP() << "measured by the plain build only";
+#endif
     if (c.sources == IdleFloodCase::ManySites && !TestV6BlockUnavailable().empty())
         GTEST_SKIP() << TestV6BlockUnavailable();
     // One LAN host holding 800 link-local addresses, each a group of its own.
