@@ -5,11 +5,12 @@
 // server's words, inside the frame with a way back to the command, whose
 // page still shows it running. Started by
 // tests/pelmrs/web/PelmrsWebCommandsTest.cpp with the server's address, the
-// command's id, the words it expects and the file that says the save waits.
-import { existsSync } from 'node:fs';
+// command's id, the words it expects, the file it makes once it has logged in
+// and the file that says the save waits.
+import { existsSync, writeFileSync } from 'node:fs';
 import { expect, finish, noteFailure, openBrowser, options } from './common.mjs';
 
-const opt = options(['url', 'user', 'password', 'cid', 'said', 'go', 'shots']);
+const opt = options(['url', 'user', 'password', 'cid', 'said', 'ready', 'go', 'shots']);
 const step = (text) => console.log(`-- ${text}`);
 
 const { browser, page, problems, visited, shot } = await openBrowser(opt.shots);
@@ -21,6 +22,9 @@ try {
     await page.fill('input[name=username]', opt.user);
     await page.fill('input[name=password]', opt.password);
     await Promise.all([page.waitForURL(/\/status$/), page.locator('input[type=submit][value="Login"]').click()]);
+    // The save waits only so long for the database: the test starts the
+    // command once the browser has started and logged in.
+    writeFileSync(opt.ready, 'ready\n');
 
     step('the command runs: its search has ended, its report save waits');
     // The test makes the file "go" names once the save waits.

@@ -650,20 +650,25 @@ TEST_F(WebCommandsTest, StopWhileTheReportSaveWaitsSaysTheRunIsNotStopped)
         ASSERT_TRUE(reader.BindResultColumn(st, 1, &tables) && reader.GetNextRowData(st) == 1);
     }
     // As a user does: the command's page, Stop, Yes, and the way back. The
-    // browser starts and logs in first, and goes on once the save waits.
+    // save waits on the held database only for the driver's busy time-out,
+    // so the browser starts and logs in before the command starts (a busy
+    // machine takes many seconds to start it), and goes on once the save
+    // waits.
     const char* shots = std::getenv("PELMR_WEB_SHOTS");
     const std::string shotDir = shots ? shots : Path("shots").string();
     fs::create_directories(shotDir);
-    const fs::path go = Path("save-waits");
+    const fs::path ready = Path("browser-ready"), go = Path("save-waits");
     std::string out;
     std::future<int> browser = std::async(std::launch::async, [&] {
         return RunTool({"node", (fs::path(PELMR_WEB_TESTS_DIR) / "stop_run.mjs").string(), "--url",
                         "https://127.0.0.1:" + std::to_string(m_webPort) + "/", "--user", SPP_BUILTIN_USER_NAME,
                         "--password", SPP_BUILTIN_PASSWORD, "--cid", std::to_string(id), "--said",
-                        "Held Save - not stopped: the search has ended and is finishing its report save", "--go",
-                        go.string(), "--shots", shotDir},
+                        "Held Save - not stopped: the search has ended and is finishing its report save", "--ready",
+                        ready.string(), "--go", go.string(), "--shots", shotDir},
                        &out);
     });
+    while (!fs::exists(ready) && browser.wait_for(100ms) == std::future_status::timeout) {}
+    ASSERT_TRUE(fs::exists(ready)) << "the browser ended before it logged in: " << browser.get() << "\n" << out;
     ASSERT_EQ(Get("start_command?" + Cid(id) + "&token=" + m_token).status, 303);
     // The report is in the server's store while the save waits.
     auto end = std::chrono::steady_clock::now() + 120s;
