@@ -959,10 +959,7 @@ bool SCA_HttpServer::EvictSlowestLocked(const SCA_HttpAgent* keep, TimePoint now
         slowest = PickUnprotectedLocked(keep, now, Among::Requests);
     if (!slowest)
         return false;
-    ShutLocked(slowest);
-    const std::string kind =
-        "SCA_HttpServer: all " + std::to_string(m_places) + " places taken, closed the slowest connection";
-    m_repeated.Report(SCA_LEVEL_DEBUG, kind.c_str(), kind + " (from " + slowest->GetPeerAddress() + ")");
+    CloseSlowestLocked(slowest, "all " + std::to_string(m_places) + " places taken, closed the slowest connection");
     return true;
 }
 
@@ -1031,11 +1028,18 @@ bool SCA_HttpServer::MakeRequestPlaceLocked(const SCA_HttpAgent* keep, TimePoint
     SCA_HttpAgent* slowest = PickUnprotectedLocked(keep, now, Among::Requests);
     if (!slowest)
         return false;
-    ShutLocked(slowest);
-    const std::string kind =
-        "SCA_HttpServer: all " + std::to_string(m_requestPlaces) + " request places taken, closed the slowest request";
-    m_repeated.Report(SCA_LEVEL_DEBUG, kind.c_str(), kind + " (from " + slowest->GetPeerAddress() + ")");
+    CloseSlowestLocked(slowest,
+                       "all " + std::to_string(m_requestPlaces) + " request places taken, closed the slowest request");
     return true;
+}
+
+void SCA_HttpServer::CloseSlowestLocked(SCA_HttpAgent* slowest, const std::string& what)
+{
+    ShutLocked(slowest);
+    // A flood closes many: the first of each kind is written with its
+    // peer's address, the rest counted (SCA_RepeatedReport).
+    const std::string kind = "SCA_HttpServer: " + what;
+    m_repeated.Report(SCA_LEVEL_DEBUG, kind.c_str(), kind + " (from " + slowest->GetPeerAddress() + ")");
 }
 
 void SCA_HttpServer::StartAnswer(void* connection)

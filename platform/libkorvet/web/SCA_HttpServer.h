@@ -392,6 +392,9 @@ private:
     // Shuts the agent's connection (the library then closes it). Called
     // with m_agentLock held.
     void ShutLocked(SCA_HttpAgent* agent);
+    // Shuts the slowest connection that gives way to another and notes it
+    // (what: which places were taken). Called with m_agentLock held.
+    void CloseSlowestLocked(SCA_HttpAgent* slowest, const std::string& what);
     // Each second: closes connections past their time and writes the
     // counts of repeated lines whose window ended.
     void WatchLoop();
