@@ -281,9 +281,8 @@ TEST_P(PelimorHeldSave, StopSaysTheRunIsFinishingItsSaveWhichEndsWithinTheBound)
     REQUIRE_SERVER();
     HeldReportDatabase db;
     START_HELD_SAVE(db);
-    // The report is in the server's store while its save waits.
-    EXPECT_EQ(ListedReports().size(), 1u);
-    EXPECT_EQ(CommandStatus(), "11");
+    // The save waits only for the database's bound: the stops come first,
+    // each a program started on a machine that may be busy.
     RunResult stop = Server({"-server_stop_command", "Saving"});
     EXPECT_EQ(stop.code, 1) << stop.out;
     EXPECT_TRUE(Contains(stop.out, "Unable to stop command: Saving (Saving - not stopped: the search has ended and "
@@ -295,6 +294,8 @@ TEST_P(PelimorHeldSave, StopSaysTheRunIsFinishingItsSaveWhichEndsWithinTheBound)
                                       "search has ended and is finishing its report save)\n"))
         << stopAll.out;
     EXPECT_EQ(CommandStatus(), "11");
+    // The report is in the server's store while its save waits.
+    EXPECT_EQ(ListedReports().size(), 1u);
 
     auto end = std::chrono::steady_clock::now() + kSaveEndLimit;
     std::string status;

@@ -1256,8 +1256,22 @@ void ClientCommandOpsTest::StopOfARunFinishingItsReportSaveSaysSo()
         QVERIFY(reader.ExecuteSqlStatement(st, "SELECT count(*) FROM sqlite_master;"));
         QVERIFY(reader.BindResultColumn(st, 1, &tables) && reader.GetNextRowData(st) == 1);
     }
+    // The save waits on the held database only for the driver's busy
+    // time-out: the progress window is open and the command's row chosen
+    // before the save begins.
+    SCA_DupProcessDlg dialog(g_window, g_window->GetClientConfig(), g_window->GetClientUserConfig(),
+                             g_window->GetParams(), Proto(), id, 0, "Held Save");
+    QVERIFY(dialog.FillDialog());
+    dialog.show();
     SCA_ULONG task = 0;
     QVERIFY(Proto()->StartCommand(id, 1, 0, &task));
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.GetStopButton()->isEnabled(), 60000);
+    QVERIFY(SelectRows({"Held Save"}));
+    QAction* stop = nullptr;
+    for (QAction* a : g_window->findChildren<QAction*>())
+        if (a->text() == "Stop Command")
+            stop = a;
+    QVERIFY(stop);
     // The report is in the server's store while the save waits.
     QVERIFY(QTest::qWaitFor([&] { return listed() > before; }, 60000));
     QCOMPARE(StatusOf(id), 11u);
@@ -1268,12 +1282,6 @@ void ClientCommandOpsTest::StopOfARunFinishingItsReportSaveSaysSo()
         boxText = static_cast<QMessageBox*>(w)->text();
         gui_test::ModalAnswer::Press(QMessageBox::Ok)(w);
     };
-    QVERIFY(SelectRows({"Held Save"}));
-    QAction* stop = nullptr;
-    for (QAction* a : g_window->findChildren<QAction*>())
-        if (a->text() == "Stop Command")
-            stop = a;
-    QVERIFY(stop);
     {
         ModalScript script({{"QMessageBox", readBox, false}});
         stop->trigger();
@@ -1284,11 +1292,7 @@ void ClientCommandOpsTest::StopOfARunFinishingItsReportSaveSaysSo()
     QCOMPARE(StatusOf(id), 11u);
 
     boxText.clear();
-    SCA_DupProcessDlg dialog(g_window, g_window->GetClientConfig(), g_window->GetClientUserConfig(),
-                             g_window->GetParams(), Proto(), id, 0, "Held Save");
-    QVERIFY(dialog.FillDialog());
-    dialog.show();
-    QTRY_VERIFY(dialog.GetStopButton()->isEnabled());
+    QVERIFY(dialog.GetStopButton()->isEnabled());
     {
         ModalScript script({{"QMessageBox", readBox, false}});
         QTest::mouseClick(dialog.GetStopButton(), Qt::LeftButton);

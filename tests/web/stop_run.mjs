@@ -1,12 +1,12 @@
 // Drives the system's chromium (headless) through the stop of a command
-// whose search has ended while its report save waits: once the test says
-// the save waits, the command's page, its Stop button and the question's
-// Yes. The page that answers says the command was not stopped, in the
-// server's words, inside the frame with a way back to the command, whose
-// page still shows it running. Started by
+// whose search has ended while its report save waits: the command's page
+// and its Stop while the search runs, then, once the test says the save
+// waits, the question's Yes. The page that answers says the command was not
+// stopped, in the server's words, inside the frame with a way back to the
+// command, whose page still shows it running. Started by
 // tests/pelmrs/web/PelmrsWebCommandsTest.cpp with the server's address, the
-// command's id, the words it expects, the file it makes once it has logged in
-// and the file that says the save waits.
+// command's id, the words it expects, the file it makes once the command's
+// page is open and the file that says the save waits.
 import { existsSync, writeFileSync } from 'node:fs';
 import { expect, finish, noteFailure, openBrowser, options } from './common.mjs';
 
@@ -22,22 +22,25 @@ try {
     await page.fill('input[name=username]', opt.user);
     await page.fill('input[name=password]', opt.password);
     await Promise.all([page.waitForURL(/\/status$/), page.locator('input[type=submit][value="Login"]').click()]);
-    // The save waits only so long for the database: the test starts the
-    // command once the browser has started and logged in.
-    writeFileSync(opt.ready, 'ready\n');
 
-    step('the command runs: its search has ended, its report save waits');
+    // The save waits on the database only for the driver's busy time-out:
+    // all that can come before it does. The command's page follows its
+    // status; the test starts the command once the page is open, and the
+    // question of its Stop is asked while the search runs.
+    step('the command\'s page, then its Stop while the search runs');
+    await page.goto(new URL(`command?cid=${opt.cid}`, opt.url).href);
+    writeFileSync(opt.ready, 'ready\n');
+    await page.waitForFunction((sel) => document.querySelector(sel)?.textContent.trim() === 'Running', statusCell,
+                               { timeout: 120000 });
+    await Promise.all([page.waitForURL(/\/stop_command\?cid=/), page.locator('input[value="Stop"]').click()]);
+
+    step('its search has ended, its report save waits: Yes');
     // The test makes the file "go" names once the save waits.
     const started = Date.now();
     while (!existsSync(opt.go)) {
         expect(Date.now() - started < 180000, 'the save never waited');
         await new Promise((resolve) => setTimeout(resolve, 100));
     }
-    await page.goto(new URL(`command?cid=${opt.cid}`, opt.url).href);
-    await page.waitForFunction((sel) => document.querySelector(sel)?.textContent.trim() === 'Running', statusCell);
-
-    step('Stop, then Yes');
-    await Promise.all([page.waitForURL(/\/stop_command\?cid=/), page.locator('input[value="Stop"]').click()]);
     await Promise.all([page.waitForNavigation(), page.locator('input[type=submit][value="Yes"]').click()]);
     const message = page.locator('.error_message p').first();
     expect((await message.textContent()).trim() === opt.said, `the page says: ${await message.textContent()}`);

@@ -651,8 +651,9 @@ TEST_F(WebCommandsTest, StopWhileTheReportSaveWaitsSaysTheRunIsNotStopped)
     }
     // As a user does: the command's page, Stop, Yes, and the way back. The
     // save waits on the held database only for the driver's busy time-out,
-    // so the browser starts and logs in before the command starts (a busy
-    // machine takes many seconds to start it), and goes on once the save
+    // so the browser starts, logs in and opens the command's page before the
+    // command starts (a busy machine takes many seconds to start it), asks
+    // the Stop's question while the search runs, and says Yes once the save
     // waits.
     const char* shots = std::getenv("PELMR_WEB_SHOTS");
     const std::string shotDir = shots ? shots : Path("shots").string();
@@ -668,7 +669,8 @@ TEST_F(WebCommandsTest, StopWhileTheReportSaveWaitsSaysTheRunIsNotStopped)
                        &out);
     });
     while (!fs::exists(ready) && browser.wait_for(100ms) == std::future_status::timeout) {}
-    ASSERT_TRUE(fs::exists(ready)) << "the browser ended before it logged in: " << browser.get() << "\n" << out;
+    ASSERT_TRUE(fs::exists(ready)) << "the browser ended before it opened the command: " << browser.get() << "\n"
+                                   << out;
     ASSERT_EQ(Get("start_command?" + Cid(id) + "&token=" + m_token).status, 303);
     // The report is in the server's store while the save waits.
     auto end = std::chrono::steady_clock::now() + 120s;
@@ -1562,7 +1564,8 @@ TEST_F(WebCommandsTest, OneMinuteJobRunsItsCommand)
                                {"job_commands", std::to_string(id)}})
                   .location,
               "periodic_jobs");
-    EXPECT_TRUE(WaitForState(id, "1", 90s)) << m_server->Output();
+    // The job starts a minute after it is added; the rest only bounds a hang.
+    EXPECT_TRUE(WaitForState(id, "1", 180s)) << m_server->Output();
 }
 
 // --- The ad-hoc search.
