@@ -20,6 +20,7 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -911,6 +912,64 @@ TEST_F(RequestPlacesTest, ConnectionsWaitingForAHeadDoNotCloseARequestWhoseBodyI
     close(upload);
     for (int fd : waiting)
         close(fd);
+}
+
+// A request whose answer is being made keeps its place however long that
+// takes: a newcomer's head that finds every request place taken closes a
+// body slow to come instead, though the held request began first.
+TEST_F(RequestPlacesTest, RequestBeingAnsweredKeepsItsPlaceWhileASlowBodyGivesWay)
+{
+    EchoServer server;
+    server.SetPlaces(kPlaces, 2);
+    server.SetGraceMs(0, 0);
+    server.SetBodyLimits(600, SCA_HTTP_BODY_MIN_RATE);
+    SCA_ULONG error = 0;
+    ASSERT_EQ(server.StartProcess(0, &error), 1) << error;
+    const int port = server.GetPort();
+    int held = HttpConnect(port, "127.0.0.2");
+    ASSERT_TRUE(HttpSendAll(held, "GET /hold HTTP/1.1\r\nHost: x\r\n\r\n"));
+    for (int i = 0; i < 3000 && server.holding.load() < 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(server.holding.load(), 1);
+    int slow = HttpConnect(port, "127.0.0.3");
+    ASSERT_TRUE(HttpSendAll(slow, "POST /form HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\nn="));
+    // Both are past a grace of 0 when the head comes; the held request began
+    // first.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(HttpExchange(port, "GET", "/page", "", "", "127.0.0.7").status, 200);
+    EXPECT_TRUE(HttpPeerClosed(slow, 10000));
+    EXPECT_FALSE(HttpPeerClosed(held, 0));
+    server.release.Set();
+    EXPECT_EQ(HttpReadOneAnswer(held).status, 200);
+    close(held);
+    close(slow);
+}
+
+// Every place the library may hold is a descriptor: a start raises a soft
+// limit that leaves too few for the places, as far as the hard limit lets.
+TEST_F(RequestPlacesTest, StartRaisesTheOpenFilesLimitThePlacesNeed)
+{
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+    constexpr rlim_t kLow = 1024;
+    constexpr SCA_ULONG kMany = 2000;
+    if (before.rlim_max != RLIM_INFINITY && before.rlim_max < 2 * kMany + kLow)
+        GTEST_SKIP() << "the hard limit of open files (" << before.rlim_max << ") is below what the test asks";
+    rlimit low = before;
+    low.rlim_cur = kLow;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    rlimit after{};
+    {
+        EchoServer server;
+        server.SetPlaces(kMany, 64);
+        SCA_ULONG error = 0;
+        EXPECT_EQ(server.StartProcess(0, &error), 1) << error;
+        ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &after), 0);
+        EXPECT_EQ(HttpExchange(server.GetPort(), "GET", "/page", "", "", "127.0.0.7").status, 200);
+    }
+    setrlimit(RLIMIT_NOFILE, &before);
+    EXPECT_GE(after.rlim_cur, 2 * kMany + kLow);
+    EXPECT_EQ(after.rlim_max, before.rlim_max);
 }
 
 // Which request whose body has not come gives way when a head finds every
