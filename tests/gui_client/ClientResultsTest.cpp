@@ -484,6 +484,8 @@ void ClientResultsTest::CancelOnAServerThatStoppedAnsweringEndsAtOnce()
     QVERIFY(allReports);
     const pid_t server = m_server->Pid();
     std::atomic<bool> resumedBySafety{false};
+    // When the server was stopped (none before).
+    std::atomic<std::chrono::steady_clock::time_point> stoppedAt{};
     bool stopped = false, resumed = false, closing = false;
     bool canceledWhileStopped = false;
     int listedAfter = -1, listedBefore = -2;
@@ -556,6 +558,7 @@ void ClientResultsTest::CancelOnAServerThatStoppedAnsweringEndsAtOnce()
             window->SetShownReportCount(window->GetReportCount());
             reportsBefore = window->GetReportCount();
             stopped = kill(server, SIGSTOP) == 0;
+            stoppedAt = std::chrono::steady_clock::now();
             openRow(reports);
             return;
         }
@@ -583,16 +586,24 @@ void ClientResultsTest::CancelOnAServerThatStoppedAnsweringEndsAtOnce()
     });
     script.start();
     // Never left stopped, also while a cancel that waits freezes this
-    // thread: half the reply time-out the cancel must not wait for, then
-    // the server answers again.
+    // thread: half the reply time-out the cancel must not wait for, counted
+    // from the stop (a busy machine may take long to open the window before
+    // it), then the server answers again.
     std::mutex safetyLock;
     std::condition_variable safetyWake;
     bool ended = false;
     std::thread safety([&] {
+        const auto half = std::chrono::milliseconds(SCA_PelimorClient::kReplyTimeoutMs / 2);
+        auto stoppedLongEnough = [&] {
+            const auto at = stoppedAt.load();
+            return at != std::chrono::steady_clock::time_point{} && std::chrono::steady_clock::now() - at >= half;
+        };
         std::unique_lock<std::mutex> hold(safetyLock);
-        if (!safetyWake.wait_for(hold, std::chrono::milliseconds(SCA_PelimorClient::kReplyTimeoutMs / 2),
-                                 [&] { return ended; }))
-            resumedBySafety = kill(server, SIGCONT) == 0;
+        while (!safetyWake.wait_for(hold, std::chrono::milliseconds(100), [&] { return ended; }))
+            if (stoppedLongEnough()) {
+                resumedBySafety = kill(server, SIGCONT) == 0;
+                return;
+            }
     });
     allReports->trigger();
     script.stop();
