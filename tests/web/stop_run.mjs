@@ -1,7 +1,7 @@
 // Drives the system's chromium (headless) through the stop of a command
 // whose search has ended while its report save waits: the command's page
-// and its Stop while the search runs, then, once the test says the save
-// waits, the question's Yes. The page that answers says the command was not
+// and its Stop as soon as the command runs, then, once the test says the
+// save waits, the question's Yes. The page that answers says the command was not
 // stopped, in the server's words, inside the frame with a way back to the
 // command, whose page still shows it running. Started by
 // tests/pelmrs/web/PelmrsWebCommandsTest.cpp with the server's address, the
@@ -26,8 +26,8 @@ try {
     // The save waits on the database only for the driver's busy time-out:
     // all that can come before it does. The command's page follows its
     // status; the test starts the command once the page is open, and the
-    // question of its Stop is asked while the search runs.
-    step('the command\'s page, then its Stop while the search runs');
+    // question of its Stop is asked as soon as the command runs.
+    step('the command\'s page, then its Stop as soon as the command runs');
     await page.goto(new URL(`command?cid=${opt.cid}`, opt.url).href);
     writeFileSync(opt.ready, 'ready\n');
     await page.waitForFunction((sel) => document.querySelector(sel)?.textContent.trim() === 'Running', statusCell,
@@ -43,7 +43,9 @@ try {
     }
     await Promise.all([page.waitForNavigation(), page.locator('input[type=submit][value="Yes"]').click()]);
     const message = page.locator('.error_message p').first();
-    expect((await message.textContent()).trim() === opt.said, `the page says: ${await message.textContent()}`);
+    const said = await message.textContent({ timeout: 10000 }).catch(() => null);
+    expect(said !== null, `no message: the browser is at ${page.url()}`);
+    expect(said.trim() === opt.said, `the page says: ${said}`);
     await shot('stop_not_stopped');
 
     step('its way back leads to the command, still running');

@@ -931,11 +931,16 @@ TEST_F(RequestPlacesTest, RequestBeingAnsweredKeepsItsPlaceWhileASlowBodyGivesWa
     for (int i = 0; i < 3000 && server.holding.load() < 1; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(server.holding.load(), 1);
+    // A multipart body of no declared length: the server asks whether it may
+    // be large once its head holds a request place.
     int slow = HttpConnect(port, "127.0.0.3");
-    ASSERT_TRUE(HttpSendAll(slow, "POST /form HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\nn="));
+    ASSERT_TRUE(HttpSendAll(slow, "POST /form HTTP/1.1\r\nHost: x\r\nContent-Type: multipart/form-data; "
+                                  "boundary=b\r\nTransfer-Encoding: chunked\r\n\r\n"));
+    for (int i = 0; i < 3000 && server.largeAsked.load() < 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(server.largeAsked.load(), 1);
     // Both are past a grace of 0 when the head comes; the held request began
     // first.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(HttpExchange(port, "GET", "/page", "", "", "127.0.0.7").status, 200);
     EXPECT_TRUE(HttpPeerClosed(slow, 10000));
     EXPECT_FALSE(HttpPeerClosed(held, 0));
@@ -958,6 +963,10 @@ TEST_F(RequestPlacesTest, StartRaisesTheOpenFilesLimitThePlacesNeed)
     rlimit low = before;
     low.rlim_cur = kLow;
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    struct Restore {
+        rlimit limit;
+        ~Restore() { setrlimit(RLIMIT_NOFILE, &limit); }
+    } restore{before};
     rlimit after{};
     {
         EchoServer server;
@@ -967,7 +976,6 @@ TEST_F(RequestPlacesTest, StartRaisesTheOpenFilesLimitThePlacesNeed)
         ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &after), 0);
         EXPECT_EQ(HttpExchange(server.GetPort(), "GET", "/page", "", "", "127.0.0.7").status, 200);
     }
-    setrlimit(RLIMIT_NOFILE, &before);
     EXPECT_GE(after.rlim_cur, 2 * kMany + kLow);
     EXPECT_EQ(after.rlim_max, before.rlim_max);
 }
@@ -995,14 +1003,17 @@ TEST_P(RequestRoomTest, HeadClosesOneSlowBodyWhenEveryRequestPlaceIsTaken)
     SCA_ULONG error = 0;
     ASSERT_EQ(server.StartProcess(0, &error), 1) << error;
     const int port = server.GetPort();
+    // Multipart bodies of no declared length, one after another: the server
+    // asks whether each may be large once its head holds a request place.
     std::vector<int> slow;
     for (int i = 0; i < 4; ++i) {
         slow.push_back(HttpConnect(port, "127.0.0.2"));
-        ASSERT_TRUE(HttpSendAll(slow.back(), "POST /form HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\nn="));
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(HttpSendAll(slow.back(), "POST /form HTTP/1.1\r\nHost: x\r\nContent-Type: multipart/form-data; "
+                                             "boundary=b\r\nTransfer-Encoding: chunked\r\n\r\n"));
+        for (int n = 0; n < 3000 && server.largeAsked.load() <= i; ++n)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(server.largeAsked.load(), i + 1);
     }
-    // All four are past a grace of 0 when the head comes.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(HttpExchange(port, "GET", "/page", "", "", "127.0.0.7").status, 200);
     // Closed at once, long before any limit of its own.
     const int goes = c.firstGoes ? slow.front() : slow.back();

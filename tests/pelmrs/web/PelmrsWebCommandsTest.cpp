@@ -653,8 +653,8 @@ TEST_F(WebCommandsTest, StopWhileTheReportSaveWaitsSaysTheRunIsNotStopped)
     // save waits on the held database only for the driver's busy time-out,
     // so the browser starts, logs in and opens the command's page before the
     // command starts (a busy machine takes many seconds to start it), asks
-    // the Stop's question while the search runs, and says Yes once the save
-    // waits.
+    // the Stop's question as soon as the command runs, and says Yes once the
+    // save waits.
     const char* shots = std::getenv("PELMR_WEB_SHOTS");
     const std::string shotDir = shots ? shots : Path("shots").string();
     fs::create_directories(shotDir);
