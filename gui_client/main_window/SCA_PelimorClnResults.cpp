@@ -102,9 +102,11 @@ int SCA_PelimorCln::LoadReport(SCA_ULONG reportId, SCA_DupReport* report, SCA_Se
     // which it fills, can be touched or discarded. A cancel opens nothing,
     // even when the download ended meanwhile.
     if (!finished || loader.GetProcessStatus() != SCA_STATUS_COMPLETED) {
-        SCA_ULONG error = loader.GetErrorCode();
         const bool failed = finished || loader.GetProcessStatus() == SCA_STATUS_FAILED;
         loader.StopAll();
+        // Read once the loader's thread has ended: a canceled one may still
+        // be writing it.
+        SCA_ULONG error = loader.GetErrorCode();
         // The user's own cancel is no error: only a download that failed
         // is reported.
         if (failed)
