@@ -32,6 +32,11 @@ namespace {
 
 constexpr const char* kFilePrefix = "report_";
 constexpr const char* kFileSuffix = ".bkr";
+// The first line of a removal's mark that names its report's folders.
+constexpr const char* kMarkHead = "pelmr rewrite mark 1\n";
+// A mark larger than this is not one the store wrote (a report's folders
+// with their names): it names no folder.
+constexpr off_t kMarkLimit = 256 * 1024 * 1024;
 
 // The id of a name "report_" + digits + ".bkr"; 0 for any other name.
 int ParseReportFileName(const char* name, SCA_ULONG* id)
@@ -136,6 +141,17 @@ int SCA_DupReportManager::Init()
     std::lock_guard<std::mutex> guard(m_lock);
     SCA_ULONG code = SCA_CFG_ERR_NONE;
     int ok = m_index.Load(&code);
+    // Report files written since the index was are the ones whose entries
+    // may be behind them.
+    SCA_UINT64 indexTime = 0;
+    {
+        char path[SCA_PATH_SIZE];
+        m_index.BuildIndexFileName(path, sizeof(path));
+        struct stat st;
+        if (ok && code == SCA_CFG_ERR_NONE && ::stat(path, &st) == 0)
+            indexTime = static_cast<SCA_UINT64>(st.st_mtim.tv_sec) * 1000000000ull +
+                        static_cast<SCA_UINT64>(st.st_mtim.tv_nsec);
+    }
     if (!ok && code == SCA_CFG_ERR_NONE) {
         // A readable file whose entries are not an index: kept aside like a
         // file that cannot be read at all.
@@ -163,7 +179,41 @@ int SCA_DupReportManager::Init()
     for (const auto& [id, report] : m_unsaved)
         m_index.UpdateReportFigures(id, report.get());
     TakeHeldCopies();
+    if (indexTime && MendIndexFigures(indexTime))
+        SaveIndexLocked();
     return ok;
+}
+
+int SCA_DupReportManager::MendIndexFigures(SCA_UINT64 indexTime)
+{
+    int changed = 0;
+    for (auto& item : m_index) {
+        SCA_DupReportInfo* entry = item.element;
+        // A held rewrite is what the entry follows, not its file.
+        if (!entry || m_unsaved.count(item.id))
+            continue;
+        const std::string path = ReportFilePath(item.id);
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+            static_cast<SCA_UINT64>(st.st_mtim.tv_sec) * 1000000000ull + static_cast<SCA_UINT64>(st.st_mtim.tv_nsec) <
+                indexTime)
+            continue;
+        // The header holds the figures: no set is read.
+        SCA_DupReport header(m_config, m_user, m_settings);
+        SCA_ULONG error = 0;
+        if (!header.Load(path.c_str(), nullptr, 0, &error))
+            continue;
+        if (entry->GetDupSets() == header.GetDupSets() && entry->GetDupFiles() == header.GetDupFiles() &&
+            entry->GetDiskSpace() == header.GetDiskSpace())
+            continue;
+        SCA_REPORT(SCA_LEVEL_WARNING,
+                   "SCA_DupReportManager::Init: The list's figures of report " SCA_FMT_UL
+                   " were behind its file (the server ended between the two writes); they are taken from the file",
+                   item.id);
+        m_index.UpdateReportFigures(item.id, &header);
+        changed = 1;
+    }
+    return changed;
 }
 
 std::string SCA_DupReportManager::HeldCopyPath(SCA_ULONG reportId) const
@@ -200,12 +250,12 @@ std::string SCA_DupReportManager::RewriteMarkPath(SCA_ULONG reportId) const
     return held.substr(0, held.size() - 4) + ".pending";
 }
 
-void SCA_DupReportManager::BeginRewrite(SCA_ULONG reportId)
+void SCA_DupReportManager::BeginRewrite(SCA_ULONG reportId, SCA_DupReport* report)
 {
     const std::string mark = RewriteMarkPath(reportId);
     SCA_ULONG error = 0;
     int fd = SCA_CreateDirectory(mark.substr(0, mark.rfind('/')).c_str(), &error)
-                 ? ::open(mark.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600)
+                 ? ::open(mark.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600)
                  : -1;
     if (fd < 0) {
         SCA_REPORT(SCA_LEVEL_ERROR,
@@ -213,6 +263,43 @@ void SCA_DupReportManager::BeginRewrite(SCA_ULONG reportId)
                    " as being rewritten (%s); a stop before it is written may leave it naming removed files",
                    reportId, std::strerror(errno));
         return;
+    }
+    // "<device> <inode> <bytes> <folder>\n" per folder of the report's
+    // files that is there now; a folder name may hold any byte but NUL.
+    std::string text = kMarkHead;
+    if (report) {
+        SPP_PathHash* paths = report->GetPathHash();
+        std::set<SCA_ULONG> seen;
+        for (SCA_DupReport::SetItem& item : *report->GetSetList())
+            for (SCA_DupFileItem& fileItem : *item.element->GetFileList()) {
+                SCA_DupFile* file = fileItem.element;
+                if (!file || !seen.insert(file->GetPathId()).second)
+                    continue;
+                const char* folder = paths->GetPath(file->GetPathId());
+                struct stat st;
+                if (!folder || ::stat(folder, &st) != 0 || !S_ISDIR(st.st_mode))
+                    continue;
+                char numbers[96];
+                std::snprintf(numbers, sizeof(numbers), "%" PRIu64 " %" PRIu64 " %zu ",
+                              static_cast<SCA_UINT64>(st.st_dev), static_cast<SCA_UINT64>(st.st_ino),
+                              std::strlen(folder));
+                text.append(numbers).append(folder).push_back('\n');
+            }
+    }
+    // A mark cut short by a full disk names fewer folders: fewer files can
+    // be taken out at the next start, never more.
+    for (std::size_t at = 0; at < text.size();) {
+        ssize_t n = ::write(fd, text.data() + at, text.size() - at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            SCA_REPORT(SCA_LEVEL_WARNING,
+                       "SCA_DupReportManager: The mark of report " SCA_FMT_UL
+                       " cannot name its folders (%s); a stop before it is written leaves it naming removed files",
+                       reportId, std::strerror(errno));
+            break;
+        }
+        at += static_cast<std::size_t>(n);
     }
     ::fsync(fd);
     ::close(fd);
@@ -225,9 +312,122 @@ void SCA_DupReportManager::EndRewrite(SCA_ULONG reportId)
         ::unlink(RewriteMarkPath(reportId).c_str());
 }
 
-SCA_ULONG SCA_DupReportManager::MendFromDisk(SCA_DupReport* report)
+int SCA_DupReportManager::ReadRewriteMark(SCA_ULONG reportId, std::map<std::string, FolderId>* folders) const
+{
+    folders->clear();
+    int fd = ::open(RewriteMarkPath(reportId).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    struct stat st;
+    std::string text;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMarkLimit) {
+        text.resize(static_cast<std::size_t>(st.st_size));
+        std::size_t got = 0;
+        while (got < text.size()) {
+            ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += static_cast<std::size_t>(n);
+        }
+        text.resize(got);
+    }
+    ::close(fd);
+    const std::size_t head = std::strlen(kMarkHead);
+    if (text.compare(0, head, kMarkHead) != 0)
+        return 0;
+    auto number = [&](std::size_t* at, SCA_UINT64* value) {
+        std::size_t start = *at;
+        *value = 0;
+        while (*at < text.size() && text[*at] >= '0' && text[*at] <= '9' && *at - start < 20)
+            *value = *value * 10 + static_cast<unsigned>(text[(*at)++] - '0');
+        if (*at == start || *at >= text.size() || text[*at] != ' ')
+            return false;
+        ++*at;
+        return true;
+    };
+    for (std::size_t at = head; at < text.size();) {
+        FolderId id{};
+        SCA_UINT64 length = 0;
+        if (!number(&at, &id.device) || !number(&at, &id.inode) || !number(&at, &length) || length == 0 ||
+            length >= SCA_PATH_SIZE || text.size() - at < length + 1 || text[at + length] != '\n')
+            break;
+        std::string folder = text.substr(at, length);
+        at += length + 1;
+        if (folder.find('\0') != std::string::npos)
+            break;
+        // A folder named twice proves neither identity.
+        auto [it, added] = folders->emplace(folder, id);
+        if (!added && (it->second.device != id.device || it->second.inode != id.inode))
+            it->second = FolderId{0, 0};
+    }
+    return folders->empty() ? 0 : 1;
+}
+
+namespace {
+
+// For a mark that names no folder (the disk was full when the removal
+// began): a folder counts as there when it is inside a searched folder of
+// the report that is there, not empty and on the folder's device. An
+// unmounted disk or share leaves its mount point empty or its folders
+// missing; an empty folder bound over the searched one hides its folders.
+bool IsInsideFilledInput(SCA_DupReport* report, const char* folder)
+{
+    struct stat inner;
+    if (::stat(folder, &inner) != 0 || !S_ISDIR(inner.st_mode))
+        return false;
+    const std::size_t length = std::strlen(folder);
+    for (SCA_ListItem<SCA_ULONG>& input : *report->GetInputs()) {
+        const char* top = input.name;
+        const std::size_t topLength = top ? std::strlen(top) : 0;
+        if (input.element == 1 || topLength == 0 || topLength > length || std::strncmp(folder, top, topLength) != 0 ||
+            (length > topLength && top[topLength - 1] != '/' && folder[topLength] != '/'))
+            continue;
+        struct stat outer;
+        if (::stat(top, &outer) != 0 || !S_ISDIR(outer.st_mode) || outer.st_dev != inner.st_dev)
+            continue;
+        DIR* dir = ::opendir(top);
+        if (!dir)
+            continue;
+        bool filled = false;
+        while (struct dirent* e = ::readdir(dir))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
+                filled = true;
+                break;
+            }
+        ::closedir(dir);
+        if (filled)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+SCA_ULONG SCA_DupReportManager::MendFromDisk(SCA_DupReport* report, const std::map<std::string, FolderId>& folders,
+                                             std::set<std::string>* unchecked)
 {
     SPP_PathHash* paths = report->GetPathHash();
+    // Whether each folder is still the one the mark names, asked once.
+    std::map<SCA_ULONG, bool> sameFolder;
+    auto isSame = [&](SCA_ULONG pathId) {
+        auto found = sameFolder.find(pathId);
+        if (found != sameFolder.end())
+            return found->second;
+        const char* folder = paths->GetPath(pathId);
+        auto named = folder ? folders.find(folder) : folders.end();
+        struct stat st;
+        bool same = named != folders.end() && named->second.inode != 0 && ::stat(folder, &st) == 0 &&
+                    S_ISDIR(st.st_mode) && static_cast<SCA_UINT64>(st.st_dev) == named->second.device &&
+                    static_cast<SCA_UINT64>(st.st_ino) == named->second.inode;
+        if (folders.empty() && folder)
+            same = IsInsideFilledInput(report, folder);
+        if (!same && folder)
+            unchecked->insert(folder);
+        sameFolder.emplace(pathId, same);
+        return same;
+    };
     std::vector<SCA_ULONG> goneSets;
     std::vector<std::pair<SCA_ULONG, SCA_ULONG>> goneFiles;
     for (SCA_DupReport::SetItem& item : *report->GetSetList()) {
@@ -239,8 +439,10 @@ SCA_ULONG SCA_DupReportManager::MendFromDisk(SCA_DupReport* report)
             SCA_DupFile* file = fileItem.element;
             char full[SCA_PATH_SIZE];
             struct stat st;
+            // A name missing from a folder that is away or another one says
+            // nothing of the file.
             if (file && paths->BuildFullName(file->GetPathId(), file->GetName(), full, sizeof(full)) &&
-                ::lstat(full, &st) != 0 && errno == ENOENT)
+                ::lstat(full, &st) != 0 && errno == ENOENT && isSame(file->GetPathId()))
                 missing.push_back(file->GetFileId());
         }
         if (missing.empty())
@@ -260,6 +462,38 @@ SCA_ULONG SCA_DupReportManager::MendFromDisk(SCA_DupReport* report)
     report->UpdateSelectedCounters();
     return static_cast<SCA_ULONG>(goneSets.size() + goneFiles.size());
 }
+
+namespace {
+
+// Names (escaped, a few at most) the folders of a marked report that could
+// not be checked; a folder inside one named is not named again.
+void ReportUncheckedFolders(SCA_ULONG reportId, const std::set<std::string>& folders)
+{
+    std::string names;
+    std::size_t shown = 0, left = 0;
+    const std::string* outer = nullptr;
+    for (const std::string& folder : folders) {
+        if (outer && folder.size() > outer->size() && folder.compare(0, outer->size(), *outer) == 0 &&
+            (outer->back() == '/' || folder[outer->size()] == '/'))
+            continue;
+        outer = &folder;
+        if (shown == 8) {
+            ++left;
+            continue;
+        }
+        names += (shown++ ? ", " : "") + SCA_ShownText(folder);
+    }
+    if (left)
+        names += " and " + std::to_string(left) + " more";
+    SCA_REPORT(SCA_LEVEL_WARNING,
+               "SCA_DupReportManager::Init: report " SCA_FMT_UL
+               " was being rewritten by a removal when the server ended, and its %s %s cannot be checked (not "
+               "there, or not the folder the removal saw): the sets of its files stay in the report until a start "
+               "finds the folder back",
+               reportId, shown + left > 1 ? "folders" : "folder", names.c_str());
+}
+
+} // namespace
 
 void SCA_DupReportManager::TakeHeldCopies()
 {
@@ -328,8 +562,18 @@ void SCA_DupReportManager::TakeHeldCopies()
         SCA_ULONG error = 0;
         if (!mended || !mended->Load(path.c_str(), nullptr, 1, &error))
             continue;
-        if (MendFromDisk(mended.get()) == 0) {
-            DropHeldCopy(id);
+        std::map<std::string, FolderId> folders;
+        ReadRewriteMark(id, &folders);
+        std::set<std::string> unchecked;
+        const SCA_ULONG gone = MendFromDisk(mended.get(), folders, &unchecked);
+        // Kept while a folder could not be looked at: a later start with it
+        // back takes out what the removal took from it.
+        const int keepMark = !unchecked.empty();
+        if (!unchecked.empty())
+            ReportUncheckedFolders(id, unchecked);
+        if (gone == 0) {
+            if (!keepMark)
+                DropHeldCopy(id);
             continue;
         }
         SCA_REPORT(SCA_LEVEL_WARNING,
@@ -340,7 +584,8 @@ void SCA_DupReportManager::TakeHeldCopies()
         m_index.UpdateReportFigures(id, mended.get());
         changed = 1;
         if (mended->Save(path.c_str(), nullptr, &error)) {
-            DropHeldCopy(id);
+            if (!keepMark)
+                DropHeldCopy(id);
             continue;
         }
         m_unsaved[id] = mended;

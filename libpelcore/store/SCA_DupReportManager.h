@@ -108,14 +108,20 @@ public:
     // exports or archives a report hands out this file. 0 with the reason
     // when the id is not listed or the served report cannot be put in a file.
     int GetServedReportFile(SCA_ULONG reportId, std::string* path, std::string* reason = nullptr);
-    // A removal is about to act on the files of a local report: a mark
-    // beside the reports (an empty file, which a full disk still takes)
-    // stays until the report file holds what the removal leaves. A store
-    // that starts and finds a mark without a kept copy (the server was
-    // stopped or killed before either could be written) takes out of the
-    // report the files that are gone from the disk. EndRewrite takes the
-    // mark back when the removal changed nothing in the report.
-    void BeginRewrite(SCA_ULONG reportId);
+    // A removal is about to act on the files of a local report (the one it
+    // acts on, as loaded): a mark beside the reports stays until the report
+    // file holds what the removal leaves. The mark names each folder of the
+    // report's files with the device and inode it has now; its creation
+    // comes first, so a full disk that takes no more leaves an empty mark,
+    // which proves a folder only by the searched folder it is in (there,
+    // not empty, on its device). A store that starts and finds a mark without
+    // a kept copy (the server was stopped or killed before either could be
+    // written) takes out of the report the files gone from a folder that is
+    // still the one the mark names; a folder away or replaced (unmounted,
+    // covered by another mount) proves nothing, so its files stay and the
+    // mark stays for a later start. EndRewrite takes the mark back when the
+    // removal changed nothing in the report.
+    void BeginRewrite(SCA_ULONG reportId, SCA_DupReport* report);
     void EndRewrite(SCA_ULONG reportId);
     int LoadReport(SCA_ULONG reportsMode, SCA_ULONG reportId, SCA_DupReport* report, SCA_ProgressObj* progress);
 
@@ -213,9 +219,28 @@ private:
     void TakeHeldCopies();
     // "<reports directory>/rewritten/report_%.6lu.pending".
     std::string RewriteMarkPath(SCA_ULONG reportId) const;
+    // A folder's identity as a removal's mark holds it.
+    struct FolderId {
+        SCA_UINT64 device;
+        SCA_UINT64 inode;
+    };
+    // The folders a mark names; 0 (none taken) when the mark is not one
+    // BeginRewrite wrote whole enough to name any: an entry cut short ends
+    // the list.
+    int ReadRewriteMark(SCA_ULONG reportId, std::map<std::string, FolderId>* folders) const;
     // Takes out of a report the files no longer on the disk (a set left
-    // with fewer than two goes whole); how many sets or files went.
-    static SCA_ULONG MendFromDisk(SCA_DupReport* report);
+    // with fewer than two goes whole), but only from a folder that is still
+    // the one in folders (with none there, one inside a searched folder of
+    // the report that is there and not empty); the folders of missing files
+    // that are away or another one go to unchecked. How many sets or files
+    // went.
+    static SCA_ULONG MendFromDisk(SCA_DupReport* report, const std::map<std::string, FolderId>& folders,
+                                  std::set<std::string>* unchecked);
+    // At Init: index entries whose figures disagree with their report
+    // file's header take the header's (a stop between a rewritten report
+    // and the index save). Only report files written since the index file
+    // (indexTime, ns) are read. Under the lock; 1 when an entry changed.
+    int MendIndexFigures(SCA_UINT64 indexTime);
     void DropCached(SCA_ULONG reportsMode, SCA_ULONG reportId);
     // Loads a report for the cache (no lock held); null on failure.
     SCA_DupReportRef LoadForCache(SCA_ULONG reportsMode, SCA_ULONG reportId, const std::string& fileName);

@@ -564,7 +564,7 @@ int SCA_DupTaskManager::DoCreateProcTask(SCA_ULONG reportId, SCA_ULONG startMode
     }
     // Marked before any file is touched: a stop or kill before its rewrite
     // is written leaves the store a way to mend it from the disk.
-    reports->BeginRewrite(reportId);
+    reports->BeginRewrite(reportId, loaded.get());
     std::unique_ptr<SCA_DupTask> created(new (std::nothrow) SCA_DupTask(m_config, m_user, m_params, SCA_DUP_TASK_PROC));
     if (!created || !created->GetStatus()) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create task object");

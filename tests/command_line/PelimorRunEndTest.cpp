@@ -31,6 +31,7 @@
 #include <fstream>
 #include <functional>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -824,6 +825,194 @@ INSTANTIATE_TEST_SUITE_P(
                     HeldCase{"AfterStop_DataRootFull", HeldDoor::AfterStop, RewriteBlock::DataRootFull},
                     HeldCase{"AfterKill_DataRootFull", HeldDoor::AfterKill, RewriteBlock::DataRootFull}),
     [](const testing::TestParamInfo<HeldCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// A removal cut short by a kill or a stop, and the starts after it: with the
+// searched folder away, then with it back.
+
+enum class RemovalCut { Kill, Stop, KillBeforeTheIndex };
+
+struct CutCase {
+    const char* name;
+    RemovalCut cut;
+    int atOpen; // the removal's open of a duplicate the server ends at (1: its first)
+    const char* away = "work/dups"; // the folder away at the next start
+};
+
+void PrintTo(const CutCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PelimorRemovalCut : public PelimorRunEndTest, public testing::WithParamInterface<CutCase> {
+protected:
+    static constexpr int kPairs = 300;
+
+    // The pair numbers whose set the report file at path holds ({-1} when
+    // it cannot be read).
+    static std::set<int> SetsOf(const fs::path& path)
+    {
+        SCA_DupReport report(nullptr, nullptr, nullptr);
+        SCA_ULONG error = 0;
+        if (!report.Load(path.c_str(), nullptr, 1, &error))
+            return {-1};
+        std::set<int> pairs;
+        for (auto& item : *report.GetSetList()) {
+            const std::string name = item.element->GetFileList()->GetHead()->element->GetName();
+            pairs.insert(std::stoi(name.substr(1)));
+        }
+        return pairs;
+    }
+    // The pair numbers whose duplicate b/gN.dat is on the disk.
+    std::set<int> PairsOnDisk() const
+    {
+        std::set<int> pairs;
+        for (int i = 0; i < kPairs; ++i)
+            if (fs::exists(Path("work/dups/b/g" + std::to_string(i) + ".dat")))
+                pairs.insert(i);
+        return pairs;
+    }
+    // The list's figure of the one report ("NA" or "<n> Duplicates").
+    std::string ListedFigure()
+    {
+        const std::vector<std::string> listed = ListedReports();
+        if (listed.size() != 1)
+            return "<" + std::to_string(listed.size()) + " reports>";
+        std::smatch m;
+        static const std::regex figure("(NA|[0-9]+ Duplicates?)[^\\n]*$");
+        return std::regex_search(listed[0], m, figure) ? m[1].str() : listed[0];
+    }
+    static std::string FigureOf(std::size_t sets)
+    {
+        return sets == 0 ? "NA" : std::to_string(sets) + (sets == 1 ? " Duplicate" : " Duplicates");
+    }
+    // Takes a folder away: an empty folder bound over it where a mount may
+    // be made, else a rename.
+    void TakeAway(const fs::path& folder)
+    {
+        const fs::path empty = Path("empty");
+        fs::create_directories(empty);
+        if (mount(empty.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0) {
+            m_mounts.push_back(folder.string());
+            m_bound = true;
+            return;
+        }
+        fs::rename(folder, folder.string() + ".away");
+    }
+    void PutBack(const fs::path& folder)
+    {
+        if (m_bound) {
+            ASSERT_EQ(umount2(folder.c_str(), 0), 0) << std::strerror(errno);
+            m_mounts.pop_back();
+            m_bound = false;
+            return;
+        }
+        fs::rename(folder.string() + ".away", folder);
+    }
+    bool m_bound = false;
+};
+
+// An Execute-mode command removes the newer copy of 300 small pairs; the
+// server is killed (-9) or stopped (SIGTERM) at the removal's open of a
+// duplicate (its first, or a later one, once some are gone; a stop may let
+// the removal run to its end), or killed
+// after the report was rewritten and before the index took its figures.
+// The next start meets the searched folder away, or the duplicates' own
+// folder covered (an empty folder bound over it, or renamed): nothing is taken out of the report for that, and the log
+// names the folder it could not check. The start after, with the folder
+// back, leaves exactly the sets whose files are on the disk, and the list
+// shows the report's own figures.
+TEST_P(PelimorRemovalCut, AStartWithTheFolderAwayKeepsTheSetsAndTheNextMendsThem)
+{
+    REQUIRE_SERVER();
+    const CutCase& c = GetParam();
+    const std::string tree = DupTree(kPairs);
+    EditServerUserConfig([&](SCA_DupConfigUser& user) {
+        NoteReportsDir(user);
+        AddCommand(user, "Clean", tree, DeleteNewer);
+    });
+    BindServerToPermissions();
+    StartServer();
+    EditServerUserConfig(nullptr);
+    const fs::path reports = m_reports, marks = reports / "rewritten";
+    fs::create_directories(marks);
+    std::atomic<bool> marked{false}, rewritten{false}, ended{false};
+    std::atomic<int> opens{0};
+    const pid_t server = m_server;
+    const int signal = c.cut == RemovalCut::Stop ? SIGTERM : SIGKILL;
+    auto end = [&] {
+        if (!ended.exchange(true))
+            kill(server, signal);
+    };
+    static const std::regex reportTemp(".*/report_[0-9]+\\.bkr\\.tmp[^/]*");
+    static const std::regex indexTemp(".*/report_index\\.bkx\\.tmp[^/]*");
+    {
+        // The mark comes before the removal touches a file.
+        pelmr_test::OpenGate markGate(marks.string(), [&](const std::string& path, int) {
+            if (path.size() > 8 && path.compare(path.size() - 8, 8, ".pending") == 0)
+                marked = true;
+        });
+        pelmr_test::OpenGate dupGate(Path("work/dups/b").string(), [&](const std::string&, int) {
+            if (marked && c.cut != RemovalCut::KillBeforeTheIndex && ++opens == c.atOpen)
+                end();
+        });
+        pelmr_test::OpenGate indexGate(reports.string(), [&](const std::string& path, int) {
+            if (!marked || c.cut != RemovalCut::KillBeforeTheIndex)
+                return;
+            if (std::regex_match(path, reportTemp))
+                rewritten = true;
+            else if (rewritten && std::regex_match(path, indexTemp))
+                end();
+        });
+        if (!markGate.Ready() || !dupGate.Ready() || !indexGate.Ready())
+            GTEST_SKIP() << "no fanotify permission events here";
+        RunResult r = Server({"-server_execute_command", "Clean"});
+        ASSERT_TRUE(ended) << "the removal opened " << opens << " duplicates; " << r.out;
+        if (c.cut == RemovalCut::Stop)
+            StopServer();
+        else {
+            waitpid(m_server, nullptr, 0);
+            m_server = -1;
+        }
+    }
+    const std::vector<std::string> files = ReportFiles(reports);
+    ASSERT_EQ(files.size(), 1u);
+    const fs::path reportFile = reports / files[0];
+    const std::set<int> onDisk = PairsOnDisk(), before = SetsOf(reportFile);
+    ASSERT_NE(before, std::set<int>{-1});
+    if (c.cut == RemovalCut::KillBeforeTheIndex) {
+        ASSERT_TRUE(onDisk.empty());
+    } else if (c.cut == RemovalCut::Kill && c.atOpen > 1) {
+        ASSERT_LT(onDisk.size(), static_cast<std::size_t>(kPairs)) << "no duplicate was removed";
+        ASSERT_FALSE(onDisk.empty()) << "the removal ended before the server did";
+    }
+
+    const fs::path away = Path(c.away);
+    TakeAway(away);
+    StartServer();
+    // Nothing is taken out for an absence: what the report held stays.
+    EXPECT_EQ(SetsOf(reportFile), before);
+    EXPECT_EQ(ListedFigure(), FigureOf(before.size()));
+    if (before != onDisk) {
+        EXPECT_TRUE(Contains(ServerOutput(), Path("work/dups/b").string())) << ServerOutput();
+    }
+    StopServer();
+
+    PutBack(away);
+    StartServer();
+    EXPECT_EQ(SetsOf(reportFile), onDisk);
+    EXPECT_EQ(ListedFigure(), FigureOf(onDisk.size()));
+    EXPECT_TRUE(fs::is_empty(marks));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, PelimorRemovalCut,
+                         testing::Values(CutCase{"KillAtTheFirstRemoval", RemovalCut::Kill, 1},
+                                         CutCase{"KillAfterSomeRemovals", RemovalCut::Kill, 120},
+                                         CutCase{"KillAfterSomeRemovals_DuplicatesFolderCovered", RemovalCut::Kill, 120,
+                                                 "work/dups/b"},
+                                         CutCase{"StopAfterSomeRemovals", RemovalCut::Stop, 120},
+                                         CutCase{"KillBeforeTheIndex", RemovalCut::KillBeforeTheIndex, 0}),
+                         [](const testing::TestParamInfo<CutCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
 // Deleting a report whose index cannot be written, or whose file cannot be

@@ -291,32 +291,142 @@ TEST_F(DupReportManagerTest, HeldRewriteIsTheServedFileAndSurvivesAStopAndAKill)
     EXPECT_EQ(path, File(id).string());
 }
 
-// A removal marks the report it acts on; a store that starts and finds the
-// mark without a kept copy (the server ended before either the file or a
-// copy could take the rewrite) takes out of the report the files gone from
-// the disk, here every one, and writes it. A mark taken back (the removal
-// changed nothing) leaves the report as it is.
-TEST_F(DupReportManagerTest, MarkedRewriteWithoutACopyIsMendedFromTheDisk)
+// A removal marks the report it acts on, naming the folders of its files.
+// The two folders "one" and "two" hold a set each, and a set spans both; a
+// removal took a duplicate of each set and the server ended before the
+// report was written. What happened to "two" before the start decides:
+// a folder that is still the one the removal saw proves its missing files
+// gone; one away (a disk not mounted) or another one in its place (an empty
+// mount point, a bind mount) proves nothing, so the sets with files there
+// stay, the warning names it, and the mark stays until a start finds it
+// back. A mark without folders (a removal whose disk took no more) proves a
+// folder by the searched folder it is in, there and not empty.
+enum class FolderTwo { Present, Away, Replaced };
+
+struct MarkCase {
+    const char* name;
+    FolderTwo two;
+    bool markNamesFolders;
+    std::set<std::string> keptAtStart; // the sets' first files after the start
+};
+
+void PrintTo(const MarkCase& c, std::ostream* os)
 {
-    const SCA_ULONG acted = Add("acted"), untouched = Add("untouched");
-    const fs::path marks = fs::path(m_dir) / "rewritten";
-    m_manager->BeginRewrite(acted);
-    m_manager->BeginRewrite(untouched);
-    m_manager->EndRewrite(untouched);
+    *os << c.name;
+}
+
+class DupReportMarkTest : public DupReportManagerTest, public testing::WithParamInterface<MarkCase> {
+protected:
+    std::set<std::string> SetsOf(SCA_ULONG id)
+    {
+        SCA_DupReport r(m_product.get(), m_user.get(), nullptr);
+        SCA_ULONG error = 0;
+        std::set<std::string> sets;
+        if (!r.Load(File(id).c_str(), nullptr, 1, &error))
+            return {"<unreadable>"};
+        for (auto& item : *r.GetSetList())
+            sets.insert(item.element->GetFileList()->GetHead()->element->GetName());
+        return sets;
+    }
+};
+
+TEST_P(DupReportMarkTest, TakesOutOnlyWhatAFolderStillThereProvesGone)
+{
+    const MarkCase& c = GetParam();
+    const fs::path one = Path("in/one"), two = Path("in/two"), away = Path("in/two.away");
+    for (const char* name : {"in/one/a1", "in/one/b1", "in/two/a2", "in/two/b2", "in/one/a3", "in/two/b3"})
+        WriteFile(name, "x");
+    SCA_DupReport r(m_product.get(), m_user.get(), nullptr);
+    Fill(r, "marked");
+    r.DeleteSet(r.GetSetList()->GetHead()->id);
+    AddTestSet(r, 1, {{one.string(), "a1"}, {one.string(), "b1"}});
+    AddTestSet(r, 1, {{two.string(), "a2"}, {two.string(), "b2"}});
+    AddTestSet(r, 1, {{one.string(), "a3"}, {two.string(), "b3"}});
+    ASSERT_TRUE(r.GetInputs()->AddItemToTail(0, Path("in").c_str()));
+    r.UpdateSelectedCounters();
+    SCA_ULONG id = SCA_NONE;
+    ASSERT_EQ(m_manager->AddReport(nullptr, &r, &id, nullptr), 1);
+    const fs::path mark = fs::path(m_dir) / "rewritten" / File(id).replace_extension(".pending").filename();
+    m_manager->BeginRewrite(id, c.markNamesFolders ? &r : nullptr);
+    ASSERT_TRUE(fs::exists(mark));
+    for (const char* name : {"in/one/b1", "in/two/b2", "in/two/b3"})
+        fs::remove(Path(name));
+    if (c.two == FolderTwo::Away || c.two == FolderTwo::Replaced)
+        fs::rename(two, away);
+    if (c.two == FolderTwo::Replaced)
+        fs::create_directories(two);
+
+    ReportCatcher catcher;
+    Restart();
+    EXPECT_EQ(SetsOf(id), c.keptAtStart);
+    SCA_DupReportInfo entry;
+    ASSERT_EQ(m_manager->GetReportInfo(0, id, &entry), 1);
+    EXPECT_EQ(entry.GetDupSets(), c.keptAtStart.size());
+    const bool unchecked = c.two == FolderTwo::Away || c.two == FolderTwo::Replaced;
+    EXPECT_EQ(catcher.Has(SCA_LEVEL_WARNING, "its folder " + two.string() + " cannot be checked"), unchecked);
+    EXPECT_EQ(fs::exists(mark), unchecked);
+    if (!unchecked)
+        return;
+
+    // The folder back: the next start finishes the mend.
+    fs::remove(two);
+    fs::rename(away, two);
+    Restart();
+    EXPECT_TRUE(SetsOf(id).empty());
+    ASSERT_EQ(m_manager->GetReportInfo(0, id, &entry), 1);
+    EXPECT_EQ(entry.GetDupSets(), 0u);
+    EXPECT_FALSE(fs::exists(mark));
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, DupReportMarkTest,
+                         testing::Values(MarkCase{"Present", FolderTwo::Present, true, {}},
+                                         MarkCase{"Away", FolderTwo::Away, true, {"a2", "a3"}},
+                                         MarkCase{"ReplacedByAnEmptyFolder", FolderTwo::Replaced, true, {"a2", "a3"}},
+                                         MarkCase{"MarkNamesNoFolder_Present", FolderTwo::Present, false, {}},
+                                         MarkCase{"MarkNamesNoFolder_Away", FolderTwo::Away, false, {"a2", "a3"}}),
+                         [](const testing::TestParamInfo<MarkCase>& info) { return std::string(info.param.name); });
+
+// A mark taken back (the removal changed nothing) leaves the report as it
+// is, whatever is missing from the disk.
+TEST_F(DupReportManagerTest, MarkTakenBackLeavesTheReportAsItIs)
+{
+    SCA_DupReport r(m_product.get(), m_user.get(), nullptr);
+    Fill(r, "untouched");
+    SCA_ULONG id = SCA_NONE;
+    ASSERT_EQ(m_manager->AddReport(nullptr, &r, &id, nullptr), 1);
+    m_manager->BeginRewrite(id, &r);
+    m_manager->EndRewrite(id);
     Restart();
     SCA_DupReportInfo entry;
-    ASSERT_EQ(m_manager->GetReportInfo(0, acted, &entry), 1);
-    EXPECT_EQ(entry.GetDupSets(), 0u);
-    ASSERT_EQ(m_manager->GetReportInfo(0, untouched, &entry), 1);
+    ASSERT_EQ(m_manager->GetReportInfo(0, id, &entry), 1);
     EXPECT_EQ(entry.GetDupSets(), 1u);
-    SCA_DupReport onDisk(m_product.get(), m_user.get(), nullptr);
+    EXPECT_TRUE(fs::is_empty(fs::path(m_dir) / "rewritten"));
+}
+
+// A report file rewritten after the index was (the server ended between the
+// two writes) gives the list its figures at the next start; the index file
+// takes them too.
+TEST_F(DupReportManagerTest, StartTakesTheListsFiguresFromAReportWrittenAfterTheIndex)
+{
+    const SCA_ULONG id = Add("behind"), other = Add("other");
+    SCA_DupReport left(m_product.get(), m_user.get(), nullptr);
+    ASSERT_EQ(m_manager->LoadReport(0, id, &left, nullptr), 1);
+    ASSERT_EQ(left.DeleteSet(left.GetSetList()->GetHead()->id), 1);
+    SCA_DupReportInfo before;
+    ASSERT_EQ(m_manager->GetReportInfo(0, id, &before), 1);
+    ASSERT_NE(before.GetDupFiles(), left.GetDupFiles());
     SCA_ULONG error = 0;
-    ASSERT_EQ(onDisk.Load(File(acted).c_str(), nullptr, 1, &error), 1);
-    EXPECT_EQ(onDisk.GetDupSetCount(), 0u);
-    EXPECT_TRUE(fs::is_empty(marks));
-    Restart();
-    ASSERT_EQ(m_manager->GetReportInfo(0, untouched, &entry), 1);
-    EXPECT_EQ(entry.GetDupSets(), 1u);
+    ASSERT_EQ(left.Save(File(id).c_str(), nullptr, &error), 1);
+    for (int start = 0; start < 2; ++start) {
+        Restart();
+        SCA_DupReportInfo entry;
+        ASSERT_EQ(m_manager->GetReportInfo(0, id, &entry), 1);
+        EXPECT_EQ(entry.GetDupSets(), 0u) << start;
+        EXPECT_EQ(entry.GetDupFiles(), left.GetDupFiles()) << start;
+        EXPECT_EQ(entry.GetDiskSpace(), left.GetDiskSpace()) << start;
+        ASSERT_EQ(m_manager->GetReportInfo(0, other, &entry), 1);
+        EXPECT_EQ(entry.GetDupSets(), 1u) << start;
+    }
 }
 
 // --- Deletes. ------------------------------------------------------------
