@@ -300,7 +300,8 @@ TEST_F(DupReportManagerTest, HeldRewriteIsTheServedFileAndSurvivesAStopAndAKill)
 // mount point, a bind mount) proves nothing, so the sets with files there
 // stay, the warning names it, and the mark stays until a start finds it
 // back. A mark without folders (a removal whose disk took no more) proves a
-// folder by the searched folder it is in, there and not empty.
+// folder by the searched folder it is in, there and not empty (an empty
+// mount point proves nothing).
 enum class FolderTwo { Present, Away, Replaced };
 
 struct MarkCase {
@@ -342,7 +343,8 @@ TEST_P(DupReportMarkTest, TakesOutOnlyWhatAFolderStillThereProvesGone)
     AddTestSet(r, 1, {{one.string(), "a1"}, {one.string(), "b1"}});
     AddTestSet(r, 1, {{two.string(), "a2"}, {two.string(), "b2"}});
     AddTestSet(r, 1, {{one.string(), "a3"}, {two.string(), "b3"}});
-    ASSERT_TRUE(r.GetInputs()->AddItemToTail(0, Path("in").c_str()));
+    ASSERT_TRUE(r.GetInputs()->AddItemToTail(0, one.c_str()));
+    ASSERT_TRUE(r.GetInputs()->AddItemToTail(0, two.c_str()));
     r.UpdateSelectedCounters();
     SCA_ULONG id = SCA_NONE;
     ASSERT_EQ(m_manager->AddReport(nullptr, &r, &id, nullptr), 1);
@@ -378,13 +380,15 @@ TEST_P(DupReportMarkTest, TakesOutOnlyWhatAFolderStillThereProvesGone)
     EXPECT_FALSE(fs::exists(mark));
 }
 
-INSTANTIATE_TEST_SUITE_P(Folders, DupReportMarkTest,
-                         testing::Values(MarkCase{"Present", FolderTwo::Present, true, {}},
-                                         MarkCase{"Away", FolderTwo::Away, true, {"a2", "a3"}},
-                                         MarkCase{"ReplacedByAnEmptyFolder", FolderTwo::Replaced, true, {"a2", "a3"}},
-                                         MarkCase{"MarkNamesNoFolder_Present", FolderTwo::Present, false, {}},
-                                         MarkCase{"MarkNamesNoFolder_Away", FolderTwo::Away, false, {"a2", "a3"}}),
-                         [](const testing::TestParamInfo<MarkCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Folders, DupReportMarkTest,
+    testing::Values(MarkCase{"Present", FolderTwo::Present, true, {}},
+                    MarkCase{"Away", FolderTwo::Away, true, {"a2", "a3"}},
+                    MarkCase{"ReplacedByAnEmptyFolder", FolderTwo::Replaced, true, {"a2", "a3"}},
+                    MarkCase{"MarkNamesNoFolder_Present", FolderTwo::Present, false, {}},
+                    MarkCase{"MarkNamesNoFolder_Away", FolderTwo::Away, false, {"a2", "a3"}},
+                    MarkCase{"MarkNamesNoFolder_ReplacedByAnEmptyFolder", FolderTwo::Replaced, false, {"a2", "a3"}}),
+    [](const testing::TestParamInfo<MarkCase>& info) { return std::string(info.param.name); });
 
 // A mark taken back (the removal changed nothing) leaves the report as it
 // is, whatever is missing from the disk.
