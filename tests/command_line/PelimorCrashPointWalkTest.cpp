@@ -61,9 +61,13 @@ enum class WritePath {
     ConfigurationSave,
 };
 
+// A path's points are shared out among shards, each its own test with its
+// own data root and server: point k goes to shard k mod shards.
 struct WalkCase {
-    const char* name;
+    std::string name;
     WritePath path;
+    int shard = 0;
+    int shards = 1;
 };
 
 void PrintTo(const WalkCase& c, std::ostream* os)
@@ -393,11 +397,19 @@ protected:
         case WritePath::RemovalRewrite:
             EXPECT_EQ(now.size(), before.size() + 1) << when << ": the run said Ok\n" << Describe(now);
             if (path == WritePath::CommandSaveToFile) {
-                EXPECT_GT(fs::exists(Path("saved/photos.html")) ? fs::file_size(Path("saved/photos.html")) : 0, 0u)
-                    << when;
+                // The saved page is whole: it ends its document.
+                EXPECT_TRUE(Contains(ReadFile(Path("saved/photos.html")), "</html>")) << when << ": the run said Ok";
             }
             if (path == WritePath::CommandSaveToDatabase) {
-                EXPECT_GT(fs::exists(Path("db/reports.db")) ? fs::file_size(Path("db/reports.db")) : 0, 0u) << when;
+                // The database holds the report: an export from it finds it.
+                fs::remove_all(Path("exported"));
+                fs::create_directories(Path("exported"));
+                RunResult r =
+                    Door({"-server_export_reports", "-reports_dir", Path("exported").string(), "-mode", "SQL"});
+                EXPECT_EQ(r.code, 0) << when << "\n" << r.out;
+                EXPECT_EQ(std::distance(fs::directory_iterator(Path("exported")), fs::directory_iterator()), 1)
+                    << when << ": the run said Ok\n"
+                    << r.out;
             }
             break;
         case WritePath::Import:
@@ -517,12 +529,14 @@ TEST_P(CrashPointWalk, EveryPointKeepsWhatWasStored)
     std::string list;
     for (const std::string& p : points)
         list += "  " + p + "\n";
-    std::printf("%s: %zu points\n%s", c.name, points.size(), list.c_str());
+    std::printf("%s: %zu points\n%s", c.name.c_str(), points.size(), list.c_str());
 
     int kills = 0;
     std::vector<long> failedAt;
     int failures = testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
     for (long at = 1; at <= static_cast<long>(points.size()); ++at) {
+        if (at % c.shards != c.shard)
+            continue;
         const std::string when = "killed before point " + points[at - 1];
         Reset();
         fs::remove(Path("points.log"));
@@ -604,20 +618,38 @@ TEST_P(CrashPointWalk, EveryPointKeepsWhatWasStored)
     std::string failed;
     for (long at : failedAt)
         failed += " " + std::to_string(at);
-    std::printf("%s: %zu points, %d kills, failed at:%s\n", c.name, points.size(), kills,
+    std::printf("%s: %zu points, %d kills, failed at:%s\n", c.name.c_str(), points.size(), kills,
                 failed.empty() ? " none" : failed.c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, CrashPointWalk,
-    testing::Values(WalkCase{"CommandReport", WritePath::CommandReport},
-                    WalkCase{"CommandSaveToFile", WritePath::CommandSaveToFile},
-                    WalkCase{"CommandSaveToDatabase", WritePath::CommandSaveToDatabase},
-                    WalkCase{"RemovalRewrite", WritePath::RemovalRewrite}, WalkCase{"Import", WritePath::Import},
-                    WalkCase{"ArchiveAll", WritePath::ArchiveAll}, WalkCase{"DeleteReport", WritePath::DeleteReport},
-                    WalkCase{"DeleteOld", WritePath::DeleteOld}, WalkCase{"Restore", WritePath::Restore},
-                    WalkCase{"ConfigurationSave", WritePath::ConfigurationSave}),
-    [](const testing::TestParamInfo<WalkCase>& info) { return std::string(info.param.name); });
+// The path, and how many shards its points are shared among (the database
+// path makes fifty and more, most of them SQLite's journal).
+std::vector<WalkCase> Cases()
+{
+    const std::vector<std::tuple<const char*, WritePath, int>> paths{
+        {"CommandReport", WritePath::CommandReport, 1},
+        {"CommandSaveToFile", WritePath::CommandSaveToFile, 2},
+        {"CommandSaveToDatabase", WritePath::CommandSaveToDatabase, 6},
+        {"RemovalRewrite", WritePath::RemovalRewrite, 2},
+        {"Import", WritePath::Import, 2},
+        {"ArchiveAll", WritePath::ArchiveAll, 2},
+        {"DeleteReport", WritePath::DeleteReport, 1},
+        {"DeleteOld", WritePath::DeleteOld, 1},
+        {"Restore", WritePath::Restore, 1},
+        {"ConfigurationSave", WritePath::ConfigurationSave, 1},
+    };
+    std::vector<WalkCase> out;
+    for (const auto& [name, path, shards] : paths)
+        for (int shard = 0; shard < shards; ++shard)
+            out.push_back(WalkCase{shards == 1 ? std::string(name)
+                                               : std::string(name) + "_" + std::to_string(shard + 1) + "of" +
+                                                     std::to_string(shards),
+                                   path, shard, shards});
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, CrashPointWalk, testing::ValuesIn(Cases()),
+                         [](const testing::TestParamInfo<WalkCase>& info) { return info.param.name; });
 
 } // namespace crash_point_walk
 
