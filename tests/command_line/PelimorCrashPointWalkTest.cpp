@@ -164,6 +164,19 @@ protected:
             all);
     }
 
+    // Launch, waiting for the end of the start. A port another test took
+    // since it was drawn is exchanged for a fresh one: the certificate is
+    // the data root's, so pelimor's pin of it holds on the new port.
+    std::unique_ptr<ServerProcess> Start(const std::vector<std::string>& env = {})
+    {
+        for (int attempt = 1;; ++attempt) {
+            auto server = Launch(env);
+            if (Up(*server) || attempt == 5 || !pelmr_test::SaysPortTaken(server->Output(), m_port))
+                return server;
+            m_port = pelmr_test::FreePort();
+        }
+    }
+
     // True once the server has finished its start; false when it ended.
     static bool Up(ServerProcess& server)
     {
@@ -267,7 +280,7 @@ protected:
             ASSERT_TRUE(user.GetCommandList()->AddCommand(&command, &id));
             ASSERT_TRUE(user.SaveConfig(nullptr));
         }
-        auto server = Launch();
+        auto server = Start();
         ASSERT_TRUE(Up(*server)) << server->Output();
         // A sealed secret to keep: a server user's password.
         RunResult r = Door({"-server_add_user", "-user_name", "bob", "-user_password", "Bob-s3cret"});
@@ -508,7 +521,7 @@ TEST_P(CrashPointWalk, EveryPointKeepsWhatWasStored)
     // The listing before the door and after it, with the points between.
     Listing before, after;
     {
-        auto server = Launch();
+        auto server = Start();
         ASSERT_TRUE(Up(*server)) << server->Output();
         before = CheckedListing("before the door");
         ASSERT_EQ(server->Stop(), 0);
@@ -516,7 +529,7 @@ TEST_P(CrashPointWalk, EveryPointKeepsWhatWasStored)
     Reset();
     fs::remove(Path("points.log"));
     {
-        auto server = Launch(HookEnv(0));
+        auto server = Start(HookEnv(0));
         ASSERT_TRUE(Up(*server)) << server->Output();
         RunResult r = ArmedDoor(c.path, *server);
         ASSERT_EQ(r.code, 0) << r.out;
@@ -542,7 +555,7 @@ TEST_P(CrashPointWalk, EveryPointKeepsWhatWasStored)
         fs::remove(Path("points.log"));
         RunResult door;
         {
-            auto server = Launch(HookEnv(at));
+            auto server = Start(HookEnv(at));
             ASSERT_TRUE(Up(*server)) << server->Output();
             door = ArmedDoor(c.path, *server);
             server->WaitExit(std::chrono::seconds(10));
@@ -560,7 +573,7 @@ TEST_P(CrashPointWalk, EveryPointKeepsWhatWasStored)
         // Started as it was left.
         Listing now;
         {
-            auto server = Launch();
+            auto server = Start();
             ASSERT_TRUE(Up(*server)) << when << "\n" << server->Output();
             now = CheckedListing(when);
             CheckReports(c.path, before, after, now, when);
@@ -577,7 +590,7 @@ TEST_P(CrashPointWalk, EveryPointKeepsWhatWasStored)
         fs::rename(Path("data"), Path("data.away"));
         {
             const std::string away = when + ", the searched folder away";
-            auto server = Launch();
+            auto server = Start();
             EXPECT_TRUE(Up(*server)) << away << "\n" << server->Output();
             if (!server->HasExited()) {
                 Listing whileAway = CheckedListing(away);
@@ -588,7 +601,7 @@ TEST_P(CrashPointWalk, EveryPointKeepsWhatWasStored)
         fs::rename(Path("data.away"), Path("data"));
         {
             const std::string back = when + ", the searched folder back";
-            auto server = Launch();
+            auto server = Start();
             EXPECT_TRUE(Up(*server)) << back << "\n" << server->Output();
             if (!server->HasExited()) {
                 Listing again = CheckedListing(back);
@@ -602,7 +615,7 @@ TEST_P(CrashPointWalk, EveryPointKeepsWhatWasStored)
         CopyTree(Path("killed"), Root());
         if (fs::exists(Root() / "secret.key")) {
             fs::rename(Root() / "secret.key", Path("secret.key.away"));
-            auto server = Launch();
+            auto server = Start();
             CheckSealedKept(sealed, *server, when + ", the key file away");
             std::error_code ec;
             fs::remove(Root() / "secret.key", ec);
