@@ -578,6 +578,11 @@ TEST_P(CrashPointWalk, EveryPointKeepsWhatWasStored)
             now = CheckedListing(when);
             CheckReports(c.path, before, after, now, when);
             CheckDoorHeld(c.path, door, before, now, when);
+            // The settings made before the door: its command and its user.
+            RunResult commands = Door({"-server_show_commands"});
+            EXPECT_TRUE(Contains(commands.out, " - Photos ")) << when << "\n" << commands.out;
+            RunResult users = Door({"-server_show_users"});
+            EXPECT_TRUE(Contains(users.out, "bob")) << when << "\n" << users.out;
             EXPECT_EQ(server->Stop(), 0) << when;
             std::multiset<std::string> kept = SealedValues(Root(), Path("secret.key.kept"));
             EXPECT_TRUE(kept == sealed || (c.path == WritePath::Restore && kept == finalSealed))
