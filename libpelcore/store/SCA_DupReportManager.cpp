@@ -175,6 +175,7 @@ int SCA_DupReportManager::Init()
         ok = RebuildIndex(code == SCA_CFG_ERR_FORMAT);
     }
     RaiseIdsAboveFiles();
+    ListUnlistedFiles();
     // Rewritten reports still waiting for their files describe the disk.
     for (const auto& [id, report] : m_unsaved)
         m_index.UpdateReportFigures(id, report.get());
@@ -685,6 +686,62 @@ void SCA_DupReportManager::RaiseIdsAboveFiles()
             m_index.RaiseNextReportId(id + 1);
     }
     ::closedir(dir);
+}
+
+void SCA_DupReportManager::ListUnlistedFiles()
+{
+    const char* dirName = m_user ? m_user->GetReportsDirectory() : "";
+    DIR* dir = ::opendir(dirName);
+    if (!dir)
+        return;
+    std::map<SCA_ULONG, std::string> unlisted;
+    while (dirent* entry = ::readdir(dir)) {
+        SCA_ULONG id = 0;
+        if (!ParseReportFileName(entry->d_name, &id))
+            continue;
+        bool listed = false;
+        for (SCA_ListItem<SCA_DupReportInfo*>& item : m_index)
+            listed = listed || item.element->GetReportId() == id ||
+                     std::strcmp(BaseName(item.element->GetFileName()), entry->d_name) == 0;
+        if (!listed)
+            unlisted[id] = std::string(dirName) + "/" + entry->d_name;
+    }
+    ::closedir(dir);
+    int added = 0;
+    for (const auto& [id, path] : unlisted) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if (st.st_size == 0) {
+            // A name claimed for a report whose save never came: it holds
+            // nothing.
+            if (::unlink(path.c_str()) == 0)
+                SCA_REPORT(SCA_LEVEL_WARNING,
+                           "SCA_DupReportManager::Init: removed the empty report file %s, left by a store that was "
+                           "killed",
+                           path.c_str());
+            continue;
+        }
+        // A whole report the index does not list yet (a store or a delete
+        // killed between its file and its index entry) is listed again
+        // rather than lost.
+        SCA_DupReport report(m_config, m_user, m_settings);
+        SCA_ULONG error = 0;
+        if (!report.Load(path.c_str(), nullptr, 0, &error)) {
+            SCA_REPORT(SCA_LEVEL_ERROR,
+                       "SCA_DupReportManager::Init: Report file %s is not listed and cannot be read; it is left "
+                       "as it is",
+                       path.c_str());
+            continue;
+        }
+        if (!m_index.AddReportWithId(nullptr, &report, path.c_str(), id))
+            continue;
+        SCA_REPORT(SCA_LEVEL_WARNING, "SCA_DupReportManager::Init: Report file %s was not listed; it is listed again",
+                   path.c_str());
+        added = 1;
+    }
+    if (added)
+        SaveIndexLocked();
 }
 
 int SCA_DupReportManager::ClaimReportFile(SCA_ULONG* reportId, std::string* path, dev_t* device, ino_t* inode)

@@ -188,6 +188,10 @@ private:
     // Removes a file this manager created, when it is still that file.
     static void RemoveOwnFile(const std::string& path, dev_t device, ino_t inode);
     void RaiseIdsAboveFiles();
+    // At Init, under the lock: a report file of the store's own name that
+    // the index does not list is listed from its header; an empty one (a
+    // claimed name whose save never came) is removed.
+    void ListUnlistedFiles();
     // Fills the empty index from the headers of the report files of the
     // directory (each under the id of its name), names every file it cannot
     // read, and saves the index. Without a report file a missing index
