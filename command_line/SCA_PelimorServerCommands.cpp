@@ -337,7 +337,11 @@ int SCA_Pelimor::ServerPauseCommand()
 int SCA_Pelimor::ServerResumeCommand()
 {
     static const NamedAction kAction = {
-        [](SCA_ULONG status, SCA_ULONG taskId) { return status == SCA_STATUS_PAUSED && taskId != SCA_NONE; },
+        // A running command is asked too: the server says why it is not
+        // resumed (not paused, or finishing its report save).
+        [](SCA_ULONG status, SCA_ULONG taskId) {
+            return (status == SCA_STATUS_PAUSED || status == SCA_STATUS_RUNNING) && taskId != SCA_NONE;
+        },
         [](SCA_Pelimor*, SCA_PelimorInterface* client, SCA_ULONG, SCA_ULONG taskId) {
             return client->ResumeTask(taskId);
         },

@@ -346,8 +346,10 @@ int SCA_PelimorAgent::PauseCommand(SCA_ULONG CommandId)
 
 int SCA_PelimorAgent::ResumeCommand(SCA_ULONG CommandId)
 {
-    static const SCA_ULONG acts[] = {SCA_STATUS_PAUSED};
-    return ControlCommandTask("ResumeCommand", CommandId, SCA_DUP_CMD_RESUME_TASK, acts, 1, "Cannot Resume Task - %lu");
+    // A running command is asked too: the task manager says why it is not
+    // resumed (not paused, or finishing its report save).
+    static const SCA_ULONG acts[] = {SCA_STATUS_PAUSED, SCA_STATUS_RUNNING};
+    return ControlCommandTask("ResumeCommand", CommandId, SCA_DUP_CMD_RESUME_TASK, acts, 2, "Cannot Resume Task - %lu");
 }
 
 int SCA_PelimorAgent::StopCommand(SCA_ULONG CommandId)
@@ -389,8 +391,8 @@ int SCA_PelimorAgent::PauseTask(SCA_ULONG TaskId)
 
 int SCA_PelimorAgent::ResumeTask(SCA_ULONG TaskId)
 {
-    static const SCA_ULONG acts[] = {SCA_STATUS_PAUSED};
-    return ControlTask("ResumeTask", TaskId, SCA_DUP_CMD_RESUME_TASK, acts, 1, "Cannot Resume Task - %lu");
+    static const SCA_ULONG acts[] = {SCA_STATUS_PAUSED, SCA_STATUS_RUNNING};
+    return ControlTask("ResumeTask", TaskId, SCA_DUP_CMD_RESUME_TASK, acts, 2, "Cannot Resume Task - %lu");
 }
 
 int SCA_PelimorAgent::StopTask(SCA_ULONG TaskId)
@@ -402,5 +404,13 @@ int SCA_PelimorAgent::StopTask(SCA_ULONG TaskId)
 
 int SCA_PelimorAgent::StopAllTasks()
 {
-    return m_service->StopAllTasks(0);
+    // A run that could not be stopped whole is named with what happened to
+    // it, as the answer's refusal.
+    std::string notStopped;
+    if (!m_service->StopAllTasks(0, {}, &notStopped))
+        return 0;
+    if (notStopped.empty())
+        return 1;
+    SCA_REPORT(SCA_LEVEL_ERROR, "%s", SCA_ShownText(notStopped).c_str());
+    return 0;
 }

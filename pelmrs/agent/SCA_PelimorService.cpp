@@ -770,7 +770,10 @@ int SCA_PelimorService::StartCommand(SCA_ULONG commandId, SCA_ULONG startMode, S
         d->SetDebugLevel(debugLevel);
     };
     if (!Ask(agentId, SCA_DUP_CMD_START_SCAN, commandId, SCA_DUP_TASK_WAIT_LONG, prepare, &data, wait)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot start command - %s", SCA_ShownText(cmd.name).c_str());
+        // The task manager's reason, where it gave one, goes with the words.
+        std::string reason = data && data->GetResult() == 0 ? data->GetRefusal() : std::string();
+        SCA_REPORT(SCA_LEVEL_ERROR, "%s",
+                   SCA_WithReason("Cannot start command - " + SCA_ShownText(cmd.name), reason).c_str());
         return 0;
     }
     *taskId = data->GetTaskId();
@@ -778,14 +781,17 @@ int SCA_PelimorService::StartCommand(SCA_ULONG commandId, SCA_ULONG startMode, S
     return 1;
 }
 
-int SCA_PelimorService::StopAllTasks(SCA_ULONG debugLevel, const Waiter& wait)
+int SCA_PelimorService::StopAllTasks(SCA_ULONG debugLevel, const Waiter& wait, std::string* notStopped)
 {
+    SCA_DupTaskDataRef data;
     if (!Ask(
             0, SCA_DUP_CMD_STOP_ALL, SCA_NONE, SCA_DUP_TASK_WAIT_SHORT,
-            [&](SCA_DupTaskData* d) { d->SetDebugLevel(debugLevel); }, nullptr, wait)) {
+            [&](SCA_DupTaskData* d) { d->SetDebugLevel(debugLevel); }, &data, wait)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::StopAllTasks: Cannot Stop Running Tasks");
         return 0;
     }
+    if (notStopped)
+        *notStopped = data->GetNotStopped();
     return 1;
 }
 

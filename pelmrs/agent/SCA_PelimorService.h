@@ -239,7 +239,10 @@ public:
     std::vector<std::string> JobsNaming(SCA_ULONG commandId);
     int StartCommand(SCA_ULONG commandId, SCA_ULONG startMode, SCA_ULONG debugLevel, SCA_ULONG agentId,
                      SCA_ULONG* taskId, const Waiter& wait = {});
-    int StopAllTasks(SCA_ULONG debugLevel, const Waiter& wait = {});
+    // Stops every active run. A run finishing its report save goes on with
+    // the save but nothing after it runs: such runs are named in
+    // *notStopped (joined by ". ", "" when every run stopped) when given.
+    int StopAllTasks(SCA_ULONG debugLevel, const Waiter& wait = {}, std::string* notStopped = nullptr);
     // A report of the store; a command whose last report it was no longer
     // names it (saved).
     // Deletes a report; why it could not be, in *reason when given.

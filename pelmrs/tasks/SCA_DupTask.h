@@ -122,6 +122,13 @@ public:
     SCA_DupTaskFinish CompleteFinish();
     const SCA_DupTaskFinish& GetFinish() const { return m_finish; }
 
+    // Set when a stop came while the finish of a run that ended by itself
+    // saves its report: the save goes on, nothing that would follow it
+    // (the removal of an Execute Actions command) starts, and the run ends
+    // canceled. Only the task manager's thread reads and writes it.
+    int IsFollowUpCanceled() const { return m_followUpCanceled; }
+    void CancelFollowUp() { m_followUpCanceled = 1; }
+
     // Set when the task is to be deleted as soon as its finish completes.
     int IsDeleteRequested() const { return m_deleteRequested; }
     void SetDeleteRequested(int v) { m_deleteRequested = v; }
@@ -154,4 +161,5 @@ private:
     std::atomic<int> m_finishStopped{0};
     SCA_DupTaskFinish m_finish;
     int m_deleteRequested = 0;
+    int m_followUpCanceled = 0;
 };

@@ -59,11 +59,17 @@ public:
     SCA_ConfigObj* DetachOutput() { return m_output.release(); }
     SCA_ConfigObj* DetachTaskList() { return m_taskList.release(); }
 
-    // Why the thread refused, in its own words, where it has them (a stop
-    // of a run that is finishing its report save); "" otherwise. Written
-    // before the result, read once the result is 0.
+    // Why the thread refused, in its own words, where it has them (a stop,
+    // pause or resume of a run that is finishing its report save, a start
+    // whose command cannot run); "" otherwise. Written before the result,
+    // read once the result is 0.
     const std::string& GetRefusal() const { return m_refusal; }
     void SetRefusal(std::string text) { m_refusal = std::move(text); }
+    // What a Stop All that answered 1 could not do whole: one line per run
+    // it did not stop ("NAME - the report is being saved; ..."), joined by
+    // ". "; "" when every run stopped. Written before the result.
+    const std::string& GetNotStopped() const { return m_notStopped; }
+    void SetNotStopped(std::string text) { m_notStopped = std::move(text); }
 
     SCA_Event* GetEvent() { return &m_event; }
 
@@ -81,6 +87,7 @@ private:
     std::unique_ptr<SCA_ConfigObj> m_taskList;
     std::unique_ptr<SCA_ConfigObj> m_output;
     std::string m_refusal;
+    std::string m_notStopped;
     SCA_Event m_event{0, 0};
 };
 

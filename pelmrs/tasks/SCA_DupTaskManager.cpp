@@ -355,7 +355,7 @@ void SCA_DupTaskManager::CheckMemory()
     if (available < minimum) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Not enough system memory (less than " SCA_FMT_UL " MB)", minimumMb);
         SCA_REPORT(SCA_LEVEL_ERROR, "Canceling all running tasks ...");
-        DoStopAllTasks();
+        DoStopAllTasks(nullptr);
     }
 }
 
@@ -369,19 +369,25 @@ int SCA_DupTaskManager::HandleCommand(tagSCA_DUP_TASK_CMD* cmd)
         SCA_ULONG taskId = 0;
         SCA_ULONG startMode = data ? data->GetStartMode() : 0;
         SCA_ULONG debugLevel = data ? data->GetDebugLevel() : 0;
+        // A start that fails answers with its first error (an input
+        // directory that is gone, a report that cannot be read): the
+        // caller's words then carry the reason.
+        SCA_ThreadErrors errors;
         int ok = cmd->code == SCA_DUP_CMD_START_SCAN ? DoStartScanTask(cmd->argument, startMode, debugLevel, &taskId)
                                                      : DoCreateProcTask(cmd->argument, startMode, debugLevel, &taskId);
         if (ok && data)
             data->SetTaskId(taskId);
+        else if (data)
+            data->SetRefusal(errors.First());
         return ok;
     }
-    case SCA_DUP_CMD_PAUSE_TASK: return DoPauseTask(cmd->argument);
-    case SCA_DUP_CMD_RESUME_TASK: return DoResumeTask(cmd->argument);
+    case SCA_DUP_CMD_PAUSE_TASK: return DoPauseTask(cmd->argument, data);
+    case SCA_DUP_CMD_RESUME_TASK: return DoResumeTask(cmd->argument, data);
     case SCA_DUP_CMD_GET_RESULTS:
     case SCA_DUP_CMD_GET_REPORT:
         return DoGetReport(cmd->argument, data ? data->GetOutput() : nullptr, cmd->code == SCA_DUP_CMD_GET_REPORT);
     case SCA_DUP_CMD_DELETE_TASK: return DoDeleteTask(cmd->argument);
-    case SCA_DUP_CMD_STOP_ALL: return DoStopAllTasks();
+    case SCA_DUP_CMD_STOP_ALL: return DoStopAllTasks(data);
     case SCA_DUP_CMD_GET_PROCESS_LOG: return DoGetProcessLog(cmd->argument, data ? data->GetOutput() : nullptr);
     case SCA_DUP_CMD_START_BATCH: return DoStartBatchCommand(cmd->argument, data ? data->GetTaskList() : nullptr);
     case SCA_DUP_CMD_STOP_BATCH: return DoStopBatchCommand(cmd->argument);
@@ -639,25 +645,40 @@ SCA_DupTask* SCA_DupTaskManager::FindRunningTask(SCA_ULONG taskId)
     return task;
 }
 
-int SCA_DupTaskManager::DoPauseTask(SCA_ULONG taskId)
+int SCA_DupTaskManager::DoPauseTask(SCA_ULONG taskId, SCA_DupTaskData* data)
 {
     SCA_DupTask* task = FindRunningTask(taskId);
     if (!task)
         return 0;
-    // A task whose finish is under way has nothing left to pause or resume.
-    if (task->IsFinishing())
-        return 1;
+    // A task whose finish is under way has nothing left to pause: its
+    // engine has ended and its save does not wait for a pause.
+    if (task->IsFinishing()) {
+        if (data)
+            data->SetRefusal(std::string(FindTask(taskId)->GetName()) + " - not paused: finishing its report save");
+        return 0;
+    }
     task->GetEngine()->Pause();
     task->SetState(SCA_STATUS_PAUSED);
     return 1;
 }
 
-int SCA_DupTaskManager::DoResumeTask(SCA_ULONG taskId)
+int SCA_DupTaskManager::DoResumeTask(SCA_ULONG taskId, SCA_DupTaskData* data)
 {
     SCA_DupTask* task = FindRunningTask(taskId);
     if (!task)
         return 0;
-    return task->IsFinishing() ? 1 : ContinueTask(task);
+    const char* name = FindTask(taskId)->GetName();
+    if (task->IsFinishing()) {
+        if (data)
+            data->SetRefusal(std::string(name) + " - not resumed: finishing its report save");
+        return 0;
+    }
+    if (task->GetState() != SCA_STATUS_PAUSED) {
+        if (data)
+            data->SetRefusal(std::string(name) + " - not resumed: the command is not paused");
+        return 0;
+    }
+    return ContinueTask(task);
 }
 
 int SCA_DupTaskManager::DoGetReport(SCA_ULONG taskId, SCA_ConfigObj* output, int wholeReport)
@@ -802,16 +823,26 @@ int SCA_DupTaskManager::DoStopTaskById(SCA_ULONG taskId, int stopFlag)
     return 1;
 }
 
+std::string SCA_DupTaskManager::CancelAfterSave(SCA_DupTask* named, SCA_DupTask* task)
+{
+    if (!task || !task->IsFinishing() || task->IsFinishStopped())
+        return {};
+    // Its work is done: what runs is the store and save of its report,
+    // which a stop would not shorten and must not break off. What would
+    // follow the save (the removal of an Execute Actions command) is what
+    // the stop can still spare, and it does.
+    task->CancelFollowUp();
+    std::string text = std::string(named ? named->GetName() : task->GetName()) +
+                       " - the report is being saved; the actions after it will not run";
+    SCA_REPORT(SCA_LEVEL_INFO, "%s", SCA_ShownText(text).c_str());
+    return text;
+}
+
 int SCA_DupTaskManager::DoStopRequest(SCA_ULONG taskId, SCA_DupTaskData* data)
 {
     SCA_DupTask* named = FindTask(taskId);
-    SCA_DupTask* task = WorkingTask(named);
-    if (task && task->IsFinishing() && !task->IsFinishStopped()) {
-        // Its work is done: what runs is the store and save of its report,
-        // which a stop would not shorten. The run ends by itself.
-        std::string text = std::string(named->GetName()) + " - not stopped: the " +
-                           (task->GetType() == SCA_DUP_TASK_SCAN ? "search" : "removal") +
-                           " has ended and is finishing its report save";
+    std::string text = CancelAfterSave(named, WorkingTask(named));
+    if (!text.empty()) {
         if (data)
             data->SetRefusal(text);
         return 0;
@@ -819,14 +850,25 @@ int SCA_DupTaskManager::DoStopRequest(SCA_ULONG taskId, SCA_DupTaskData* data)
     return DoStopTaskById(taskId, 1);
 }
 
-int SCA_DupTaskManager::DoStopAllTasks()
+int SCA_DupTaskManager::DoStopAllTasks(SCA_DupTaskData* data)
 {
     std::vector<SCA_DupTask*> active;
     for (auto& item : m_tasks)
         if (item.element && item.element->IsActive())
             active.push_back(item.element);
-    for (SCA_DupTask* task : active)
-        DoStopTask(task, 1);
+    std::string notStopped;
+    for (SCA_DupTask* task : active) {
+        std::string text = CancelAfterSave(task, task);
+        if (text.empty()) {
+            DoStopTask(task, 1);
+            continue;
+        }
+        if (!notStopped.empty())
+            notStopped += ". ";
+        notStopped += text;
+    }
+    if (data)
+        data->SetNotStopped(notStopped);
     return 1;
 }
 

@@ -146,18 +146,28 @@ protected:
                         SCA_DupReportManager* reports);
     int StartTask(SCA_DupTask* task);
     int ContinueTask(SCA_DupTask* task);
-    int DoPauseTask(SCA_ULONG taskId);
-    int DoResumeTask(SCA_ULONG taskId);
+    // A run that is finishing its report save is neither paused nor
+    // resumed: the answer says so (data's refusal). A resume of a run that
+    // is not paused is refused too.
+    int DoPauseTask(SCA_ULONG taskId, SCA_DupTaskData* data);
+    int DoResumeTask(SCA_ULONG taskId, SCA_DupTaskData* data);
     int DoGetReport(SCA_ULONG taskId, SCA_ConfigObj* output, int wholeReport);
     int DoGetProcessLog(SCA_ULONG taskId, SCA_ConfigObj* output);
     int DoDeleteTask(SCA_ULONG taskId);
     int DoStopTaskById(SCA_ULONG taskId, int stopFlag);
     // A stop asked for by a caller (command 0): as DoStopTaskById, but a run
-    // that has already ended by itself and is finishing its report save is
-    // not stopped, and the answer says so (data's refusal) instead of
+    // that has already ended by itself and is finishing its report save
+    // goes on with the save, while nothing that would follow it runs
+    // (CancelAfterSave); the answer says so (data's refusal) instead of
     // "stopped".
     int DoStopRequest(SCA_ULONG taskId, SCA_DupTaskData* data);
-    int DoStopAllTasks();
+    // Stops every active run; one finishing its report save is dealt with
+    // as DoStopRequest does, and named in data's list of runs not stopped.
+    int DoStopAllTasks(SCA_DupTaskData* data);
+    // The words a stop of a run that is finishing its save answers with,
+    // after it has canceled what would follow the save. "" when the task
+    // is not such a run (its stop is an ordinary one).
+    std::string CancelAfterSave(SCA_DupTask* named, SCA_DupTask* task);
     int DoStopTask(SCA_DupTask* task, int stopFlag);
     int DoStopScanTask(SCA_DupTask* task, int stopFlag);
     int DoStopProcTask(SCA_DupTask* task, int stopFlag);

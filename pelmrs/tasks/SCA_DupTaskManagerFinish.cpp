@@ -129,8 +129,9 @@ void SCA_DupTaskManager::CompleteScanFinish(SCA_DupTask* task)
     m_totalFiles += f.totalFiles;
     m_totalSpace += f.totalSpace;
     m_totalErrors += f.errorCount;
-    // A run whose report could not be stored has lost what it found.
-    SCA_ULONG s = f.reportLost ? SCA_STATUS_FAILED : f.status;
+    // A run whose report could not be stored has lost what it found; one
+    // stopped while it saved its report ends canceled, with the report.
+    SCA_ULONG s = f.reportLost ? SCA_STATUS_FAILED : task->IsFollowUpCanceled() ? SCA_STATUS_CANCELED : f.status;
 
     int removalStarted = 0;
     if (f.reportSaved) {
@@ -144,9 +145,10 @@ void SCA_DupTaskManager::CompleteScanFinish(SCA_DupTask* task)
             command->SetDupFiles(f.dupFiles);
             command->SetDiskSpace(f.dupSpace);
         }
-        // A stop that was asked for never goes on to remove files.
-        if (!f.stopFlag && f.selectedFiles > 0 && engineCommand->GetActionList()->Count() > 0 &&
-            engineCommand->GetActionsMode() == SCA_DUP_ACTIONS_EXECUTE) {
+        // A stop that was asked for never goes on to remove files, nor
+        // does a run stopped while it saved its report.
+        if (!f.stopFlag && !task->IsFollowUpCanceled() && f.selectedFiles > 0 &&
+            engineCommand->GetActionList()->Count() > 0 && engineCommand->GetActionsMode() == SCA_DUP_ACTIONS_EXECUTE) {
             SCA_ULONG procId = SCA_NONE;
             if (DoCreateProcTask(f.reportId, 1, m_debugLevel, &procId)) {
                 // The command stays running until its removal ends: the

@@ -838,8 +838,10 @@ int SCA_DupWebSrv::ExecuteRemovalActions(tagSCA_HTTP_WEB_DATA* web)
         }
         // The task loads the report from its file: the choices made here go
         // there first, or it would carry out older ones.
+        SCA_ThreadErrors errors;
         if (!m_reportManager->SaveReport(report, a.id)) {
-            AddErrorMessage(page, 200, 0, "Cannot Start Duplicates Removal Task");
+            AddErrorMessage(page, 200, 0, "%s",
+                            SCA_WithReason("Cannot Start Duplicates Removal Task", errors.First()).c_str());
             return 1;
         }
     }
@@ -853,7 +855,8 @@ int SCA_DupWebSrv::ExecuteRemovalActions(tagSCA_HTTP_WEB_DATA* web)
                 d->SetDebugLevel(0);
             },
             &data, SCA_DupWebWaiter(this))) {
-        AddErrorMessage(page, 200, 0, "Cannot Start Duplicates Removal Task");
+        std::string reason = data && data->GetResult() == 0 ? data->GetRefusal() : std::string();
+        AddErrorMessage(page, 200, 0, "%s", SCA_WithReason("Cannot Start Duplicates Removal Task", reason).c_str());
         return 1;
     }
     SCA_REPORT(SCA_LEVEL_INFO, "Start Duplicates Removal Task (TaskId=" SCA_FMT_UL ")", data->GetTaskId());

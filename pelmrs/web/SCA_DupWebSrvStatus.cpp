@@ -868,8 +868,15 @@ int SCA_DupWebSrv::StopAllCommands(tagSCA_HTTP_WEB_DATA* web)
         AddPageFooter(web);
         return 1;
     }
-    if (!m_service->StopAllTasks(m_debugLevel, SCA_DupWebWaiter(this))) {
+    std::string notStopped;
+    if (!m_service->StopAllTasks(m_debugLevel, SCA_DupWebWaiter(this), &notStopped)) {
         AddErrorMessage(p.Page(), 200, 1, "Cannot stop running tasks");
+        return 1;
+    }
+    // The runs finishing their report save are not stopped: the page names
+    // them and what the stop did, with a way back to the status.
+    if (!notStopped.empty()) {
+        AddMessage(p.Page(), 200, "error_message", "status", "%s", notStopped.c_str());
         return 1;
     }
     p.Page()->RedirectTo("status");

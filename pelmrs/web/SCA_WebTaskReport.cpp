@@ -50,12 +50,17 @@ int SCA_WebTaskReport::StopProcess()
 SCA_ULONG SCA_WebTaskReport::ThreadFunc()
 {
     int ok = 0;
-    if (m_type == SCA_WEB_TASK_SAVE_FILE)
-        ok = SaveReportFile();
-    else if (m_type == SCA_WEB_TASK_SAVE_DATABASE)
-        ok = SaveDatabaseReport();
-    else
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_WebTaskReport::ThreadFunc: invalid task type - " SCA_FMT_UL, m_type);
+    {
+        SCA_ThreadErrors errors;
+        if (m_type == SCA_WEB_TASK_SAVE_FILE)
+            ok = SaveReportFile();
+        else if (m_type == SCA_WEB_TASK_SAVE_DATABASE)
+            ok = SaveDatabaseReport();
+        else
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_WebTaskReport::ThreadFunc: invalid task type - " SCA_FMT_UL, m_type);
+        if (!ok && m_failureReason.empty())
+            m_failureReason = errors.First();
+    }
     SetTaskStatus(ok ? 1 : 0);
     return ok ? 1 : 0;
 }
@@ -108,6 +113,7 @@ int SCA_WebTaskReport::SaveReportFile()
         report->SetReportTitle(title.c_str());
     }
     if (status != 1) {
+        m_failureReason = reporter.GetFailureReason();
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_WebTaskReport::SaveReportFile: Cannot save report file.");
         return 0;
     }
@@ -144,6 +150,7 @@ int SCA_WebTaskReport::SaveDatabaseReport()
     if (!reporter.StartProcess(&sql, report.get(), 0xFFFFFFFF, SCA_REPORTER_SQL_SAVE))
         return 0;
     if (WaitForReporter(&reporter) != 1) {
+        m_failureReason = reporter.GetFailureReason();
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_WebTaskReport::SaveDatabaseReport: Cannot save SQL database report.");
         return 0;
     }
@@ -166,7 +173,8 @@ void SCA_WebTaskReport::GetStatus(std::string* text, std::string* link) const
     link->clear();
     SCA_ULONG status = GetTaskStatus();
     if (status == 0) {
-        *text = "Operation Failed!";
+        // The reason the server has, where the user looks for it.
+        *text = SCA_WithReason("Operation Failed!", m_failureReason);
     } else if (status == 1) {
         if (m_type == SCA_WEB_TASK_SAVE_DATABASE) {
             *text = "Report Saved To the SQL Database";

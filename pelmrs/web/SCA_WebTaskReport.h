@@ -54,4 +54,7 @@ private:
     SCA_PelimorService* m_service;
     SCA_DupReportManager* m_reports;
     SCA_WebReportLocks* m_locks;
+    // Why the operation failed (the reporter's reason, else the first error
+    // of the task's thread): written before the status turns 0, read after.
+    std::string m_failureReason;
 };

@@ -757,7 +757,8 @@ TEST_F(PelimorServerCommandsTest, LongCommandStartPauseResumeStopDelete)
         {"-server_resume_command", 1, "Slow - command is not active.\n", nullptr},
         {"-server_start_command", 0, "Slow - command started.\n\n", "Active"},
         {"-server_start_command", 1, "Slow - command is already running.\n", nullptr},
-        {"-server_resume_command", 1, "Slow - command is not active.\n", nullptr},
+        {"-server_resume_command", 1,
+         "Unable to resume command - Slow (Slow - not resumed: the command is not paused)\n", nullptr},
         {"-server_pause_command", 0, "Slow - command paused.\n\n", "Paused"},
         {"-server_start_command", 1, "Slow - command is already running.\n", nullptr},
         {"-server_pause_command", 1, "Slow - command is not active.\n", nullptr},
@@ -785,6 +786,25 @@ TEST_F(PelimorServerCommandsTest, LongCommandStartPauseResumeStopDelete)
             ASSERT_EQ(WaitStatus("Slow", {step.settlesIn, "Ready", "Error"}), step.settlesIn);
         }
     }
+}
+
+// A command whose input directory is gone cannot start: the answer keeps
+// its words and adds the server's reason, which names the directory.
+TEST_F(PelimorServerCommandsTest, ExecuteOfACommandWhoseInputIsGoneSaysWhy)
+{
+    REQUIRE_SERVER();
+    const fs::path gone = Path("work/gone");
+    fs::create_directories(gone);
+    StartServer();
+    RunResult added = Server({"-server_add_command", "Gone", gone.string()});
+    ASSERT_EQ(added.code, 0) << added.out;
+    fs::remove_all(gone);
+    RunResult r = Server({"-server_execute_command", "Gone"});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(
+        Contains(r.out, "Unable to start command: Gone (Cannot start command - Gone (Directory does not exist - " +
+                            gone.string() + "))\n"))
+        << r.out;
 }
 
 // With one task at a time, a command started while another runs waits in

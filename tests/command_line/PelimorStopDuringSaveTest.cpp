@@ -3,13 +3,17 @@
 // "pelmrs -console" and pelimor: an SQLite database a reader keeps in its
 // read transaction or a writer keeps locked, a PostgreSQL table another
 // session keeps locked. The run's report is in the server's store before
-// the save begins; a stop says that the run is finishing its report save
-// instead of "stopped"; the save and the server's own stop end within the
-// wait the server sets; a kill loses nothing the store holds.
+// the save begins; a stop lets the save go on, cancels what would follow
+// it (the removal of an Execute Actions command) and says so; a pause or
+// resume says the run is finishing its save; the run then ends canceled;
+// the save and the server's own stop end within the wait the server sets;
+// a kill loses nothing the store holds.
 #include "LoopbackPort.h"
 #include "PelimorServerFixture.h"
+#include "SCA_DupAction.h"
 #include "SCA_DupCommand.h"
 #include "SCA_DupConfigUser.h"
+#include "SCA_PelimorInterface.h"
 #include "SCA_SqlInterface.h"
 #include "SCA_SqlManager.h"
 #include "SPP_Config.h"
@@ -160,9 +164,10 @@ protected:
     // mails it (to a port that refuses), then starts the command and waits
     // until its search has ended and its save has reached the database (the
     // server has the SQLite file open, or a PostgreSQL session of the
-    // database waits for a lock). False (with a failure or skip recorded)
-    // otherwise.
-    bool StartHeldSave(HeldReportDatabase* db)
+    // database waits for a lock). With removal, the command also deletes
+    // the newer copy of each pair after the save (Execute Actions). False
+    // (with a failure or skip recorded) otherwise.
+    bool StartHeldSave(HeldReportDatabase* db, bool removal = false)
     {
         const HeldCase& c = GetParam();
         fs::create_directories(Path("db"));
@@ -174,6 +179,8 @@ protected:
             std::string content(3000 + i, static_cast<char>('m' + i));
             WriteFile("work/held/a/f" + std::to_string(i) + ".dat", content);
             WriteFile("work/held/b/g" + std::to_string(i) + ".dat", content);
+            fs::last_write_time(Path("work/held/a/f" + std::to_string(i) + ".dat"),
+                                fs::file_time_type::clock::now() - std::chrono::hours(1));
         }
         const std::string tree = Path("work/held").string();
         const std::string source = db->Source();
@@ -194,6 +201,13 @@ protected:
             command.SetSaveReportFile("");
             command.SetSendReport(1);
             command.SetSendReportAddress("admin@example.org");
+            if (removal) {
+                SCA_DupAction* action = nullptr;
+                ASSERT_TRUE(command.AddAction(&action));
+                action->SetOriginalMode(SCA_DUP_ORIGINAL_OLDEST);
+                action->SetActionType(SCA_DUP_ACTION_DELETE);
+                command.SetActionsMode(SCA_DUP_ACTIONS_EXECUTE);
+            }
             SCA_ULONG id = 0;
             ASSERT_TRUE(user.GetCommandList()->AddCommand(&command, &id));
         });
@@ -214,6 +228,34 @@ protected:
         }
         ADD_FAILURE() << "the run's save never reached the database";
         return false;
+    }
+
+    // Waits until the command's status leaves 11 (the save has ended) up to
+    // the test's bound: the status it left for ("11" when it never did).
+    std::string WaitForTheSaveToEnd()
+    {
+        auto end = std::chrono::steady_clock::now() + kSaveEndLimit;
+        std::string status;
+        while ((status = CommandStatus()) == "11" && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        return status;
+    }
+
+    // The control port's StopAllTasks, as the client sends it (logged in
+    // as the built-in account over the loopback): its answer, and the
+    // server's reason in *reason.
+    int StopAllTasksOverTheControlPort(std::string* reason)
+    {
+        SCA_PelimorInterface control;
+        SCA_ULONG error = 0, status = 0, userId = 0, permissions = 0;
+        if (!control.Connect("127.0.0.1", Port(), 30000, &error) ||
+            !control.Login("admin", "vetro", &status, &userId, &permissions) || status != 1) {
+            ADD_FAILURE() << "cannot log in to the control port (" << error << ")";
+            return -1;
+        }
+        int answer = control.StopAllTasks();
+        *reason = control.GetLastReason();
+        return answer;
     }
 
     // The command's status code as the server gives it ("" when none is).
@@ -271,36 +313,49 @@ protected:
         }                                                                                                              \
     } while (0)
 
-// A stop while the search's report save waits on the held database stops
-// nothing and says so (exit 1, the server's words: the search has ended and
-// is finishing its report save); the command still runs after the answer.
-// The save ends by itself within the wait the server sets, with the
-// database's reason as an error of the run.
-TEST_P(PelimorHeldSave, StopSaysTheRunIsFinishingItsSaveWhichEndsWithinTheBound)
+// While the search's report save waits on the held database, each request
+// says what it did (exit 1, the server's words): a stop, by command or all
+// of them, and the control port's Stop All let the save go on and cancel
+// what follows it; a pause or a resume leaves the run as it is. The save
+// ends by itself within the wait the server sets, with the database's
+// reason as an error of the run, and the run ends canceled with its report.
+TEST_P(PelimorHeldSave, RequestsSayWhatTheyDidAndTheSaveEndsWithinTheBound)
 {
     REQUIRE_SERVER();
     HeldReportDatabase db;
     START_HELD_SAVE(db);
-    // The save waits only for the database's bound: the stops come first,
-    // each a program started on a machine that may be busy.
-    RunResult stop = Server({"-server_stop_command", "Saving"});
-    EXPECT_EQ(stop.code, 1) << stop.out;
-    EXPECT_TRUE(Contains(stop.out, "Unable to stop command: Saving (Saving - not stopped: the search has ended and "
-                                   "is finishing its report save)\n"))
-        << stop.out;
-    EXPECT_FALSE(Contains(stop.out, "command stopped")) << stop.out;
+    // The save waits only for the database's bound: the requests come
+    // first, each a program started on a machine that may be busy.
+    const std::string stopSaid = "Saving - the report is being saved; the actions after it will not run";
+    struct Asked {
+        const char* option;
+        std::string answer;
+    };
+    const Asked asked[] = {
+        {"-server_stop_command", "Unable to stop command: Saving (" + stopSaid + ")\n"},
+        {"-server_pause_command",
+         "Unable to pause command - Saving (Saving - not paused: finishing its report save)\n"},
+        {"-server_resume_command",
+         "Unable to resume command - Saving (Saving - not resumed: finishing its report save)\n"},
+    };
+    for (const Asked& a : asked) {
+        SCOPED_TRACE(a.option);
+        RunResult r = Server({a.option, "Saving"});
+        EXPECT_EQ(r.code, 1) << r.out;
+        EXPECT_TRUE(Contains(r.out, a.answer)) << r.out;
+    }
     RunResult stopAll = Server({"-server_stop_all_commands"});
-    EXPECT_TRUE(Contains(stopAll.out, "Saving                       - cannot stop command (Saving - not stopped: the "
-                                      "search has ended and is finishing its report save)\n"))
+    EXPECT_EQ(stopAll.code, 1) << stopAll.out;
+    EXPECT_TRUE(Contains(stopAll.out, "Saving                       - cannot stop command (" + stopSaid + ")\n"))
         << stopAll.out;
+    std::string reason;
+    EXPECT_EQ(StopAllTasksOverTheControlPort(&reason), 0);
+    EXPECT_TRUE(Contains(reason, stopSaid)) << reason;
     EXPECT_EQ(CommandStatus(), "11");
     // The report is in the server's store while its save waits.
     EXPECT_EQ(ListedReports().size(), 1u);
 
-    auto end = std::chrono::steady_clock::now() + kSaveEndLimit;
-    std::string status;
-    while ((status = CommandStatus()) == "11" && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    std::string status = WaitForTheSaveToEnd();
     ASSERT_NE(status, "11") << "the save still waits on the database";
     // The save ends at the first statement that waited the bound out: one
     // wait of 30 s at most, with room for a loaded machine, never two.
@@ -312,10 +367,39 @@ TEST_P(PelimorHeldSave, StopSaysTheRunIsFinishingItsSaveWhichEndsWithinTheBound)
     for (std::sregex_iterator it(said.begin(), said.end(), databaseSaid), last; it != last; ++it)
         waitsOutlasted += Contains(it->str(), lockReason) && !Contains(it->str(), "cannot save the report") ? 1 : 0;
     EXPECT_EQ(waitsOutlasted, 1) << said;
-    EXPECT_EQ(status, "22");
+    EXPECT_EQ(status, "17");
     RunResult errors = Server({"-server_command_errors", "Saving"});
     EXPECT_TRUE(Contains(errors.out, "Cannot save the report: ")) << errors.out;
     EXPECT_TRUE(Contains(errors.out, lockReason)) << errors.out;
+    EXPECT_EQ(ListedReports().size(), 1u);
+}
+
+// An Execute Actions command whose removal would delete the newer copy of
+// each pair: a stop while its report save waits cancels the removal. Once
+// the save has ended, no duplicate is deleted, no removal started, and the
+// run ends canceled with its report kept.
+TEST_P(PelimorHeldSave, StopDuringTheSaveOfAnExecuteCommandCancelsItsRemoval)
+{
+    REQUIRE_SERVER();
+    HeldReportDatabase db;
+    if (!StartHeldSave(&db, true)) {
+        if (m_noDatabase)
+            GTEST_SKIP() << "no PostgreSQL server (PELMR_PG_DSN not set)";
+        return;
+    }
+    RunResult stop = Server({"-server_stop_command", "Saving"});
+    EXPECT_EQ(stop.code, 1) << stop.out;
+    EXPECT_TRUE(Contains(stop.out, "(Saving - the report is being saved; the actions after it will not run)\n"))
+        << stop.out;
+
+    // A removal, had one started, would keep the command's status at 11
+    // until it ended: once the status has left 11 there is none to come.
+    EXPECT_EQ(WaitForTheSaveToEnd(), "17");
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(fs::exists(Path("work/held/a/f" + std::to_string(i) + ".dat"))) << i;
+        EXPECT_TRUE(fs::exists(Path("work/held/b/g" + std::to_string(i) + ".dat"))) << i;
+    }
+    EXPECT_FALSE(Contains(ServerOutput(), "start duplicate files removal task")) << ServerOutput();
     EXPECT_EQ(ListedReports().size(), 1u);
 }
 

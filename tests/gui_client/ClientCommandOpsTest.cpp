@@ -1213,9 +1213,9 @@ void ClientCommandOpsTest::ReportSaveThatFailsEndsTheRunWithErrors()
 
 // A stop while the search's report save waits on a report database that a
 // reader holds: the command menu's Stop and the progress window's Stop
-// button each answer in a message that the search has ended and is
-// finishing its report save, and the command still runs; freed, the save
-// completes and the run ends by itself, never canceled.
+// button each answer in a message that the report is being saved and the
+// actions after it will not run, and the command still runs; freed, the
+// save completes and the run ends canceled.
 void ClientCommandOpsTest::StopOfARunFinishingItsReportSaveSaysSo()
 {
     const std::string dsn = "Driver=SQLite3;Database=" + (TestDirs().sandbox() / "held_save.db").string();
@@ -1276,7 +1276,7 @@ void ClientCommandOpsTest::StopOfARunFinishingItsReportSaveSaysSo()
     QVERIFY(QTest::qWaitFor([&] { return listed() > before; }, 60000));
     QCOMPARE(StatusOf(id), 11u);
 
-    const QString said = "Held Save - not stopped: the search has ended and is finishing its report save";
+    const QString said = "Held Save - the report is being saved; the actions after it will not run";
     QString boxText;
     auto readBox = [&boxText](QWidget* w) {
         boxText = static_cast<QMessageBox*>(w)->text();
@@ -1302,7 +1302,7 @@ void ClientCommandOpsTest::StopOfARunFinishingItsReportSaveSaysSo()
 
     reader.Disconnect();
     QVERIFY(WaitFinished(id));
-    QVERIFY2(StatusOf(id) != 17u, "the run was canceled");
+    QCOMPARE(StatusOf(id), 17u);
     dialog.CloseDialog();
     user.SetEnableOdbc(0);
     QVERIFY(Proto()->SetUserConfig(&user, 0xFFFFFFFF));

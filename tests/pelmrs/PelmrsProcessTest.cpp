@@ -3,6 +3,7 @@
 // and continue, ESC on a terminal, syslog and the unit file.
 #include "RunTool.h"
 #include "SCA_PelimorInterface.h"
+#include "SCA_SqlInterface.h"
 #include "SPP_Config.h"
 #include "SPP_Product.h"
 #include "ServerProcess.h"
@@ -20,6 +21,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <regex>
 
 namespace pelmr_test {
 namespace {
@@ -617,6 +619,20 @@ TEST_F(PelmrsProcessTest, UnitFilePassesSystemdVerify)
     std::string output;
     int rc = RunTool({"systemd-analyze", "verify", (dir / "pelmrs.service").string()}, &output);
     EXPECT_EQ(rc, 0) << output;
+}
+
+// A stop during a held report save ends after one statement's lock wait at
+// most: the unit lets it run well past that before systemd kills the
+// server (which would leave the save's database work half done).
+TEST_F(PelmrsProcessTest, UnitStopTimeOutIsWellAboveTheSaveLockWait)
+{
+    std::string unit = ReadFile(PELMRS_UNIT_IN);
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(unit, found, std::regex("\nTimeoutStopSec=([0-9]+)\n"))) << unit;
+    const unsigned long seconds = std::stoul(found[1].str());
+    EXPECT_GE(seconds, 3ul * SCA_SQL_LOCK_WAIT_MS / 1000) << unit;
+    EXPECT_EQ(unit.find("TimeoutStopSec=", found.position(0) + found.length(0)), std::string::npos)
+        << "the unit sets the stop time-out twice";
 }
 
 } // namespace

@@ -1,18 +1,21 @@
 // Drives the system's chromium (headless) through the stop of a command
 // whose search has ended while its report save waits: the command's page
-// and its Stop as soon as the command runs, then, once the test says the
-// save waits, the question's Yes. The page that answers says the command was not
-// stopped, in the server's words, inside the frame with a way back to the
-// command, whose page still shows it running. Started by
-// tests/pelmrs/web/PelmrsWebCommandsTest.cpp with the server's address, the
-// command's id, the words it expects, the file it makes once the command's
-// page is open and the file that says the save waits.
+// and, as soon as the command runs, its Stop (--via command) or the status
+// page's Stop All (--via all), then, once the test says the save waits, the
+// question's Yes. The page that answers says what the stop did, in the
+// server's words, inside the frame with a way back (to the command, or to
+// the status), and the command's page still shows it running: its save
+// goes on. Started by tests/pelmrs/web/PelmrsWebCommandsTest.cpp with the
+// server's address, the command's id, the words it expects, the file it
+// makes once the command's page is open and the file that says the save
+// waits.
 import { existsSync, writeFileSync } from 'node:fs';
 import { expect, finish, noteFailure, openBrowser, options } from './common.mjs';
 
 const opt = options(['url', 'user', 'password', 'cid', 'said', 'ready', 'go', 'shots']);
 const step = (text) => console.log(`-- ${text}`);
 
+const all = opt.via === 'all';
 const { browser, page, problems, visited, shot } = await openBrowser(opt.shots);
 const statusCell = '#status tr:nth-child(1) td:nth-child(2)';
 
@@ -32,7 +35,12 @@ try {
     writeFileSync(opt.ready, 'ready\n');
     await page.waitForFunction((sel) => document.querySelector(sel)?.textContent.trim() === 'Running', statusCell,
                                { timeout: 120000 });
-    await Promise.all([page.waitForURL(/\/stop_command\?cid=/), page.locator('input[value="Stop"]').click()]);
+    if (all) {
+        await page.goto(new URL('status', opt.url).href);
+        await Promise.all([page.waitForURL(/\/stop_all_commands$/), page.locator('input[value="Stop All"]').click()]);
+    } else {
+        await Promise.all([page.waitForURL(/\/stop_command\?cid=/), page.locator('input[value="Stop"]').click()]);
+    }
 
     step('its search has ended, its report save waits: Yes');
     // The test makes the file "go" names once the save waits.
@@ -48,8 +56,11 @@ try {
     expect(said.trim() === opt.said, `the page says: ${said}`);
     await shot('stop_not_stopped');
 
-    step('its way back leads to the command, still running');
-    await Promise.all([page.waitForURL(/\/command\?cid=/), page.locator('.error_message a', { hasText: 'OK' }).click()]);
+    step(`its way back leads to the ${all ? 'status' : 'command'}; the command still runs`);
+    await Promise.all([page.waitForURL(all ? /\/status$/ : /\/command\?cid=/),
+                       page.locator('.error_message a', { hasText: 'OK' }).click()]);
+    if (all)
+        await page.goto(new URL(`command?cid=${opt.cid}`, opt.url).href);
     expect((await page.locator(statusCell).textContent()).trim() === 'Running', 'the command no longer runs');
     await shot('stop_not_stopped_back');
 } catch (error) {

@@ -603,12 +603,14 @@ TEST_F(WebCommandsTest, RunWhoseReportCannotBeStoredShowsAsAnError)
     EXPECT_EQ(listed.find("view_report?rid="), std::string::npos) << listed;
 }
 
-// A stop from the command's page while the search's report save waits on a
-// report database that a reader holds stops nothing: the page says that the
-// search has ended and is finishing its report save, with a way back to the
-// command, which still runs; freed, the save completes and the run ends by
-// itself, never canceled.
-TEST_F(WebCommandsTest, StopWhileTheReportSaveWaitsSaysTheRunIsNotStopped)
+// A stop from the command's page or the status page's Stop All while the
+// search's report save waits on a report database that a reader holds lets
+// the save go on: the page says that the report is being saved and the
+// actions after it will not run, with a way back, and the command still
+// runs; freed, the save completes and the run ends canceled.
+class WebHeldSaveStopTest : public WebCommandsTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(WebHeldSaveStopTest, StopWhileTheReportSaveWaitsSaysWhatItDid)
 {
     const std::string tree = MixedTree("mixed");
     const std::string dsn = "Driver=SQLite3;Database=" + Path("held.db").string();
@@ -661,11 +663,16 @@ TEST_F(WebCommandsTest, StopWhileTheReportSaveWaitsSaysTheRunIsNotStopped)
     const fs::path ready = Path("browser-ready"), go = Path("save-waits");
     std::string out;
     std::future<int> browser = std::async(std::launch::async, [&] {
-        return RunTool({"node", (fs::path(PELMR_WEB_TESTS_DIR) / "stop_run.mjs").string(), "--url",
-                        "https://127.0.0.1:" + std::to_string(m_webPort) + "/", "--user", SPP_BUILTIN_USER_NAME,
-                        "--password", SPP_BUILTIN_PASSWORD, "--cid", std::to_string(id), "--said",
-                        "Held Save - not stopped: the search has ended and is finishing its report save", "--ready",
-                        ready.string(), "--go", go.string(), "--shots", shotDir},
+        return RunTool({"node",       (fs::path(PELMR_WEB_TESTS_DIR) / "stop_run.mjs").string(),
+                        "--url",      "https://127.0.0.1:" + std::to_string(m_webPort) + "/",
+                        "--user",     SPP_BUILTIN_USER_NAME,
+                        "--password", SPP_BUILTIN_PASSWORD,
+                        "--cid",      std::to_string(id),
+                        "--via",      GetParam(),
+                        "--said",     "Held Save - the report is being saved; the actions after it will not run",
+                        "--ready",    ready.string(),
+                        "--go",       go.string(),
+                        "--shots",    shotDir},
                        &out);
     });
     while (!fs::exists(ready) && browser.wait_for(100ms) == std::future_status::timeout) {}
@@ -684,8 +691,13 @@ TEST_F(WebCommandsTest, StopWhileTheReportSaveWaitsSaysTheRunIsNotStopped)
 
     reader.Disconnect();
     ASSERT_TRUE(WaitForEnd(id));
-    EXPECT_NE(Match(Get("command_status?" + Cid(id)).body, "tstatus='([0-9]+)'"), "17");
+    EXPECT_EQ(Match(Get("command_status?" + Cid(id)).body, "tstatus='([0-9]+)'"), "17");
+    // The run keeps its report in the server's store.
+    EXPECT_NE(Get("view_reports").body.find("view_report?rid="), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(Doors, WebHeldSaveStopTest, testing::Values("command", "all"),
+                         [](const testing::TestParamInfo<const char*>& info) { return CaseName(info.param); });
 
 // A run whose own save of its report fails (the file's directory is not
 // there) shows with that error on the command page, in the status rows and

@@ -10,6 +10,7 @@
 #include "SCA_DupConfigUser.h"
 #include "SCA_DupReport.h"
 #include "SCA_PelimorInterface.h"
+#include "SCA_SqlInterface.h"
 #include "SCA_Time.h"
 #include "SCA_UserInfo.h"
 #include "SCA_UserList.h"
@@ -949,6 +950,46 @@ TEST_F(WebReportsTest, DatabaseModeOnSqliteSavesAReportOnceAndListsAndShowsIt)
     EXPECT_EQ(sets(dbView.body), sets(fileView.body));
     EXPECT_GT(sets(dbView.body), 0u);
     EXPECT_EQ(ParseErrors(dbView.body), "");
+}
+
+// A save to the report database that fails (a writer holds the SQLite
+// database past the data source's short time-out) ends as "Operation
+// Failed!" with the database's reason, on the task's page and in its feed.
+TEST_F(WebReportsTest, FailedDatabaseSaveSaysWhy)
+{
+    const std::string db = Path("held-web.db").string();
+    const std::string dsn = "Driver=SQLite3;Database=" + db + ";Timeout=500";
+    EditUser([&](SCA_DupConfigUser& user) {
+        user.SetEnableOdbc(1);
+        user.SetOdbcDataSource(dsn.c_str());
+    });
+    StartServer();
+    SCA_ULONG cid = AddCommand("Held Search", {Tree("one")});
+    std::string rid = Search(cid);
+    ASSERT_FALSE(rid.empty()) << m_server->Output();
+    SCA_SqlInterface writer;
+    char error[1024] = {};
+    SCA_ULONG st = 0;
+    ASSERT_TRUE(writer.Connect(("Driver=SQLite3;Database=" + db).c_str(), nullptr, nullptr, error, sizeof(error)))
+        << error;
+    ASSERT_TRUE(writer.CreateSqlStatement(&st) && writer.ExecuteSqlStatement(st, "BEGIN EXCLUSIVE;"));
+
+    const std::string page = "save_report?rid=" + rid + "&rm=0";
+    HttpAnswer a = Post(page, page, {"report_format=" + std::to_string(SPP_REPORT_SQL), "report_title=db"});
+    std::string wt = Match(a.Header("Location"), "wt=([0-9]+)");
+    ASSERT_FALSE(wt.empty()) << a.body;
+    std::string feed;
+    auto end = std::chrono::steady_clock::now() + 120s;
+    do {
+        feed = Get("wtask_status?wt=" + wt).body;
+        std::this_thread::sleep_for(50ms);
+    } while (Match(feed, "status='([0-9]+)'") == "11" && std::chrono::steady_clock::now() < end);
+    EXPECT_EQ(Match(feed, "status='([0-9]+)'"), "0") << feed;
+    const std::string said = Match(feed, ">(Operation Failed![^<]*)</wtask>");
+    EXPECT_TRUE(said.rfind("Operation Failed! (", 0) == 0 && said.find("locked") != std::string::npos)
+        << feed << m_server->Output();
+    const std::string shown = Get("wtask?wt=" + wt).body;
+    EXPECT_NE(shown.find("<p id='status_string'>" + said + "</p>"), std::string::npos) << shown;
 }
 
 // The save page offers the formats of the table's web save door, in its
