@@ -712,10 +712,12 @@ TEST_P(PelimorImportOutcomeTest, SaysWhatIsLeftOut)
     }
     // A refused file leaves the stored one as it was; one that could not
     // be saved is refused before a copy of the stored one is kept.
-    if (c.code != 0)
+    if (c.code != 0) {
         EXPECT_EQ(ReadFile(stored.string()), storedBefore);
-    if (c.fileFixed || c.rootTakesNoCopy)
+    }
+    if (c.fileFixed || c.rootTakesNoCopy) {
         EXPECT_FALSE(fs::exists(stored.string() + ".bad"));
+    }
     EXPECT_EQ(r.code, c.code) << r.out;
     for (const std::string& text : c.says)
         EXPECT_TRUE(Contains(r.out, text)) << text << "\n" << r.out;
