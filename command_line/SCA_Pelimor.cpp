@@ -6,6 +6,7 @@
 #include "SCA_Report.h"
 #include "SPP_Product.h"
 #include "SPP_ReportFormat.h"
+#include "SPP_SealedSecrets.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -217,6 +218,13 @@ int SCA_Pelimor::CheckTakenOptions(const CommandRow* row, const CommandRow* tabl
 
 int SCA_Pelimor::LoadConfiguration()
 {
+    // Passwords sealed with a key that is not here would be read empty and
+    // written empty by the first save: nothing is done on them.
+    std::string keyProblem;
+    if (!SPP_SealedSecrets::CheckDataRoot(&keyProblem)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "%s", keyProblem.c_str());
+        return 0;
+    }
     SCA_ULONG error = 0;
     if (!m_config.Init("pelmr", &error) || !m_config.LoadConfig(&error)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Unable to load product configuration.");

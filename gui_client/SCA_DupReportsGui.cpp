@@ -15,6 +15,7 @@
 #include "SCA_ThemeIcon.h"
 #include "SCA_WipeGuard.h"
 #include "SPP_Product.h"
+#include "SPP_SealedSecrets.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -159,6 +160,11 @@ int SCA_DupReportsGui::LoadConfig()
     if (const char* name = SCA_ClnParam(m_params, "conf_name")) {
         if (*name && std::strlen(name) < sizeof(m_configName))
             CopyText(m_configName, name);
+    }
+    std::string keyProblem;
+    if (!SPP_SealedSecrets::CheckDataRoot(&keyProblem)) {
+        SCA_Prompt::Critical(nullptr, "Error", keyProblem.c_str());
+        return 0;
     }
     SCA_ULONG error = 0;
     if (!m_clientConfig.Init(m_configName, &error) || !m_clientConfig.LoadConfig(&error)) {

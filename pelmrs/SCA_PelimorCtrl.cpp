@@ -14,6 +14,7 @@
 #include "SCA_Report.h"
 #include "SCA_TempDir.h"
 #include "SPP_Product.h"
+#include "SPP_SealedSecrets.h"
 
 #include <sys/stat.h>
 
@@ -129,6 +130,13 @@ int SCA_PelimorCtrl::Configure(int argc, char** argv, int* exitCode)
         return fail(SCA_PELIMOR_EXIT_PARAMS);
     }
 
+    // Passwords sealed with a key that is not here would be read empty and
+    // written empty by the first save: the server does not start on them.
+    std::string keyProblem;
+    if (!SPP_SealedSecrets::CheckDataRoot(&keyProblem)) {
+        ReportStartFailure(keyProblem.c_str());
+        return fail(SCA_PELIMOR_EXIT_SECRET_KEY);
+    }
     const char* confName = m_params.IsFieldExists("conf_name") ? m_params.GetFieldText("conf_name") : "pelmr";
     SCA_ULONG error = 0;
     if (!m_config.Init(confName, &error) || !m_config.LoadConfig(&error)) {

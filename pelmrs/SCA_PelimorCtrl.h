@@ -57,6 +57,8 @@ constexpr int SCA_PELIMOR_EXIT_PRODUCT_CONFIG = 105;
 constexpr int SCA_PELIMOR_EXIT_PRODUCT_INVALID = 106;
 constexpr int SCA_PELIMOR_EXIT_USER_CONFIG = 107;
 constexpr int SCA_PELIMOR_EXIT_USER_RESET = 108;
+// Sealed passwords of the data root that its key file does not open.
+constexpr int SCA_PELIMOR_EXIT_SECRET_KEY = 109;
 
 // Longest value a command-line option may take, joined words included.
 constexpr std::size_t SCA_PELIMOR_PARAM_MAX = 1039;

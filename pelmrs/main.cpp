@@ -16,7 +16,7 @@
 // four signals before any thread starts, then hands over to RunConsole or
 // RunService, which build the controller (SCA_PelimorCtrl) and wait for it.
 //
-// Exit codes: a console run 0 or 1; service mode 101 to 108 for a failed
+// Exit codes: a console run 0 or 1; service mode 101 to 109 for a failed
 // start, 1 when a restart failed (so that systemd starts it again), else 0.
 #include "SCA_PelimorCtrl.h"
 #include "SCA_Report.h"

@@ -5,6 +5,7 @@
 #include "SCA_Prompt.h"
 #include "SCA_Report.h"
 #include "SCA_SingleInstance.h"
+#include "SPP_SealedSecrets.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -16,6 +17,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 int SCA_PelimorCln::ParseParams(int argc, char** argv)
 {
@@ -46,6 +48,13 @@ int SCA_PelimorCln::InitConfiguration()
             return 0;
         }
         std::strcpy(m_configName, name);
+    }
+    // Passwords sealed with a key that is not here would be read empty and
+    // written empty by the first save: the client does not start on them.
+    std::string keyProblem;
+    if (!SPP_SealedSecrets::CheckDataRoot(&keyProblem)) {
+        SCA_Prompt::Critical(this, "Error", keyProblem.c_str());
+        return 0;
     }
     SCA_ULONG error = 0;
     if (!m_clientConfig.Init(m_configName, &error) || !m_clientConfig.LoadConfig(&error)) {

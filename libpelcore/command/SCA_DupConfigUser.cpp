@@ -856,12 +856,15 @@ int SCA_DupConfigUser::LoadConfig(SPP_Config* config, SCA_ULONG* error)
     const SCA_UINT64 savedBefore = GetLastReadingNumber();
     SPP_SecretsRead secrets;
     int read = Deserialize(config, &obj, SCA_DUP_CFG_ALL);
-    if (read && obj.GetFileVersion() != SCA_DUP_CONFIG_FILE_VERSION && !KeepConfigFileAside("has another file version"))
+    // A file of another version is written again in this one, unless a
+    // sealed password in it did not open: that save would lose it for good.
+    const bool rewrite = obj.GetFileVersion() != SCA_DUP_CONFIG_FILE_VERSION && secrets.Unopened() == 0;
+    if (read && rewrite && !KeepConfigFileAside("has another file version"))
         read = 0;
     m_fileKeptAside = false;
     if (!read)
         return 0;
-    if (obj.GetFileVersion() != SCA_DUP_CONFIG_FILE_VERSION) {
+    if (rewrite) {
         SCA_ULONG saveError = 0;
         if (!SaveConfig(&saveError)) {
             if (error)

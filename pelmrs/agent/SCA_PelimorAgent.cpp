@@ -571,8 +571,10 @@ int SCA_PelimorAgent::SetUserConfig(SCA_ConfigObj* Config, SCA_ULONG Flags)
         return 0;
     }
     // A whole configuration replaces the commands the tasks run: the server
-    // stops them itself, and only once every check has passed and the file
-    // it replaces is kept aside (a data root that takes no copy refuses it),
+    // stops them itself, and only once every check has passed, a save can
+    // replace the file (one marked immutable or a directory that takes no
+    // new file refuses it) and the file it replaces is kept aside (a data
+    // root that takes no copy refuses it),
     // so that a configuration it refuses stops nothing. The copy is the file
     // as the replacement began, before the stop writes the stopped runs.
     std::string aside;
@@ -583,7 +585,7 @@ int SCA_PelimorAgent::SetUserConfig(SCA_ConfigObj* Config, SCA_ULONG Flags)
         trial.reset();
         {
             SCA_MutexLock lock(m_configLock);
-            if (!m_service->KeepReplacedConfig(&aside))
+            if (!m_service->CanReplaceConfig(&reason) || !m_service->KeepReplacedConfig(&aside))
                 return 0;
         }
         if (!m_service->StopTasksToReplace(rights, 0, &reason))

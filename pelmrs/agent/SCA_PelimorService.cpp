@@ -29,6 +29,10 @@
 #include "SPP_UserPermission.h"
 #include "tagSCA_DUP_TASK_CMD.h"
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -319,6 +323,72 @@ int SCA_PelimorService::KeepReplacedConfig(std::string* aside)
     SCA_REPORT(SCA_LEVEL_ERROR, "Cannot keep a copy of the current configuration %s: %s; nothing is restored.", current,
                std::strerror(errno));
     return 0;
+}
+
+int SCA_PelimorService::CanReplaceConfig(std::string* reason)
+{
+    reason->clear();
+    const char* current = m_user->GetConfigFileName();
+    if (!current[0])
+        return 1;
+    auto refuse = [&](const std::string& why) {
+        *reason = std::string("the configuration file ") + current + " cannot be replaced: " + why;
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot replace the configuration: %s; nothing is restored.", reason->c_str());
+        return 0;
+    };
+    // A save renames a new file over the old one, which a file marked
+    // immutable or append-only refuses whoever asks.
+    std::string bytes;
+    int fd = open(current, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd >= 0) {
+        int flags = 0;
+        const bool fixed = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL));
+        struct stat st;
+        if (!fixed && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            bytes.resize(static_cast<std::size_t>(st.st_size));
+            std::size_t got = 0;
+            while (got < bytes.size()) {
+                ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    break;
+                got += static_cast<std::size_t>(n);
+            }
+            bytes.resize(got);
+        }
+        close(fd);
+        if (fixed)
+            return refuse(flags & FS_IMMUTABLE_FL ? "it is marked immutable" : "it is marked append-only");
+    }
+    // The new file is written beside it first: a directory that takes no
+    // new file (not writable, a read-only file system) or no room for one
+    // of the same size refuses it here, before anything stops. The trial
+    // file takes the name a save's own temporary file takes, so one a kill
+    // leaves behind goes at the next start.
+    SCA_WipeGuard wipeBytes(bytes);
+    std::string trial = std::string(current) + ".tmpXXXXXX";
+    int out = mkstemp(trial.data());
+    if (out < 0)
+        return refuse(std::string("its directory takes no new file (") + std::strerror(errno) + ")");
+    std::size_t done = 0;
+    int error = 0;
+    while (!error && done < bytes.size()) {
+        ssize_t n = write(out, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            error = n < 0 ? errno : ENOSPC;
+        else
+            done += static_cast<std::size_t>(n);
+    }
+    if (!error && fsync(out) != 0)
+        error = errno;
+    close(out);
+    unlink(trial.c_str());
+    return error
+               ? refuse(std::string("no new file of its size can be written beside it (") + std::strerror(error) + ")")
+               : 1;
 }
 
 SCA_PelimorService::Restored SCA_PelimorService::RestoreConfig(SCA_ConfigObj* backup,

@@ -144,6 +144,13 @@ public:
     // copy's name in *aside (empty when no file was saved yet), or 0
     // (reported): the restore must then change nothing.
     int KeepReplacedConfig(std::string* aside);
+    // Whether a save can replace the configuration file now: it is not
+    // marked immutable or append-only, and its directory takes a new file
+    // of its size (written, flushed and removed again). Called with the
+    // configuration lock held, before KeepReplacedConfig and before any task
+    // stops, so that a replacement the save would refuse stops nothing.
+    // 1, or 0 (reported) with why in *reason.
+    int CanReplaceConfig(std::string* reason);
     // Replaces the whole user configuration by a backup that passed
     // SCA_DupConfigUser::CheckBackup, tasks stopped first: the server's
     // secrets stay where the backup holds the placeholder for the same place

@@ -162,8 +162,14 @@ int SCA_DupWebSrv::RestoreConfiguration(tagSCA_HTTP_WEB_DATA* web)
         return 1;
     }
     std::vector<std::string> withoutSecret = SCA_DupConfigUser::EntriesWithoutSecret(&obj);
-    // The file it replaces is kept aside before anything stops: a data root
-    // that takes no copy refuses the backup while the searches still run.
+    // A file the save could not replace refuses the backup before anything
+    // stops, and so does a data root that takes no copy of the file it
+    // replaces: the searches still run.
+    if (!m_service->Read([&] { return m_service->CanReplaceConfig(&reason); })) {
+        AddErrorMessage(p.Page(), 200, 1, "Cannot restore product configuration: %s; nothing is restored.",
+                        reason.c_str());
+        return 1;
+    }
     std::string aside;
     if (!m_service->Read([&] { return m_service->KeepReplacedConfig(&aside); }))
         return p.Error("Cannot keep a copy of the current configuration; nothing is restored.");

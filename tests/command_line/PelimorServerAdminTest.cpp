@@ -638,6 +638,9 @@ struct ImportOutcomeCase {
     // The server's data root takes no copy of the file it would replace
     // while the file is imported (made immutable).
     bool rootTakesNoCopy = false;
+    // The server's configuration file cannot be replaced while the file is
+    // imported (made immutable; its directory still takes new files).
+    bool fileFixed = false;
 };
 
 void PrintTo(const ImportOutcomeCase& c, std::ostream* os)
@@ -681,11 +684,21 @@ TEST_P(PelimorImportOutcomeTest, SaysWhatIsLeftOut)
     SCA_ULONG id = 0;
     if (c.running)
         StartLongCommand(client.get(), &id);
+    fs::path stored;
+    ReadServerUserConfig([&](SCA_DupConfigUser& u) { stored = u.GetConfigFileName(); });
+    ASSERT_FALSE(stored.empty());
+    const std::string storedBefore = ReadFile(stored.string());
     fs::path root;
     if (c.rootTakesNoCopy) {
-        ReadServerUserConfig([&](SCA_DupConfigUser& u) { root = fs::path(u.GetConfigFileName()).parent_path(); });
-        if (root.empty() || !pelmr_test::SetImmutable(root, true))
+        root = stored.parent_path();
+        if (!pelmr_test::SetImmutable(root, true))
             GTEST_SKIP() << "the data root cannot be made immutable here";
+    }
+    fs::path fixedFile;
+    if (c.fileFixed) {
+        if (!pelmr_test::SetImmutableFile(stored, true))
+            GTEST_SKIP() << "the configuration file cannot be made immutable here";
+        fixedFile = stored;
     }
     if (c.rights == kEveryRight)
         r = Server({"-server_import_config", file});
@@ -693,6 +706,17 @@ TEST_P(PelimorImportOutcomeTest, SaysWhatIsLeftOut)
         r = Server({"-server_import_config", file, "-user", "operator", "-password", kOperatorSecret});
     if (!root.empty()) {
         ASSERT_TRUE(pelmr_test::SetImmutable(root, false));
+    }
+    if (!fixedFile.empty()) {
+        ASSERT_TRUE(pelmr_test::SetImmutableFile(fixedFile, false));
+    }
+    // A refused file leaves the stored one as it was; one that could not
+    // be saved is refused before a copy of the stored one is kept.
+    if (c.code != 0) {
+        EXPECT_EQ(ReadFile(stored.string()), storedBefore);
+    }
+    if (c.fileFixed || c.rootTakesNoCopy) {
+        EXPECT_FALSE(fs::exists(stored.string() + ".bad"));
     }
     EXPECT_EQ(r.code, c.code) << r.out;
     for (const std::string& text : c.says)
@@ -826,9 +850,22 @@ INSTANTIATE_TEST_SUITE_P(
                           [](SCA_ConfigObj*) {},
                           true,
                           1,
-                          {"Cannot import server configuration: Cannot keep a copy of the current configuration ",
-                           "; nothing is restored.\n"},
+                          {"Cannot import server configuration: Cannot replace the configuration: the configuration "
+                           "file ",
+                           "user.conf cannot be replaced: its directory takes no new file (Operation not permitted); "
+                           "nothing is restored.\n"},
                           {},
+                          true},
+        ImportOutcomeCase{"ConfigurationFileCannotBeReplaced",
+                          kEveryRight,
+                          [](SCA_ConfigObj*) {},
+                          true,
+                          1,
+                          {"Cannot import server configuration: Cannot replace the configuration: the configuration "
+                           "file ",
+                           "user.conf cannot be replaced: it is marked immutable; nothing is restored.\n"},
+                          {},
+                          false,
                           true}),
     [](const testing::TestParamInfo<ImportOutcomeCase>& info) { return std::string(info.param.name); });
 

@@ -380,6 +380,36 @@ TEST_F(PelimorTest, PasswordInClearInItsConfigurationIsSealedByTheNextRun)
     UseUserConfig([&](SCA_DupConfigUser& u) { EXPECT_EQ(u.GetOdbcDataSource(), source); }, false);
 }
 
+// Sealed passwords that the key file does not open (secret.key left out of a
+// copy of the data root) would be read empty and saved empty: the run stops
+// before it reads the configuration, names the key file, and changes no
+// file; with the key back the passwords read as they were.
+TEST_F(PelimorTest, SealedPasswordsItsKeyDoesNotOpenStopTheRunAndStayAsTheyAre)
+{
+    ASSERT_EQ(Pelimor({"-v"}).code, 0);
+    const std::string secret = "S3cret-Mail-23";
+    EditUserConfig([&](SCA_DupConfigUser& u) { u.SetEmailPassword(secret.c_str()); });
+    const fs::path key = Home() / "secret.key";
+    const std::string userBefore = ReadFile(Home() / "user.conf");
+    const std::string productBefore = ReadFile(Home() / "pelmr.conf");
+    ASSERT_TRUE(Contains(userBefore, "PMS1:"));
+    fs::rename(key, Path("secret.key.away"));
+
+    RunResult r = Pelimor({"-show_commands"});
+    EXPECT_NE(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "user.conf cannot be opened with the key file " + key.string() +
+                                    ": the key file is missing. Put back the secret.key of this data root"))
+        << r.out;
+    EXPECT_EQ(ReadFile(Home() / "user.conf"), userBefore);
+    EXPECT_EQ(ReadFile(Home() / "pelmr.conf"), productBefore);
+    EXPECT_FALSE(fs::exists(key));
+
+    fs::rename(Path("secret.key.away"), key);
+    r = Pelimor({"-show_commands"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    UseUserConfig([&](SCA_DupConfigUser& u) { EXPECT_EQ(std::string(u.GetEmailPassword()), secret); }, false);
+}
+
 struct KeptCopyCase {
     const char* name;
     // A configuration of another file type (well-formed, kept aside by

@@ -126,6 +126,9 @@ struct DoorCase {
     // The server's data root takes no copy of the file a backup replaces
     // while the door is used (made immutable).
     bool rootTakesNoCopy = false;
+    // The server's configuration file cannot be replaced while the door is
+    // used (made immutable; its directory still takes new files).
+    bool fileFixed = false;
 };
 
 const std::vector<DoorCase>& Cases()
@@ -161,8 +164,18 @@ const std::vector<DoorCase>& Cases()
          {},
          true,
          false,
-         "Cannot keep a copy of the current configuration",
+         "user.conf cannot be replaced: its directory takes no new file (Operation not permitted); nothing is "
+         "restored",
          {Door::Client, Door::Pelimor, Door::Web},
+         true},
+        {"ConfigurationFileCannotBeReplaced",
+         kEveryRight,
+         {},
+         true,
+         false,
+         "user.conf cannot be replaced: it is marked immutable; nothing is restored",
+         {Door::Client, Door::Pelimor, Door::Web},
+         false,
          true},
         {"RunTimeFiguresOnlyWithEveryRight", kEveryRight, {}, true, true, "", {Door::Client, Door::Pelimor, Door::Web}},
         {"AJobsNextStartOfTheFileWithTheConfigurationRight",
@@ -456,14 +469,25 @@ void ClientRestoreDoorsTest::SameRulesAtEveryDoor()
         if (root.empty() || !pelmr_test::SetImmutable(root, true))
             QSKIP("the data root cannot be made immutable here");
     }
+    fs::path fixedFile;
+    if (c.fileFixed) {
+        for (const auto& e : fs::recursive_directory_iterator(server.Home()))
+            if (e.path().filename() == "user.conf")
+                fixedFile = e.path();
+        if (fixedFile.empty() || !pelmr_test::SetImmutableFile(fixedFile, true))
+            QSKIP("the configuration file cannot be made immutable here");
+    }
     struct MutableAgain {
         fs::path dir;
+        fs::path file;
         ~MutableAgain()
         {
             if (!dir.empty())
                 pelmr_test::SetImmutable(dir, false);
+            if (!file.empty())
+                pelmr_test::SetImmutableFile(file, false);
         }
-    } mutableAgain{root};
+    } mutableAgain{root, fixedFile};
 
     // The door. What it answered, and whether it said the backup was taken.
     std::string answer;
@@ -513,6 +537,8 @@ void ClientRestoreDoorsTest::SameRulesAtEveryDoor()
 
     if (!root.empty())
         QVERIFY(pelmr_test::SetImmutable(root, false));
+    if (!fixedFile.empty())
+        QVERIFY(pelmr_test::SetImmutableFile(fixedFile, false));
     SCA_PelimorInterface* client = nullptr;
     QVERIFY(QTest::qWaitFor([&] { return (client = server.Client()) != nullptr; }, 60000));
     SPP_Config config;

@@ -10,6 +10,10 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 
+#include <fstream>
+#include <functional>
+#include <string>
+
 using namespace client_test;
 
 namespace {
@@ -31,6 +35,12 @@ int RunClient(const QStringList& args, QString* output = nullptr, int limitMs = 
     return ended && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 } // namespace
 
 class ClientStartTest : public QObject {
@@ -46,6 +56,7 @@ private slots:
     void StaleSocketIsTakenOver();
     void RacingStartsLeaveOne();
     void DamagedProfileIsResetWithOneWarning();
+    void SealedPasswordsItsKeyDoesNotOpenStopTheStart();
 };
 
 void ClientStartTest::CommandLine_data()
@@ -235,6 +246,51 @@ void ClientStartTest::DamagedProfileIsResetWithOneWarning()
     SCA_DupConfigUser fresh(&config, nullptr);
     QVERIFY(fresh.Init(&config, "_client"));
     QVERIFY(fresh.LoadConfig(&config, &error));
+}
+
+// A profile whose sealed password the key file does not open (secret.key
+// left out of a copy of the data root) would be read empty and saved empty:
+// the start stops with an error that names the key file, and changes no
+// file; with the key back the password reads as it was.
+void ClientStartTest::SealedPasswordsItsKeyDoesNotOpenStopTheStart()
+{
+    {
+        QVERIFY(StartWindow("sealed_conf", 1));
+    }
+    const char* secret = "Client-Connect-Secret-7";
+    auto readProfile = [](const std::function<void(SCA_DupConfigUser&)>& use, bool save) {
+        SPP_Config config;
+        SCA_ULONG error = 0;
+        QVERIFY(config.Init("sealed_conf", &error) && config.LoadConfig(&error));
+        SCA_DupConfigUser user(&config, nullptr);
+        QVERIFY(user.Init(&config, "_client"));
+        QVERIFY(user.LoadConfig(&config, &error));
+        use(user);
+        if (save)
+            QVERIFY(user.SaveConfig(&error));
+    };
+    readProfile([&](SCA_DupConfigUser& u) { u.SetConnectPassword(secret); }, true);
+    const fs::path profile = TestDirs().clientHome() / "user_client.conf";
+    const fs::path key = TestDirs().clientHome() / "secret.key";
+    const std::string before = ReadAll(profile);
+    QVERIFY(before.find("PMS1:") != std::string::npos);
+    fs::rename(key, key.string() + ".away");
+
+    {
+        gui_test::ModalAnswer answer(gui_test::ModalAnswer::Press(QMessageBox::Ok));
+        auto window = StartWindow("sealed_conf", 1);
+        QVERIFY(!window);
+        QVERIFY(answer.Answered());
+        QCOMPARE(answer.Title(), QString("Error"));
+        QVERIFY2(answer.Text().contains(QString::fromStdString("user_client.conf cannot be opened with the key file " +
+                                                               key.string() + ": the key file is missing.")),
+                 qPrintable(answer.Text()));
+    }
+    QCOMPARE(ReadAll(profile), before);
+    QVERIFY(!fs::exists(key));
+
+    fs::rename(key.string() + ".away", key);
+    readProfile([&](SCA_DupConfigUser& u) { QCOMPARE(QString(u.GetConnectPassword()), QString(secret)); }, false);
 }
 
 PELMR_CLIENT_TEST_MAIN(ClientStartTest)

@@ -605,7 +605,7 @@ TEST_F(PelmrsProcessTest, UnitFilePassesSystemdVerify)
         GTEST_SKIP() << "systemd-analyze is not installed";
     std::string unit = ReadFile(PELMRS_UNIT_IN);
     ASSERT_NE(unit.find("Type=simple"), std::string::npos);
-    ASSERT_NE(unit.find("RestartPreventExitStatus=104 105 106 107 108"), std::string::npos);
+    ASSERT_NE(unit.find("RestartPreventExitStatus=104 105 106 107 108 109"), std::string::npos);
     // The unit as installed, naming the built program.
     std::string bindir = fs::path(PELMRS_PATH).parent_path().string();
     size_t at = unit.find("@CMAKE_INSTALL_FULL_BINDIR@");

@@ -807,8 +807,9 @@ TEST_F(ClearAtRestTest, PasswordsThatCannotBeSealedLeaveTheFilesAndTheServerRunn
 }
 
 // A password in clear beside sealed ones that the key file does not open (a
-// key from elsewhere): saving would lose those for good, so the file is left
-// as it was; with its own key back, every secret reads again.
+// key from elsewhere): the server does not start on them, so nothing is
+// saved and the file stays as it was; with its own key back it starts, and
+// every secret reads again.
 TEST_F(ClearAtRestTest, PasswordInClearBesideOnesThatDoNotOpenLeavesTheFileAsItWas)
 {
     EditUser([](SCA_DupConfigUser& u) { u.SetEmailPassword(kClearMailSecret); });
@@ -823,16 +824,120 @@ TEST_F(ClearAtRestTest, PasswordInClearBesideOnesThatDoNotOpenLeavesTheFileAsItW
     ASSERT_TRUE(user.Init(&config, nullptr));
     const std::string before = ReadAll(user.GetConfigFileName());
 
-    StartServer();
-    LogsIn();
-    EXPECT_NE(m_server->Output().find("not saved with them sealed while other passwords in it cannot be decrypted"),
-              std::string::npos)
-        << m_server->Output();
+    {
+        ServerProcess refused(Path("refused.out"), {"-console", "-control_port", "0", "-web_access_port", "0"});
+        EXPECT_EQ(refused.WaitExit(kStartLimit), 1) << refused.Output();
+        EXPECT_NE(refused.Output().find("cannot be opened with the key file " + SCA_GetSecretKeyPath()),
+                  std::string::npos)
+            << refused.Output();
+    }
     EXPECT_EQ(ReadAll(user.GetConfigFileName()), before);
 
     std::ofstream(SCA_GetSecretKeyPath(), std::ios::binary | std::ios::trunc) << ownKey;
+    StartServer();
+    LogsIn();
     ReadBoth([](SPP_Config&, SCA_DupConfigUser& u) { EXPECT_STREQ(u.GetEmailPassword(), kClearMailSecret); });
 }
+
+// A start whose key file does not open the stored passwords (left out of a
+// copy of the data root, another data root's, damaged) would read them
+// empty and write them empty at its first save. The server refuses to
+// start, in the console and as a service, names the key file and what to
+// do, and changes no file: no configuration, and no key is made. With its
+// own key back it starts and every password works again.
+struct KeyCase {
+    const char* name;
+    // Spoils the key file at the path.
+    std::function<void(const fs::path&)> spoil;
+    // What the refusal says of the key file.
+    const char* why;
+    friend void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class WrongKeyStartTest : public KeptSecretsTest, public testing::WithParamInterface<KeyCase> {};
+
+TEST_P(WrongKeyStartTest, ServerRefusesToStartAndKeepsEverySealedPassword)
+{
+    StoreMail([](SCA_DupConfigUser& u) { u.SetOdbcPassword(kOdbcSecret); });
+    SPP_Config config;
+    ASSERT_TRUE(config.Init("pelmr", nullptr));
+    SCA_DupConfigUser user(&config, nullptr);
+    ASSERT_TRUE(user.Init(&config, nullptr));
+    const fs::path key = SCA_GetSecretKeyPath();
+    const std::string ownKey = ReadAll(key);
+    ASSERT_EQ(ownKey.size(), SCA_SECRET_KEY_SIZE);
+    const std::string userBefore = ReadAll(user.GetConfigFileName());
+    const std::string productBefore = ReadAll(config.GetConfigFileName());
+    ASSERT_NE(userBefore.find(SCA_SECRET_PREFIX), std::string::npos);
+
+    GetParam().spoil(key);
+    const bool keyThere = fs::exists(key);
+    const std::string spoiled = keyThere ? ReadAll(key) : "";
+    struct Mode {
+        std::vector<std::string> args;
+        int code;
+    };
+    for (const Mode& mode : {Mode{{"-console", "-control_port", "0", "-web_access_port", "0"}, 1},
+                             Mode{{"-control_port", "0", "-web_access_port", "0"}, 109}}) {
+        SCOPED_TRACE(mode.args[0]);
+        ServerProcess refused(Path("refused.out"), mode.args);
+        EXPECT_EQ(refused.WaitExit(kStartLimit), mode.code) << refused.Output();
+        if (mode.code == 1) {
+            const std::string said = refused.Output();
+            EXPECT_NE(said.find("user.conf cannot be opened with the key file " + key.string() + ": " + GetParam().why +
+                                ". Put back the secret.key of this data root, the one that was kept with its "
+                                "user.conf; nothing was changed."),
+                      std::string::npos)
+                << said;
+            EXPECT_NE(said.find("Put back the secret.key of this data root"), std::string::npos) << said;
+            for (const char* secret : {kMailSecret, kOdbcSecret, kSettingsPassword})
+                EXPECT_EQ(said.find(secret), std::string::npos) << said;
+        }
+        EXPECT_EQ(ReadAll(user.GetConfigFileName()), userBefore);
+        EXPECT_EQ(ReadAll(config.GetConfigFileName()), productBefore);
+        EXPECT_EQ(fs::exists(key), keyThere);
+        if (keyThere) {
+            EXPECT_EQ(ReadAll(key), spoiled);
+        }
+    }
+
+    {
+        std::ofstream(key, std::ios::binary | std::ios::trunc) << ownKey;
+    }
+    fs::permissions(key, fs::perms::owner_read | fs::perms::owner_write);
+    StartServer();
+    // The settings user logs in with its password, and the stored mail
+    // password logs in to the mail server again.
+    SCA_ConfigObj* got = nullptr;
+    EXPECT_EQ(Control()->GetUserConfig(&got), 1) << m_server->Output();
+    delete got;
+    SCA_ULONG status = 9;
+    ASSERT_EQ(Control()->TestSmtpServer(&status), 1);
+    EXPECT_EQ(status, 1u);
+    EXPECT_EQ(Logins(), std::string("tls 0 mailer ") + kMailSecret + "\n");
+    ReadUser([](SCA_DupConfigUser& u) {
+        EXPECT_STREQ(u.GetEmailPassword(), kMailSecret);
+        EXPECT_STREQ(u.GetOdbcPassword(), kOdbcSecret);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, WrongKeyStartTest,
+                         testing::Values(KeyCase{"KeyFileAway",
+                                                 [](const fs::path& key) { fs::rename(key, key.string() + ".away"); },
+                                                 "the key file is missing"},
+                                         KeyCase{"AnotherDataRootsKey",
+                                                 [](const fs::path& key) {
+                                                     std::ofstream(key, std::ios::binary | std::ios::trunc)
+                                                         << std::string(SCA_SECRET_KEY_SIZE, 'k');
+                                                 },
+                                                 "it is not theirs (another data root's key)"},
+                                         KeyCase{"DamagedKey",
+                                                 [](const fs::path& key) {
+                                                     std::ofstream(key, std::ios::binary | std::ios::trunc)
+                                                         << "damaged";
+                                                 },
+                                                 "the key file is damaged or cannot be read"}),
+                         [](const testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
 
 // --- Connect modes that name TLS, with the secure-connect box off (its
 // default): a server without TLS is never sent the login, by the check of

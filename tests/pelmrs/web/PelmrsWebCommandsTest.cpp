@@ -1917,6 +1917,56 @@ TEST_F(WebCommandsTest, BrowserRuleListOpenedBeforeARestoreSavesIntoNoOtherComma
     EXPECT_EQ(NextSearchFinds(id), "n.txt");
 }
 
+// A restore that passes every check while the configuration file cannot
+// be replaced (tests/web/restore_refused_run.mjs: made immutable) is
+// refused with the reason before anything stops: the running search goes
+// on, and the file and the commands stay as they were.
+TEST_F(WebCommandsTest, BrowserRestoreTheSaveWouldRefuseStopsNoSearch)
+{
+    fs::path web = PELMR_WEB_TESTS_DIR;
+    if (!fs::exists(web / "node_modules" / "playwright-core"))
+        FAIL() << "run 'npm ci' in " << web << " (setup.sh does)";
+    Start();
+    SCA_ULONG id = AddCommand("Busy");
+    // Two large sparse files of one size keep the search hashing.
+    fs::create_directories(Path("long"));
+    for (const char* name : {"long/a.bin", "long/b.bin"}) {
+        int fd = open(Path(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, static_cast<off_t>(256) << 30), 0);
+        close(fd);
+    }
+    Post("command_add_dir?" + Cid(id), {{"input_dir", Path("long").string()}});
+    std::string link = Match(Get("backup_configuration?token=" + m_token).body, "<a href='(resources/[^']+\\.bkx)'>");
+    ASSERT_FALSE(link.empty());
+    const std::string backup = Path("busy.bkx").string();
+    ASSERT_EQ(RunTool({"curl", "-sk", "--max-time", "120", "-H", "Cookie: sid=" + m_cookie, "-o", backup,
+                       "https://127.0.0.1:" + std::to_string(m_webPort) + "/" + link}),
+              0);
+    ASSERT_EQ(Get("start_command?" + Cid(id) + "&token=" + m_token).status, 303);
+    ASSERT_TRUE(WaitForState(id, "11"));
+    const fs::path stored = Saved()->GetConfigFileName();
+    const std::string before = ReadFile(stored);
+    if (!SetImmutableFile(stored, true))
+        GTEST_SKIP() << "the configuration file cannot be made immutable here";
+    const char* shots = std::getenv("PELMR_WEB_SHOTS");
+    std::string shotDir = shots ? shots : Path("shots").string();
+    fs::create_directories(shotDir);
+    std::string out;
+    int code = RunTool({"node", (web / "restore_refused_run.mjs").string(), "--url",
+                        "https://127.0.0.1:" + std::to_string(m_webPort) + "/", "--user", SPP_BUILTIN_USER_NAME,
+                        "--password", SPP_BUILTIN_PASSWORD, "--backup", backup, "--shots", shotDir},
+                       &out);
+    ASSERT_TRUE(SetImmutableFile(stored, false));
+    EXPECT_EQ(code, 0) << out << "\n" << m_server->Output();
+    EXPECT_NE(out.find("restore refused run passed"), std::string::npos) << out;
+    EXPECT_EQ(Match(Get("command_status?" + Cid(id)).body, "tstatus='([0-9]+)'"), "11");
+    EXPECT_EQ(ReadFile(stored), before);
+    EXPECT_FALSE(fs::exists(stored.string() + ".bad"));
+    Post("stop_command?" + Cid(id), {});
+    ASSERT_TRUE(WaitForEnd(id));
+}
+
 // --- Names (tests/web/names_run.mjs): a command or job name of blanks only
 // and a job name holding a control character are refused; the name posted
 // from the job form of an existing job, where it is read-only, is not taken.

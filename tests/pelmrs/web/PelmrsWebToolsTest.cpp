@@ -796,8 +796,8 @@ TEST_F(WebToolsTest, RestoreThatCannotWriteInTheDataRootChangesNothing)
     ASSERT_EQ(SavedCommands(), previous);
     std::string fileBefore = ReadAll(UserFile());
 
-    // No file can be made in the data root: the copy of the configuration
-    // the restore would replace cannot be kept, so nothing is restored.
+    // No file can be made in the data root: neither the new configuration
+    // nor the copy of the one it would replace, so nothing is restored.
     if (!SetImmutable(Home(), true))
         GTEST_SKIP() << "the data root cannot be made immutable here";
     Answer a = Restore(sid, Path("backup.bkx"));
@@ -805,7 +805,9 @@ TEST_F(WebToolsTest, RestoreThatCannotWriteInTheDataRootChangesNothing)
     std::string status = Get(sid, "status").body;
     ASSERT_TRUE(SetImmutable(Home(), false));
 
-    EXPECT_TRUE(a.Has("Cannot keep a copy of the current configuration; nothing is restored.")) << a.head << a.body;
+    EXPECT_TRUE(a.Has("user.conf cannot be replaced: its directory takes no new file (Operation not permitted); "
+                      "nothing is restored."))
+        << a.head << a.body;
     EXPECT_EQ(a.Header("Location"), "");
     EXPECT_EQ(ReadAll(UserFile()), fileBefore);
     // In memory: the server's commands and limit, not the backup's.
