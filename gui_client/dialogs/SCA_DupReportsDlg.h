@@ -115,10 +115,14 @@ public:
     // operation as "Cannot start <verb> operation" or "Cannot <verb>
     // reports" with LoaderFailure; after, when given, reads the loader once it ended,
     // whatever the outcome. 1 when it ran to its end or was cancelled.
+    // named, when given and short (kNamedInQuestion reports at most), is
+    // what the question names, one report a line: its command and moment.
     int ConfirmAndRunLoader(const char* action, const char* kind, SCA_ULONG count, const char* status,
                             const char* operation, const char* verb,
                             const std::function<int(SCA_DupReportLoader*)>& start,
-                            const std::function<void(SCA_DupReportLoader*)>& after = nullptr);
+                            const std::function<void(SCA_DupReportLoader*)>& after = nullptr,
+                            SCA_List<SCA_DupReportInfo*>* named = nullptr);
+    static constexpr SCA_ULONG kNamedInQuestion = 10;
 
     // The value edit's UTF-8 text when it fits the filter bounds; 0 else.
     int GetFilterValue(char* buffer, SCA_ULONG size) const;

@@ -185,12 +185,25 @@ int SCA_DupReportsDlg::ExportReports(SCA_ULONG format)
 int SCA_DupReportsDlg::ConfirmAndRunLoader(const char* action, const char* kind, SCA_ULONG count, const char* status,
                                            const char* operation, const char* verb,
                                            const std::function<int(SCA_DupReportLoader*)>& start,
-                                           const std::function<void(SCA_DupReportLoader*)>& after)
+                                           const std::function<void(SCA_DupReportLoader*)>& after,
+                                           SCA_List<SCA_DupReportInfo*>* named)
 {
     if (action) {
-        char question[128];
-        std::snprintf(question, sizeof(question), "Are you sure you want to %s %ld %s report%s?", action,
+        char first[128];
+        std::snprintf(first, sizeof(first), "Are you sure you want to %s %ld %s report%s?", action,
                       static_cast<long>(count), kind, Plural(count));
+        QString question = QString::fromUtf8(first);
+        // Which reports those are, where few: which command made each, and
+        // when.
+        if (named && named->Count() > 0 && named->Count() <= kNamedInQuestion) {
+            question += "\n";
+            for (SCA_ListItem<SCA_DupReportInfo*>& item : *named) {
+                const SCA_DupReportInfo* e = item.element;
+                question += QString("\n%1 - %2 %3")
+                                .arg(*e->GetLabel() ? QString::fromUtf8(e->GetLabel()) : QString("(unknown command)"),
+                                     QString::fromUtf8(e->GetDate()), QString::fromUtf8(e->GetTime()));
+            }
+        }
         if (SCA_Prompt::Question(this, "Warning", question) != QMessageBox::Yes)
             return 0;
     }
@@ -281,7 +294,8 @@ void SCA_DupReportsDlg::ArchiveOldReports()
     }
     ConfirmAndRunLoader(
         "archive", "old", old.Count(), "Archiving Duplicate Files Search Reports ...", "ArchiveOldReports", "archive",
-        [&old, &directory](SCA_DupReportLoader* loader) { return loader->ArchiveReports(&old, directory.c_str()); });
+        [&old, &directory](SCA_DupReportLoader* loader) { return loader->ArchiveReports(&old, directory.c_str()); },
+        nullptr, &old);
 }
 
 void SCA_DupReportsDlg::DeleteOldReports()
@@ -301,8 +315,9 @@ void SCA_DupReportsDlg::DeleteOldReports()
         SCA_Prompt::Information(this, "Message", "No old reports to delete.");
         return;
     }
-    ConfirmAndRunLoader("delete", "selected", old.Count(), "Deleting File Search Reports ...", "DeleteOldReports",
-                        "delete", [&old](SCA_DupReportLoader* loader) { return loader->DeleteReports(&old); });
+    ConfirmAndRunLoader(
+        "delete", "selected", old.Count(), "Deleting File Search Reports ...", "DeleteOldReports", "delete",
+        [&old](SCA_DupReportLoader* loader) { return loader->DeleteReports(&old); }, nullptr, &old);
 }
 
 void SCA_DupReportsDlg::DeleteAllReports()

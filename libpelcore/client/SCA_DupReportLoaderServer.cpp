@@ -324,7 +324,8 @@ int SCA_DupReportLoader::DoImportReports()
         }
         SCA_ULONG id = SCA_NONE;
         if (!m_server->ImportReport(0, serverName, &m_statusCode, &id)) {
-            why = "the server refused it";
+            // With no answer the server may have stored it before it stopped.
+            why = m_server->WasAnswered() ? "the server refused it" : "not known: the server stopped answering";
             SCA_REPORT(FailureLevel(), "SCA_DupReportLoader::DoImportReports: cannot import report file (ERR:%lu) - %s",
                        static_cast<unsigned long>(m_statusCode), path);
             return 0;
@@ -343,17 +344,30 @@ int SCA_DupReportLoader::DoDeleteReports()
 {
     if (!m_server)
         return 0;
-    return SCA_ForEachReport(Pass("Deleting"), m_reportList, [&](SCA_ListItem<SCA_DupReportInfo*>* it) {
+    // A report that cannot go does not keep the others: each is tried, and
+    // the run fails in the end naming every report that stayed and why.
+    std::string kept;
+    SCA_ULONG deleted = 0;
+    SCA_ULONG tried = 0;
+    int done = SCA_ForEachReport(Pass("Deleting"), m_reportList, [&](SCA_ListItem<SCA_DupReportInfo*>* it) {
         SCA_ULONG id = it->element->GetReportId();
-        if (!m_server->DeleteReport(0, id)) {
-            char what[SCA_NAME_SIZE];
-            std::snprintf(what, sizeof(what), "SCA_DupReportLoader::DoDeleteReports: cannot delete report - %lu",
-                          static_cast<unsigned long>(id));
-            SCA_REPORT(FailureLevel(), "%s", SCA_WithServerReason(m_server, what).c_str());
-            return 0;
+        ++tried;
+        if (m_server->DeleteReport(0, id)) {
+            ++deleted;
+            return 1;
         }
+        std::string why = SCA_WithServerReason(m_server, "cannot delete report - " + std::to_string(id));
+        char what[SCA_NAME_SIZE];
+        std::snprintf(what, sizeof(what), "SCA_DupReportLoader::DoDeleteReports: cannot delete report - %lu",
+                      static_cast<unsigned long>(id));
+        SCA_REPORT(FailureLevel(), "%s", SCA_WithServerReason(m_server, what).c_str());
+        kept += (kept.empty() ? "" : "; ") + why;
         return 1;
     });
+    if (kept.empty())
+        return done;
+    m_failureReason = std::to_string(deleted) + " of " + std::to_string(tried) + " reports deleted; " + kept;
+    return 0;
 }
 
 int SCA_DupReportLoader::DoArchiveReports()

@@ -247,8 +247,12 @@ int SCA_DupReportInfo::IsSameDataProcessed(SCA_DupReportInfo* other) const
 {
     if (!other)
         return 0;
-    return m_commandId == other->m_commandId && std::strcmp(m_hostName, other->m_hostName) == 0 &&
-                   std::strcmp(m_inputSignature, other->m_inputSignature) == 0
-               ? 1
-               : 0;
+    if (std::strcmp(m_hostName, other->m_hostName) != 0 || std::strcmp(m_inputSignature, other->m_inputSignature) != 0)
+        return 0;
+    if (m_commandId != SCA_NONE && other->m_commandId != SCA_NONE)
+        return m_commandId == other->m_commandId ? 1 : 0;
+    // A report without a command here (imported, or received from a client)
+    // still names the command that made it by its label; with no label its
+    // command cannot be known and it is of no other report's command.
+    return m_label[0] && std::strcmp(m_label, other->m_label) == 0 ? 1 : 0;
 }

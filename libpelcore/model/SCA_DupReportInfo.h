@@ -53,7 +53,9 @@ public:
 
     // prefix, then "NA" or "<n> Duplicate(s), <space>", bounded by size.
     int BuildStatusString(const char* prefix, char* buffer, SCA_ULONG size) const;
-    // Same command id, host name and input signature (exact texts).
+    // Same host name and input signature (exact texts) and the same command:
+    // the same command id where both have one, else the same label (the
+    // command's name), which must not be empty.
     int IsSameDataProcessed(SCA_DupReportInfo* other) const;
     // Same label, host name and a same input signature that is not empty: the
     // same command's search of the same inputs, told where a report keeps no

@@ -55,6 +55,7 @@ int SCA_PelimorClient::Call(const SCA_PelimorOperation& op, void* const* args)
     m_request.Init(op.name);
     m_reply.Init("ERR");
     m_lastReason.clear();
+    m_answered = false;
     SCA_ConfigObj* data = m_request.GetData();
 
     // Object results are handed out only by a call that succeeds.
@@ -107,10 +108,11 @@ int SCA_PelimorClient::Call(const SCA_PelimorOperation& op, void* const* args)
                                   : objects ? limits.objectReplyBytes
                                             : limits.plainReplyBytes);
     }
-    if (result)
-        result = m_transport.SendMessage(0, &m_request, &m_statusCode) &&
-                 m_transport.WaitForMessage(m_replyTimeout, &m_reply, &m_statusCode) &&
-                 std::strcmp(m_reply.GetCommandName(), "ERR") != 0;
+    if (result) {
+        m_answered = m_transport.SendMessage(0, &m_request, &m_statusCode) &&
+                     m_transport.WaitForMessage(m_replyTimeout, &m_reply, &m_statusCode);
+        result = m_answered && std::strcmp(m_reply.GetCommandName(), "ERR") != 0;
+    }
 
     SCA_ConfigObj* reply = m_reply.GetData();
     if (!result && std::strcmp(m_reply.GetCommandName(), "ERR") == 0) {

@@ -61,6 +61,9 @@ public:
     // server gave no reason. Read it under the call lock where other threads
     // call too.
     const std::string& GetLastReason() const { return m_lastReason; }
+    // Whether the last call got the server's reply (a refusal too): a call
+    // that failed without one may have been done by the server all the same.
+    bool WasAnswered() const { return m_answered; }
 
 #define SCA_PELIMOR_OVERRIDE(...) SCA_PELIMOR_DECLARE(__VA_ARGS__) override;
     SCA_PELIMOR_OPERATIONS(SCA_PELIMOR_OVERRIDE)
@@ -81,6 +84,7 @@ private:
     SCA_ULONG m_statusCode = 0;
     SCA_ULONG m_replyTimeout = kReplyTimeoutMs;
     std::string m_lastReason;
+    bool m_answered = false;
     std::recursive_mutex m_callLock;
 };
 

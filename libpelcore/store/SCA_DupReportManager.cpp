@@ -780,7 +780,7 @@ void SCA_DupReportManager::RemoveOwnFile(const std::string& path, dev_t device, 
 }
 
 int SCA_DupReportManager::StoreReport(SCA_DupCommand* command, SCA_DupReport* report, SCA_ULONG* reportId,
-                                      SCA_ProgressObj* progress, int prune)
+                                      SCA_ProgressObj* progress, int prune, SCA_ULONG commandId)
 {
     if (!report)
         return 0;
@@ -815,6 +815,8 @@ int SCA_DupReportManager::StoreReport(SCA_DupCommand* command, SCA_DupReport* re
         RemoveOwnFile(path, device, inode);
         return 0;
     }
+    if (!command)
+        m_index.GetListItem(id)->element->SetCommandId(commandId);
     // A report the saved index does not list is gone at the next start: it
     // is taken back, and no older report is pruned for it.
     if (!SaveIndexLocked()) {
@@ -845,7 +847,8 @@ int SCA_DupReportManager::AddReport(SCA_DupCommand* command, SCA_DupReport* repo
     return StoreReport(command, report, reportId, progress, 1);
 }
 
-int SCA_DupReportManager::AddReportEx(SCA_ULONG reportsMode, SCA_DupReport* report, SCA_ULONG* reportId)
+int SCA_DupReportManager::AddReportEx(SCA_ULONG reportsMode, SCA_DupReport* report, SCA_ULONG* reportId,
+                                      SCA_ULONG commandId)
 {
     if (!IsValidMode(reportsMode)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportManager::AddReportEx: invalid reports mode - " SCA_FMT_UL,
@@ -853,7 +856,7 @@ int SCA_DupReportManager::AddReportEx(SCA_ULONG reportsMode, SCA_DupReport* repo
         return 0;
     }
     if (reportsMode == 0)
-        return StoreReport(nullptr, report, reportId, nullptr, 0);
+        return StoreReport(nullptr, report, reportId, nullptr, 0, commandId);
     // A report meant for the database goes there or nowhere: a copy in the
     // local store would leave the database without it while saying OK.
     if (!report)
@@ -880,7 +883,7 @@ int SCA_DupReportManager::AddReportEx(SCA_ULONG reportsMode, SCA_DupReport* repo
 }
 
 int SCA_DupReportManager::ImportReport(SCA_ULONG reportsMode, const char* fileName, SCA_ULONG* errorCode,
-                                       SCA_ULONG* reportId)
+                                       SCA_ULONG* reportId, const std::function<SCA_ULONG(const char*)>& commandOf)
 {
     auto refuse = [&](const char* why) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportManager::ImportReport: Cannot import report file - %s (%s)",
@@ -931,6 +934,7 @@ int SCA_DupReportManager::ImportReport(SCA_ULONG reportsMode, const char* fileNa
     if (::lstat(path.c_str(), &after) != 0 || !S_ISREG(after.st_mode) || after.st_dev != before.st_dev ||
         after.st_ino != before.st_ino)
         return refuse("it changed while it was read");
+    const SCA_ULONG commandId = commandOf && *report.GetLabel() ? commandOf(report.GetLabel()) : SCA_NONE;
 
     std::lock_guard<std::mutex> guard(m_lock);
     if (indexed())
@@ -955,6 +959,7 @@ int SCA_DupReportManager::ImportReport(SCA_ULONG reportsMode, const char* fileNa
             *errorCode = SCA_DUP_IMPORT_ERR_INDEX;
         return 0;
     }
+    m_index.GetListItem(id)->element->SetCommandId(commandId);
     if (reportId)
         *reportId = id;
     if (errorCode)
@@ -1342,8 +1347,8 @@ int SCA_DupReportManager::DeleteLocal(const std::set<SCA_ULONG>& reportIds, std:
         return 0;
     }
     m_indexUnsaved = 0;
-    std::string kept;
-    std::string keptWhy;
+    // Each report that stays, with its own reason.
+    std::vector<std::pair<SCA_ULONG, std::string>> kept;
     for (SCA_ULONG reportId : reportIds) {
         // Only the id's own name, and a link there is removed itself, never
         // what it points to.
@@ -1356,9 +1361,8 @@ int SCA_DupReportManager::DeleteLocal(const std::set<SCA_ULONG>& reportIds, std:
             // A file that stays (immutable, its directory not to be
             // changed) keeps its report listed: it is never left on disk
             // where no list names it.
-            kept += (kept.empty() ? "" : ", ") + std::to_string(reportId);
-            if (keptWhy.empty())
-                keptWhy = "its file " + path + " cannot be removed (" + std::strerror(static_cast<int>(error)) + ")";
+            kept.emplace_back(reportId, "its file " + path + " cannot be removed (" +
+                                            std::strerror(static_cast<int>(error)) + ")");
             continue;
         }
         m_index.DeleteReport(reportId);
@@ -1371,11 +1375,18 @@ int SCA_DupReportManager::DeleteLocal(const std::set<SCA_ULONG>& reportIds, std:
         return 1;
     // The index written above no longer lists them.
     SaveIndexLocked();
-    SCA_REPORT(SCA_LEVEL_ERROR,
-               "SCA_DupReportManager::DeleteReport: Cannot delete report %s: %s; the report stays listed", kept.c_str(),
-               SCA_ShownText(keptWhy).c_str());
+    // One report asked for is named by its asker; of several, each that
+    // stays is named with its own reason.
+    std::string why;
+    for (const auto& [id, text] : kept)
+        why +=
+            (why.empty() ? "" : "; ") + (reportIds.size() == 1 ? text : "report " + std::to_string(id) + ": " + text);
+    why += kept.size() == 1 ? "; the report stays listed" : "; the reports stay listed";
+    SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportManager::DeleteReport: Cannot delete %s%s",
+               reportIds.size() == 1 ? ("report " + std::to_string(kept[0].first) + ": ").c_str() : "",
+               SCA_ShownText(why).c_str());
     if (reason)
-        *reason = keptWhy + "; the report stays listed";
+        *reason = why;
     return 0;
 }
 

@@ -32,6 +32,7 @@
 #include "SCA_DupReportIndex.h"
 
 #include <deque>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
@@ -78,17 +79,23 @@ public:
 
     int AddReport(SCA_DupCommand* command, SCA_DupReport* report, SCA_ULONG* reportId, SCA_ProgressObj* progress);
     // Stores a report received from a client in the store of the mode: a
-    // new report file (no command, no pruning) or a new database report
-    // under the database's id. A mode whose store cannot take it (the
-    // database not configured or not reached) fails with the reason
-    // reported; nothing is stored elsewhere.
-    int AddReportEx(SCA_ULONG reportsMode, SCA_DupReport* report, SCA_ULONG* reportId);
+    // new report file (no pruning) or a new database report under the
+    // database's id. A mode whose store cannot take it (the database not
+    // configured or not reached) fails with the reason reported; nothing is
+    // stored elsewhere. A new report file's entry takes commandId, the id of
+    // this server's command that made it (SCA_NONE: not known).
+    int AddReportEx(SCA_ULONG reportsMode, SCA_DupReport* report, SCA_ULONG* reportId, SCA_ULONG commandId = SCA_NONE);
     // Adds a report file already in the reports directory to the local store
     // (mode 0; any other mode is refused): only a regular
     // file named "report_" + digits + ".bkr" there that the index does not
     // hold yet. It is renamed (never over another file) to the name of the id
     // it gets. Anything else: error code 100144 and the index unchanged.
-    int ImportReport(SCA_ULONG reportsMode, const char* fileName, SCA_ULONG* errorCode, SCA_ULONG* reportId);
+    // commandOf (when given) names the id of this server's command of a
+    // name, or SCA_NONE: the report's label names the command that made it,
+    // and the entry takes that command's id. It is called with no lock of
+    // the store held.
+    int ImportReport(SCA_ULONG reportsMode, const char* fileName, SCA_ULONG* errorCode, SCA_ULONG* reportId,
+                     const std::function<SCA_ULONG(const char*)>& commandOf = nullptr);
     int SaveReport(SCA_DupReport* report, SCA_ULONG reportId);
     // After a removal acted on a report of the local store: what is left of
     // the report replaces its file, and its figures its index entry, so that
@@ -180,8 +187,9 @@ private:
 
     static int IsValidMode(SCA_ULONG reportsMode) { return reportsMode <= 1; }
     std::string ReportFilePath(SCA_ULONG reportId) const;
+    // Without a command, the entry takes commandId (SCA_NONE: not known).
     int StoreReport(SCA_DupCommand* command, SCA_DupReport* report, SCA_ULONG* reportId, SCA_ProgressObj* progress,
-                    int prune);
+                    int prune, SCA_ULONG commandId = SCA_NONE);
     // Takes the next id whose file name is free and creates that file empty
     // (exclusively), so no other writer can take the name. Under the lock.
     int ClaimReportFile(SCA_ULONG* reportId, std::string* path, dev_t* device, ino_t* inode);

@@ -41,6 +41,19 @@ SCA_ULONG TaskState(SCA_DupTaskManager* tm, SCA_ULONG taskId)
     return state;
 }
 
+// The id of this server's command named name, or SCA_NONE. A report taken
+// in from outside names the command that made it by its label: with the id
+// of the command of that name here, it is compared with that command's
+// reports only.
+SCA_ULONG CommandIdNamed(SCA_Mutex* configLock, SCA_DupCommandList* commands, const char* name)
+{
+    if (!name || !*name)
+        return SCA_NONE;
+    SCA_MutexLock lock(configLock);
+    SCA_DupCommand* c = nullptr;
+    return commands->GetCommand(name, &c) && c ? c->GetId() : SCA_NONE;
+}
+
 } // namespace
 
 using sca_agent::AnswerObj;
@@ -271,7 +284,8 @@ int SCA_PelimorAgent::AddReportObj(SCA_ULONG ReportsMode, SCA_ConfigObj* ReportO
         return 1;
     }
     SCA_ULONG id = SCA_NONE;
-    if (!rm->AddReportEx(ReportsMode, report.get(), &id)) {
+    if (!rm->AddReportEx(ReportsMode, report.get(), &id,
+                         CommandIdNamed(m_configLock, m_commandList, report->GetLabel()))) {
         *pStatus = 0;
         return 0;
     }
@@ -287,7 +301,8 @@ int SCA_PelimorAgent::ImportReport(SCA_ULONG ReportsMode, const char* FileName, 
     SCA_ULONG id = SCA_NONE;
     // The store takes only report files of its own directory, by its own
     // names, no links; everything else fails here.
-    if (!m_reportManager->ImportReport(ReportsMode, FileName, &status, &id))
+    auto commandOf = [this](const char* name) { return CommandIdNamed(m_configLock, m_commandList, name); };
+    if (!m_reportManager->ImportReport(ReportsMode, FileName, &status, &id, commandOf))
         return 0;
     *pStatus = status;
     *pReportId = id;

@@ -243,14 +243,20 @@ int SCA_DupWebSrv::DeleteReports(tagSCA_HTTP_WEB_DATA* web)
     // database's go one by one.
     std::string reason;
     if (!m_reportManager->DeleteReports(mode, ids, &reason)) {
+        std::set<SCA_ULONG> gone;
         if (mode == 0) {
-            std::set<SCA_ULONG> gone;
             for (SCA_ULONG id : ids)
                 if (!m_reportManager->IsReportExists(0, id))
                     gone.insert(id);
             ForgetLastReports(this, gone);
         }
-        AddErrorMessage(page, 200, 1, "Cannot delete the selected reports: %s", reason.c_str());
+        // What went is said with what stayed: the reason names each report
+        // that could not go.
+        if (gone.empty())
+            AddErrorMessage(page, 200, 1, "Cannot delete the selected reports: %s", reason.c_str());
+        else
+            AddErrorMessage(page, 200, 1, "%u of %u selected reports deleted; not deleted: %s",
+                            static_cast<unsigned>(gone.size()), static_cast<unsigned>(ids.size()), reason.c_str());
         return 1;
     }
     if (mode == 0)

@@ -2,6 +2,7 @@
 // import, listing, deleting by id, archiving and deleting old or all
 // reports, against a real "pelmrs -console" on 127.0.0.1. The reports come
 // from local searches saved as report files, then imported.
+#include "OpenGate.h"
 #include "PelimorServerFixture.h"
 #include "SCA_DupReport.h"
 #include "SCA_DupReportIndex.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 
@@ -21,9 +23,11 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -133,14 +137,29 @@ protected:
     }
 
     // A report file of a local search of data/<tree> under the host name and
-    // label, saved as in/<file>. Two reports of one tree and host are of the
-    // same data: the later one makes the earlier one old.
-    void MakeReport(const std::string& tree, const std::string& label, const std::string& file)
+    // label (the name of the command that made it), saved as in/<file>. Two
+    // reports of one tree, host and label are of the same data: the later
+    // one makes the earlier one old.
+    // minutesBack moves the report's moment back (reports made within one
+    // second are otherwise one report to the import).
+    void MakeReport(const std::string& tree, const std::string& label, const std::string& file,
+                    const std::string& title = "", int minutesBack = 0)
     {
-        RunResult r = Pelimor({"-search", Path("data/" + tree).string(), "-host", "alpha", "-label", label,
-                               "-save_report", Path("in/" + file).string(), "-no_results"});
+        std::vector<std::string> args = {
+            "-search",      Path("data/" + tree).string(), "-host",      "alpha", "-label", label,
+            "-save_report", Path("in/" + file).string(),   "-no_results"};
+        if (!title.empty())
+            args.insert(args.end(), {"-title", title});
+        RunResult r = Pelimor(args);
         ASSERT_EQ(r.code, 0) << r.out;
         ASSERT_TRUE(fs::exists(Path("in/" + file))) << r.out;
+        if (minutesBack == 0)
+            return;
+        SCA_DupReport report(nullptr, nullptr, nullptr);
+        SCA_ULONG error = 0;
+        ASSERT_TRUE(report.Load(Path("in/" + file).c_str(), nullptr, 1, &error)) << error;
+        report.SetMoment(report.GetAbsTime() - 10000000ULL * 60 * static_cast<SCA_UINT64>(minutesBack));
+        ASSERT_TRUE(report.Save(Path("in/" + file).c_str(), nullptr, &error)) << error;
     }
 
     // Copies of one report file, each under its own label (so that the server
@@ -174,21 +193,41 @@ protected:
         return true;
     }
 
-    // The server's index of a reports mode: report id to label.
-    std::map<SCA_ULONG, std::string> ServerIndex(SCA_ULONG mode = 0)
+    // Visits each entry of the server's index of a reports mode.
+    void VisitServerIndex(SCA_ULONG mode, const std::function<void(SCA_DupReportInfo*)>& visit)
     {
-        std::map<SCA_ULONG, std::string> out;
         SCA_PelimorInterface client;
         if (!LoggedIn(client))
-            return out;
+            return;
         SCA_DupReportIndex index(nullptr, nullptr, nullptr);
         SCA_ULONG reportsStatus = 0;
         if (!client.GetReportIndex(mode, &reportsStatus, &index)) {
             ADD_FAILURE() << "cannot get the report index";
-            return out;
+            return;
         }
         for (SCA_ListItem<SCA_DupReportInfo*>& item : index)
-            out[item.element->GetReportId()] = item.element->GetLabel();
+            visit(item.element);
+    }
+
+    // The server's index of a reports mode: report id to label.
+    std::map<SCA_ULONG, std::string> ServerIndex(SCA_ULONG mode = 0)
+    {
+        std::map<SCA_ULONG, std::string> out;
+        VisitServerIndex(mode, [&](SCA_DupReportInfo* e) { out[e->GetReportId()] = e->GetLabel(); });
+        return out;
+    }
+    // The same, report id to title.
+    std::map<SCA_ULONG, std::string> ServerTitles()
+    {
+        std::map<SCA_ULONG, std::string> out;
+        VisitServerIndex(0, [&](SCA_DupReportInfo* e) { out[e->GetReportId()] = e->GetReportTitle(); });
+        return out;
+    }
+    // The same, report id to the id of the command that made it.
+    std::map<SCA_ULONG, SCA_ULONG> ServerCommandIds()
+    {
+        std::map<SCA_ULONG, SCA_ULONG> out;
+        VisitServerIndex(0, [&](SCA_DupReportInfo* e) { out[e->GetReportId()] = e->GetCommandId(); });
         return out;
     }
 
@@ -227,12 +266,13 @@ protected:
         return n;
     }
 
-    // Three reports: "one" twice (the first is old) and "two" once.
+    // Three reports, titled "first" to "third": command "one" twice (the
+    // first is old) and command "two" once.
     void ImportThree()
     {
-        MakeReport("one", "first", "r1.bkr");
-        MakeReport("one", "second", "r2.bkr");
-        MakeReport("two", "third", "r3.bkr");
+        MakeReport("one", "one", "r1.bkr", "first", 2);
+        MakeReport("one", "one", "r2.bkr", "second", 1);
+        MakeReport("two", "two", "r3.bkr", "third", 1);
         RunResult r = Server({"-server_import_reports", "-reports_dir", Path("in").string()});
         ASSERT_EQ(r.code, 0) << r.out;
         ASSERT_EQ(ServerIndex().size(), 3u);
@@ -396,7 +436,7 @@ TEST_F(PelimorServerReportsTest, ArchiveAndDeleteOldThenAll)
     PELMR_NEEDS_SERVER();
     StartServer();
     ImportThree();
-    std::map<SCA_ULONG, std::string> index = ServerIndex();
+    std::map<SCA_ULONG, std::string> index = ServerTitles();
     SCA_ULONG oldId = 0;
     for (const auto& [id, label] : index)
         if (label == "first")
@@ -409,7 +449,7 @@ TEST_F(PelimorServerReportsTest, ArchiveAndDeleteOldThenAll)
     EXPECT_EQ(FilesIn("archive"), std::vector<std::string>{ReportFileName(oldId)});
     RunResult v = Pelimor({"-validate_report", Path("archive/" + ReportFileName(oldId)).string()});
     EXPECT_EQ(v.code, 0) << v.out;
-    index = ServerIndex();
+    index = ServerTitles();
     EXPECT_EQ(index.size(), 2u);
     EXPECT_EQ(index.count(oldId), 0u);
 
@@ -424,18 +464,18 @@ TEST_F(PelimorServerReportsTest, ArchiveAndDeleteOldThenAll)
     // A newer report of "two" makes the imported one old.
     fs::remove_all(Path("in"));
     fs::create_directories(Path("in"));
-    MakeReport("two", "fourth", "r4.bkr");
+    MakeReport("two", "two", "r4.bkr", "fourth");
     r = Server({"-server_import_reports", "-reports_dir", Path("in").string()});
     ASSERT_EQ(r.code, 0) << r.out;
     r = Server({"-server_delete_old_reports"});
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_TRUE(Contains(r.out, "Operation Successfully Completed        \n")) << r.out;
-    index = ServerIndex();
+    index = ServerTitles();
     ASSERT_EQ(index.size(), 2u);
-    std::vector<std::string> labels;
-    for (const auto& [id, label] : index)
-        labels.push_back(label);
-    EXPECT_EQ(labels, (std::vector<std::string>{"second", "fourth"}));
+    std::vector<std::string> titles;
+    for (const auto& [id, title] : index)
+        titles.push_back(title);
+    EXPECT_EQ(titles, (std::vector<std::string>{"second", "fourth"}));
 
     // Archive all.
     r = Server({"-server_archive_all_reports", "-reports_dir", Path("archive").string()});
@@ -463,6 +503,168 @@ TEST_F(PelimorServerReportsTest, ArchiveAndDeleteOldThenAll)
     EXPECT_TRUE(Contains(r.out, "No duplicate file search reports to delete.\n")) << r.out;
 }
 
+// Delete All with one report whose file cannot be removed (immutable): the
+// others go, that one stays listed, and pelimor fails naming it and why.
+TEST_F(PelimorServerReportsTest, DeleteAllTakesWhatCanGoAndNamesWhatStays)
+{
+    PELMR_NEEDS_SERVER();
+    StartServer();
+    ImportThree();
+    std::map<SCA_ULONG, std::string> index = ServerIndex();
+    const SCA_ULONG kept = std::next(index.begin())->first;
+    char name[32];
+    std::snprintf(name, sizeof(name), "report_%06lu.bkr", static_cast<unsigned long>(kept));
+    const fs::path file = fs::path(ServerHome()) / "reports" / name;
+    int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << file;
+    if (!pelmr_test::SetImmutableFd(fd, true)) {
+        close(fd);
+        GTEST_SKIP() << "a file cannot be made immutable here";
+    }
+    struct Mutable {
+        int fd;
+        ~Mutable()
+        {
+            pelmr_test::SetImmutableFd(fd, false);
+            close(fd);
+        }
+    } mutableAgain{fd};
+    RunResult r = Server({"-server_delete_all_reports"});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Operation Failed")) << r.out;
+    // Its last line: what went, then the report that stayed with the
+    // server's reason.
+    const std::size_t at = r.out.find("2 of 3 reports deleted; cannot delete report - " + std::to_string(kept) + " (");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const std::string line = r.out.substr(at, r.out.find('\n', at) - at);
+    EXPECT_TRUE(Contains(line, "its file " + file.string() +
+                                   " cannot be removed (Operation not permitted); the report stays listed)"))
+        << line;
+    EXPECT_EQ(ServerIndex(), (std::map<SCA_ULONG, std::string>{{kept, index[kept]}}));
+
+    // Once the file may go, so does the report.
+    ASSERT_TRUE(pelmr_test::SetImmutableFd(fd, false));
+    r = Server({"-server_delete_all_reports"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(ServerIndex().empty());
+    EXPECT_FALSE(fs::exists(file));
+}
+
+// Reports another server made and exported keep the command that made them
+// (its name, the report's label) when they are imported: two commands over
+// one folder stay apart, and a command's reports brought back count old
+// against its newer run.
+TEST_F(PelimorServerReportsTest, ImportedReportsStayReportsOfTheirOwnCommand)
+{
+    PELMR_NEEDS_SERVER();
+    const std::string folder = Path("data/one").string();
+    auto run = [this](const std::vector<std::string>& args) {
+        RunResult r = Server(args);
+        EXPECT_EQ(r.code, 0) << r.out;
+    };
+    // Server A: "Photos", then "Photos DB", one run each over one folder.
+    StartServer();
+    run({"-server_add_command", "Photos", folder});
+    run({"-server_add_command", "Photos DB", folder});
+    run({"-server_execute_command", "Photos"});
+    run({"-server_execute_command", "Photos DB"});
+    run({"-server_export_reports", "-reports_dir", Path("out").string()});
+    ASSERT_EQ(FilesIn("out").size(), 2u);
+    StopServer();
+    // Server B on the same port: a new data root with a certificate of its
+    // own, which this client then pins afresh.
+    fs::remove_all(ServerHome());
+    fs::remove(Path("home/known_servers"));
+
+    // Server B has no command of either name: neither report is old,
+    // neither goes.
+    StartServer();
+    run({"-server_import_reports", "-reports_dir", Path("out").string()});
+    ASSERT_EQ(ServerIndex().size(), 2u);
+    RunResult r = Server({"-server_delete_old_reports"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "No old duplicate files search reports to delete.\n")) << r.out;
+    r = Server({"-server_archive_old_reports", "-reports_dir", Path("archive").string()});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "No old duplicate files search reports to archive.\n")) << r.out;
+    EXPECT_EQ(ServerIndex().size(), 2u);
+
+    // A newer run of Photos here makes the imported Photos report old, and
+    // only that one.
+    std::map<SCA_ULONG, std::string> imported = ServerIndex();
+    run({"-server_add_command", "Photos", folder});
+    run({"-server_execute_command", "Photos"});
+    std::map<SCA_ULONG, std::string> before = ServerIndex();
+    ASSERT_EQ(before.size(), 3u);
+    r = Server({"-server_delete_old_reports"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    std::map<SCA_ULONG, std::string> after = ServerIndex();
+    std::map<SCA_ULONG, std::string> expected = before;
+    for (const auto& [id, label] : imported)
+        if (label == "Photos")
+            expected.erase(id);
+    EXPECT_EQ(after, expected);
+    std::vector<std::string> labels;
+    for (const auto& [id, label] : after)
+        labels.push_back(label);
+    std::sort(labels.begin(), labels.end());
+    EXPECT_EQ(labels, (std::vector<std::string>{"Photos", "Photos DB"}));
+}
+
+TEST_F(PelimorServerReportsTest, ArchivedReportsImportedBackCountOldAgainstANewerRun)
+{
+    PELMR_NEEDS_SERVER();
+    const std::string folder = Path("data/one").string();
+    auto run = [this](const std::vector<std::string>& args) {
+        RunResult r = Server(args);
+        EXPECT_EQ(r.code, 0) << r.out;
+    };
+    StartServer();
+    run({"-server_add_command", "Photos", folder});
+    run({"-server_add_command", "Other", folder});
+    run({"-server_execute_command", "Photos"});
+    // The import knows a report by its moment to the second: the second run
+    // comes in a later second.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    run({"-server_execute_command", "Photos"});
+    std::map<SCA_ULONG, SCA_ULONG> commands = ServerCommandIds();
+    ASSERT_EQ(commands.size(), 2u);
+    const SCA_ULONG photos = commands.begin()->second;
+    ASSERT_NE(photos, SCA_NONE);
+    run({"-server_archive_all_reports", "-reports_dir", Path("archive").string()});
+    ASSERT_EQ(FilesIn("archive").size(), 2u);
+    ASSERT_TRUE(ServerIndex().empty());
+    // Brought back, they are the Photos command's reports again.
+    run({"-server_import_reports", "-reports_dir", Path("archive").string()});
+    commands = ServerCommandIds();
+    ASSERT_EQ(commands.size(), 2u);
+    for (const auto& [id, command] : commands)
+        EXPECT_EQ(command, photos) << id;
+    // The older of the two is old already; a run of another command over
+    // the same folder changes nothing.
+    run({"-server_execute_command", "Other"});
+    RunResult r = Server({"-server_delete_old_reports"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    std::map<SCA_ULONG, std::string> left = ServerIndex();
+    ASSERT_EQ(left.size(), 2u);
+    std::vector<std::string> labels;
+    for (const auto& [id, label] : left)
+        labels.push_back(label);
+    EXPECT_EQ(labels, (std::vector<std::string>{"Photos", "Other"}));
+
+    // A newer run of Photos makes the imported one old.
+    run({"-server_execute_command", "Photos"});
+    r = Server({"-server_delete_old_reports"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Operation Successfully Completed        \n")) << r.out;
+    left = ServerIndex();
+    ASSERT_EQ(left.size(), 2u);
+    labels.clear();
+    for (const auto& [id, label] : left)
+        labels.push_back(label);
+    EXPECT_EQ(labels, (std::vector<std::string>{"Other", "Photos"}));
+}
+
 // One relative name searched from two folders names two directories: two
 // inputs on the server, neither old. The same directory given absolute is
 // the same input.
@@ -487,7 +689,8 @@ TEST_F(PelimorServerReportsTest, InputsAreKnownByTheirAbsolutePath)
     r = Server({"-server_delete_old_reports"});
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_TRUE(Contains(r.out, "No old duplicate files search reports to delete.\n")) << r.out;
-    ASSERT_EQ(ServerIndex().size(), 2u);
+    std::map<SCA_ULONG, std::string> first = ServerIndex();
+    ASSERT_EQ(first.size(), 2u);
 
     // siteA's directory again, written absolute with a doubled and a trailing
     // slash: a newer report of siteA's input, which makes the first one old.
@@ -495,7 +698,7 @@ TEST_F(PelimorServerReportsTest, InputsAreKnownByTheirAbsolutePath)
     // still read, and is matched only to itself.
     fs::remove_all(Path("in"));
     fs::create_directories(Path("in"));
-    r = Pelimor({"-search", Path("siteA").string() + "//data/", "-host", "alpha", "-label", "absolute", "-save_report",
+    r = Pelimor({"-search", Path("siteA").string() + "//data/", "-host", "alpha", "-label", "siteA", "-save_report",
                  Path("in/absolute.bkr").string(), "-no_results"});
     ASSERT_EQ(r.code, 0) << r.out;
     {
@@ -511,11 +714,14 @@ TEST_F(PelimorServerReportsTest, InputsAreKnownByTheirAbsolutePath)
     EXPECT_EQ(HostDuplicates("alpha"), 1u + 4u + 1u);
     r = Server({"-server_delete_old_reports"});
     EXPECT_EQ(r.code, 0) << r.out;
+    std::map<SCA_ULONG, std::string> left = ServerIndex();
+    for (const auto& [id, label] : first)
+        EXPECT_EQ(left.count(id), label == "siteA" ? 0u : 1u) << label;
     std::vector<std::string> labels;
-    for (const auto& [id, label] : ServerIndex())
+    for (const auto& [id, label] : left)
         labels.push_back(label);
     std::sort(labels.begin(), labels.end());
-    EXPECT_EQ(labels, (std::vector<std::string>{"absolute", "siteB", "stored"}));
+    EXPECT_EQ(labels, (std::vector<std::string>{"siteA", "siteB", "stored"}));
     EXPECT_EQ(HostDuplicates("alpha"), 1u + 4u + 1u);
 }
 

@@ -504,20 +504,25 @@ void ReportsDialogTest::OldReportsOnlyForArchiveAndDeleteOld()
     QCOMPARE(seen.size(), size_t(1));
     QCOMPARE(seen[0].text, QString("No old reports to delete."));
 
-    // Every row: Delete Old asks about the one superseded report, Delete All
-    // about all three; No keeps them.
+    // Every row: Delete Old asks about the one superseded report, naming its
+    // command and moment, Delete All about all three; No keeps them.
+    QString named;
+    for (SCA_ListItem<SCA_DupReportInfo*>& item : *d->GetReportIndex())
+        if (d->GetReportIndex()->IsNewerReportExists(item.element))
+            named += QString("\n\nAlpha xABCy - %1 %2").arg(item.element->GetDate(), item.element->GetTime());
+    QVERIFY(!named.isEmpty());
     d->GetReportsView()->selectAll();
     seen = answers.Run([d] { d->DeleteOldReports(); }, {Answers::Press(QMessageBox::No)});
     QCOMPARE(seen.size(), size_t(1));
     QCOMPARE(seen[0].title, QString("Warning"));
-    QCOMPARE(seen[0].text, QString("Are you sure you want to delete 1 selected report?"));
+    QCOMPARE(seen[0].text, "Are you sure you want to delete 1 selected report?" + named);
     seen = answers.Run([d] { d->DeleteAllReports(); }, {Answers::Press(QMessageBox::No)});
     QCOMPARE(seen.size(), size_t(1));
     QCOMPARE(seen[0].text, QString("Are you sure you want to delete 3 selected reports?"));
     seen =
         answers.Run([d] { d->ArchiveOldReports(); }, {Answers::ChooseDir(dir.path()), Answers::Press(QMessageBox::No)});
     QCOMPARE(seen.size(), size_t(2));
-    QCOMPARE(seen[1].text, QString("Are you sure you want to archive 1 old report?"));
+    QCOMPARE(seen[1].text, "Are you sure you want to archive 1 old report?" + named);
     d->RefreshView();
     QCOMPARE(d->GetReportsView()->topLevelItemCount(), 3);
     QVERIFY(QDir(dir.path()).isEmpty());
@@ -631,7 +636,7 @@ void ReportsDialogTest::ArchiveKeepsADifferentFileAndTheReport()
     auto seen = answers.Run([d] { d->ArchiveOldReports(); },
                             {Answers::ChooseDir(dir.path()), Answers::Press(QMessageBox::Yes)});
     QCOMPARE(seen.size(), size_t(2));
-    QCOMPARE(seen[1].text, QString("Are you sure you want to archive 1 old report?"));
+    QCOMPARE(seen[1].text.section("\n\n", 0, 0), QString("Are you sure you want to archive 1 old report?"));
     QCOMPARE(ReadAll(target.toStdString()), std::string("a different file of the user\n"));
     d->RefreshView();
     SCA_DupReportInfo* info = nullptr;

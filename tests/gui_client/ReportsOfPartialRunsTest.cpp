@@ -359,7 +359,17 @@ void ReportsOfPartialRunsTest::OldReportsAreThoseOfTheSameCommand()
     auto seen = script.Run([&] { clicked = ClickMenuEntry(d->GetButton("Delete"), entry); }, answers);
     QVERIFY(clicked);
     QVERIFY2(seen.size() == answers.size(), Windows(seen).constData());
-    QCOMPARE(seen.back().text, said);
+    // A question names each old report by its command and moment.
+    QString text = seen.back().text;
+    QCOMPARE(text.section("\n\n", 0, 0), said);
+    QCOMPARE(text.count("\nPhotos - "), allRuns ? 2 : 0);
+    for (std::size_t i = 0; allRuns && i + 1 < m_photos.size(); ++i) {
+        SCA_DupReportInfo* info = nullptr;
+        QVERIFY(d->GetReportIndex()->GetReportInfo(0, m_photos[i], &info) && info);
+        if (d->GetReportIndex()->IsNewerReportExists(info))
+            QVERIFY2(text.contains(QString("\nPhotos - %1 %2").arg(info->GetDate(), info->GetTime())),
+                     qPrintable(text));
+    }
     QCOMPARE(RowsOf(d, "Photos").size(), 5);
     QVERIFY(QDir(archive.path()).isEmpty());
 }
@@ -488,7 +498,7 @@ void ReportsOfPartialRunsTest::DeleteOldKeepsTheNewestCompleteReportOfEachComman
                             {Answers::Press(QMessageBox::Yes)});
     QVERIFY(clicked);
     QVERIFY2(seen.size() == size_t(1), Windows(seen).constData());
-    QCOMPARE(seen[0].text, QString("Are you sure you want to delete 2 selected reports?"));
+    QCOMPARE(seen[0].text.section("\n\n", 0, 0), QString("Are you sure you want to delete 2 selected reports?"));
     QStringList left;
     for (int i = 0; i < view->topLevelItemCount(); ++i)
         left << view->topLevelItem(i)->text(3) + (RowId(view->topLevelItem(i)) == m_photos.back() ? " (newest)" : "");

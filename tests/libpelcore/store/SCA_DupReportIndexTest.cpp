@@ -182,6 +182,53 @@ TEST_F(DupReportIndexTest, ExistsIsExactAndNewerNeedsALaterSameSearch)
     EXPECT_EQ(Ids(found), (std::vector<SCA_ULONG>{a, b}));
 }
 
+// Two file reports of one host and input: the older is old when the newer is
+// of its command. Where both know their command here it is told by its id (a
+// rename keeps the id); where one does not (an imported report of a command
+// this server lacks), by its name, the label; with neither, it is no other
+// report's.
+struct CommandCase {
+    const char* name;
+    SCA_ULONG olderCommand;
+    const char* olderLabel;
+    SCA_ULONG newerCommand;
+    const char* newerLabel;
+    int olderIsOld;
+};
+
+void PrintTo(const CommandCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DupReportIndexCommandTest : public DupReportIndexTest, public testing::WithParamInterface<CommandCase> {};
+
+TEST_P(DupReportIndexCommandTest, OnlyANewerReportOfTheSameCommandMakesOneOld)
+{
+    const CommandCase& c = GetParam();
+    SCA_ULONG older = Add({c.olderLabel, "PC1", "t"}, 100);
+    SCA_ULONG newer = Add({c.newerLabel, "PC1", "t"}, 200);
+    SCA_DupReportInfo* info = nullptr;
+    ASSERT_TRUE(m_index->GetReportInfo(0, older, &info));
+    info->SetCommandId(c.olderCommand);
+    ASSERT_TRUE(m_index->GetReportInfo(0, newer, &info));
+    info->SetCommandId(c.newerCommand);
+    EXPECT_EQ(m_index->IsNewerReportExists(older), c.olderIsOld);
+    EXPECT_EQ(m_index->IsNewerReportExists(newer), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, DupReportIndexCommandTest,
+    testing::Values(CommandCase{"SameCommandRenamed", 4, "Photos", 4, "Pictures", 1},
+                    CommandCase{"OtherCommandOfTheSameName", 4, "Photos", 5, "Photos", 0},
+                    CommandCase{"ImportedOfTheSameName", SCA_NONE, "Photos", 4, "Photos", 1},
+                    CommandCase{"ImportedOfAnotherName", SCA_NONE, "Photos", 4, "Photos DB", 0},
+                    CommandCase{"NewerImportedOfTheSameName", 4, "Photos", SCA_NONE, "Photos", 1},
+                    CommandCase{"BothImportedOfTheSameName", SCA_NONE, "Photos", SCA_NONE, "Photos", 1},
+                    CommandCase{"BothImportedOfOtherNames", SCA_NONE, "Photos", SCA_NONE, "Photos DB", 0},
+                    CommandCase{"NoCommandAndNoName", SCA_NONE, "", SCA_NONE, "", 0}),
+    [](const testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
+
 // One report in each store, of one input: the newer complete one of the same
 // command makes the other old, whichever store holds either; one that
 // completed with errors makes only another with errors old, never a complete

@@ -455,6 +455,9 @@ TEST_F(DupReportManagerTest, DeleteOfAFileThatCannotGoKeepsTheReportListedAndSay
                           " cannot be removed (Operation not permitted); the report stays listed");
     EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, File(stuck).string()));
     EXPECT_EQ(m_manager->DeleteReports(0, {stuck, other}, &reason), 0);
+    // Of several, the one that stayed is named with its reason.
+    EXPECT_EQ(reason, "report " + std::to_string(stuck) + ": its file " + File(stuck).string() +
+                          " cannot be removed (Operation not permitted); the report stays listed");
     EXPECT_EQ(IndexIds(), std::vector<SCA_ULONG>{stuck});
     Restart();
     EXPECT_EQ(IndexIds(), std::vector<SCA_ULONG>{stuck});

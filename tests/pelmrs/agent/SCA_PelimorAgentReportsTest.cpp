@@ -3,14 +3,19 @@
 // and deleted; imports that the report store must refuse.
 #include "AgentOpsFixture.h"
 #include "SCA_DupReport.h"
+#include "SCA_DupReportLoader.h"
 #include "SCA_DupReportManager.h"
 #include "SCA_DupReportView.h"
 #include "SCA_DupReportViewTable.h"
 #include "SCA_ProcessLog.h"
 #include "TestCaseName.h"
 
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 using namespace pelmr_test;
 
@@ -372,4 +377,58 @@ TEST_F(AgentReports, ReportViewBelongsToItsConnectionAndGoesWithIt)
     ASSERT_TRUE(WaitFor([&] { return m_server->GetAgentCount() == 1; }));
     EXPECT_FALSE(Views()->GetReportView(viewId, &kept)) << "the view outlived its connection";
     EXPECT_FALSE(other->GetReportViewObj(viewId, &view));
+}
+
+// A client's import of three reports whose first answer never comes (the
+// server holds it, then takes the report in): the first is "not known", never
+// "refused", for the server stored it; the others were never tried.
+TEST_F(AgentReports, ImportWhoseAnswerNeverCameIsNotKnownNotRefused)
+{
+    SCA_ULONG commandId = 0, reportId = 0;
+    ASSERT_NO_FATAL_FAILURE(Search("held", &commandId, &reportId));
+    char file[SCA_PATH_SIZE] = {};
+    ASSERT_TRUE(Store()->BuildReportFileName(reportId, file, sizeof(file)));
+    SCA_DupReport report(nullptr, nullptr, nullptr);
+    SCA_ULONG error = 0;
+    ASSERT_TRUE(report.Load(file, nullptr, 1, &error)) << error;
+    SCA_List<SCA_ULONG> files;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 3; ++i) {
+        report.SetLabel(("copy " + std::to_string(i)).c_str());
+        paths.push_back(Path("copy" + std::to_string(i) + ".bkr").string());
+        ASSERT_TRUE(report.Save(paths.back().c_str(), nullptr, &error)) << error;
+        files.AddItemToTail(SCA_ULONG(i), paths.back().c_str());
+    }
+    const SCA_ULONG before = Store()->GetReportCount();
+
+    // The server's own account: its calls need no look at the user list,
+    // which is under the configuration lock.
+    {
+        SCA_MutexLock lock(m_ctrl->GetConfigLock());
+        User()->SetServerUserName("pelmrs-account");
+        User()->SetServerPassword("AcctSecret-789");
+    }
+    auto client = LoggedIn("pelmrs-account", "AcctSecret-789");
+    client->SetReplyTimeout(1000);
+    SCA_DupReportLoader loader(m_ctrl->GetConfig(), User(), m_ctrl->GetParams(), client.get());
+    {
+        // The import waits for the configuration (the command its label
+        // names) while this holds it: its answer comes after the client gave
+        // up waiting.
+        SCA_MutexLock lock(m_ctrl->GetConfigLock());
+        ASSERT_TRUE(loader.ImportReports(&files));
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (loader.GetProcessStatus() == SCA_STATUS_RUNNING && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_NE(loader.GetProcessStatus(), SCA_STATUS_RUNNING);
+    }
+    using Left = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(loader.GetNotImported(), (Left{{paths[0], "not known: the server stopped answering"},
+                                             {paths[1], "the import stopped before it"},
+                                             {paths[2], "the import stopped before it"}}));
+    // The server took the first in once it could.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (Store()->GetReportCount() == before && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(Store()->GetReportCount(), before + 1);
 }

@@ -357,7 +357,7 @@ TEST_F(WebReportsTest, DeleteThatCannotWriteTheIndexSaysWhyAndKeepsTheReport)
 // delete page and from the list's Delete All, each naming the file that
 // cannot be removed; the report stays listed and shown, while Delete All
 // takes the other report it was asked for (its command then shows no
-// results). Once the file may go, the delete goes through.
+// results) and says so. Once the file may go, the delete goes through.
 TEST_F(WebReportsTest, DeleteOfAFileThatCannotGoSaysWhereAndKeepsTheReport)
 {
     StartServer();
@@ -390,7 +390,11 @@ TEST_F(WebReportsTest, DeleteOfAFileThatCannotGoSaysWhereAndKeepsTheReport)
                     {"--data-urlencode",
                      std::string(field) + "=" + Match(ask.body, std::string("name='") + field + "' value='([^']*)'")});
     HttpAnswer all = Http("delete_reports", args);
-    EXPECT_NE(all.body.find("Cannot delete the selected reports: " + why), std::string::npos) << all.body;
+    // The page says what went and names the report that stayed.
+    EXPECT_NE(all.body.find("1 of 2 selected reports deleted; not deleted: report " + rid + ": " + why +
+                            "; the report stays listed"),
+              std::string::npos)
+        << all.body;
     EXPECT_TRUE(fs::exists(file));
     EXPECT_NE(Get("view_reports").body.find("view_report?rid=" + rid + "&"), std::string::npos);
     EXPECT_EQ(Get("report_details?rid=" + rid + "&rm=0").status, 200);
