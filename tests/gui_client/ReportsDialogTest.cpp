@@ -169,7 +169,8 @@ OpenSeen OpenByDoubleClick(SCA_DupReportsDlg* d, QTreeWidgetItem* row, bool canc
     script.setInterval(20);
     QObject::connect(&script, &QTimer::timeout, [&] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal == answered || !modal->isVisible())
+        // The dialog itself is active again whenever nothing of its own is up.
+        if (!modal || modal == d || modal == answered || !modal->isVisible())
             return;
         if (auto* progress = qobject_cast<SCA_ProgressDlgEx*>(modal)) {
             answered = modal;
@@ -694,9 +695,13 @@ void ReportsDialogTest::ArchiveKeepsADifferentFileAndTheReport()
     WriteFile(target.toStdString(), "a different file of the user\n");
     Answers answers;
     auto seen = answers.Run([d] { d->ArchiveOldReports(); },
-                            {Answers::ChooseDir(dir.path()), Answers::Press(QMessageBox::Yes)});
-    QCOMPARE(seen.size(), size_t(2));
+                            {Answers::ChooseDir(dir.path()), Answers::Press(QMessageBox::Yes), Answers::Ok()});
+    QCOMPARE(seen.size(), size_t(3));
     QCOMPARE(seen[1].text, QString("Are you sure you want to archive 1 old report?"));
+    // The failure at once, in a box of its own.
+    QCOMPARE(seen[2].title, QString("Error"));
+    QVERIFY2(seen[2].text.startsWith("SCA_DupReportsDlg::ArchiveOldReports: Cannot archive reports"),
+             qPrintable(seen[2].text));
     QCOMPARE(ReadAll(target.toStdString()), std::string("a different file of the user\n"));
     d->RefreshView();
     SCA_DupReportInfo* info = nullptr;
@@ -1232,9 +1237,9 @@ void ReportsDialogTest::DetachedFromReportsOnlyUsesItsServer()
     QVERIFY2(seen.rfind("window ", 0) == 0, seen.c_str());
 }
 
-// A report double-clicked in the reports-only window while the server has
-// stopped answering; the server then dies under the busy call and the
-// worker's error comes as a box while the call still runs. Each box takes
+// Refresh clicked in the reports-only window while the server has stopped
+// answering; the server then dies under the busy call and the worker's
+// error comes as a box while the call still runs. Each box takes
 // the user's answer (the Return key, a click) with the normal cursor over
 // it; the server started again, Refresh logs in anew and lists the reports.
 void ReportsDialogTest::ReportsOnlyBoxRaisedDuringACallTakesItsAnswer()
@@ -1245,9 +1250,6 @@ void ReportsDialogTest::ReportsOnlyBoxRaisedDuringACallTakesItsAnswer()
     const int result = RunReportsOnly("ro-freeze", m_server->Port(), [&](SCA_DupReportsDlg* d) {
         QTreeWidget* view = d->GetReportsView();
         before = view->topLevelItemCount();
-        QTreeWidgetItem* row = SelectRow(d, "abcd");
-        QVERIFY(row);
-        const QPoint at = view->visualItemRect(row).center();
         QCOMPARE(kill(m_server->Pid(), SIGSTOP), 0);
         QPointer<QMessageBox> answered;
         QElapsedTimer since;
@@ -1290,8 +1292,7 @@ void ReportsDialogTest::ReportsOnlyBoxRaisedDuringACallTakesItsAnswer()
                 QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
         });
         script.start();
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseClick(d->GetButton("Refresh"), Qt::LeftButton);
         script.stop();
         m_server->Start();
         m_server->DropClient();
@@ -1306,8 +1307,7 @@ void ReportsDialogTest::ReportsOnlyBoxRaisedDuringACallTakesItsAnswer()
     QCOMPARE(result, 1);
     QVERIFY(killed);
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join("\n")));
-    // The worker's report of the failed request came while its call ran
-    // (the download's, or the custom filters' after it).
+    // The worker's report of the failed request came while its call ran.
     QVERIFY2(inCall, qPrintable(boxes.join("\n")));
     QCOMPARE(listed, before);
 }
@@ -1568,7 +1568,8 @@ void ReportsDialogTest::OpeningAReportOfAServerThatStoppedAnsweringIsOneWaitWith
     OpenSeen timedOut = OpenByDoubleClick(d, row, false);
     const qint64 waited = clock.elapsed();
     QVERIFY(timedOut.progress);
-    QCOMPARE(timedOut.boxes, QStringList{QString("Cannot open report %1: the server did not answer in 10 s").arg(id)});
+    QVERIFY2(timedOut.boxes == QStringList{QString("Cannot open report %1: the server did not answer in 10 s").arg(id)},
+             qPrintable(timedOut.boxes.join(" | ")));
     QVERIFY(timedOut.overDialog);
     // A second request after the first had no answer would wait 10 s more.
     QVERIFY2(waited < 19000, qPrintable(QString::number(waited)));
@@ -1578,7 +1579,7 @@ void ReportsDialogTest::OpeningAReportOfAServerThatStoppedAnsweringIsOneWaitWith
     clock.restart();
     OpenSeen canceled = OpenByDoubleClick(d, row, true);
     QVERIFY(canceled.progress);
-    QCOMPARE(canceled.boxes, QStringList{"Operation Canceled"});
+    QVERIFY2(canceled.boxes == QStringList{"Operation Canceled"}, qPrintable(canceled.boxes.join(" | ")));
     QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
 }
 
