@@ -570,14 +570,15 @@ void ClientSearchWarningsTest::DeleteWithoutTheDeleteRightStopsNoSearch()
         QCOMPARE(script.LeftOpen(), 0);
     }
     QCOMPARE(shown.boxes, QStringList{"Warning|Are you sure you want to delete 1 selected command?"});
+    // Still paused, never stopped.
+    QCOMPARE(status(), SCA_STATUS_PAUSED);
     std::string said;
     for (const auto& e : catcher.Entries())
         said += e.text + "\n";
     QVERIFY2(catcher.Has(SCA_LEVEL_ERROR,
                          "Cannot delete command - Kept Running (Permission to 'Delete Commands' has been denied.)"),
              said.c_str());
-    // Still paused, never stopped, and listed.
-    QCOMPARE(status(), SCA_STATUS_PAUSED);
+    // And listed.
     SCA_ULONG exists = 0, found = SCA_NONE;
     QVERIFY(admin->IsCommandExists("Kept Running", &exists, &found));
     QCOMPARE(exists, 1u);
