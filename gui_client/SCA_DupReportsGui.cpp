@@ -11,6 +11,7 @@
 #include "SCA_PelimorInterface.h"
 #include "SCA_ProgressDlgEx.h"
 #include "SCA_Prompt.h"
+#include "SCA_RefusalBox.h"
 #include "SCA_Report.h"
 #include "SCA_ThemeIcon.h"
 #include "SCA_WipeGuard.h"
@@ -60,10 +61,12 @@ SCA_DupReportsGui::SCA_DupReportsGui(SCA_DupClnApplication* app, SCA_ConfigObj* 
 {
     CopyText(m_configName, "pelmr");
     SCA_SetErrorCallback(&SCA_DupReportsGui::ErrorCallback, this);
+    SCA_RefusalBox::SetReportsAreBoxes(1);
 }
 
 SCA_DupReportsGui::~SCA_DupReportsGui()
 {
+    SCA_RefusalBox::SetReportsAreBoxes(0);
     SCA_SetErrorCallback(nullptr, nullptr);
     Disconnect();
     // The main window or another viewer may have saved the profile since it
@@ -332,13 +335,9 @@ int SCA_DupReportsGui::DoProcessViewReport(SCA_ULONG reportId)
 int SCA_DupReportsGui::LoadReport(SCA_DupReportInfo* info, SCA_DupReport* report)
 {
     SCA_ULONG id = info->GetReportId();
-    if (info->GetDupFiles() < SCA_REPORTS_LOADER_THRESHOLD) {
-        if (!m_server || !m_server->GetLocalReport(id, report)) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportsGui::LoadReport: Cannot download report - " SCA_FMT_UL, id);
-            return 0;
-        }
-        return 1;
-    }
+    // Every download runs in the loader's thread behind a progress dialog
+    // with Cancel: a server that stopped answering costs one wait the user
+    // can end, and one message says what happened.
     SCA_DupReportLoader loader(&m_serverConfig, &m_serverUser, m_params, m_server);
     loader.SetStatusString("%s", "Loading File Search Report ...");
     if (!loader.DownloadReport(id, report)) {
@@ -358,9 +357,12 @@ int SCA_DupReportsGui::LoadReport(SCA_DupReportInfo* info, SCA_DupReport* report
         return 0;
     }
     if (status != SCA_STATUS_COMPLETED) {
-        SCA_REPORT(SCA_LEVEL_ERROR,
-                   "SCA_DupReportsGui::LoadReport: Cannot download report - " SCA_FMT_UL " (ERR:" SCA_FMT_UL ")", id,
-                   loader.GetErrorCode());
+        const std::string& reason = loader.GetFailureReason();
+        if (reason.empty())
+            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot open report " SCA_FMT_UL " (ERR:" SCA_FMT_UL ")", id,
+                       loader.GetErrorCode());
+        else
+            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot open report " SCA_FMT_UL ": %s", id, reason.c_str());
         return 0;
     }
     return 1;

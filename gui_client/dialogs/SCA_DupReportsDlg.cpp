@@ -12,6 +12,7 @@
 #include "SCA_PelimorInterface.h"
 #include "SCA_ProgressDlgEx.h"
 #include "SCA_Prompt.h"
+#include "SCA_RefusalBox.h"
 #include "SCA_Report.h"
 #include "SCA_SearchCommand.h"
 #include "SCA_SearchReport.h"
@@ -626,30 +627,27 @@ std::string SCA_DupReportsDlg::LoaderFailure(SCA_DupReportLoader* loader, SCA_UL
     return text;
 }
 
-int SCA_DupReportsDlg::LoadReport(SCA_ULONG reportId, SCA_ULONG dupFiles, SCA_DupReport* report)
+int SCA_DupReportsDlg::LoadReport(SCA_ULONG reportId, SCA_DupReport* report)
 {
-    if (dupFiles < SCA_REPORTS_LOADER_THRESHOLD) {
-        SCA_PelimorInterface* server = m_server;
-        if (!server || !Call([server, reportId, report] { return server->GetLocalReport(reportId, report); })) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportsDlg::LoadReport: Cannot download report - " SCA_FMT_UL,
-                       reportId);
-            return 0;
-        }
-        return 1;
-    }
+    // Every download, a small one too, runs in the loader's thread behind a
+    // progress dialog with Cancel: a server that stopped answering costs one
+    // wait the user can end, never a window frozen until the time-out.
+    SCA_RefusalBox refusal(this);
     if (!KeepLoggedIn())
         return 0;
     SCA_DupReportLoader loader(m_config, m_user, m_params, m_server);
     loader.SetStatusString("%s", "Loading File Search Report ...");
     if (!loader.DownloadReport(reportId, report)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportsDlg::LoadReport: Cannot start download operation");
+        refusal.ShowText("SCA_DupReportsDlg::LoadReport: Cannot start download operation");
         return 0;
     }
     SCA_ULONG error = 0;
     int outcome = RunLoader(&loader, &error);
-    if (outcome < 0)
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportsDlg::LoadReport: Cannot download report - " SCA_FMT_UL "%s",
-                   reportId, LoaderFailure(&loader, error).c_str());
+    if (outcome < 0) {
+        const std::string& reason = loader.GetFailureReason();
+        refusal.ShowText("Cannot open report " + std::to_string(reportId) +
+                         (reason.empty() ? " (ERR:" + std::to_string(error) + ")" : ": " + reason));
+    }
     return outcome == 1 ? 1 : 0;
 }
 
@@ -667,7 +665,7 @@ void SCA_DupReportsDlg::OpenReport()
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportsDlg::OpenReport: Cannot access report info - " SCA_FMT_UL, id);
         return;
     }
-    if (!LoadReport(id, info->GetDupFiles(), &report))
+    if (!LoadReport(id, &report))
         return;
     SCA_PelimorInterface* server = m_server;
     if (!Call([server, &rules] { return server->GetCustomRules(&rules); }))

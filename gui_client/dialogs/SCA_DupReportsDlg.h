@@ -43,9 +43,6 @@ class SPP_Config;
 // (a longer value is refused, never cut).
 constexpr int SCA_REPORTS_FILTER_MAX_CHARS = 130;
 constexpr SCA_ULONG SCA_REPORTS_FILTER_MAX_BYTES = 259;
-// From this many duplicate files on, a report is downloaded by the report
-// loader behind a progress dialog.
-constexpr SCA_ULONG SCA_REPORTS_LOADER_THRESHOLD = 100000;
 // Longest password the detached viewer reads from its pipe, in bytes.
 constexpr SCA_ULONG SCA_REPORTS_MAX_PASSWORD = 259;
 
@@ -91,7 +88,9 @@ public:
     void FillFilterMenu(QMenu* menu);
     void AddFilterAction(QMenu* menu, SCA_ULONG kind);
 
-    int LoadReport(SCA_ULONG reportId, SCA_ULONG dupFiles, SCA_DupReport* report);
+    // Downloads a report behind a progress dialog with Cancel; a failure is
+    // told over this dialog. 1 when the report came.
+    int LoadReport(SCA_ULONG reportId, SCA_DupReport* report);
     int OpenReportDetached(int screen);
     // The detached viewer's argument list, password excluded: the program,
     // the report, the configuration name, the remembered server and user,

@@ -7,6 +7,7 @@
 #include "SCA_FindDialog.h"
 #include "SCA_Path.h"
 #include "SCA_Prompt.h"
+#include "SCA_RefusalBox.h"
 #include "SCA_Report.h"
 #include "SCA_SearchCommand.h"
 #include "SCA_SearchReport.h"
@@ -102,17 +103,18 @@ int SCA_DupReportsDlg::SaveSummaryReport(SCA_ULONG format)
         return 0;
     if (!KeepLoggedIn())
         return 0;
+    SCA_RefusalBox refusal(this);
     SCA_DupReportLoader loader(m_config, m_user, m_params, m_server);
     loader.SetStatusString("%s", "Saving Summary Report ...");
     if (!loader.SaveSummaryReport(&reports, fileName.c_str(), format, mask, days)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportsDlg::SaveSummaryReport: Cannot start operation");
+        refusal.ShowText("SCA_DupReportsDlg::SaveSummaryReport: Cannot start operation");
         return 0;
     }
     SCA_ULONG error = 0;
     int outcome = RunLoader(&loader, &error);
     if (outcome < 0)
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportsDlg::SaveSummaryReport: Cannot save summary report%s",
-                   LoaderFailure(&loader, error).c_str());
+        refusal.ShowText("SCA_DupReportsDlg::SaveSummaryReport: Cannot save summary report" +
+                         LoaderFailure(&loader, error));
     return outcome == 1 ? 1 : 0;
 }
 
@@ -168,17 +170,17 @@ int SCA_DupReportsDlg::ExportReports(SCA_ULONG format)
     }
     if (!KeepLoggedIn())
         return 0;
+    SCA_RefusalBox refusal(this);
     SCA_DupReportLoader loader(m_config, m_user, m_params, m_server);
     loader.SetStatusString("%s", "Exporting File Search Reports ...");
     if (!loader.ExportReports(&reports, format, directory.c_str())) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportsDlg::ExportReports: Cannot start export operation");
+        refusal.ShowText("SCA_DupReportsDlg::ExportReports: Cannot start export operation");
         return 0;
     }
     SCA_ULONG error = 0;
     int outcome = RunLoader(&loader, &error);
     if (outcome < 0)
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportsDlg::ExportReports: Cannot export reports%s",
-                   LoaderFailure(&loader, error).c_str());
+        refusal.ShowText("SCA_DupReportsDlg::ExportReports: Cannot export reports" + LoaderFailure(&loader, error));
     return outcome == 1 ? 1 : 0;
 }
 
@@ -209,17 +211,18 @@ int SCA_DupReportsDlg::ConfirmAndRunLoader(const char* action, const char* kind,
     }
     if (!KeepLoggedIn())
         return 0;
+    SCA_RefusalBox refusal(this);
     SCA_DupReportLoader loader(m_config, m_user, m_params, m_server);
     loader.SetStatusString("%s", status);
     if (!start(&loader)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportsDlg::%s: Cannot start %s operation", operation, verb);
+        refusal.Show(nullptr, "SCA_DupReportsDlg::%s: Cannot start %s operation", operation, verb);
         return 0;
     }
     SCA_ULONG error = 0;
     const int outcome = RunLoader(&loader, &error);
     if (outcome < 0)
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportsDlg::%s: Cannot %s reports%s", operation, verb,
-                   LoaderFailure(&loader, error).c_str());
+        refusal.Show(nullptr, "SCA_DupReportsDlg::%s: Cannot %s reports%s", operation, verb,
+                     LoaderFailure(&loader, error).c_str());
     if (after)
         after(&loader);
     if (outcome < 0)
@@ -357,17 +360,18 @@ void SCA_DupReportsDlg::SearchFiles()
     }
     if (!KeepLoggedIn())
         return;
+    SCA_RefusalBox refusal(this);
     SCA_DupReportLoader loader(m_config, m_user, m_params, m_server);
     loader.SetStatusString("%s", "Processing Duplicate Files Reports ...");
     if (!loader.SearchFiles(&reports, &command, &searchReport)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportsDlg::SearchFiles: Cannot start operation");
+        refusal.ShowText("SCA_DupReportsDlg::SearchFiles: Cannot start operation");
         return;
     }
     SCA_ULONG error = 0;
     int outcome = RunLoader(&loader, &error);
     if (outcome < 0) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportsDlg::SearchFiles: Cannot perform search operation%s",
-                   LoaderFailure(&loader, error).c_str());
+        refusal.ShowText("SCA_DupReportsDlg::SearchFiles: Cannot perform search operation" +
+                         LoaderFailure(&loader, error));
         return;
     }
     if (outcome == 0)

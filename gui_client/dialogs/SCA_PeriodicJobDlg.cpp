@@ -292,7 +292,8 @@ void SCA_PeriodicJobDlg::DeleteAllCommands()
 void SCA_PeriodicJobDlg::Accept()
 {
     if (m_job->GetScheduledCommands()->Count() > 0) {
-        accept();
+        if (!m_saver || m_saver())
+            accept();
         return;
     }
     QMessageBox box(QMessageBox::Information, "Message", "Add at least one command to execute.", QMessageBox::Ok, this);

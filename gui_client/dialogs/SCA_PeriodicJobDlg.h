@@ -2,7 +2,8 @@
 // commands it starts (picked with SCA_CommandSelectDlg), whether it is
 // enabled and whether its commands start one after another or together.
 // Command changes go into the job at once, the schedule only through
-// UpdateJob after the editor was accepted. It never talks to the server.
+// UpdateJob. It never talks to the server itself: a saver, when set, does
+// on Save, and the editor stays open with what was typed when it fails.
 #pragma once
 
 #include "SCA_Object.h"
@@ -10,6 +11,8 @@
 #include "SCA_Types.h"
 
 #include <QDialog>
+
+#include <functional>
 
 class QComboBox;
 class QLabel;
@@ -33,6 +36,9 @@ public:
 
     int FillDialog();
     int UpdateJob();
+    // Called on Save once the job has a command; 1 closes the editor as
+    // accepted, 0 (the saver has told why, over the editor) keeps it open.
+    void SetSaver(std::function<int()> saver) { m_saver = std::move(saver); }
     int FillCommandsView();
     int UpdateTimeControls();
 
@@ -57,6 +63,7 @@ public slots:
     void Accept();
 
 private:
+    std::function<int()> m_saver;
     SCA_DupConfigUser* m_user;
     SCA_PeriodicJob* m_job;
     QSpinBox* m_value;

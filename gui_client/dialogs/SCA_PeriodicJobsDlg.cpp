@@ -6,6 +6,7 @@
 #include "SCA_PelimorInterface.h"
 #include "SCA_PeriodicJobDlg.h"
 #include "SCA_PeriodicJobs.h"
+#include "SCA_RefusalBox.h"
 #include "SCA_Report.h"
 #include "SCA_ServerDlgParts.h"
 #include "SCA_ThemeIcon.h"
@@ -185,6 +186,7 @@ void SCA_PeriodicJobsDlg::AddJob()
     SCA_PelimorInterface* client = m_client;
     if (!client)
         return;
+    SCA_RefusalBox refusal(this);
     SCA_PeriodicJob job("Periodic Job");
     SCA_EntryDlg entry(this, "Add Periodic Job", 0);
     entry.AddEntry("Periodic Job Name:", "", 130);
@@ -193,7 +195,7 @@ void SCA_PeriodicJobsDlg::AddJob()
         return;
     SCA_ULONG exists = 0;
     if (!Call([&] { return client->IsPeriodicJobExists(name, &exists); })) {
-        SCA_ReportRefusal(client, "Cannot communicate with Pelimor Server");
+        refusal.Show(client, "Cannot communicate with Pelimor Server");
         return;
     }
     if (exists == 1) {
@@ -205,14 +207,18 @@ void SCA_PeriodicJobsDlg::AddJob()
     job.SetJobName(name);
     SCA_PeriodicJobDlg dlg(this, m_user, &job, "Add Periodic Job");
     dlg.FillDialog();
-    if (dlg.exec() != QDialog::Accepted)
-        return;
-    dlg.UpdateJob();
-    PrepareJob(&job);
-    if (Call([&] { return client->AddPeriodicJob(name, &job); }))
+    // Saved from the editor: a refusal is told over it, and it stays open
+    // with what was typed.
+    dlg.SetSaver([&] {
+        SCA_RefusalBox over(&dlg);
+        dlg.UpdateJob();
+        PrepareJob(&job);
+        if (Call([&] { return client->AddPeriodicJob(name, &job); }))
+            return 1;
+        return over.Show(client, "Cannot add periodic job - %s", name);
+    });
+    if (dlg.exec() == QDialog::Accepted)
         FillJobList();
-    else
-        SCA_ReportRefusal(client, "SCA_PeriodicJobsDlg::AddJob: Cannot add periodic job");
 }
 
 void SCA_PeriodicJobsDlg::EditJob()
@@ -221,23 +227,25 @@ void SCA_PeriodicJobsDlg::EditJob()
     SCA_PelimorInterface* client = m_client;
     if (!row || !client)
         return;
+    SCA_RefusalBox refusal(this);
     SCA_ULONG id = RowId(row);
     SCA_PeriodicJob job("Periodic Job");
     if (!Call([&] { return client->GetPeriodicJob(id, &job); })) {
-        SCA_ReportRefusal(client, "SCA_PeriodicJobsDlg::EditJob: Cannot get periodic job - %ld", static_cast<long>(id));
+        refusal.Show(client, "Cannot get periodic job - %s", row->text(1).toUtf8().constData());
         return;
     }
     SCA_PeriodicJobDlg dlg(this, m_user, &job, job.GetJobName());
     dlg.FillDialog();
-    if (dlg.exec() != QDialog::Accepted)
-        return;
-    dlg.UpdateJob();
-    PrepareJob(&job);
-    if (Call([&] { return client->SetPeriodicJob(id, &job); }))
+    dlg.SetSaver([&] {
+        SCA_RefusalBox over(&dlg);
+        dlg.UpdateJob();
+        PrepareJob(&job);
+        if (Call([&] { return client->SetPeriodicJob(id, &job); }))
+            return 1;
+        return over.Show(client, "Cannot update periodic job - %s", job.GetJobName());
+    });
+    if (dlg.exec() == QDialog::Accepted)
         FillJobList();
-    else
-        SCA_ReportRefusal(client, "SCA_PeriodicJobsDlg::EditJob: Cannot update periodic job - %ld",
-                          static_cast<long>(id));
 }
 
 void SCA_PeriodicJobsDlg::DeleteJob()
@@ -246,11 +254,12 @@ void SCA_PeriodicJobsDlg::DeleteJob()
     SCA_PelimorInterface* client = m_client;
     if (!row || !client)
         return;
+    SCA_RefusalBox refusal(this);
     SCA_ULONG id = RowId(row);
     if (Call([&] { return client->DeletePeriodicJob(id); }))
         FillJobList();
     else
-        SCA_ReportRefusal(client, "Cannot delete periodic job - %ld", static_cast<long>(id));
+        refusal.Show(client, "Cannot delete periodic job - %s", row->text(1).toUtf8().constData());
 }
 
 void SCA_PeriodicJobsDlg::DeleteAllJobs()
@@ -258,8 +267,9 @@ void SCA_PeriodicJobsDlg::DeleteAllJobs()
     SCA_PelimorInterface* client = m_client;
     if (!client)
         return;
+    SCA_RefusalBox refusal(this);
     if (Call([&] { return client->DeleteAllPeriodicJobs(); }))
         FillJobList();
     else
-        SCA_ReportRefusal(client, "Cannot delete periodic jobs");
+        refusal.Show(client, "Cannot delete periodic jobs");
 }

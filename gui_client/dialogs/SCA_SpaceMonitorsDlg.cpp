@@ -6,6 +6,7 @@
 #include "SCA_GuiText.h"
 #include "SCA_PelimorInterface.h"
 #include "SCA_Prompt.h"
+#include "SCA_RefusalBox.h"
 #include "SCA_Report.h"
 #include "SCA_ServerDlgParts.h"
 #include "SCA_SpaceMonChartDlg.h"
@@ -272,13 +273,23 @@ void SCA_SpaceMonitorsDlg::ItemDoubleClicked(QTreeWidgetItem*, int)
 
 void SCA_SpaceMonitorsDlg::AddMonitor()
 {
+    SCA_PelimorInterface* client = m_client;
+    if (!client)
+        return;
     SCA_SpaceMon monitor;
     SCA_SpaceMonDlg dlg(this, m_config);
     dlg.FillDialog(&monitor);
-    if (dlg.exec() != QDialog::Accepted || !dlg.UpdateMonitor())
-        return;
-    SCA_PelimorInterface* client = m_client;
-    if (client && Call([&] { return client->AddSpaceMonitor(&monitor); }))
+    // Saved from the editor: a refusal is told over it, and it stays open
+    // with what was typed.
+    dlg.SetSaver([&] {
+        SCA_RefusalBox over(&dlg);
+        if (!dlg.UpdateMonitor())
+            return 0;
+        if (Call([&] { return client->AddSpaceMonitor(&monitor); }))
+            return 1;
+        return over.Show(client, "Cannot add disk space monitor - %s", monitor.GetPath());
+    });
+    if (dlg.exec() == QDialog::Accepted)
         FillMonitorList();
 }
 
@@ -287,11 +298,14 @@ void SCA_SpaceMonitorsDlg::ViewMonitor()
     QTreeWidgetItem* row = m_list->currentItem();
     if (!row || !m_client)
         return;
+    SCA_RefusalBox refusal(this);
     SCA_ULONG id = RowId(row);
     SCA_SpaceMon monitor;
     SCA_PelimorInterface* client = m_client;
-    if (!Call([&] { return client->GetSpaceMonitor(id, 1, &monitor); }))
+    if (!Call([&] { return client->GetSpaceMonitor(id, 1, &monitor); })) {
+        refusal.Show(client, "Cannot get disk space monitor - %s", row->text(1).toUtf8().constData());
         return;
+    }
     SCA_SpaceMonChartDlg dlg(this, m_config, &monitor);
     if (dlg.FillDialog())
         dlg.exec();
@@ -302,16 +316,25 @@ void SCA_SpaceMonitorsDlg::EditMonitor()
     QTreeWidgetItem* row = SelectedCurrent(m_list);
     if (!row || !m_client)
         return;
+    SCA_RefusalBox refusal(this);
     SCA_ULONG id = RowId(row);
     SCA_SpaceMon monitor;
     SCA_PelimorInterface* client = m_client;
-    if (!Call([&] { return client->GetSpaceMonitor(id, 0, &monitor); }))
+    if (!Call([&] { return client->GetSpaceMonitor(id, 0, &monitor); })) {
+        refusal.Show(client, "Cannot get disk space monitor - %s", row->text(1).toUtf8().constData());
         return;
+    }
     SCA_SpaceMonDlg dlg(this, m_config);
     dlg.FillDialog(&monitor);
-    if (dlg.exec() != QDialog::Accepted || !dlg.UpdateMonitor())
-        return;
-    if (Call([&] { return client->SetSpaceMonitor(id, &monitor); }))
+    dlg.SetSaver([&] {
+        SCA_RefusalBox over(&dlg);
+        if (!dlg.UpdateMonitor())
+            return 0;
+        if (Call([&] { return client->SetSpaceMonitor(id, &monitor); }))
+            return 1;
+        return over.Show(client, "Cannot update disk space monitor - %s", monitor.GetPath());
+    });
+    if (dlg.exec() == QDialog::Accepted)
         FillMonitorList();
 }
 
@@ -319,18 +342,14 @@ void SCA_SpaceMonitorsDlg::EnableSelected(int enable)
 {
     if (!SelectedCurrent(m_list) || !m_client)
         return;
+    SCA_RefusalBox refusal(this);
     SCA_PelimorInterface* client = m_client;
     for (QTreeWidgetItem* row : SelectedRows(m_list)) {
         SCA_ULONG id = RowId(row);
         if (!Call([&] { return client->EnableSpaceMonitor(id, enable ? 1 : 0); })) {
-            if (enable)
-                SCA_REPORT(SCA_LEVEL_ERROR,
-                           "SCA_SpaceMonitorsDlg::EnableMonitor: Cannot enable disk space monitor - %ld",
-                           static_cast<long>(id));
-            else
-                SCA_REPORT(SCA_LEVEL_ERROR,
-                           "SCA_SpaceMonitorsDlg::DisableMonitor: Cannot disable disk space monitor - %ld",
-                           static_cast<long>(id));
+            refusal.Show(client,
+                         enable ? "Cannot enable disk space monitor - %s" : "Cannot disable disk space monitor - %s",
+                         row->text(1).toUtf8().constData());
             return;
         }
     }
@@ -351,8 +370,10 @@ void SCA_SpaceMonitorsDlg::EnableAll(int enable)
     SCA_PelimorInterface* client = m_client;
     if (!client)
         return;
+    SCA_RefusalBox refusal(this);
     SCA_ULONG count = 0;
-    Call([&] { return client->EnableAllSpaceMonitors(enable ? 1 : 0, &count); });
+    if (!Call([&] { return client->EnableAllSpaceMonitors(enable ? 1 : 0, &count); }))
+        refusal.Show(client, enable ? "Cannot enable disk space monitors" : "Cannot disable disk space monitors");
     FillMonitorList();
 }
 
@@ -371,12 +392,12 @@ void SCA_SpaceMonitorsDlg::DeleteMonitor()
         return;
     if (SCA_Prompt::Question(this, "Warning", "Are you sure you want to delete selected monitors?") != QMessageBox::Yes)
         return;
+    SCA_RefusalBox refusal(this);
     SCA_PelimorInterface* client = m_client;
     for (QTreeWidgetItem* row : SelectedRows(m_list)) {
         SCA_ULONG id = RowId(row);
         if (!Call([&] { return client->DeleteSpaceMonitor(id); })) {
-            SCA_ReportRefusal(client, "SCA_SpaceMonitorsDlg::DeleteMonitor: cannot delete disk space monitor - %ld",
-                              static_cast<long>(id));
+            refusal.Show(client, "Cannot delete disk space monitor - %s", row->text(1).toUtf8().constData());
             return;
         }
     }

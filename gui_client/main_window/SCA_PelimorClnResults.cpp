@@ -53,6 +53,7 @@ int SCA_PelimorCln::LoadReport(SCA_ULONG reportId, SCA_DupReport* report, SCA_Se
     // rules, then downloads a short report or starts the loader on a long
     // one, so that the GUI thread's work alongside overlaps the download.
     int rulesCame = 0, downloaded = 0, started = 0;
+    std::string why;
     if (!Call(
             [&] {
                 if (!client->GetReportInfo(0, reportId, &status, date, time, &dupFiles))
@@ -60,7 +61,7 @@ int SCA_PelimorCln::LoadReport(SCA_ULONG reportId, SCA_DupReport* report, SCA_Se
                 if (status != SCA_STATUS_COMPLETED || dupFiles == 0 || !(rulesCame = client->GetCustomRules(rules)))
                     return 1;
                 if (dupFiles < kLoaderThreshold)
-                    downloaded = client->GetLocalReport(reportId, report);
+                    downloaded = client->GetLocalReport(reportId, report, &why);
                 else
                     started = loader.DownloadReport(reportId, report);
                 return 1;
@@ -78,8 +79,8 @@ int SCA_PelimorCln::LoadReport(SCA_ULONG reportId, SCA_DupReport* report, SCA_Se
         return 0;
     if (dupFiles < kLoaderThreshold) {
         if (!downloaded) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCln::LoadReport: Cannot download report - %lu",
-                       static_cast<unsigned long>(reportId));
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCln::LoadReport: Cannot download report - %lu%s%s",
+                       static_cast<unsigned long>(reportId), why.empty() ? "" : ": ", why.c_str());
             return 0;
         }
         return 1;
@@ -109,9 +110,12 @@ int SCA_PelimorCln::LoadReport(SCA_ULONG reportId, SCA_DupReport* report, SCA_Se
         SCA_ULONG error = loader.GetErrorCode();
         // The user's own cancel is no error: only a download that failed
         // is reported.
-        if (failed)
+        if (failed && loader.GetFailureReason().empty())
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCln::LoadReport: Cannot download report - %lu (ERR:%lu)",
                        static_cast<unsigned long>(reportId), static_cast<unsigned long>(error));
+        else if (failed)
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCln::LoadReport: Cannot download report - %lu: %s",
+                       static_cast<unsigned long>(reportId), loader.GetFailureReason().c_str());
         return 0;
     }
     return 1;

@@ -21,6 +21,7 @@
 #include "SCA_Prompt.h"
 #include "SCA_Report.h"
 #include "SCA_TimeFormat.h"
+#include "SPP_UserPermission.h"
 
 #include <chrono>
 #include <cstdio>
@@ -59,6 +60,24 @@ bool HasReport(SCA_ULONG status)
 void Inform(QWidget* parent, const char* text)
 {
     SCA_Prompt::Information(parent, "Message", text);
+}
+
+// An add is two steps, the name and then the command's directories and
+// settings: when the second is refused the first is taken back, and when the
+// server refuses that too the user is told that the command stays without
+// them and what to do. A refusal of the first step is reported by the
+// caller.
+void TakeBackAdded(SCA_PelimorCln* window, SCA_PelimorInterface* client, SCA_ULONG id, const char* name)
+{
+    if (client && window->Call([&] { return client->DeleteCommand(id); })) {
+        SCA_REPORT(SCA_LEVEL_WARNING, "%s - command not added.", name);
+        return;
+    }
+    SCA_REPORT(SCA_LEVEL_ERROR,
+               "%s - the command was added without its input directories and could not be deleted again: it stays "
+               "in the command list without them. Give it its directories (Edit Command), or delete it; each needs "
+               "its right on the server.",
+               name);
 }
 
 // Where the file choosers start: the user's directory, else the system disk.
@@ -163,8 +182,12 @@ int SCA_PelimorCln::DoAddCommand(SCA_List<SCA_ULONG>* inputs)
     SCA_ULONG id = SCA_NONE;
     if (!Call([&] { return client->AddCommand(name, &id); }))
         return ReportRefusal("Cannot add command - %s", name);
-    if (!Call([&] { return client->SetCommand(id, &command); }))
-        return ReportRefusal("Cannot update command - %s", name);
+    if (!Call([&] { return client->SetCommand(id, &command); })) {
+        ReportRefusal("Cannot update command - %s", name);
+        TakeBackAdded(this, client, id, name);
+        ReloadCommandList();
+        return 0;
+    }
     ReloadCommandList();
     return 1;
 }
@@ -349,6 +372,8 @@ void SCA_PelimorCln::ImportCommand()
         }
         if (!Call([&] { return client->SetCommand(id, &command); })) {
             ReportRefusal("Cannot update command - %s", name);
+            TakeBackAdded(this, client, id, name);
+            ReloadCommandList();
             return;
         }
         ++imported;
@@ -403,10 +428,27 @@ void SCA_PelimorCln::DeleteCommand()
             ReportRefusal("Cannot get command status for - %s", name);
             return;
         }
-        if (status == SCA_STATUS_RUNNING || status == SCA_STATUS_PAUSED)
+        // The server refuses to delete an active command, so its search is
+        // stopped first; without the right to delete commands (as the login
+        // gave them) nothing is stopped and the server's words are shown.
+        const bool stopped = status == SCA_STATUS_RUNNING || status == SCA_STATUS_PAUSED;
+        if (stopped && !(m_permissions & SCA_PERM_DELETE_COMMAND)) {
+            const std::string denied = std::string("Permission to '") +
+                                       SPP_GetUserPermissionName(SCA_PERM_DELETE_COMMAND) + "' has been denied.";
+            SCA_REPORT(SCA_LEVEL_ERROR, "%s",
+                       SCA_WithReason(std::string("Cannot delete command - ") + name, denied).c_str());
+            ReloadCommandList();
+            return;
+        }
+        if (stopped)
             Call([&] { return StopAndWait(client, id); });
         if (!Call([&] { return client->DeleteCommand(id); })) {
             ReportRefusal("Cannot delete command - %s", name);
+            // The right was taken away since the login, or the command
+            // started again: what was stopped is said.
+            if (stopped)
+                SCA_REPORT(SCA_LEVEL_WARNING, "%s - its search was stopped before the delete was refused.", name);
+            ReloadCommandList();
             return;
         }
     }
@@ -601,6 +643,8 @@ int SCA_PelimorCln::RunSearch(SCA_List<SCA_ULONG>* inputs, const char* prefix)
     }
     if (!Call([&] { return client->SetCommand(id, &command); })) {
         ReportRefusal("%sCannot update command - %s", prefix, name);
+        TakeBackAdded(this, client, id, name);
+        ReloadCommandList();
         return 0;
     }
     ReloadCommandList();
@@ -664,6 +708,8 @@ int SCA_PelimorCln::DoBatchSearch(const char* sharePath)
     }
     if (!Call([&] { return client->SetCommand(id, &command); })) {
         ReportRefusal("SCA_PelimorCln::DoBatchSearch: Cannot update command - %s", name);
+        if (exists != 1)
+            TakeBackAdded(this, client, id, name);
         return 0;
     }
     SCA_ULONG taskId = 0;

@@ -185,8 +185,20 @@ int SCA_DupReportLoader::ClaimTempFile(SCA_ULONG reportId, const char* suffix, s
 int SCA_DupReportLoader::DoDownloadReport()
 {
     char serverName[SCA_PATH_SIZE];
-    if (!m_server || !m_report || !m_server->GetReportFileName(m_reportId, serverName)) {
-        RefusedFileName("SCA_DupReportLoader::DoDownloadReport", m_reportId);
+    if (!m_server || !m_report)
+        return 0;
+    if (!m_server->GetReportFileName(m_reportId, serverName)) {
+        // As GetLocalReport: read as the server serves it when it answered
+        // and still lists the report, and never asked again when it did not
+        // answer. The caller's one message says what happened
+        // (GetFailureReason); the debug log keeps the step.
+        std::string why;
+        if (m_server->WhyNoReportFile(m_reportId, &why) && m_server->GetReport(0, m_reportId, m_report))
+            return 1;
+        const std::string none = m_server->NoAnswerText();
+        m_failureReason = none.empty() ? why : none;
+        SCA_REPORT(SCA_LEVEL_DEBUG, "SCA_DupReportLoader::DoDownloadReport: cannot get report %lu: %s",
+                   static_cast<unsigned long>(m_reportId), m_failureReason.c_str());
         return 0;
     }
     std::string local;

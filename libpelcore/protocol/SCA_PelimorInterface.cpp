@@ -14,6 +14,7 @@
 #include "SCA_DupReportView.h"
 #include "SCA_FileActions.h"
 #include "SCA_LogonUser.h"
+#include "SCA_NetErrors.h"
 #include "SCA_NetShareList.h"
 #include "SCA_Owner.h"
 #include "SCA_Path.h"
@@ -39,6 +40,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -557,7 +559,39 @@ int SCA_PelimorInterface::GetDirectory(const char* path, const char* filter, SCA
     return 1;
 }
 
-int SCA_PelimorInterface::GetLocalReport(SCA_ULONG reportId, SCA_DupReport* report)
+std::string SCA_PelimorInterface::NoAnswerText() const
+{
+    if (!GetLastReason().empty())
+        return std::string();
+    if (GetStatusCode() == SCA_NET_ERR_TIMEOUT)
+        return "the server did not answer in " + std::to_string(GetReplyTimeout() / 1000) + " s";
+    if (GetStatusCode() != 0)
+        return "the connection to the server was lost";
+    return std::string();
+}
+
+int SCA_PelimorInterface::WhyNoReportFile(SCA_ULONG reportId, std::string* why)
+{
+    std::lock_guard<std::recursive_mutex> lk(GetCallLock());
+    std::string text = NoAnswerText();
+    if (!text.empty()) {
+        *why = text;
+        return 0;
+    }
+    const std::string reason = GetLastReason();
+    SCA_ConfigObj* info = nullptr;
+    int listed = GetReportInfoObj(reportId, &info);
+    delete info;
+    if (!listed) {
+        text = NoAnswerText();
+        *why = text.empty() ? "the server no longer holds this report" : text;
+        return 0;
+    }
+    *why = reason;
+    return 1;
+}
+
+int SCA_PelimorInterface::GetLocalReport(SCA_ULONG reportId, SCA_DupReport* report, std::string* why)
 {
     if (!report)
         return 0;
@@ -566,10 +600,19 @@ int SCA_PelimorInterface::GetLocalReport(SCA_ULONG reportId, SCA_DupReport* repo
     if (!GetReportFileName(reportId, serverName)) {
         // The server holds the report in memory and cannot put it in a file
         // now (a full disk): it is read as the server serves it instead.
-        if (GetReport(0, reportId, report))
-            return 1;
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorInterface::GetLocalReport: cannot get report info for - %lu",
-                   SCA_UL(reportId));
+        // Only when the server answered and still lists it: a server that
+        // did not answer is not waited for twice.
+        std::string text;
+        if (WhyNoReportFile(reportId, &text)) {
+            if (GetReport(0, reportId, report))
+                return 1;
+            if (!NoAnswerText().empty())
+                text = NoAnswerText();
+        }
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorInterface::GetLocalReport: cannot get report %lu: %s", SCA_UL(reportId),
+                   text.c_str());
+        if (why)
+            *why = text;
         return 0;
     }
     char tempDir[SCA_PATH_SIZE];

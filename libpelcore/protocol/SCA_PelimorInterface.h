@@ -134,7 +134,21 @@ public:
     // Downloads the server's report file into this process's private
     // temporary directory as "<pid>_<id>.bkx" (created new, never an existing
     // file), loads it into report and deletes the file.
-    int GetLocalReport(SCA_ULONG reportId, SCA_DupReport* report);
+    // When the server cannot put the report in a file now (a full disk) it
+    // is read as the server serves it instead. On failure *why (when given)
+    // says what happened in the user's words (WhyNoReportFile).
+    int GetLocalReport(SCA_ULONG reportId, SCA_DupReport* report, std::string* why = nullptr);
+    // After GetReportFileName failed for reportId: 1 when the server
+    // answered and still lists the report (it may serve it as an object,
+    // GetReport), with its reason in *why; else 0 with what happened in
+    // *why: "the server did not answer in N s", the connection lost, or "the
+    // server no longer holds this report". A call that got no answer is
+    // never followed by another: one wait per request.
+    int WhyNoReportFile(SCA_ULONG reportId, std::string* why);
+    // What the last call's failure was when no answer came: the time-out
+    // (with the seconds waited) or the lost connection; empty when the
+    // server answered.
+    std::string NoAnswerText() const;
     // The last saved report of a command, as GetLocalReport.
     int GetCommandReport(SCA_ULONG commandId, SCA_DupReport* report);
     // The server's commands: one item per command, element the id and name

@@ -191,6 +191,8 @@ void SCA_SpaceMonDlg::accept()
         m_path->setFocus(Qt::OtherFocusReason);
         return;
     }
+    if (m_saver && !m_saver())
+        return;
     QDialog::accept();
 }
 

@@ -3,13 +3,17 @@
 // their conditions).
 //
 // The dialog edits a copy of the actions; UpdateMonitor writes the settings
-// and the actions into the monitor after the dialog was accepted.
+// and the actions into the monitor. A saver, when set, is called on OK once
+// the path is good: the dialog closes only when it succeeded, and stays open
+// with what was typed when it failed.
 #pragma once
 
 #include "SCA_List.h"
 #include "SCA_Types.h"
 
 #include <QDialog>
+
+#include <functional>
 
 class QLineEdit;
 class QSpinBox;
@@ -32,6 +36,9 @@ public:
     // Writes the controls into the monitor filled last. 1, or 0 when none
     // was filled or a text does not fit.
     int UpdateMonitor();
+    // 1 closes the dialog as accepted; 0 (the saver has told why, over the
+    // dialog) keeps it open.
+    void SetSaver(std::function<int()> saver) { m_saver = std::move(saver); }
 
     QLineEdit* GetPath() const { return m_path; }
     SCA_CheckBox* GetEnabled() const { return m_enabled; }
@@ -54,6 +61,7 @@ private:
     void FillActionList();
     void ClearActions();
 
+    std::function<int()> m_saver;
     SPP_Config* m_config;
     SCA_SpaceMon* m_monitor = nullptr;
     SCA_List<SCA_SpaceMonAction*> m_actions;

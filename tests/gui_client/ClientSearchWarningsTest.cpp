@@ -152,6 +152,15 @@ ModalScript::Handler Answer(Shown* shown, const QString& name = "Warned Command"
     };
 }
 
+// How many inputs the server's command has; -1 when it cannot be read.
+int InputsCount(SCA_PelimorInterface* client, SCA_ULONG id)
+{
+    SPP_Config config;
+    SCA_DupConfigUser user(&config, nullptr);
+    SCA_DupCommand command(&user);
+    return client->GetCommand(id, &command) ? static_cast<int>(command.GetInputs()->Count()) : -1;
+}
+
 bool SelectCommand(SCA_PelimorCln* window, SCA_ULONG id)
 {
     QTreeWidget* view = window->GetCommandView();
@@ -177,6 +186,9 @@ private slots:
     void LocalSystemAccountWarning();
     void OneOffSearchReportsTheFailedStep_data();
     void OneOffSearchReportsTheFailedStep();
+    void AddWithoutTheEditRightSaysWhatItLeft_data();
+    void AddWithoutTheEditRightSaysWhatItLeft();
+    void DeleteWithoutTheDeleteRightStopsNoSearch();
 
 private:
     NamedServiceServer* ServiceServer(const QString& user);
@@ -197,9 +209,13 @@ void ClientSearchWarningsTest::initTestCase()
         const char* name;
         SCA_ULONG rights;
     };
-    for (User u : {User{"no-add", SCA_PERM_EDIT_COMMAND | SCA_PERM_RUN | SCA_PERM_VIEW_REPORTS},
-                   User{"no-edit", SCA_PERM_ADD_COMMAND | SCA_PERM_RUN | SCA_PERM_VIEW_REPORTS},
-                   User{"no-run", SCA_PERM_ADD_COMMAND | SCA_PERM_EDIT_COMMAND | SCA_PERM_VIEW_REPORTS}}) {
+    for (User u :
+         {User{"no-add", SCA_PERM_EDIT_COMMAND | SCA_PERM_RUN | SCA_PERM_VIEW_REPORTS},
+          User{"no-edit", SCA_PERM_ADD_COMMAND | SCA_PERM_RUN | SCA_PERM_VIEW_REPORTS},
+          User{"no-run", SCA_PERM_ADD_COMMAND | SCA_PERM_EDIT_COMMAND | SCA_PERM_VIEW_REPORTS},
+          User{"no-edit-may-delete",
+               SCA_PERM_ADD_COMMAND | SCA_PERM_DELETE_COMMAND | SCA_PERM_RUN | SCA_PERM_VIEW_REPORTS},
+          User{"no-delete", SCA_PERM_ADD_COMMAND | SCA_PERM_EDIT_COMMAND | SCA_PERM_RUN | SCA_PERM_VIEW_REPORTS}}) {
         SCA_ULONG id = SCA_NONE;
         QVERIFY(admin->AddUser(u.name, "Rights-Pw-1", u.rights, &id));
     }
@@ -421,6 +437,154 @@ void ClientSearchWarningsTest::OneOffSearchReportsTheFailedStep()
         if (added)
             QVERIFY(admin->DeleteCommand(id));
     }
+}
+
+// An add is made in two steps, the name and then the directories; a user
+// who may add but not edit commands is refused the second. Add and the
+// one-off Search take the first back, and say so; when the user may not
+// delete either, they say that the command stays without its directories
+// and what to do.
+void ClientSearchWarningsTest::AddWithoutTheEditRightSaysWhatItLeft_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<bool>("stays");
+    QTest::newRow("add, may delete") << "Add"
+                                     << "no-edit-may-delete" << false;
+    QTest::newRow("add, may not delete") << "Add"
+                                         << "no-edit" << true;
+    QTest::newRow("search, may delete") << "Search"
+                                        << "no-edit-may-delete" << false;
+    QTest::newRow("search, may not delete") << "Search"
+                                            << "no-edit" << true;
+}
+
+void ClientSearchWarningsTest::AddWithoutTheEditRightSaysWhatItLeft()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, user);
+    QFETCH(bool, stays);
+    auto window = WindowAs(qPrintable("two-steps-" + user), m_server->Port(), qPrintable(user), "Rights-Pw-1");
+    QVERIFY(window);
+    const std::string tree = SmallTree("two-steps");
+    // The name: typed for an add, the guess and the date for a search.
+    const QString typed = "Two Steps " + QString(QTest::currentDataTag()).replace(',', ' ');
+    SCA_DupCommand guessed(window->GetServerUserConfig());
+    QVERIFY(guessed.AddInput(SCA_DUP_INPUT_DIR, tree.c_str()));
+    char guess[SCA_NAME_SIZE] = {};
+    guessed.GuessCommandName(guess, sizeof(guess));
+    const QString head = button == "Add" ? typed : QString::fromUtf8(guess) + " (";
+
+    pelmr_test::ReportCatcher catcher;
+    Shown shown;
+    {
+        ModalScript script(Answer(&shown, typed, QString::fromStdString(tree)));
+        QVERIFY(ClickToolButton(window.get(), button));
+        QCOMPARE(script.LeftOpen(), 0);
+    }
+    QStringList said;
+    for (const auto& e : catcher.Entries())
+        if (e.level >= SCA_LEVEL_WARNING)
+            said << QString::fromStdString(e.text);
+    // The refused step with the server's reason, then what it left.
+    const QRegularExpression refused("^" + QRegularExpression::escape("Cannot update command - " + head) +
+                                     ".*\\(Permission to 'Edit Commands' has been denied\\.");
+    QVERIFY2(said.filter(refused).size() == 1, qPrintable(said.join("\n")));
+    const QString left = stays ? " - the command was added without its input directories and could not be deleted "
+                                 "again: it stays in the command list without them. Give it its directories (Edit "
+                                 "Command), or delete it; each needs its right on the server."
+                               : " - command not added.";
+    const QRegularExpression told("^" + QRegularExpression::escape(head) + ".*" + QRegularExpression::escape(left) +
+                                  "$");
+    QVERIFY2(said.filter(told).size() == 1, qPrintable(said.join("\n")));
+    // No search started, no box but the client's own.
+    QCOMPARE(shown.boxes, QStringList());
+    // What the server holds: the empty command, or nothing.
+    SCA_PelimorInterface* admin = m_server->Client();
+    QStringList named;
+    SCA_ULONG count = 0;
+    QVERIFY(admin->GetCommandCount(&count));
+    for (SCA_ULONG i = 0; i < count; ++i) {
+        SCA_ULONG id = SCA_NONE, status = 0;
+        char name[SCA_NAME_SIZE] = {};
+        if (admin->GetCommandInfo(i, &id, name, &status) && QString::fromUtf8(name).startsWith(head)) {
+            named << name;
+            QCOMPARE(InputsCount(admin, id), 0);
+            QVERIFY(admin->DeleteCommand(id));
+        }
+    }
+    QCOMPARE(named.size(), stays ? 1 : 0);
+}
+
+// A user who may run but not delete commands: Delete on a paused search is
+// refused in the server's words before anything stops; the search stays
+// paused and the command stays.
+void ClientSearchWarningsTest::DeleteWithoutTheDeleteRightStopsNoSearch()
+{
+    SCA_PelimorInterface* admin = m_server->Client();
+    // Many small files searched at the lowest speed: it is paused long
+    // before it ends.
+    const fs::path tree = TestDirs().sandbox() / "kept-running";
+    for (int i = 0; i < 120; ++i)
+        WriteFile(tree / ("f" + std::to_string(i) + ".txt"), "file " + std::to_string(i) + std::string(200, 'x'));
+    const SCA_ULONG id = m_server->AddCommand("Kept Running", {tree.string()});
+    QVERIFY(id != SCA_NONE);
+    {
+        SPP_Config config;
+        SCA_DupConfigUser user(&config, nullptr);
+        SCA_DupCommand command(&user);
+        QVERIFY(admin->GetCommand(id, &command));
+        command.SetPerfMode(2);
+        QVERIFY(admin->SetCommand(id, &command));
+    }
+    SCA_ULONG task = 0;
+    QVERIFY(admin->StartCommand(id, 1, 0, &task));
+    QVERIFY(admin->PauseCommand(id));
+    auto status = [admin, id] {
+        SCA_ULONG s = SCA_NONE, t = SCA_NONE;
+        admin->GetCommandStatus(id, &s, &t);
+        return s;
+    };
+    QVERIFY(QTest::qWaitFor([&] { return status() == SCA_STATUS_PAUSED; }, 20000));
+
+    auto window = WindowAs("no-delete", m_server->Port(), "no-delete", "Rights-Pw-1");
+    QVERIFY(window);
+    window->ReloadCommandList();
+    QTreeWidget* view = window->GetCommandView();
+    QTreeWidgetItem* row = nullptr;
+    for (int i = 0; i < view->topLevelItemCount(); ++i)
+        if (view->topLevelItem(i)->data(0, Qt::UserRole).toUInt() == id)
+            row = view->topLevelItem(i);
+    QVERIFY(row);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    view->scrollToItem(row);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualItemRect(row).center());
+    QCOMPARE(view->currentItem(), row);
+
+    pelmr_test::ReportCatcher catcher;
+    Shown shown;
+    {
+        ModalScript script(Answer(&shown));
+        QVERIFY(ClickToolButton(window.get(), "Delete"));
+        QCOMPARE(script.LeftOpen(), 0);
+    }
+    QCOMPARE(shown.boxes, QStringList{"Warning|Are you sure you want to delete 1 selected command?"});
+    // Still paused, never stopped.
+    QCOMPARE(status(), SCA_STATUS_PAUSED);
+    std::string said;
+    for (const auto& e : catcher.Entries())
+        said += e.text + "\n";
+    QVERIFY2(catcher.Has(SCA_LEVEL_ERROR,
+                         "Cannot delete command - Kept Running (Permission to 'Delete Commands' has been denied.)"),
+             said.c_str());
+    // And listed.
+    SCA_ULONG exists = 0, found = SCA_NONE;
+    QVERIFY(admin->IsCommandExists("Kept Running", &exists, &found));
+    QCOMPARE(exists, 1u);
+    QVERIFY(admin->StopCommand(id));
+    QVERIFY(QTest::qWaitFor([&] { return status() != SCA_STATUS_PAUSED && status() != SCA_STATUS_RUNNING; }, 20000));
+    QVERIFY(admin->DeleteCommand(id));
 }
 
 PELMR_CLIENT_TEST_MAIN(ClientSearchWarningsTest)

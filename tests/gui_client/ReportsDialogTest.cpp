@@ -14,8 +14,10 @@
 #include "SCA_DupResultsDlg.h"
 #include "SCA_DupView.h"
 #include "SCA_ListDlg.h"
+#include "SCA_ProgressDlgEx.h"
 #include "SCA_ShellExecute.h"
 #include "SCA_SummaryReportDlg.h"
+#include "SCA_ToolButton.h"
 #include "SPP_ReportFormat.h"
 #include "TestSandbox.h"
 
@@ -27,6 +29,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -137,6 +140,67 @@ std::string HoldRewrite(const fs::path& reports, SCA_ULONG sets, HeldRewrite* he
     return "";
 }
 
+// A logged-in protocol client of its own on the server's port: a download
+// it cancels closes its connection, never the fixture's.
+std::unique_ptr<SCA_PelimorInterface> OwnClient(int port)
+{
+    auto client = std::make_unique<SCA_PelimorInterface>();
+    SCA_ULONG error = 0, status = 0, userId = 0, permissions = 0;
+    if (!client->Connect("127.0.0.1", static_cast<SCA_USHORT>(port), 30000, &error) ||
+        !client->Login(SPP_BUILTIN_USER_NAME, SPP_BUILTIN_PASSWORD, &status, &userId, &permissions) || status != 1)
+        return nullptr;
+    return client;
+}
+
+// What opening a report by a double-click on its row showed: each message
+// box's text and whether the dialog stood under it, and whether a progress
+// dialog with Cancel came. cancel: the user clicks that Cancel.
+struct OpenSeen {
+    QStringList boxes;
+    bool overDialog = true;
+    bool progress = false;
+};
+
+OpenSeen OpenByDoubleClick(SCA_DupReportsDlg* d, QTreeWidgetItem* row, bool cancel)
+{
+    OpenSeen seen;
+    QPointer<QWidget> answered;
+    QTimer script;
+    script.setInterval(20);
+    QObject::connect(&script, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        // The dialog itself is active again whenever nothing of its own is up.
+        if (!modal || modal == d || modal == answered || !modal->isVisible())
+            return;
+        if (auto* progress = qobject_cast<SCA_ProgressDlgEx*>(modal)) {
+            answered = modal;
+            seen.progress = true;
+            if (cancel)
+                QTest::mouseClick(progress->GetCancelButton(), Qt::LeftButton);
+            return;
+        }
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            answered = modal;
+            seen.boxes << box->text();
+            seen.overDialog = seen.overDialog && box->parentWidget() == d && d->isVisible();
+            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+            return;
+        }
+        // Anything else (a results window) was not to come.
+        answered = modal;
+        seen.boxes << QString("window: ") + modal->metaObject()->className();
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            QTimer::singleShot(0, dialog, [dialog] { dialog->reject(); });
+    });
+    script.start();
+    QTreeWidget* view = d->GetReportsView();
+    const QRect rect = view->visualItemRect(row);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+    script.stop();
+    return seen;
+}
+
 } // namespace
 
 class ReportsDialogTest : public QObject {
@@ -175,6 +239,8 @@ private slots:
     void ExportIsTheServedReportAndADeleteThatCannotRemoveKeepsIt();
     void OpenByADoubleClickIsTheServedReport();
     void ReportsOnlyKeepsItsPasswordOutOfTheProcessList();
+    void OpeningAReportOfAServerThatStoppedAnsweringIsOneWaitWithCancel();
+    void OpeningAReportTheServerNoLongerHoldsSaysSo();
     void cleanupTestCase();
 
 private:
@@ -634,9 +700,13 @@ void ReportsDialogTest::ArchiveKeepsADifferentFileAndTheReport()
     WriteFile(target.toStdString(), "a different file of the user\n");
     Answers answers;
     auto seen = answers.Run([d] { d->ArchiveOldReports(); },
-                            {Answers::ChooseDir(dir.path()), Answers::Press(QMessageBox::Yes)});
-    QCOMPARE(seen.size(), size_t(2));
+                            {Answers::ChooseDir(dir.path()), Answers::Press(QMessageBox::Yes), Answers::Ok()});
+    QCOMPARE(seen.size(), size_t(3));
     QCOMPARE(seen[1].text.section("\n\n", 0, 0), QString("Are you sure you want to archive 1 old report?"));
+    // The failure at once, in a box of its own.
+    QCOMPARE(seen[2].title, QString("Error"));
+    QVERIFY2(seen[2].text.startsWith("SCA_DupReportsDlg::ArchiveOldReports: Cannot archive reports"),
+             qPrintable(seen[2].text));
     QCOMPARE(ReadAll(target.toStdString()), std::string("a different file of the user\n"));
     d->RefreshView();
     SCA_DupReportInfo* info = nullptr;
@@ -1172,9 +1242,9 @@ void ReportsDialogTest::DetachedFromReportsOnlyUsesItsServer()
     QVERIFY2(seen.rfind("window ", 0) == 0, seen.c_str());
 }
 
-// A report double-clicked in the reports-only window while the server has
-// stopped answering; the server then dies under the busy call and the
-// worker's error comes as a box while the call still runs. Each box takes
+// Refresh clicked in the reports-only window while the server has stopped
+// answering; the server then dies under the busy call and the worker's
+// error comes as a box while the call still runs. Each box takes
 // the user's answer (the Return key, a click) with the normal cursor over
 // it; the server started again, Refresh logs in anew and lists the reports.
 void ReportsDialogTest::ReportsOnlyBoxRaisedDuringACallTakesItsAnswer()
@@ -1185,9 +1255,6 @@ void ReportsDialogTest::ReportsOnlyBoxRaisedDuringACallTakesItsAnswer()
     const int result = RunReportsOnly("ro-freeze", m_server->Port(), [&](SCA_DupReportsDlg* d) {
         QTreeWidget* view = d->GetReportsView();
         before = view->topLevelItemCount();
-        QTreeWidgetItem* row = SelectRow(d, "abcd");
-        QVERIFY(row);
-        const QPoint at = view->visualItemRect(row).center();
         QCOMPARE(kill(m_server->Pid(), SIGSTOP), 0);
         QPointer<QMessageBox> answered;
         QElapsedTimer since;
@@ -1230,8 +1297,7 @@ void ReportsDialogTest::ReportsOnlyBoxRaisedDuringACallTakesItsAnswer()
                 QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
         });
         script.start();
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseClick(d->GetButton("Refresh"), Qt::LeftButton);
         script.stop();
         m_server->Start();
         m_server->DropClient();
@@ -1246,8 +1312,7 @@ void ReportsDialogTest::ReportsOnlyBoxRaisedDuringACallTakesItsAnswer()
     QCOMPARE(result, 1);
     QVERIFY(killed);
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join("\n")));
-    // The worker's report of the failed request came while its call ran
-    // (the download's, or the custom filters' after it).
+    // The worker's report of the failed request came while its call ran.
     QVERIFY2(inCall, qPrintable(boxes.join("\n")));
     QCOMPARE(listed, before);
 }
@@ -1481,6 +1546,86 @@ void ReportsDialogTest::ReportsOnlyKeepsItsPasswordOutOfTheProcessList()
     QVERIFY2(cmdline.find("-password ") != std::string::npos, cmdline.c_str());
     QVERIFY2(cmdline.find(SPP_BUILTIN_PASSWORD) == std::string::npos, cmdline.c_str());
     QVERIFY(ended);
+}
+
+// A server that stopped answering (SIGSTOP) while its report is opened: one
+// wait for the reply time-out, then one message that says so; and the
+// wait comes with a progress dialog whose Cancel ends it at once.
+void ReportsDialogTest::OpeningAReportOfAServerThatStoppedAnsweringIsOneWaitWithCancel()
+{
+    auto own = OwnClient(m_server->Port());
+    QVERIFY(own);
+    DialogSet set(own.get());
+    SCA_DupReportsDlg* d = set.dialog.get();
+    QVERIFY(d->FillDialog());
+    d->show();
+    QVERIFY(QTest::qWaitForWindowExposed(d));
+    QTreeWidgetItem* row = SelectRow(d, "abcd");
+    QVERIFY(row);
+    const SCA_ULONG id = RowReportId(row);
+    QCOMPARE(kill(m_server->Pid(), SIGSTOP), 0);
+    auto resume = qScopeGuard([this] { kill(m_server->Pid(), SIGCONT); });
+
+    // Left to run out: the reply time-out, lowered to 10 s, is waited once.
+    own->SetReplyTimeout(10000);
+    QElapsedTimer clock;
+    clock.start();
+    OpenSeen timedOut = OpenByDoubleClick(d, row, false);
+    const qint64 waited = clock.elapsed();
+    QVERIFY(timedOut.progress);
+    QVERIFY2(timedOut.boxes == QStringList{QString("Cannot open report %1: the server did not answer in 10 s").arg(id)},
+             qPrintable(timedOut.boxes.join(" | ")));
+    QVERIFY(timedOut.overDialog);
+    // A second request after the first had no answer would wait 10 s more.
+    QVERIFY2(waited < 19000, qPrintable(QString::number(waited)));
+
+    // Canceled: no message but that it was, long before any time-out.
+    own->SetReplyTimeout(SCA_PelimorClient::kReplyTimeoutMs);
+    clock.restart();
+    OpenSeen canceled = OpenByDoubleClick(d, row, true);
+    QVERIFY(canceled.progress);
+    QVERIFY2(canceled.boxes == QStringList{"Operation Canceled"}, qPrintable(canceled.boxes.join(" | ")));
+    QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+}
+
+// A report the server deleted after the list was shown: one message that
+// says the server no longer holds it.
+void ReportsDialogTest::OpeningAReportTheServerNoLongerHoldsSaysSo()
+{
+    SCA_PelimorInterface* client = m_server->Client();
+    QVERIFY(client);
+    // A report of its own, the copy of abcd's two minutes later.
+    SCA_ULONG abcdId = SCA_NONE;
+    {
+        DialogSet set(client);
+        QVERIFY(set.dialog->FillDialog());
+        abcdId = RowReportId(SelectRow(set.dialog.get(), "abcd"));
+    }
+    QVERIFY(abcdId != SCA_NONE);
+    SPP_Config config(136);
+    SCA_DupConfigUser user(&config, nullptr);
+    SCA_DupReport report(&config, &user, nullptr);
+    QVERIFY(client->GetReport(0, abcdId, &report));
+    report.SetAbsTime(report.GetAbsTime() + 120 * SCA_ULONG(10000000));
+    report.SetTime("23:58:58");
+    report.SetLabel("Gone Soon");
+    SCA_ULONG status = 0, goneId = SCA_NONE;
+    QVERIFY(client->AddReport(0, &report, &status, &goneId));
+    QCOMPARE(status, SCA_ULONG(1));
+
+    DialogSet set(client);
+    SCA_DupReportsDlg* d = set.dialog.get();
+    QVERIFY(d->FillDialog());
+    d->show();
+    QVERIFY(QTest::qWaitForWindowExposed(d));
+    QTreeWidgetItem* row = SelectRow(d, "Gone Soon");
+    QVERIFY(row);
+    QCOMPARE(RowReportId(row), goneId);
+    QVERIFY(client->DeleteReport(0, goneId));
+    OpenSeen seen = OpenByDoubleClick(d, row, false);
+    QCOMPARE(seen.boxes,
+             QStringList{QString("Cannot open report %1: the server no longer holds this report").arg(goneId)});
+    QVERIFY(seen.overDialog);
 }
 
 void ReportsDialogTest::cleanupTestCase()

@@ -463,8 +463,21 @@ void ReportsOfPartialRunsTest::FailedExportSaysWhy()
         QVERIFY(QDir().mkpath(taken));
     }
     ErrorCapture errors;
-    const bool exported = full ? exportOnce({Answers::ChooseDir(dir.path())})
-                               : exportOnce({Answers::ChooseDir(dir.path()), Answers::Press(QMessageBox::Yes)});
+    // The failure shows at once in a box over the reports dialog, which is
+    // still open under it.
+    QString boxText;
+    bool overDialog = false;
+    const Answers::Action failure = [&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (!box)
+            return;
+        boxText = box->text();
+        overDialog = box->parentWidget() == d && d->isVisible();
+        Answers::Ok()(w);
+    };
+    const bool exported = full
+                              ? exportOnce({Answers::ChooseDir(dir.path()), failure})
+                              : exportOnce({Answers::ChooseDir(dir.path()), Answers::Press(QMessageBox::Yes), failure});
     limit.reset();
     QVERIFY(exported);
     const QStringList failed = errors.Texts().filter("SCA_DupReportsDlg::ExportReports: Cannot export reports");
@@ -475,6 +488,8 @@ void ReportsOfPartialRunsTest::FailedExportSaysWhy()
     QVERIFY2(form.match(failed[0]).hasMatch(), qPrintable(failed[0]));
     QVERIFY2(failed[0].contains(taken), qPrintable(failed[0]));
     QVERIFY2(!failed[0].contains("(ERR:0)"), qPrintable(failed[0]));
+    QCOMPARE(boxText, failed[0]);
+    QVERIFY(overDialog);
     QCOMPARE(QFileInfo(taken).isDir(), !full);
     QCOMPARE(QFileInfo(taken).exists(), !full);
 }

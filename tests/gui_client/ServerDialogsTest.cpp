@@ -23,6 +23,7 @@
 #include "SCA_SpaceMonitorsDlg.h"
 #include "SCA_StatusLabel.h"
 #include "SCA_ToolButton.h"
+#include "SPP_UserPermission.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -280,6 +281,8 @@ private slots:
     void MonitorChartOfAZeroTotalIsEmpty();
     void MonitorPathMustBeFull_data();
     void MonitorPathMustBeFull();
+    void RefusalShowsAtOnceOverItsDialog_data();
+    void RefusalShowsAtOnceOverItsDialog();
 
     void BatchBanner_data();
     void BatchBanner();
@@ -317,7 +320,11 @@ private slots:
     void JobMadeInTheEditorRunsItsCommand();
 
 private:
+    // A client logged in as a user who may only view reports.
+    SCA_PelimorInterface* Looker();
+
     std::unique_ptr<Server> m_server;
+    std::unique_ptr<SCA_PelimorInterface> m_looker;
     SCA_PelimorInterface* m_client = nullptr;
     SCA_ULONG m_commandId = SCA_NONE;
     std::string m_tree;
@@ -336,6 +343,7 @@ void ServerDialogsTest::initTestCase()
 
 void ServerDialogsTest::cleanupTestCase()
 {
+    m_looker.reset();
     m_client = nullptr;
     m_server.reset();
 }
@@ -494,12 +502,14 @@ void ServerDialogsTest::MonitorDeleteStopsAtTheFirstFailure()
     ModalScript script;
     script.Then(ModalScript::Titled("Warning"),
                 [](QWidget* w) { qobject_cast<QMessageBox*>(w)->button(QMessageBox::Yes)->click(); });
+    script.Then(ModalScript::Titled("Error"), PressOk);
     dlg.DeleteMonitor();
     QVERIFY(script.Done());
-    // With the server's reason.
-    QCOMPARE(reports.Starting(
-                 QString("SCA_SpaceMonitorsDlg::DeleteMonitor: cannot delete disk space monitor - %1 (").arg(ids[1])),
-             1);
+    // With the server's reason, in a box too.
+    const QString refused = QString("Cannot delete disk space monitor - %1 (")
+                                .arg(QString::fromStdString((TestDirs().sandbox() / "del_1").string()));
+    QCOMPARE(reports.Starting(refused), 1);
+    QVERIFY2(script.Seen().value(1).startsWith(refused), qPrintable(script.Seen().join("\n")));
     // The first went, the third was never asked for, the rows stay.
     QList<QPair<SCA_ULONG, int>> left = ServerMonitors(m_client);
     QCOMPARE(left.size(), 1);
@@ -512,7 +522,7 @@ void ServerDialogsTest::MonitorEnableStopsAtTheFirstFailure()
     // A server of its own that goes away with the dialog open.
     Server server("enable_server");
     QVERIFY(server.Started());
-    SCA_ULONG first = AddServerMonitor(server.Client(), TestDirs().sandbox().string(), 0);
+    QVERIFY(AddServerMonitor(server.Client(), TestDirs().sandbox().string(), 0) != SCA_NONE);
     AddServerMonitor(server.Client(), TestDirs().root.string(), 0);
     SCA_ClientSession session(server.Client());
     SCA_SpaceMonitorsDlg dlg(nullptr, nullptr, nullptr, nullptr, "pelmr", &session, "host");
@@ -520,11 +530,15 @@ void ServerDialogsTest::MonitorEnableStopsAtTheFirstFailure()
     SelectAll(dlg.GetList());
     server.Kill();
     Reports reports;
+    ModalScript script;
+    script.Then(ModalScript::Titled("Error"), PressOk);
     dlg.EnableMonitor();
-    QCOMPARE(
-        reports.Count(QString("SCA_SpaceMonitorsDlg::EnableMonitor: Cannot enable disk space monitor - %1").arg(first)),
-        1);
-    QCOMPARE(reports.Texts().filter("SCA_SpaceMonitorsDlg::").size(), 1);
+    QVERIFY(script.Done());
+    const QString refused =
+        QString("Cannot enable disk space monitor - %1").arg(QString::fromStdString(TestDirs().sandbox().string()));
+    QCOMPARE(reports.Count(refused), 1);
+    QCOMPARE(reports.Texts().filter("disk space monitor").size(), 1);
+    QCOMPARE(script.Seen(), QStringList{refused});
     QCOMPARE(dlg.GetList()->topLevelItemCount(), 2);
 }
 
@@ -548,6 +562,165 @@ void ServerDialogsTest::MonitorChartOfAZeroTotalIsEmpty()
     QCOMPARE(dlg.FillDialog(), 1);
     QCOMPARE(dlg.GetBarFraction(), 0.75);
     QVERIFY(dlg.GetUsedLabel()->text().contains("75.0 %"));
+}
+
+// A refusal of the server inside the periodic jobs and disk space monitors
+// dialogs shows at once, in a box over the window the user acted in, while
+// that window is open: an editor whose save is refused stays open with
+// what was typed, and nothing changes on the server.
+void ServerDialogsTest::RefusalShowsAtOnceOverItsDialog_data()
+{
+    QTest::addColumn<bool>("jobs");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("what"); // the box's text before the reason
+    QTest::addColumn<SCA_ULONG>("right");
+    const QString path = QString::fromStdString((TestDirs().sandbox() / "refused-watch").string());
+    QTest::newRow("job edit") << true << "Edit"
+                              << "Cannot update periodic job - Refused" << SCA_PERM_EDIT_JOB;
+    QTest::newRow("job delete") << true << "Delete"
+                                << "Cannot delete periodic job - Refused" << SCA_PERM_DELETE_JOBS;
+    QTest::newRow("monitor add") << false << "Add"
+                                 << "Cannot add disk space monitor - /srv/typed" << SCA_PERM_SERVER;
+    QTest::newRow("monitor edit") << false << "Edit"
+                                  << "Cannot update disk space monitor - " + path << SCA_PERM_SERVER;
+    QTest::newRow("monitor delete") << false << "Delete"
+                                    << "Cannot delete disk space monitor - " + path << SCA_PERM_SERVER;
+}
+
+void ServerDialogsTest::RefusalShowsAtOnceOverItsDialog()
+{
+    QFETCH(bool, jobs);
+    QFETCH(QString, button);
+    QFETCH(QString, what);
+    QFETCH(SCA_ULONG, right);
+    // What the server holds before: one job, one monitor.
+    QVERIFY(m_client->DeleteAllPeriodicJobs());
+    QVERIFY(m_client->DeleteAllSpaceMonitors());
+    SCA_PeriodicJob stored("Refused");
+    stored.SetEnabled(1);
+    stored.SetTimeValue(5);
+    stored.AddCommand(m_commandId);
+    QVERIFY(stored.Reset());
+    QVERIFY(m_client->AddPeriodicJob("Refused", &stored));
+    const std::string watched = (TestDirs().sandbox() / "refused-watch").string();
+    fs::create_directories(watched);
+    QVERIFY(AddServerMonitor(m_client, watched, 1) != SCA_NONE);
+    auto jobValue = [this] {
+        SCA_PeriodicJobs list;
+        SCA_PeriodicJob* job = nullptr;
+        return m_client->GetPeriodicJobs(&list) && list.GetJobA("Refused", &job) && job ? int(job->GetTimeValue()) : -1;
+    };
+    QCOMPARE(jobValue(), 5);
+
+    SCA_PelimorInterface* looker = Looker();
+    QVERIFY(looker);
+    SCA_ClientSession session(looker);
+    std::unique_ptr<QDialog> dlg;
+    QTreeWidget* list = nullptr;
+    if (jobs) {
+        auto* d = new SCA_PeriodicJobsDlg(nullptr, nullptr, &session);
+        dlg.reset(d);
+        QCOMPARE(d->FillDialog(), 1);
+        list = d->GetList();
+    } else {
+        auto* d = new SCA_SpaceMonitorsDlg(nullptr, nullptr, nullptr, nullptr, "pelmr", &session, "host");
+        dlg.reset(d);
+        QCOMPARE(d->FillDialog(), 1);
+        list = d->GetList();
+    }
+    dlg->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
+    QCOMPARE(list->topLevelItemCount(), 1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(0)).center());
+
+    // The box: its text, the window it stands over, and whether that window
+    // was open under it.
+    QString boxText;
+    QWidget* boxOver = nullptr;
+    bool overOpen = false;
+    // The editor, whether it stayed open after the refused Save, and what
+    // it then held.
+    QPointer<QWidget> editor;
+    bool stayed = false;
+    QString kept;
+    const bool edits = button != "Delete";
+    ModalScript script;
+    if (edits)
+        script.Then(
+            [](QWidget* w) { return qobject_cast<SCA_PeriodicJobDlg*>(w) || qobject_cast<SCA_SpaceMonDlg*>(w); },
+            [&](QWidget* w) {
+                editor = w;
+                // Later, so that the script answers the refusal's box
+                // while Save waits.
+                QTimer::singleShot(0, w, [&, w] {
+                    if (auto* job = qobject_cast<SCA_PeriodicJobDlg*>(w)) {
+                        job->GetValueBox()->setFocus();
+                        job->GetValueBox()->selectAll();
+                        QTest::keyClicks(job->GetValueBox(), "7");
+                    } else if (auto* mon = qobject_cast<SCA_SpaceMonDlg*>(w)) {
+                        if (button == "Add") {
+                            mon->GetPath()->setFocus();
+                            QTest::keyClicks(mon->GetPath(), "/srv/typed");
+                        }
+                        mon->GetFrequency()->setFocus();
+                        mon->GetFrequency()->selectAll();
+                        QTest::keyClicks(mon->GetFrequency(), "7");
+                    }
+                    ClickShownButton(w, "Save");
+                    stayed = w->isVisible();
+                    if (auto* job = qobject_cast<SCA_PeriodicJobDlg*>(w))
+                        kept = QString::number(job->GetValueBox()->value());
+                    else if (auto* mon = qobject_cast<SCA_SpaceMonDlg*>(w))
+                        kept = mon->GetPath()->text() + " " + QString::number(mon->GetFrequency()->value());
+                    if (stayed)
+                        ClickShownButton(w, "Cancel");
+                });
+            });
+    else if (!jobs)
+        script.Then(ModalScript::Titled("Warning"),
+                    [](QWidget* w) { qobject_cast<QMessageBox*>(w)->button(QMessageBox::Yes)->click(); });
+    script.Then(ModalScript::Titled("Error"), [&](QWidget* w) {
+        boxText = qobject_cast<QMessageBox*>(w)->text();
+        boxOver = w->parentWidget();
+        overOpen = boxOver && boxOver->isVisible();
+        PressOk(w);
+    });
+    QVERIFY(ClickShownButton(dlg.get(), button));
+    QTRY_VERIFY_WITH_TIMEOUT(script.Done() && (!edits || !editor), 20000);
+
+    const QString reason =
+        QString(" (Permission to '%1' has been denied.").arg(QString::fromUtf8(SPP_GetUserPermissionName(right)));
+    QVERIFY2(boxText.startsWith(what + reason), qPrintable(boxText));
+    QVERIFY(overOpen);
+    if (edits) {
+        QVERIFY(stayed);
+        QCOMPARE(kept,
+                 jobs ? QString("7") : (button == "Add" ? "/srv/typed 7" : QString::fromStdString(watched) + " 7"));
+    } else {
+        QCOMPARE(boxOver, dlg.get());
+    }
+    // Nothing changed on the server.
+    QCOMPARE(jobValue(), 5);
+    QList<QPair<SCA_ULONG, int>> monitors = ServerMonitors(m_client);
+    QCOMPARE(monitors.size(), 1);
+    SCA_SpaceMonList held;
+    QVERIFY(m_client->GetSpaceMonitorList(&held, 0));
+    QCOMPARE(std::string(held.GetHead()->element->GetPath()), watched);
+}
+
+SCA_PelimorInterface* ServerDialogsTest::Looker()
+{
+    if (!m_looker) {
+        SCA_ULONG id = SCA_NONE, error = 0, status = 0, userId = 0, permissions = 0;
+        if (!m_client->AddUser("looker", "Looker-Pw-1", SCA_PERM_VIEW_REPORTS, &id))
+            return nullptr;
+        auto client = std::make_unique<SCA_PelimorInterface>();
+        if (!client->Connect("127.0.0.1", static_cast<SCA_USHORT>(m_server->Port()), 30000, &error) ||
+            !client->Login("looker", "Looker-Pw-1", &status, &userId, &permissions) || status != 1)
+            return nullptr;
+        m_looker = std::move(client);
+    }
+    return m_looker.get();
 }
 
 // ---- Batch commands.
