@@ -13,9 +13,9 @@
 #include "SCA_SearchRulesSetDlg.h"
 #include "SCA_ToolButton.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -230,8 +230,8 @@ private slots:
         edit->setFocus();
         QTest::keyClicks(edit, list);
         QCOMPARE(edit->text(), list);
-        QPushButton* ok = nullptr;
-        for (QPushButton* b : dialog.findChildren<QPushButton*>())
+        QAbstractButton* ok = nullptr;
+        for (QAbstractButton* b : dialog.findChildren<QAbstractButton*>())
             if (b->text() == "Ok")
                 ok = b;
         QVERIFY(ok);
