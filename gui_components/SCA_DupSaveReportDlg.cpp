@@ -1,5 +1,6 @@
 #include "SCA_DupSaveReportDlg.h"
 
+#include "SCA_CatExporter.h"
 #include "SCA_CheckBox.h"
 #include "SCA_DupReport.h"
 #include "SCA_Escape.h"
@@ -368,9 +369,14 @@ int SCA_DupSaveReportDlg::CheckNameExtension()
     if (m_panel)
         m_panel->ReadBack(&options);
     const std::string target = SavedFileOf(path, format, options.compression);
-    // A file already there is the replace check's, which names it.
+    // A file already there is the replace check's, which names it; a name
+    // without an extension, or too long to save, is the save's, which
+    // refuses what it cannot write.
     struct stat there;
-    if (::lstat(target.c_str(), &there) == 0)
+    const std::size_t slash = target.rfind('/');
+    const std::size_t dot = target.rfind('.');
+    const bool extension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+    if (::lstat(target.c_str(), &there) == 0 || target.size() > SCA_CatExporter::MAX_PATH_BYTES || !extension)
         return 1;
     std::string reason;
     if (SPP_CheckReportSaveName(format, SPP_IsZippedReportSave(format, options.compression, target.c_str()),
