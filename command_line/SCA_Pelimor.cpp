@@ -23,6 +23,8 @@ const std::vector<std::string> kValueOptions = {
     // Local commands and their settings.
     "execute", "batch_execute", "validate_report", "perf", "scan_mode", "streams", "scanners", "max_set", "title",
     "label", "host", "server", "debug",
+    // The engine's own search settings.
+    "exclude_dir", "signature_type", "max_dup_set", "l",
     // Server commands.
     "port", "user", "password", "command", "reports_dir", "mode", "id", "share_name", "drive_letter", "share_user",
     "share_password", "user_name", "user_password", "i", "server_start_command", "server_stop_command",
@@ -38,7 +40,8 @@ struct NumberOption {
     unsigned bits;
 };
 const NumberOption kNumberOptions[] = {
-    {"debug", 32}, {"streams", 32}, {"scanners", 32}, {"max_set", 32}, {"port", 16}, {"id", 32}, {"i", 32},
+    {"debug", 32}, {"streams", 32}, {"scanners", 32},    {"max_set", 32}, {"port", 16},
+    {"id", 32},    {"i", 32},       {"max_dup_set", 32}, {"l", 32},
 };
 
 // The report saving options, from the report format table: each takes a
@@ -78,13 +81,15 @@ std::vector<std::string> ValueOptions()
 // options); every other value option lands in a 260-byte buffer.
 const char* const kPathOptions[] = {"batch_execute",        "validate_report",      "reports_dir",
                                     "server_export_config", "server_import_config", "test",
-                                    "server_test"};
+                                    "server_test",          "exclude_dir"};
 
 // The options of the groups a command row names.
 const char kConnectionOptions[] = "host port user password";
 const char kSearchOptions[] =
     // The settings of the search.
     "perf scan_mode streams scanners max_set show_users batch "
+    // The engine's own settings, which it reads from the options.
+    "exclude_dir signature_type max_dup_set l "
     // The actions, the listing and the saved reports (with the save options
     // of the report format table).
     "execute_actions no_results load_users title label host compress";
@@ -495,6 +500,14 @@ int SCA_Pelimor::ShowUsage()
         "\tSpecifies the number of duplicate files detection threads.\n\n",
         "\t-scanners <1 ... 16>\n\n",
         "\tSpecifies the maximum number of dir scan threads.\n\n",
+        "\t-max_dup_set <Max Duplicate File Sets>\n\n",
+        "\tKeeps only that many duplicate file sets, those that take the most disk space.\n\n",
+        "\t-exclude_dir <\"Directory 1 ... Directory X\">\n\n",
+        "\tExcludes the blank-separated directories in place of the command's exclusions.\n\n",
+        "\t-signature_type <MD5 | SHA1 | SHA256 | SHA512 | BLAKE2S | BLAKE2B>\n\n",
+        "\tSpecifies the signature that tells duplicate files.\n\n",
+        "\t-l <Bytes>\n\n",
+        "\tSpecifies the bytes of each file's start and end its CRC reads (default is 1024).\n\n",
         "\t-perf <FULL | MEDIUM | LOW>\n\n",
         "\tFULL\t- Full-speed duplicate files detection\n",
         "\tMEDIUM\t- Medium-speed duplicate files detection\n",

@@ -165,6 +165,15 @@ int SCA_Pelimor::ExportReportFile(SCA_ULONG format, SCA_ULONG mode, const char* 
         }
         std::strcat(path, ".zip");
     }
+    // The name carries the format's extension, or nothing is written: a
+    // file this save wrote is one the next save of the format replaces. (A
+    // file already there is the replace check's, which names it.)
+    std::string misnamed;
+    struct stat there;
+    if (lstat(path, &there) != 0 && !SPP_CheckReportSaveName(format, compress, path, &misnamed)) {
+        std::printf("\nThe report was not saved - %s: %s.\n", ConsoleText(path).c_str(), misnamed.c_str());
+        return 0;
+    }
     std::string dir = DirectoryOf(path);
     struct stat st;
     if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {

@@ -10,6 +10,7 @@
 #include "SCA_ToolButton.h"
 #include "SCA_Utf8Validator.h"
 #include "SPP_ReportFormat.h"
+#include "SPP_ReportSaveName.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -155,6 +156,13 @@ SCA_DupCommandTabO::SCA_DupCommandTabO(QWidget* parent, SPP_Config* config, SPP_
     m_grid.setHorizontalSpacing(4);
     m_grid.setColumnStretch(3, 1);
     connect(m_savePath, &QLineEdit::textChanged, m_savePath, &QWidget::setToolTip);
+    // The save writes the format its name's extension says: the combo shows
+    // it as the name is typed.
+    connect(m_savePath, &QLineEdit::textEdited, this, [this](const QString& text) {
+        const QByteArray name = text.toUtf8();
+        if (const tagSPP_REPORT_FORMAT* f = SPP_FindReportFormatOfSaveName(SPP_DOOR_SAVE_DIALOG, name.constData()))
+            SCA_DupControls::SelectComboValue(m_saveFormat, f->code);
+    });
     connect(m_sendAddress, &QLineEdit::textChanged, m_sendAddress, &QWidget::setToolTip);
 }
 

@@ -1,7 +1,9 @@
 #include "SCA_DupSaveReportDlg.h"
 
+#include "SCA_CatExporter.h"
 #include "SCA_CheckBox.h"
 #include "SCA_DupReport.h"
+#include "SCA_Escape.h"
 #include "SCA_GuiTheme.h"
 #include "SCA_Path.h"
 #include "SCA_PathParts.h"
@@ -354,6 +356,39 @@ void SCA_DupSaveReportDlg::FollowNameExtension()
     ApplyFormat(static_cast<SCA_ULONG>(format));
 }
 
+int SCA_DupSaveReportDlg::CheckNameExtension()
+{
+    const SCA_ULONG format = CurrentFormat();
+    if (format == SPP_REPORT_SQL)
+        return 1;
+    char path[4096];
+    const QByteArray text = m_fileName->text().toUtf8();
+    if (!SCA_NormalizePath(text.constData(), path, sizeof(path), 1))
+        return 1;
+    tagSPP_REPORT_OPTIONS options = m_options;
+    if (m_panel)
+        m_panel->ReadBack(&options);
+    const std::string target = SavedFileOf(path, format, options.compression);
+    // A file already there is the replace check's, which names it; a name
+    // without an extension, or too long to save, is the save's, which
+    // refuses what it cannot write.
+    struct stat there;
+    const std::size_t slash = target.rfind('/');
+    const std::size_t dot = target.rfind('.');
+    const bool extension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+    if (::lstat(target.c_str(), &there) == 0 || target.size() > SCA_CatExporter::MAX_PATH_BYTES || !extension)
+        return 1;
+    std::string reason;
+    if (SPP_CheckReportSaveName(format, SPP_IsZippedReportSave(format, options.compression, target.c_str()),
+                                target.c_str(), &reason))
+        return 1;
+    SCA_Prompt::Warning(this, "Message",
+                        QString("The report is not saved as \"%1\": %2.")
+                            .arg(QString::fromUtf8(SCA_ShownText(target).c_str()), QString::fromStdString(reason)));
+    m_fileName->setFocus();
+    return 0;
+}
+
 int SCA_DupSaveReportDlg::ConfirmReplace()
 {
     const SCA_ULONG format = CurrentFormat();
@@ -442,7 +477,7 @@ void SCA_DupSaveReportDlg::Accept()
 {
     const SCA_ULONG format = CurrentFormat();
     if (!m_fileName->text().isEmpty() || format == SPP_REPORT_SQL) {
-        if (!ConfirmReplace())
+        if (!CheckNameExtension() || !ConfirmReplace())
             return;
         if (m_user) {
             m_user->SetLastSaveFormat(static_cast<int>(format));

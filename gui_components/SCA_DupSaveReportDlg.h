@@ -99,6 +99,9 @@ private:
     // The controls that depend on the format: the name field, the browse
     // button and the compression box.
     void ApplyFormat(SCA_ULONG format);
+    // Refuses (with the reason, focus back in the name) a name whose
+    // extension is not the chosen format's.
+    int CheckNameExtension();
     // Asks before a save replaces an existing report file; refuses, with a
     // message, a name that holds a directory or a file the save may not
     // replace. 1 to go ahead.

@@ -390,6 +390,14 @@ int SCA_DupManager::Init(SCA_DupCommand* command)
         return 0;
     }
 
+    // A rule the search cannot use whole (one loaded from an older store, a
+    // list longer than its field) would make it act on part of the rule.
+    std::string unusable;
+    if (!m_command.CheckRules(&unusable)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot start %s.", unusable.c_str());
+        return 0;
+    }
+
     m_report.ClearAll();
     m_report.SetMaxDisplaySet(m_command.GetMaxDisplaySet());
     m_report.GetUserList()->AddUser("Unknown", nullptr);

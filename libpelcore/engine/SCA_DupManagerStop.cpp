@@ -609,9 +609,16 @@ int SCA_DupManager::SaveReport(SCA_ULONG format, SCA_ULONG mode, const char* fil
                                  "Duplicate Files", file, name, sizeof(name), &manage))
         return 0;
     m_saveTarget = name;
+    // A name whose extension is not the format's is refused before anything
+    // is written: the next run could not replace what this one wrote. (A
+    // file already there is the replace check's, which names it.)
+    const int zipped = SPP_IsZippedReportSave(format, 0, name);
+    struct stat there;
+    if (lstat(name, &there) != 0 && !SPP_CheckReportSaveName(format, zipped, name, &m_saveFailure))
+        return 0;
     SCA_DupReporter reporter(m_config, m_configUser, m_settings, manage);
     // A name that says ZIP is the archive of a format that can be zipped.
-    reporter.SetCompress(SPP_IsZippedReportSave(format, 0, name));
+    reporter.SetCompress(zipped);
     if (!reporter.StartExport(&m_report, format, mode, name))
         return 0;
     while (reporter.GetProcessStatus() == SCA_STATUS_RUNNING)

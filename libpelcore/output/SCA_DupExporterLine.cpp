@@ -17,6 +17,7 @@
 #include "SPP_ConfigUser.h"
 #include "SPP_DateString.h"
 #include "SPP_Product.h"
+#include "SPP_ReportSaveName.h"
 
 #include <atomic>
 #include <cerrno>
@@ -291,9 +292,10 @@ int SCA_DupExporterLine::DoExportZip(SCA_DupReport* report, const char* path)
         CloseTargets();
         return 0;
     }
-    char entry[SCA_PATH_SIZE];
-    int ok =
-        SCA_SplitFileName(path, nullptr, 0, entry, sizeof(entry), nullptr, 0) && m_zip->OpenFileInZip(entry, &error);
+    // The archive holds the report under its own extension ("a.ZIP" holds
+    // "a.csv").
+    const std::string entry = SPP_ZipEntryName(m_reporter->GetReportFormat(), path);
+    int ok = !entry.empty() && m_zip->OpenFileInZip(entry.c_str(), &error);
     ok = ok && ExportDocument(report) && !m_writeFailed && m_zip->CloseFileInZip(&error) && m_zip->Close(&error);
     CloseTargets();
     if (ok && ::rename(temp.c_str(), path) != 0)
@@ -373,14 +375,19 @@ int SCA_DupExporterLine::WriteFormat(const char* format, ...)
 
 SCA_ULONG SCA_DupExporterLine::GetListedTotal(SCA_DupReport* report)
 {
-    return m_reporter->IsFilterActive() ? m_reporter->GetFilteredSets() : report->GetDupSetCount();
+    if (m_reporter->IsFilterActive())
+        return m_reporter->GetFilteredSets();
+    // A search that kept only its largest sets still counts every set it
+    // found: its list is a cut one.
+    const SCA_ULONG held = report->GetDupSetCount();
+    return report->GetDupSets() > held ? report->GetDupSets() : held;
 }
 
 SCA_ULONG SCA_DupExporterLine::GetShownSets(SCA_DupReport* report)
 {
-    SCA_ULONG total = GetListedTotal(report);
+    SCA_ULONG listable = m_reporter->IsFilterActive() ? m_reporter->GetFilteredSets() : report->GetDupSetCount();
     SCA_ULONG maxSet = m_reporter->GetMaxSet();
-    return total < maxSet ? total : maxSet;
+    return listable < maxSet ? listable : maxSet;
 }
 
 const char* SCA_DupExporterLine::GetTopPrefix(SCA_DupReport* report)

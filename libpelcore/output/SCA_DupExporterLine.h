@@ -68,9 +68,11 @@ protected:
     virtual int WantsUtf8Header() { return 0; }
 
     // --- Set list rules. -------------------------------------------------
-    // T: the filtered set count with the filter on, else the report's sets.
+    // T: the filtered set count with the filter on, else every set the
+    // search found (more than the report holds when it kept only the top).
     SCA_ULONG GetListedTotal(SCA_DupReport* report);
-    // S: the smaller of T and the reporter's max set.
+    // S: the smaller of the sets the report can list (filtered or held) and
+    // the reporter's max set; fewer than T marks the list "Top S".
     SCA_ULONG GetShownSets(SCA_DupReport* report);
     // "Top " when S is less than T, else "".
     const char* GetTopPrefix(SCA_DupReport* report);

@@ -110,8 +110,8 @@ int SCA_DupExporterXls::ExportReport(SCA_DupReport* report, lxw_workbook* workbo
     worksheet_set_column(sheet, 1, 1, 60, nullptr);
     for (lxw_col_t c = 2; c <= 4; ++c)
         worksheet_set_column(sheet, c, c, 20, nullptr);
-    SPP_ConfigUser* user = m_reporter->GetUserConfig();
-    return ExportFileList(report, user ? user->GetMaxExcelLevelItems() : 0, sheet);
+    // The files of the sets the sets sheet lists: the two sheets agree.
+    return ExportFileList(report, GetShownSets(report), sheet);
 }
 
 int SCA_DupExporterXls::AddWorksheet(SCA_DupReport* report, const char* name, lxw_workbook* workbook,

@@ -413,8 +413,6 @@ INSTANTIATE_TEST_SUITE_P(
                       "auto.PDF", "%PDF-"},
         TypedNameCase{"ServerCommand_NoExtension", SaveDoor::ServerCommand, SPP_REPORT_PDF, 5, "auto", "auto.pdf",
                       "%PDF-"},
-        TypedNameCase{"ServerCommand_OtherExtension", SaveDoor::ServerCommand, SPP_REPORT_PDF, 5, "auto.v2", "auto.v2",
-                      "%PDF-", "", 1},
         TypedNameCase{"SavedCommand_WorkbookNameOverPdf", SaveDoor::SavedCommand, SPP_REPORT_PDF, 5, "auto.xlsx",
                       "auto.xlsx", "PK"},
         // The report file has no summary: a name that asks for it is the
@@ -429,9 +427,68 @@ INSTANTIATE_TEST_SUITE_P(
         TypedNameCase{"ServerCommand_ZippedHtmlNameOverPdf", SaveDoor::ServerCommand, SPP_REPORT_PDF, 5,
                       "auto.html.zip", "auto.html.zip", "PK", "auto.html"},
         TypedNameCase{"SavedCommand_ZipNameOfTheCommandsFormat", SaveDoor::SavedCommand, SPP_REPORT_CSV, 5,
-                      "auto.ZIP", "auto.ZIP", "PK", "auto"}),
+                      "auto.ZIP", "auto.ZIP", "PK", "auto.csv"}),
     [](const testing::TestParamInfo<TypedNameCase>& info) { return std::string(info.param.name); });
 // clang-format on
+
+struct MisnamedSaveCase {
+    const char* name;
+    SaveDoor door;
+    SCA_ULONG format; // the command's format
+    const char* typed;
+    const char* reason; // what the run says of the name
+};
+
+void PrintTo(const MisnamedSaveCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PelimorMisnamedSave : public PelimorRunEndTest, public testing::WithParamInterface<MisnamedSaveCase> {};
+
+// A typed name whose extension names no format the save can write there
+// is refused before anything is written, with the reason, and the run
+// fails: it never leaves a file its next run would refuse to replace.
+TEST_P(PelimorMisnamedSave, IsRefusedBeforeAnythingIsWritten)
+{
+    const MisnamedSaveCase& c = GetParam();
+    const std::string tree = DupTree(1);
+    fs::create_directories(Path("out"));
+    const std::string typed = Path(std::string("out/") + c.typed).string();
+    auto saving = [&](SCA_DupCommand& command) {
+        command.SetSaveReport(1);
+        command.SetSaveReportFormat(c.format);
+        command.SetSaveReportMode(5);
+        command.SetSaveReportFile(typed.c_str());
+    };
+    RunResult r;
+    if (c.door == SaveDoor::ServerCommand) {
+        EditServerUserConfig([&](SCA_DupConfigUser& user) { AddCommand(user, "Saving", tree, saving); });
+        StartServer();
+        r = Server({"-server_execute_command", "Saving"});
+        EXPECT_EQ(DebugField("Saving", "Status"), "22") << r.out;
+        const std::string log = Server({"-server_debug_log"}).out;
+        EXPECT_TRUE(Contains(log, "Saving - cannot save the report to " + typed + ": " + c.reason)) << log;
+    } else {
+        EditUserConfig([&](SCA_DupConfigUser& user) { AddCommand(user, "Saving", tree, saving); });
+        r = Pelimor({"-execute", "Saving"});
+        EXPECT_EQ(r.code, 1) << r.out;
+        EXPECT_TRUE(Contains(LineStarting(r.out, typed + " - Cannot save the report: "), c.reason)) << r.out;
+    }
+    EXPECT_EQ(FilesIn("out"), std::vector<std::string>{}) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Doors, PelimorMisnamedSave,
+    testing::Values(MisnamedSaveCase{"SavedCommand_HtmForPdf", SaveDoor::SavedCommand, SPP_REPORT_PDF, "a.htm",
+                                     "the name's extension .htm is not the .pdf of a PDF report"},
+                    MisnamedSaveCase{"ServerCommand_OtherExtension", SaveDoor::ServerCommand, SPP_REPORT_PDF, "a.v2",
+                                     "the name's extension .v2 is not the .pdf of a PDF report"},
+                    MisnamedSaveCase{"SavedCommand_ZippedPdf", SaveDoor::SavedCommand, SPP_REPORT_HTML, "x.pdf.zip",
+                                     "a PDF report is not written into a ZIP archive"},
+                    MisnamedSaveCase{"ServerCommand_ZipNameOfAPdfCommand", SaveDoor::ServerCommand, SPP_REPORT_PDF,
+                                     "x.zip", "a PDF report is not written into a ZIP archive"}),
+    [](const testing::TestParamInfo<MisnamedSaveCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
 // The records of a search that went on to remove files.

@@ -188,7 +188,8 @@ TEST_P(PelimorSetLimitTest, ExportsListWhatMaxSetAllowsAndMarkACut)
 INSTANTIATE_TEST_SUITE_P(Options, PelimorSetLimitTest,
                          testing::Values(SetLimitCase{"Default", {}, 1000, "1000 1050"},
                                          SetLimitCase{"MaxSetAboveTheSets", {"-max_set", "5000"}, 1050, " "},
-                                         SetLimitCase{"MaxSetBelowTheSets", {"-max_set", "1020"}, 1020, " "}),
+                                         SetLimitCase{"MaxSetBelowTheSets", {"-max_set", "1020"}, 1020, "1020 1050"},
+                                         SetLimitCase{"MaxSetFarBelowTheSets", {"-max_set", "100"}, 100, "100 1050"}),
                          [](const testing::TestParamInfo<SetLimitCase>& info) { return std::string(info.param.name); });
 
 // --- Several saves, failures and compression. ----------------------------
@@ -471,6 +472,60 @@ INSTANTIATE_TEST_SUITE_P(
                     RerunCase{"NamedZip", {"-save_html_report", "{f}"}, "r.html.zip", "r.html.zip"},
                     RerunCase{"SummaryNamedZip", {"-save_csv_summary", "{f}"}, "s.csv.ZIP", "s.csv.ZIP"}),
     [](const testing::TestParamInfo<RerunCase>& info) { return std::string(info.param.name); });
+
+struct MisnamedOptionCase {
+    const char* name;
+    const char* option;
+    const char* given; // under out/
+    const char* reason;
+};
+
+void PrintTo(const MisnamedOptionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PelimorMisnamedOptionTest : public PelimorSaveTest, public testing::WithParamInterface<MisnamedOptionCase> {};
+
+// A save option's name whose extension is not the option's format is
+// refused before anything is written, so that no run leaves a file the next
+// run of the same line refuses to replace.
+TEST_P(PelimorMisnamedOptionTest, IsRefusedBeforeAnythingIsWritten)
+{
+    const MisnamedOptionCase& c = GetParam();
+    const std::string given = Path(std::string("out/") + c.given).string();
+    RunResult r = Search({c.option, given});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(Contains(r.out, "The report was not saved - " + given + ": " + c.reason)) << r.out;
+    EXPECT_TRUE(fs::is_empty(Path("out"))) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SaveOptions, PelimorMisnamedOptionTest,
+    testing::Values(MisnamedOptionCase{"HtmForPdf", "-save_pdf_report", "a.htm",
+                                       "the name's extension .htm is not the .pdf of a PDF report"},
+                    MisnamedOptionCase{"OtherExtensionForPdf", "-save_pdf_summary", "a.v2",
+                                       "the name's extension .v2 is not the .pdf of a PDF report"},
+                    MisnamedOptionCase{"ZippedPdf", "-save_pdf_report", "x.pdf.zip",
+                                       "a PDF report is not written into a ZIP archive: end the name in .pdf"},
+                    MisnamedOptionCase{"HtmlForCsv", "-save_csv_report", "a.html",
+                                       "the name's extension .html is not the .csv of a CSV report"},
+                    MisnamedOptionCase{"ZippedHtmlForCsv", "-save_csv_report", "a.html.zip",
+                                       "the name's extension .html is not the .csv of a CSV report"}),
+    [](const testing::TestParamInfo<MisnamedOptionCase>& info) { return std::string(info.param.name); });
+
+// A ZIP name without the format's extension before ".zip" holds the report
+// under that extension, and the next run replaces it.
+TEST_F(PelimorSaveTest, ZipNameAloneHoldsTheFormatsFile)
+{
+    const std::string given = Path("out/a.ZIP").string();
+    for (int run = 1; run <= 2; ++run) {
+        RunResult r = Search({"-save_csv_report", given});
+        ASSERT_EQ(r.code, 0) << "run " << run << "\n" << r.out;
+        RunResult listed = RunProgram("/usr/bin/unzip", {"-Z1", given});
+        EXPECT_EQ(listed.out, "a.csv\n");
+    }
+}
 
 // The analysis document of a server is refused before any connection.
 TEST_F(PelimorSaveTest, AnalysisDocumentNeverReplacesAForeignFile)

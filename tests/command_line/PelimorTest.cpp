@@ -531,6 +531,164 @@ TEST_F(PelimorTest, SelectRuleOfALongExtensionTakesItsFiles)
     EXPECT_TRUE(fs::exists(Path("tree/copy/notes-2.txt")));
 }
 
+// --- An extensions rule with a long list. ----------------------------------
+
+// A removal's select rule lists extensions: a command run through either
+// local door (a saved command, a command file of -batch_execute) acts on
+// every extension the rule lists, and refuses a list longer than the rule
+// holds before anything is changed.
+struct ExtListCase {
+    const char* name;
+    bool commandFile;
+    bool overLong; // three extensions of 274 bytes together
+};
+
+void PrintTo(const ExtListCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PelimorExtListTest : public PelimorTest, public testing::WithParamInterface<ExtListCase> {
+protected:
+    // A duplicate pair per extension; the copies are outside "keep".
+    std::string MakePairs(const std::vector<std::string>& extensions)
+    {
+        for (const std::string& ext : extensions) {
+            WriteFile("pairs/keep/f." + ext, "content of " + ext + std::string(500, 'x'));
+            WriteFile("pairs/copy/f." + ext, "content of " + ext + std::string(500, 'x'));
+        }
+        return Path("pairs").string();
+    }
+};
+
+TEST_P(PelimorExtListTest, ActsOnEveryListedExtensionOrRefusesTheList)
+{
+    const ExtListCase& c = GetParam();
+    std::vector<std::string> listed = {"a1", "b2", "c3", "d4", "e5", "f6", "g7", "h8", "i9"};
+    if (c.overLong)
+        listed = {std::string(90, 'a'), std::string(90, 'b'), std::string(92, 'c')};
+    std::string data;
+    for (const std::string& ext : listed)
+        data += (data.empty() ? "" : ";") + ext;
+    ASSERT_EQ(data.size(), c.overLong ? 274u : 26u);
+    std::vector<std::string> all = listed;
+    all.push_back("zz");
+    std::string tree = MakePairs(all);
+    auto build = [&](SCA_DupConfigUser& user, SCA_DupCommand& command) {
+        command.SetName("Cleanup");
+        command.AddInputDir(tree.c_str());
+        command.SetActionsMode(1);
+        SCA_DupAction* action = nullptr;
+        ASSERT_TRUE(command.AddAction(&action));
+        action->SetOriginalMode(SCA_DUP_ORIGINAL_LOCATION);
+        action->SetOriginalLocation((tree + "/keep").c_str());
+        action->SetActionType(SCA_DUP_ACTION_DELETE);
+        action->SetSelectMode(0);
+        auto* rule = new SCA_SearchRuleExt();
+        rule->SetOperator(SCA_RULE_OP_NE);
+        rule->SetExtData(data.c_str());
+        ASSERT_EQ(action->GetSelectRules()->AddRule(rule, SCA_NONE, SCA_NONE), 1);
+        if (!c.commandFile) {
+            SCA_ULONG id = 0;
+            ASSERT_TRUE(user.GetCommandList()->AddCommand(&command, &id));
+        }
+    };
+    RunResult r;
+    if (c.commandFile) {
+        fs::create_directories(Path("cmds"));
+        UseUserConfig(
+            [&](SCA_DupConfigUser& user) {
+                SCA_DupCommand command(&user);
+                build(user, command);
+                ASSERT_TRUE(command.ExportXml(nullptr, Path("cmds/cleanup.xml").c_str()));
+            },
+            false);
+        r = Pelimor({"-batch_execute", Path("cmds").string()});
+    } else {
+        EditUserConfig([&](SCA_DupConfigUser& user) {
+            SCA_DupCommand command(&user);
+            build(user, command);
+        });
+        r = Pelimor({"-execute", "Cleanup"});
+    }
+    for (const std::string& ext : listed)
+        EXPECT_TRUE(fs::exists(Path("pairs/copy/f." + ext))) << ext.size() << " bytes " << ext << "\n" << r.out;
+    if (c.overLong) {
+        EXPECT_EQ(r.code, 1) << r.out;
+        EXPECT_TRUE(Contains(r.out, "The extensions take 274 bytes; a rule holds at most 259")) << r.out;
+        EXPECT_TRUE(fs::exists(Path("pairs/copy/f.zz"))) << r.out;
+    } else {
+        EXPECT_EQ(r.code, 0) << r.out;
+        EXPECT_FALSE(fs::exists(Path("pairs/copy/f.zz"))) << r.out;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Doors, PelimorExtListTest,
+                         testing::Values(ExtListCase{"saved command, nine extensions", false, false},
+                                         ExtListCase{"command file, nine extensions", true, false},
+                                         ExtListCase{"saved command, list too long", false, true},
+                                         ExtListCase{"command file, list too long", true, true}),
+                         [](const testing::TestParamInfo<ExtListCase>& info) {
+                             return pelmr_test::CaseName(info.param.name);
+                         });
+
+// --- The engine's own settings on the command line. ------------------------
+
+struct EngineOptionCase {
+    const char* name;
+    std::vector<std::string> options; // "TREE" stands for the tree's path
+    int code;
+    const char* shown; // a line the run prints
+    const char* notShown; // or "" for none
+};
+
+void PrintTo(const EngineOptionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PelimorEngineOptionTest : public PelimorTest, public testing::WithParamInterface<EngineOptionCase> {};
+
+TEST_P(PelimorEngineOptionTest, IsTakenAndActedOn)
+{
+    const EngineOptionCase& c = GetParam();
+    std::string tree = MakeTree();
+    std::vector<std::string> args{"-search", tree};
+    for (const std::string& o : c.options)
+        args.push_back(o == "TREE" ? tree + "/copy" : o);
+    RunResult r = Pelimor(args);
+    EXPECT_EQ(r.code, c.code) << r.out;
+    EXPECT_FALSE(Contains(r.out, "does not take the option")) << r.out;
+    EXPECT_TRUE(Contains(r.out, c.shown)) << r.out;
+    if (*c.notShown) {
+        EXPECT_FALSE(Contains(r.out, c.notShown)) << r.out;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, PelimorEngineOptionTest,
+    testing::Values(
+        EngineOptionCase{"max_dup_set stops at one set", {"-max_dup_set", "1"}, 0, "1 Duplicate File Sets:", ""},
+        EngineOptionCase{"exclude_dir leaves the copies out",
+                         {"-exclude_dir", "TREE"},
+                         0,
+                         "Total Files                    - 2\n",
+                         "Duplicate File Sets:"},
+        EngineOptionCase{"signature_type of its list", {"-signature_type", "BLAKE2B"}, 0, "2 Duplicate File Sets:", ""},
+        EngineOptionCase{
+            "signature_type outside its list", {"-signature_type", "sha256"}, 1, "Invalid signature type - sha256", ""},
+        EngineOptionCase{"l the CRC length", {"-l", "16"}, 0, "2 Duplicate File Sets:", ""},
+        EngineOptionCase{"l not a number", {"-l", "x"}, 1, "The value of -l must be a decimal number", "Total Files"}),
+    [](const testing::TestParamInfo<EngineOptionCase>& info) { return pelmr_test::CaseName(info.param.name); });
+
+TEST_F(PelimorTest, HelpListsTheEngineOptions)
+{
+    RunResult r = Pelimor({"-help"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    for (const char* option : {"-max_dup_set", "-exclude_dir", "-signature_type", "-l <"})
+        EXPECT_TRUE(Contains(r.out, option)) << option << "\n" << r.out;
+}
+
 // --- Reports asked for beside removal actions. ----------------------------
 
 struct SkippedSaveCase {

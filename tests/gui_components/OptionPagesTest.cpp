@@ -129,6 +129,41 @@ private slots:
         QCOMPARE(QString::fromUtf8(read->GetSendReportOptions()->GetSubject()), QString("Duplicates found"));
     }
 
+    // The save writes the format its typed name's extension says: the
+    // format combo follows the name as it is typed, and keeps its choice for
+    // a name that says none.
+    void SaveFormatFollowsTheTypedName()
+    {
+        SCA_DupCommand* photos = m_fx.Command("Photos");
+        const struct {
+            const char* typed;
+            const char* shown;
+        } cases[] = {{"/srv/auto.html", "HTML"},
+                     {"/srv/auto.CSV.zip", "CSV"},
+                     {"/srv/auto.v2", "CSV"},
+                     {"/srv/auto.pdf", "PDF"}};
+        QStringList seen;
+        QCOMPARE(RunOptions(photos,
+                            [&](SCA_DupCommandDlg* d) {
+                                auto* g = static_cast<SCA_DupCommandTabO*>(d->GetTab("General"));
+                                if (!g->GetSaveCheck()->isChecked())
+                                    Click(g->GetSaveCheck());
+                                QVERIFY(Choose(g->GetSaveFormatCombo(), "XML"));
+                                for (const auto& c : cases) {
+                                    g->GetSavePathEdit()->selectAll();
+                                    Type(g->GetSavePathEdit(), c.typed);
+                                    seen << g->GetSaveFormatCombo()->currentText();
+                                }
+                                Click(d->GetOkButton());
+                            }),
+                 1);
+        QCOMPARE(seen, (QStringList{"HTML", "CSV", "CSV", "PDF"}));
+        SCA_DupCommand* read = Reloaded("Photos");
+        QVERIFY(read);
+        QCOMPARE(read->GetSaveReportFormat(), 6u);
+        QCOMPARE(QString::fromUtf8(read->GetSaveReportFile()), QString("/srv/auto.pdf"));
+    }
+
     // The mail's format is one setting, shown in the row and in the "..."
     // dialog: the dialog opens on the row's and its choice comes back to the
     // row. "Attach Report File" is ticked and fixed for a report that can

@@ -1924,12 +1924,12 @@ private slots:
                                                << QByteArray() << true;
         QTest::newRow("json in zip") << "HTML Format" << "x.json.zip" << "JSON Format" << "x.json" << QByteArray("{")
                                      << false;
-        QTest::newRow("bare zip keeps the chosen format") << "XML Format" << "x.zip" << "XML Format" << "x"
+        QTest::newRow("bare zip keeps the chosen format") << "XML Format" << "x.zip" << "XML Format" << "x.xml"
                                                           << QByteArray("<?xml") << false;
-        // Formats that cannot be zipped are written as themselves, as
-        // pelimor writes them, and the name is no report of theirs after.
+        // Formats that cannot be zipped are refused under a zip name before
+        // anything is written, as pelimor and a command's save refuse them.
         QTest::newRow("pdf under a zip name") << "HTML Format" << "x.pdf.zip" << "PDF Format" << ""
-                                              << QByteArray("%PDF") << true;
+                                              << QByteArray() << true;
         QTest::newRow("native under a zip name") << "HTML Format" << "x.bkr.zip" << "BKR Format" << ""
                                                  << QByteArray() << false;
         // clang-format on
@@ -1937,9 +1937,9 @@ private slots:
 
     // A typed name ending in ".zip", compression off: the dialog shows the
     // format the name before ".zip" says, the file is a ZIP archive holding
-    // that one report, and a second save to the name replaces it after the
-    // usual question. A format that cannot be zipped is written plainly and
-    // its next save there is refused, asked nothing.
+    // that one report under the format's extension, and a second save to the
+    // name replaces it after the usual question. A format that cannot be
+    // zipped is refused with the reason, and nothing is written.
     void SaveToTypedZipName()
     {
         QFETCH(QString, chosen);
@@ -1969,25 +1969,26 @@ private slots:
             QVERIFY2(!inside.isEmpty() && inside.startsWith(head), inside.left(80).constData());
         };
         QString seen;
-        QCOMPARE(SaveByTyping(*window, chosen, file, paste, &seen), QStringList());
+        const QStringList first = SaveByTyping(*window, chosen, file, paste, &seen);
         QCOMPARE(seen, shown);
+        if (entry.isEmpty()) {
+            const QString format = shown.section(' ', 0, 0);
+            QCOMPARE(first, QStringList{QString("The report is not saved as \"%1\": a %2 report is not written into a "
+                                                "ZIP archive: end the name in .%3.")
+                                            .arg(file, format, format.toLower())});
+            QCOMPARE(QDir(QString::fromStdString(Out(""))).entryList(QDir::Files | QDir::Hidden), QStringList());
+            return;
+        }
+        QCOMPARE(first, QStringList());
         checkFile();
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(QDir(QString::fromStdString(Out(""))).entryList(QDir::Files | QDir::Hidden), QStringList{name});
-        const ino_t first = InodeOfSaved(path);
+        const ino_t firstInode = InodeOfSaved(path);
 
         const QStringList again = SaveByTyping(*window, chosen, file, paste, &seen);
-        if (entry.isEmpty()) {
-            QCOMPARE(again, QStringList{QString("The file \"%1\" is not a report of this format and is not replaced.\n"
-                                                "Enter another file name.")
-                                            .arg(file)});
-            QCOMPARE(InodeOfSaved(path), first);
-        } else {
-            QCOMPARE(again,
-                     QStringList{QString("The file \"%1\" already exists.\nDo you want to replace it?").arg(file)});
-            QVERIFY(InodeOfSaved(path) != first);
-        }
+        QCOMPARE(again, QStringList{QString("The file \"%1\" already exists.\nDo you want to replace it?").arg(file)});
+        QVERIFY(InodeOfSaved(path) != firstInode);
         checkFile();
         QCOMPARE(QDir(QString::fromStdString(Out(""))).entryList(QDir::Files | QDir::Hidden), QStringList{name});
     }

@@ -4,6 +4,7 @@
 #include "GuiTestSupport.h"
 
 #include "SCA_SearchRuleDlg.h"
+#include "SCA_SearchRuleExt.h"
 #include "SCA_SearchRuleFactory.h"
 #include "SCA_SearchRuleList.h"
 #include "SCA_SearchRuleSet.h"
@@ -12,6 +13,7 @@
 #include "SCA_SearchRulesSetDlg.h"
 #include "SCA_ToolButton.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QToolButton>
@@ -198,6 +200,59 @@ private slots:
         QCOMPARE(answer.Title(), QString("Message"));
         QCOMPARE(answer.Text(), QString::fromUtf8(expected));
         QVERIFY(dialog.TakeRule() == nullptr);
+    }
+
+    // The editor takes an extension list as long as the rule holds, however
+    // many extensions it names; a longer one is refused on Ok with the
+    // rule's reason, and the dialog stays open.
+    void ExtensionListIsTakenWholeOrRefusedWithItsReason_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<uint>("count");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("nine extensions") << "a1;b2;c3;d4;e5;f6;g7;h8;i9" << 9u << QString();
+        QTest::newRow("three long ones, 274 bytes")
+            << QString(90, 'a') + ";" + QString(90, 'b') + ";" + QString(92, 'c') << 0u
+            << "The extensions take 274 bytes; a rule holds at most 259.";
+    }
+    void ExtensionListIsTakenWholeOrRefusedWithItsReason()
+    {
+        QFETCH(QString, list);
+        QFETCH(uint, count);
+        QFETCH(QString, message);
+        SCA_SearchRuleFactory factory(nullptr, 1);
+        SCA_SearchRuleExt ext;
+        ext.SetOperator(SCA_RULE_OP_NE);
+        SCA_SearchRuleDlg dialog(nullptr, &factory, &ext);
+        dialog.show();
+        auto* edit = qobject_cast<QLineEdit*>(dialog.GetEditor("ExtData"));
+        QVERIFY(edit);
+        edit->setFocus();
+        QTest::keyClicks(edit, list);
+        QCOMPARE(edit->text(), list);
+        QAbstractButton* ok = nullptr;
+        for (QAbstractButton* b : dialog.findChildren<QAbstractButton*>())
+            if (b->text() == "Ok")
+                ok = b;
+        QVERIFY(ok);
+        gui_test::ModalAnswer answer(gui_test::ModalAnswer::Press(QMessageBox::Ok));
+        QTest::mouseClick(ok, Qt::LeftButton);
+        if (message.isEmpty()) {
+            QVERIFY(!answer.Answered());
+            SCA_SearchRule* taken = dialog.TakeRule();
+            QVERIFY(taken);
+            auto* rule = static_cast<SCA_SearchRuleExt*>(taken);
+            const SCA_ULONG held = rule->GetExtCount();
+            const QString last = QString(rule->GetExt(held - 1));
+            taken->Destroy();
+            QCOMPARE(held, SCA_ULONG(count));
+            QCOMPARE(last, list.section(';', -1).toUpper());
+        } else {
+            QTRY_VERIFY(answer.Answered());
+            QCOMPARE(answer.Text(), message);
+            QVERIFY(dialog.isVisible());
+            QVERIFY(dialog.TakeRule() == nullptr);
+        }
     }
 
     void NumbersThatAreNotNumbersAreRefused()

@@ -95,6 +95,71 @@ int SPP_IsZippedReportSave(SCA_ULONG format, int compress, const char* path)
     return (compress || SPP_IsZipReportName(path)) && SPP_IsReportCompressible(format) ? 1 : 0;
 }
 
+namespace {
+
+// The name's part after its last dot, or "" (a leading dot starts none).
+std::string NameExtension(const std::string& base)
+{
+    const std::size_t dot = base.rfind('.');
+    return dot == std::string::npos || dot == 0 ? std::string() : base.substr(dot + 1);
+}
+
+std::string BaseName(const char* path)
+{
+    const char* slash = std::strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
+} // namespace
+
+int SPP_CheckReportSaveName(SCA_ULONG format, int zipped, const char* path, std::string* reason)
+{
+    auto refuse = [&](const std::string& why) {
+        if (reason)
+            *reason = why;
+        return 0;
+    };
+    const tagSPP_REPORT_FORMAT* row = SPP_FindReportFormat(format);
+    if (!row || !row->file || !row->extension)
+        return refuse("the format has no file");
+    if (!path || !*path)
+        return refuse("no report file name");
+    std::string base = BaseName(path);
+    const std::string own = std::string(".") + row->extension;
+    const bool zipName = SPP_IsZipReportName(path) != 0;
+    if (zipName && !(zipped && row->compressible))
+        return refuse("a " + std::string(row->name) + " report is not written into a ZIP archive: end the name in " +
+                      own);
+    if (zipped && !zipName)
+        return refuse("a ZIP archive's name ends in .zip");
+    if (zipName) {
+        base.resize(base.size() - 4);
+        const std::string inner = NameExtension(base);
+        if (inner.empty() || strcasecmp(inner.c_str(), row->extension) == 0)
+            return 1;
+        return refuse("the name's extension ." + inner + " is not the " + own + " of a " + row->name +
+                      " report: end the name in " + own + " or " + own + ".zip");
+    }
+    const std::string ext = NameExtension(base);
+    if (strcasecmp(ext.c_str(), row->extension) == 0)
+        return 1;
+    return refuse((ext.empty()
+                       ? std::string("the name has no extension")
+                       : "the name's extension ." + ext + " is not the " + own + " of a " + row->name + " report") +
+                  ": end the name in " + own + (row->compressible ? " or " + own + ".zip" : std::string()));
+}
+
+std::string SPP_ZipEntryName(SCA_ULONG format, const char* path)
+{
+    std::string base = BaseName(path ? path : "");
+    if (SPP_IsZipReportName(path))
+        base.resize(base.size() - 4);
+    const char* ext = SPP_GetReportFileExt(format);
+    if (ext && NameExtension(base).empty())
+        base += std::string(".") + ext;
+    return base;
+}
+
 int SPP_MayReplaceReportFile(SCA_ULONG format, int compressed, const char* path, const char** reason)
 {
     const char* ext = SPP_GetReportFileExt(format);

@@ -8,6 +8,8 @@
 #include "SCA_Types.h"
 #include "SPP_ReportFormat.h"
 
+#include <string>
+
 // 1 for a report file name that ends in ".zip" (any letter case; the base
 // name is more than it): a save to it is a ZIP archive.
 int SPP_IsZipReportName(const char* path);
@@ -19,3 +21,14 @@ int SPP_IsZippedReportSave(SCA_ULONG format, int compress, const char* path);
 // ".zip" ("auto.html.zip" is HTML, its archive), else the name's own; null
 // when it names none ("auto.zip").
 const tagSPP_REPORT_FORMAT* SPP_FindReportFormatOfSaveName(SPP_REPORT_DOOR door, const char* path);
+// 1 when a save of the format (zipped: into a ZIP archive) may take path as
+// its name: the name ends in the format's own extension (any letter case),
+// for a zipped save followed by ".zip" or ".zip" alone (the archive then
+// holds the name before it with the format's extension). Anything else is
+// refused with the reason, before anything is written, so that a file the
+// program wrote is always one its next save of the format replaces.
+int SPP_CheckReportSaveName(SCA_ULONG format, int zipped, const char* path, std::string* reason);
+// The name of the file a ZIP archive of the format at path holds: the
+// archive's name without ".zip", with the format's extension added when
+// that name carries none ("a.ZIP" holds "a.csv").
+std::string SPP_ZipEntryName(SCA_ULONG format, const char* path);

@@ -5,27 +5,32 @@
 #include "SCA_SearchRuleIo.h"
 #include "SCA_SearchRuleMatch.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 SCA_SearchRuleExt::SCA_SearchRuleExt() : SCA_SearchRule(SCA_RULE_EXTENSIONS)
 {
-    m_extData[0] = 0;
 }
 
-void SCA_SearchRuleExt::SetExtData(const char* text)
+int SCA_SearchRuleExt::SetExtData(const char* text)
 {
-    sca_set_record_text(m_extData, sizeof(m_extData), text);
-    SCA_KorvetToUpper(m_extData);
+    std::vector<char> upper(text ? text : "", text ? text + std::strlen(text) + 1 : nullptr);
+    if (upper.empty())
+        upper.push_back(0);
+    SCA_KorvetToUpper(upper.data());
+    m_extData = upper.data();
     Split();
+    return m_extData.size() <= SCA_RULE_EXT_DATA_MAX;
 }
 
 void SCA_SearchRuleExt::Split()
 {
-    m_extCount = 0;
-    const char* p = m_extData;
+    m_ext.clear();
+    const char* p = m_extData.c_str();
     auto isSeparator = [](char c) { return c == ';' || c == ',' || c == ' ' || c == '\t'; };
-    while (*p && m_extCount < SCA_RULE_MAX_EXTENSIONS) {
+    while (*p) {
         while (isSeparator(*p))
             ++p;
         std::string ext;
@@ -50,8 +55,7 @@ void SCA_SearchRuleExt::Split()
         }
         if (ext.empty())
             continue;
-        sca_set_record_text(m_ext[m_extCount], sizeof(m_ext[m_extCount]), ext.c_str());
-        ++m_extCount;
+        m_ext.push_back(std::move(ext));
     }
 }
 
@@ -81,12 +85,18 @@ int SCA_SearchRuleExt::Evaluate(SCA_FileTask* task, SCA_Event*, int, SCA_ULONG* 
                                           : std::strrchr(task->GetFullName(), '/')
                                               ? std::strrchr(task->GetFullName(), '/') + 1
                                               : task->GetFullName());
+    // A list longer than the rule holds is never acted on in part.
+    if (m_extData.size() > SCA_RULE_EXT_DATA_MAX) {
+        if (error)
+            *error = EINVAL;
+        return 0;
+    }
     int found = 0;
-    if (m_extCount == 0) {
+    if (m_ext.empty()) {
         found = *ext == 0;
     } else {
-        for (SCA_ULONG i = 0; i < m_extCount && !found; ++i)
-            found = sca_rule::EqualsCi(ext, m_ext[i]);
+        for (std::size_t i = 0; i < m_ext.size() && !found; ++i)
+            found = sca_rule::EqualsCi(ext, m_ext[i].c_str());
     }
     switch (GetOperator()) {
     case SCA_RULE_OP_EQ: return found;
@@ -112,6 +122,12 @@ int SCA_SearchRuleExt::IsValid(char* message, SCA_ULONG size)
                           GetTypeCaption());
         return 0;
     }
+    if (m_extData.size() > SCA_RULE_EXT_DATA_MAX) {
+        if (message && size)
+            std::snprintf(message, size, "The extensions take %zu bytes; a rule holds at most %u.", m_extData.size(),
+                          static_cast<unsigned>(SCA_RULE_EXT_DATA_MAX));
+        return 0;
+    }
     return 1;
 }
 
@@ -119,14 +135,20 @@ int SCA_SearchRuleExt::BuildDescription(char* buffer, SCA_ULONG size)
 {
     if (!buffer || !size)
         return 0;
-    std::snprintf(buffer, size, "%s %s '%s'", GetTypeCaption(), GetOpDescriptor(GetOperator()), m_extData);
+    std::snprintf(buffer, size, "%s %s '%s'", GetTypeCaption(), GetOpDescriptor(GetOperator()), m_extData.c_str());
     return 1;
 }
 
 int SCA_SearchRuleExt::ExchangeValues(SCA_SearchRuleIo& io)
 {
-    int ok = io.Text("ExtData", m_extData, sizeof(m_extData));
-    if (io.IsLoading())
-        SetExtData(m_extData);
+    // Read whole (any length), so that a list longer than the field is
+    // refused by IsValid rather than cut by the store.
+    char* text = strdup(m_extData.c_str());
+    if (!text)
+        return 0;
+    int ok = io.HeapText("ExtData", text);
+    if (ok && io.IsLoading())
+        SetExtData(text ? text : "");
+    std::free(text);
     return ok;
 }

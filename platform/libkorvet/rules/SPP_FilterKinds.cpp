@@ -20,7 +20,7 @@ struct Filter {
     Build build;
     SCA_ULONG dateRule; // date rule type of the period and age filters
     SCA_ULONG value; // period operator, or age in years
-    const char* extensions[2]; // at most 8 extensions a rule
+    const char* extensions[2];
 };
 
 // One table serves the texts, the icons and the rules.

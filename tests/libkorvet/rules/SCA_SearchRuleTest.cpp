@@ -528,8 +528,8 @@ TEST(RuleValueTest, OwnerValueIsUpperCaseExceptForPatterns)
     EXPECT_STREQ(user->GetValue(), "");
     RulePtr ext = MakeRule(SCA_RULE_EXTENSIONS);
     static_cast<SCA_SearchRuleExt*>(ext.get())->SetExtData("a b c d e f g h i j");
-    EXPECT_EQ(static_cast<SCA_SearchRuleExt*>(ext.get())->GetExtCount(), 8u);
-    EXPECT_STREQ(static_cast<SCA_SearchRuleExt*>(ext.get())->GetExt(7), "H");
+    EXPECT_EQ(static_cast<SCA_SearchRuleExt*>(ext.get())->GetExtCount(), 10u);
+    EXPECT_STREQ(static_cast<SCA_SearchRuleExt*>(ext.get())->GetExt(9), "J");
     // A quoted extension is taken whole, separators, dots and marks in it.
     static_cast<SCA_SearchRuleExt*>(ext.get())->SetExtData("\"my ext\" *.jpg,\"a;b\" \"say \"\"hi\"\"\" \".x\"");
     ASSERT_EQ(static_cast<SCA_SearchRuleExt*>(ext.get())->GetExtCount(), 5u);
@@ -538,6 +538,44 @@ TEST(RuleValueTest, OwnerValueIsUpperCaseExceptForPatterns)
         EXPECT_STREQ(static_cast<SCA_SearchRuleExt*>(ext.get())->GetExt(i), whole[i]) << i;
     for (const char* extension : {"my ext", "a;b", "say \"hi\"", ".x", "jpg", "\"q"})
         EXPECT_EQ(SCA_SearchRuleExt::ListItem(extension) == extension, std::string(extension) == "jpg") << extension;
+}
+
+// The extension list holds as many extensions as its field's bytes allow;
+// one byte more makes the rule unusable, kept whole, and matching nothing.
+TEST(RuleValueTest, ExtensionListIsBoundByItsFieldNotByACount)
+{
+    struct Case {
+        std::size_t bytes;
+        int valid;
+    } cases[] = {{SCA_RULE_EXT_DATA_MAX, 1}, {SCA_RULE_EXT_DATA_MAX + 1, 0}, {1000, 0}};
+    for (const Case& c : cases) {
+        // "x000;x001;..." to the size, the last extension the task's "JPG".
+        std::string data;
+        for (int i = 0; data.size() < c.bytes; ++i) {
+            char item[16];
+            std::snprintf(item, sizeof(item), "x%03d;", i);
+            data += item;
+        }
+        data.resize(c.bytes - 3);
+        data.back() = ';';
+        data += "jpg";
+        ASSERT_EQ(data.size(), c.bytes);
+        RulePtr rule = MakeRule(SCA_RULE_EXTENSIONS);
+        auto* ext = static_cast<SCA_SearchRuleExt*>(rule.get());
+        rule->SetOperator(SCA_RULE_OP_EQ);
+        EXPECT_EQ(ext->SetExtData(data.c_str()), c.valid) << c.bytes;
+        EXPECT_EQ(std::strlen(ext->GetExtData()), c.bytes);
+        EXPECT_STREQ(ext->GetExt(ext->GetExtCount() - 1), "JPG") << c.bytes;
+        char message[SCA_PATH_SIZE] = {};
+        EXPECT_EQ(rule->IsValid(message, sizeof(message)), c.valid) << c.bytes;
+        if (!c.valid) {
+            EXPECT_EQ(std::string(message),
+                      "The extensions take " + std::to_string(c.bytes) + " bytes; a rule holds at most 259.");
+        }
+        SCA_FileTask task(1);
+        FillTask(&task);
+        EXPECT_EQ(rule->Evaluate(&task, nullptr, 0, nullptr), c.valid) << c.bytes;
+    }
 }
 
 TEST(RuleValueTest, UnknownTypesAreRefused)

@@ -195,20 +195,36 @@ TEST_F(DupExporterXlsTest, OneCategoryGetsNoChart)
     EXPECT_TRUE(single.Charts().empty());
 }
 
-TEST_F(DupExporterXlsTest, MostSetsOnTheFilesSheet)
+// The files sheet lists the sets the sets sheet lists, whatever the stored
+// item limit says; a list cut by the max set, or by a search that kept only
+// its top sets, is marked with the shown count.
+TEST_F(DupExporterXlsTest, FilesSheetAgreesWithTheSetsSheet)
 {
     AddSets(5);
-    m_reporter.SetMaxSet(2);
-    m_user.SetMaxExcelLevelItems(0);
-    Workbook none(Export("none.xlsx"));
-    EXPECT_EQ(none.LastRow(kFiles), 0); // its first row only
-    EXPECT_EQ(none.At(kSets, 2, 1).value, "Top 2 Duplicate File Sets:");
-    EXPECT_EQ(none.At(kSets, 6, 4).bottom, "thin"); // the row that reaches the max set
-
-    m_user.SetMaxExcelLevelItems(3);
-    Workbook three(Export("three.xlsx"));
-    EXPECT_GT(three.FindRow(kFiles, 1, "Set #3 - 2 Duplicate Files, 1002 Bytes Disk Space"), 0);
-    EXPECT_EQ(three.FindRow(kFiles, 1, "Set #4 - 2 Duplicate Files, 1003 Bytes Disk Space"), -1);
+    struct Case {
+        SCA_ULONG maxSet;
+        SCA_ULONG excelItems;
+        SCA_ULONG found; // the sets the search found, 5 of them kept
+        const char* title;
+    } cases[] = {{2, 0, 5, "Top 2 Duplicate File Sets:"},
+                 {4, 3, 5, "Top 4 Duplicate File Sets:"},
+                 {5, 1, 5, "5 Duplicate File Sets:"},
+                 {10, 1, 9, "Top 5 Duplicate File Sets:"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        m_reporter.SetMaxSet(c.maxSet);
+        m_user.SetMaxExcelLevelItems(c.excelItems);
+        m_report.SetDupSets(c.found);
+        Workbook book(Export("sheets.xlsx"));
+        EXPECT_EQ(book.At(kSets, 2, 1).value, c.title);
+        const SCA_ULONG shown = c.maxSet < 5 ? c.maxSet : 5;
+        const std::string last = "Set #" + std::to_string(shown) + " - 2 Duplicate Files, " +
+                                 std::to_string(1000 + shown - 1) + " Bytes Disk Space";
+        const std::string next = "Set #" + std::to_string(shown + 1) + " - 2 Duplicate Files, " +
+                                 std::to_string(1000 + shown) + " Bytes Disk Space";
+        EXPECT_GT(book.FindRow(kFiles, 1, last), 0);
+        EXPECT_EQ(book.FindRow(kFiles, 1, next), -1);
+    }
 }
 
 TEST_F(DupExporterXlsTest, FilterKeepsOrdinaryFormatsBeforeSkippedSets)

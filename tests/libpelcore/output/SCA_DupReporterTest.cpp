@@ -481,13 +481,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, Utf8HeaderTest,
                                          HeaderCase{"Json", SPP_REPORT_JSON, 0, false}),
                          [](const testing::TestParamInfo<HeaderCase>& info) { return info.param.name; });
 
-TEST_F(ReporterTest, ZipEntryIsTheNameWithoutItsLastExtension)
+// The archive holds the report under the format's extension: the name
+// before ".zip", or that name with the extension added when it has none.
+TEST_F(ReporterTest, ZipEntryCarriesTheFormatsExtension)
 {
     FillClean();
-    ASSERT_EQ(ExportFile(SPP_REPORT_HTML, 5, Path("report.zip"), 1), SCA_STATUS_COMPLETED);
-    std::string listing;
-    ASSERT_EQ(RunTool({"unzip", "-Z1", Path("report.zip").string()}, &listing), 0);
-    EXPECT_EQ(listing, "report\n");
+    const struct {
+        const char* zip;
+        const char* entry;
+    } cases[] = {{"report.zip", "report.html\n"}, {"r.html.ZIP", "r.html\n"}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(ExportFile(SPP_REPORT_HTML, 5, Path(c.zip), 1), SCA_STATUS_COMPLETED) << c.zip;
+        std::string listing;
+        ASSERT_EQ(RunTool({"unzip", "-Z1", Path(c.zip).string()}, &listing), 0);
+        EXPECT_EQ(listing, c.entry);
+    }
 }
 
 // --- Reporter states. -------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "SCA_NetShareList.h"
 #include "SCA_PeriodicJob.h"
 #include "SCA_PeriodicJobs.h"
+#include "SCA_SearchRuleExt.h"
 #include "SCA_SearchRuleFactory.h"
 #include "SCA_SpaceMon.h"
 #include "SCA_SpaceMonCtrl.h"
@@ -203,13 +204,17 @@ INSTANTIATE_TEST_SUITE_P(Schedules, AgentBadSchedule,
                          });
 
 // A rule that cannot be used (a file name rule without a name matches no
-// file and would empty every search) is refused with the reason by each
+// file and would empty every search; an extension list longer than the
+// rule holds would be acted on in part) is refused with the reason by each
 // operation that carries a command, wherever it sits, and nothing changes.
 struct UnusableRuleCase {
     const char* name;
     const char* where; // "" the command, "removal action 1" its action
     bool nested;
+    bool longExtensions = false; // three extensions of 274 bytes together
 };
+
+const std::string kLongExtensions = std::string(90, 'A') + ";" + std::string(90, 'B') + ";" + std::string(92, 'C');
 
 class AgentUnusableRule : public AgentSettings, public testing::WithParamInterface<UnusableRuleCase> {
 protected:
@@ -228,6 +233,11 @@ protected:
             ASSERT_TRUE(list->AddRule(&factory, SCA_RULE_NESTED, &rule, SCA_NONE, SCA_NONE));
             list = static_cast<SCA_SearchRuleList*>(rule);
         }
+        if (GetParam().longExtensions) {
+            ASSERT_TRUE(list->AddRule(&factory, SCA_RULE_EXTENSIONS, &rule, SCA_NONE, SCA_NONE));
+            static_cast<SCA_SearchRuleExt*>(rule)->SetExtData(kLongExtensions.c_str());
+            return;
+        }
         ASSERT_TRUE(list->AddRule(&factory, SCA_RULE_FILE_NAME, &rule, SCA_NONE, SCA_NONE));
     }
 };
@@ -238,7 +248,12 @@ TEST_P(AgentUnusableRule, IsRefusedWithTheReasonByEveryOperation)
     SCA_ULONG id = SCA_NONE;
     ASSERT_TRUE(client->AddCommand("Rules", &id));
     std::string where = std::string("search command 'Rules'") + (*GetParam().where ? ", " : "") + GetParam().where;
-    const std::string reason = where + ": the rule \"File Name Equals ''\" cannot be used: Enter the File Name value";
+    const std::string reason =
+        where + (GetParam().longExtensions ? ": the rule \"Extensions Equals '" + kLongExtensions +
+                                                 "'\" cannot be used: The extensions take 274 bytes; a rule holds at "
+                                                 "most 259"
+                                           : std::string(": the rule \"File Name Equals ''\" cannot be used: Enter "
+                                                         "the File Name value"));
     {
         SCA_DupCommand command(User());
         ASSERT_TRUE(client->GetCommand(id, &command));
@@ -268,14 +283,14 @@ TEST_P(AgentUnusableRule, IsRefusedWithTheReasonByEveryOperation)
     EXPECT_EQ(stored->GetActionList()->Count(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Places, AgentUnusableRule,
-                         testing::Values(UnusableRuleCase{"CommandRule", "", false},
-                                         UnusableRuleCase{"NestedCommandRule", "", true},
-                                         UnusableRuleCase{"ActionRule", "removal action 1", false},
-                                         UnusableRuleCase{"NestedActionRule", "removal action 1", true}),
-                         [](const testing::TestParamInfo<UnusableRuleCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Places, AgentUnusableRule,
+    testing::Values(UnusableRuleCase{"CommandRule", "", false}, UnusableRuleCase{"NestedCommandRule", "", true},
+                    UnusableRuleCase{"ActionRule", "removal action 1", false},
+                    UnusableRuleCase{"NestedActionRule", "removal action 1", true},
+                    UnusableRuleCase{"LongExtensionList", "", false, true},
+                    UnusableRuleCase{"NestedLongExtensionListOfAnAction", "removal action 1", true, true}),
+    [](const testing::TestParamInfo<UnusableRuleCase>& info) { return std::string(info.param.name); });
 
 TEST_F(AgentSettings, BatchCommandsAreSavedAtOnceAndAMissIsInvalid)
 {

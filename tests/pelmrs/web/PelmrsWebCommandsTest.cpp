@@ -1742,6 +1742,38 @@ TEST_F(WebCommandsTest, BrowserRuleFormsKeepTheirOperatorsAndTheHistoryStraight)
     EXPECT_EQ(c->GetActionList()->GetHead()->element->GetSelectRules()->GetRuleCount(), 0u);
 }
 
+// --- An extension list in the browser (tests/web/ext_rule_run.mjs): nine
+// extensions kept whole, a list over the field's bound refused with the
+// reason.
+
+TEST_F(WebCommandsTest, BrowserExtensionRuleKeepsEveryExtensionOrRefusesTheList)
+{
+    fs::path web = PELMR_WEB_TESTS_DIR;
+    if (!fs::exists(web / "node_modules" / "playwright-core"))
+        FAIL() << "run 'npm ci' in " << web << " (setup.sh does)";
+    Start();
+    SCA_ULONG id = AddCommand("Extensions In The Browser");
+    const char* shots = std::getenv("PELMR_WEB_SHOTS");
+    std::string shotDir = shots ? shots : Path("shots").string();
+    fs::create_directories(shotDir);
+    std::string out;
+    int code = RunTool({"node", (web / "ext_rule_run.mjs").string(), "--url",
+                        "https://127.0.0.1:" + std::to_string(m_webPort) + "/", "--user", SPP_BUILTIN_USER_NAME,
+                        "--password", SPP_BUILTIN_PASSWORD, "--cid", std::to_string(id), "--shots", shotDir},
+                       &out);
+    ASSERT_EQ(code, 0) << out << "\n" << m_server->Output();
+    ASSERT_NE(out.find("extension rule run passed"), std::string::npos) << out;
+    auto user = Saved();
+    SCA_DupCommand* c = SavedCommand(user.get(), "Extensions In The Browser");
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->GetSearchRules()->GetRuleCount(), 1u);
+    auto* rule = static_cast<SCA_SearchRuleExt*>(c->GetSearchRules()->GetRuleList()->GetHead()->element);
+    ASSERT_EQ(rule->GetRuleType(), SCA_RULE_EXTENSIONS);
+    EXPECT_STREQ(rule->GetExtData(), "A1;B2;C3;D4;E5;F6;G7;H8;I9");
+    ASSERT_EQ(rule->GetExtCount(), 9u);
+    EXPECT_STREQ(rule->GetExt(8), "I9");
+}
+
 // --- A rule form left without its Save (tests/web/rule_cancel_run.mjs), in
 // each way the browser leaves it: after a new type, after a picker was
 // opened, after a Save the form refused. The rule stays as it was, for a
