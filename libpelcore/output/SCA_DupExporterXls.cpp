@@ -110,8 +110,8 @@ int SCA_DupExporterXls::ExportReport(SCA_DupReport* report, lxw_workbook* workbo
     worksheet_set_column(sheet, 1, 1, 60, nullptr);
     for (lxw_col_t c = 2; c <= 4; ++c)
         worksheet_set_column(sheet, c, c, 20, nullptr);
-    // The files of the sets the sets sheet lists: the two sheets agree.
-    return ExportFileList(report, GetShownSets(report), sheet);
+    SPP_ConfigUser* user = m_reporter->GetUserConfig();
+    return ExportFileList(report, user ? user->GetMaxExcelLevelItems() : 0, sheet);
 }
 
 int SCA_DupExporterXls::AddWorksheet(SCA_DupReport* report, const char* name, lxw_workbook* workbook,
@@ -310,6 +310,13 @@ int SCA_DupExporterXls::ExportFileList(SCA_DupReport* report, SCA_ULONG mostSets
                 worksheet_write_blank(sheet, m_row, 4, date);
             }
         }
+        ++m_row;
+    }
+    // A sheet its item limit cut says so, as the sets sheet says "Top N".
+    if (written && written < total && RowsFit(1)) {
+        std::snprintf(title, sizeof(title), "Top %lu of %lu Duplicate File Sets", static_cast<unsigned long>(written),
+                      static_cast<unsigned long>(total));
+        WriteText(sheet, m_row, 1, title, TITLE);
         ++m_row;
     }
     return 1;

@@ -195,36 +195,43 @@ TEST_F(DupExporterXlsTest, OneCategoryGetsNoChart)
     EXPECT_TRUE(single.Charts().empty());
 }
 
-// The files sheet lists the sets the sets sheet lists, whatever the stored
-// item limit says; a list cut by the max set, or by a search that kept only
-// its top sets, is marked with the shown count.
-TEST_F(DupExporterXlsTest, FilesSheetAgreesWithTheSetsSheet)
+// The files sheet holds at most the stored item limit's sets, and a sheet
+// so cut says how many of all it shows; the sets sheet's title says "Top N"
+// when the max set, or a search that kept only its top sets, cut the list.
+TEST_F(DupExporterXlsTest, MostSetsOnTheFilesSheet)
 {
     AddSets(5);
-    struct Case {
-        SCA_ULONG maxSet;
-        SCA_ULONG excelItems;
-        SCA_ULONG found; // the sets the search found, 5 of them kept
-        const char* title;
-    } cases[] = {{2, 0, 5, "Top 2 Duplicate File Sets:"},
-                 {4, 3, 5, "Top 4 Duplicate File Sets:"},
-                 {5, 1, 5, "5 Duplicate File Sets:"},
-                 {10, 1, 9, "Top 5 Duplicate File Sets:"}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.title);
-        m_reporter.SetMaxSet(c.maxSet);
-        m_user.SetMaxExcelLevelItems(c.excelItems);
-        m_report.SetDupSets(c.found);
-        Workbook book(Export("sheets.xlsx"));
-        EXPECT_EQ(book.At(kSets, 2, 1).value, c.title);
-        const SCA_ULONG shown = c.maxSet < 5 ? c.maxSet : 5;
-        const std::string last = "Set #" + std::to_string(shown) + " - 2 Duplicate Files, " +
-                                 std::to_string(1000 + shown - 1) + " Bytes Disk Space";
-        const std::string next = "Set #" + std::to_string(shown + 1) + " - 2 Duplicate Files, " +
-                                 std::to_string(1000 + shown) + " Bytes Disk Space";
-        EXPECT_GT(book.FindRow(kFiles, 1, last), 0);
-        EXPECT_EQ(book.FindRow(kFiles, 1, next), -1);
-    }
+    m_reporter.SetMaxSet(2);
+    m_user.SetMaxExcelLevelItems(0);
+    Workbook none(Export("none.xlsx"));
+    EXPECT_EQ(none.LastRow(kFiles), 0); // its first row only
+    EXPECT_EQ(none.At(kSets, 2, 1).value, "Top 2 Duplicate File Sets:");
+    EXPECT_EQ(none.At(kSets, 6, 4).bottom, "thin"); // the row that reaches the max set
+
+    m_reporter.SetMaxSet(10);
+    m_user.SetMaxExcelLevelItems(3);
+    Workbook three(Export("three.xlsx"));
+    EXPECT_GT(three.FindRow(kFiles, 1, "Set #3 - 2 Duplicate Files, 1002 Bytes Disk Space"), 0);
+    EXPECT_EQ(three.FindRow(kFiles, 1, "Set #4 - 2 Duplicate Files, 1003 Bytes Disk Space"), -1);
+    EXPECT_GT(three.FindRow(kFiles, 1, "Top 3 of 5 Duplicate File Sets"), 0);
+
+    m_user.SetMaxExcelLevelItems(5);
+    Workbook all(Export("all.xlsx"));
+    EXPECT_GT(all.FindRow(kFiles, 1, "Set #5 - 2 Duplicate Files, 1004 Bytes Disk Space"), 0);
+    EXPECT_EQ(all.FindRow(kFiles, 1, "Top 5 of 5 Duplicate File Sets"), -1);
+}
+
+// A search that kept only its top sets: the sets sheet says "Top N" of the
+// sets it holds, and the files sheet how many of all the search found.
+TEST_F(DupExporterXlsTest, ListTheSearchCutIsMarked)
+{
+    AddSets(5);
+    m_report.SetDupSets(9);
+    m_reporter.SetMaxSet(10);
+    m_user.SetMaxExcelLevelItems(1000);
+    Workbook book(Export("cut.xlsx"));
+    EXPECT_EQ(book.At(kSets, 2, 1).value, "Top 5 Duplicate File Sets:");
+    EXPECT_GT(book.FindRow(kFiles, 1, "Top 5 of 9 Duplicate File Sets"), 0);
 }
 
 TEST_F(DupExporterXlsTest, FilterKeepsOrdinaryFormatsBeforeSkippedSets)
