@@ -274,6 +274,7 @@ private slots:
     void OptionsBringBackNothingTheServerDeleted();
     void ControlPortChangeAsksOkOrCancel_data();
     void ControlPortChangeAsksOkOrCancel();
+    void OnePortForControlAndWebIsRefused_data();
     void OnePortForControlAndWebIsRefused();
     void ServerOnItsOwnPortSurvivesOptionsAndRestore();
     void ReturnOnTheRestoreWarningRestoresNothing();
@@ -1198,13 +1199,31 @@ void ClientResultsTest::ControlPortChangeAsksOkOrCancel()
 }
 
 // The control port and the web access port cannot be one port (the web
-// interface could not start): Ok in the options refuses it with its reason
-// and stays open on the Ports page; the server refuses it too when a client
-// sends it anyway, as a change of the options or as a whole configuration.
+// interface could not start), and a port set to 0 would have the server
+// listen wherever the system puts it: Ok in the options refuses either with
+// its reason and stays open on the Ports page. The server refuses one port
+// for both too when a client sends it anyway, as a change of the options or
+// as a whole configuration.
+void ClientResultsTest::OnePortForControlAndWebIsRefused_data()
+{
+    // The ports typed (-1 leaves the field as it is) and the refusal.
+    QTest::addColumn<int>("controlTyped");
+    QTest::addColumn<int>("webTyped");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("one port for both") << 40121 << 40121
+                                       << "The server control port and the web access port must be different ports.";
+    QTest::newRow("web access port 0") << -1 << 0 << "The web access port must be a number from 1 to 65535.";
+    QTest::newRow("control port 0") << 0 << -1 << "The server control port must be a number from 1 to 65535.";
+}
+
 void ClientResultsTest::OnePortForControlAndWebIsRefused()
 {
+    QFETCH(int, controlTyped);
+    QFETCH(int, webTyped);
+    QFETCH(QString, refusal);
     Server server("port-clash");
     QVERIFY(server.Started());
+    QVERIFY(ChangeServerUser(server, [](SCA_DupConfigUser* user) { user->SetWebAccessPort(40133); }));
     auto window = WindowOn(server, "port-clash");
     QVERIFY(window);
     SPP_Config config;
@@ -1212,7 +1231,9 @@ void ClientResultsTest::OnePortForControlAndWebIsRefused()
     QVERIFY(before);
     const SCA_USHORT control = before->GetServerControlPort();
     const SCA_USHORT web = before->GetWebAccessPort();
-    const SCA_USHORT both = control == 40121 ? 40122 : 40121;
+    QCOMPARE(web, SCA_USHORT(40133));
+    if (controlTyped == int(control))
+        controlTyped = webTyped = controlTyped + 1;
     bool stayed = false;
     QString page;
     ModalScript script([&](QWidget* w) {
@@ -1220,8 +1241,10 @@ void ClientResultsTest::OnePortForControlAndWebIsRefused()
             // Later, so that the script answers the refusal's box while Ok
             // waits.
             QTimer::singleShot(0, options, [&, options] {
-                options->Field<QSpinBox>("ControlPort")->setValue(both);
-                options->Field<QSpinBox>("WebAccessPort")->setValue(both);
+                if (controlTyped >= 0)
+                    options->Field<QSpinBox>("ControlPort")->setValue(controlTyped);
+                if (webTyped >= 0)
+                    options->Field<QSpinBox>("WebAccessPort")->setValue(webTyped);
                 options->SetCurrentPage(0);
                 Click(options->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok));
                 stayed = options->isVisible();
@@ -1234,8 +1257,7 @@ void ClientResultsTest::OnePortForControlAndWebIsRefused()
         }
     });
     window->AdvancedOptions();
-    QCOMPARE(script.Seen(), (QStringList{"SPP_OptionsDlg",
-                                         "The server control port and the web access port must be different ports."}));
+    QCOMPARE(script.Seen(), (QStringList{"SPP_OptionsDlg", refusal}));
     QVERIFY(stayed);
     QCOMPARE(page, QString("Ports"));
     SPP_Config config2;
@@ -1243,6 +1265,9 @@ void ClientResultsTest::OnePortForControlAndWebIsRefused()
     QVERIFY(after);
     QCOMPARE(after->GetServerControlPort(), control);
     QCOMPARE(after->GetWebAccessPort(), web);
+    if (controlTyped != webTyped)
+        return;
+    const SCA_USHORT both = SCA_USHORT(controlTyped);
 
     // The server's door, for the parts the options send and for all.
     for (SCA_ULONG parts : {SCA_ULONG(0x8421), SCA_ULONG(0xFFFFFFFF)}) {
