@@ -791,7 +791,9 @@ TEST_F(WebReportsTest, SetPageShowsEachNameAsTheExportsEscapeIt)
     const std::string content(2500, 'n');
     WriteFile("names/caf\xe9.txt", content);
     WriteFile("names/caf\xe8.txt", content);
-    WriteFile("names/invoice\xe2\x80\xae" "fdp.exe", content);
+    WriteFile("names/invoice\xe2\x80\xae"
+              "fdp.exe",
+              content);
     SCA_ULONG cid = AddCommand("Names Search", {Path("names").string()});
     std::string rid = Search(cid);
     ASSERT_FALSE(rid.empty());
