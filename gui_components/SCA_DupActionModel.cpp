@@ -78,14 +78,14 @@ QString SCA_DupActionModel::OperationText(const tagSCA_DUP_ACTION* action) const
     switch (action->actionType) {
     case 1:
         return "Shortcut To: " +
-               SCA_ToQString(dup_action_model::JoinPath(m_paths, action->orgPathId, action->orgName).c_str());
+               SCA_ToShownQString(dup_action_model::JoinPath(m_paths, action->orgPathId, action->orgName).c_str());
     case 2: return "Delete Duplicate";
-    case 3: return "Move To: " + SCA_ToQString(value);
+    case 3: return "Move To: " + SCA_ToShownQString(value);
     case 4: return "Compress Duplicate";
-    case 5: return "Compress and Move To: " + SCA_ToQString(value);
+    case 5: return "Compress and Move To: " + SCA_ToShownQString(value);
     case 6:
         return "Hard Link To: " +
-               SCA_ToQString(dup_action_model::JoinPath(m_paths, action->orgPathId, action->orgName).c_str());
+               SCA_ToShownQString(dup_action_model::JoinPath(m_paths, action->orgPathId, action->orgName).c_str());
     default:
         return QString("Invalid action type - %1").arg(static_cast<long>(static_cast<SCA_LONG>(action->actionType)));
     }
@@ -109,7 +109,7 @@ QVariant SCA_DupActionModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
     case Qt::EditRole:
         if (column == 1)
-            return SCA_ToQString(DuplicatePath(action).c_str());
+            return SCA_ToShownQString(DuplicatePath(action).c_str());
         if (column == 3)
             return OperationText(action);
         return QString();

@@ -18,7 +18,7 @@ QVariant SCA_DupCategoryItem::data(int column, int role) const
         return m_icon;
     if ((role == Qt::DisplayRole || role == Qt::EditRole) && m_category) {
         switch (column) {
-        case 1: return SCA_ToQString(m_category->name ? m_category->name : "");
+        case 1: return SCA_ToShownQString(m_category->name ? m_category->name : "");
         case 2: return QString::number(static_cast<long>(m_category->fileCount));
         case 3: {
             char text[260];

@@ -275,7 +275,7 @@ void SCA_DupResultsDlg::RefreshSetRow(QTreeWidgetItem* row, SCA_DupSet* set)
     SPP_PathHash* paths = m_report->GetPathHash();
     if (shown && paths)
         paths->BuildFullName(shown->GetPathId(), shown->GetName(), path, sizeof(path));
-    row->setText(1, SCA_ToQString(path));
+    row->setText(1, SCA_ToShownQString(path));
     char action[260];
     action[0] = '\0';
     set->BuildActionTypeDescr(paths, action, sizeof(action));

@@ -1,6 +1,7 @@
 #include "SCA_DupChartPainter.h"
 
 #include "SCA_Format.h"
+#include "SCA_GuiText.h"
 #include "SCA_Report.h"
 
 #include <QFont>
@@ -132,7 +133,7 @@ int SCA_DupChartPainter::DrawChartFrame(QPainter* painter, SCA_ULONG width, SCA_
 
     SetFont(painter, QFont::Bold, 10);
     painter->setPen(QColor("#203060"));
-    QString title = QString::fromUtf8(m_data->GetTitle());
+    QString title = SCA_ToShownQString(m_data->GetTitle());
     unsigned titleWidth = static_cast<unsigned>(painter->fontMetrics().horizontalAdvance(title));
     painter->drawText(static_cast<int>(width / 2 - titleWidth / 2), 20, title);
 
@@ -141,7 +142,7 @@ int SCA_DupChartPainter::DrawChartFrame(QPainter* painter, SCA_ULONG width, SCA_
     painter->fillRect(QRect(QPoint(1, H - bottom), QPoint(W - 2, H - 2)), QColor("#EEF0F2"));
     SetFont(painter, QFont::Normal, 8);
     painter->setPen(QColor("#304050"));
-    painter->drawText(6, H - 7, QString::fromUtf8(m_data->GetFooter()));
+    painter->drawText(6, H - 7, SCA_ToShownQString(m_data->GetFooter()));
 
     if (!hasData) {
         SetFont(painter, QFont::Bold, 8);
@@ -304,7 +305,7 @@ int SCA_DupChartPainter::DrawLegend(QPainter* painter, SCA_ULONG width, SCA_ULON
         painter->drawText(percentX, baseline, QStringLiteral("-  ") + QString::fromUtf8(percent));
         painter->drawText(
             nameX, baseline,
-            metrics.elidedText(QStringLiteral("-  ") + QString::fromUtf8(name), Qt::ElideRight, nameRoom));
+            metrics.elidedText(QStringLiteral("-  ") + SCA_ToShownQString(name), Qt::ElideRight, nameRoom));
     }
     return 1;
 }

@@ -169,7 +169,7 @@ void SCA_DupHistoryDlg::FillLabels()
     m_labels->clear();
     m_labels->addItem(QStringLiteral("All Report Labels"), QVariant::fromValue<unsigned long>(kAll));
     for (auto& item : *m_view->GetLabels())
-        m_labels->addItem(QIcon(), QString::fromUtf8(item.element->Value),
+        m_labels->addItem(QIcon(), SCA_ToShownQString(item.element->Value),
                           QVariant::fromValue<unsigned long>(item.element->Id));
 }
 
@@ -178,7 +178,7 @@ void SCA_DupHistoryDlg::FillInputs()
     m_inputs->clear();
     m_inputs->addItem(QStringLiteral("All Disks and Directories"), QVariant::fromValue<unsigned long>(kAll));
     for (auto& item : *m_view->GetInputs())
-        m_inputs->addItem(QIcon(), QString::fromUtf8(item.element->Description),
+        m_inputs->addItem(QIcon(), SCA_ToShownQString(item.element->Description),
                           QVariant::fromValue<unsigned long>(item.element->Id));
 }
 
@@ -238,10 +238,10 @@ void SCA_DupHistoryDlg::FillChartsView()
         auto* item = new QTreeWidgetItem();
         item->setIcon(0, icon);
         item->setText(1, SCA_ToShownQString(chart->GetName()));
-        item->setText(2, QString::fromUtf8(chart->GetHostName()));
+        item->setText(2, SCA_ToShownQString(chart->GetHostName()));
         item->setText(3, QString::number(static_cast<long>(chart->GetReports()->Count())));
         item->setText(4, DatesText(chart));
-        item->setText(5, QString::fromUtf8(chart->GetInputDescription()));
+        item->setText(5, SCA_ToShownQString(chart->GetInputDescription()));
         // A text its column shows cut is read whole in its tooltip.
         for (int column = 1; column <= 5; ++column)
             item->setToolTip(column, item->text(column));

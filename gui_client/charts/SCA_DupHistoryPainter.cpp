@@ -2,6 +2,7 @@
 
 #include "SCA_DupHistoryChart.h"
 #include "SCA_Format.h"
+#include "SCA_GuiText.h"
 #include "SCA_Report.h"
 
 #include <QFont>
@@ -89,7 +90,7 @@ int SCA_DupHistoryPainter::DrawChartFrame(SCA_DupHistoryChart* chart, QPainter* 
 
     SetFont(painter, QFont::Bold, 10);
     painter->setPen(QColor("#203060"));
-    QString title = chart ? QString::fromUtf8(chart->GetTitle()) : QString();
+    QString title = chart ? SCA_ToShownQString(chart->GetTitle()) : QString();
     unsigned titleWidth = static_cast<unsigned>(TextWidth(painter, title));
     painter->drawText(static_cast<int>(width / 2 - titleWidth / 2), 20, title);
 
@@ -98,7 +99,7 @@ int SCA_DupHistoryPainter::DrawChartFrame(SCA_DupHistoryChart* chart, QPainter* 
     painter->fillRect(QRect(QPoint(1, H - bottom), QPoint(W - 2, H - 2)), QColor("#EEF0F2"));
     SetFont(painter, QFont::Normal, 8);
     painter->setPen(QColor("#304050"));
-    painter->drawText(6, H - 7, chart ? QString::fromUtf8(chart->GetFooter()) : QString());
+    painter->drawText(6, H - 7, chart ? SCA_ToShownQString(chart->GetFooter()) : QString());
 
     if (!hasData) {
         SetFont(painter, QFont::Bold, 8);

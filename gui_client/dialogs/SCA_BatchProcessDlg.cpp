@@ -61,7 +61,7 @@ SCA_BatchProcessDlg::SCA_BatchProcessDlg(QWidget* parent, SPP_Config* config, SC
     std::snprintf(m_name, sizeof(m_name), "%s", name ? name : "");
     setModal(true);
     setSizeGripEnabled(true);
-    setWindowTitle(SCA_ToQString(m_name));
+    setWindowTitle(SCA_ToShownQString(m_name));
     auto* layout = new QVBoxLayout(this);
     m_banner = MakeBanner(this, 7, "Idle");
     layout->addWidget(m_banner);
@@ -274,8 +274,8 @@ void SCA_BatchProcessDlg::ShowTasks(SCA_BatchTaskList* tasks)
     for (auto& item : *tasks) {
         SCA_BatchTask* task = item.element;
         auto* row = new QTreeWidgetItem(m_list);
-        row->setText(1, SCA_ToQString(task->GetHostName()));
-        row->setText(2, SCA_ToQString(task->GetParentCommandName()));
+        row->setText(1, SCA_ToShownQString(task->GetHostName()));
+        row->setText(2, SCA_ToShownQString(task->GetParentCommandName()));
         row->setText(3, Counter("%lu", task->GetShareCount()));
         row->setData(0, Qt::UserRole, QVariant::fromValue<quint32>(task->GetBatchTaskId()));
         ShowTaskState(row, task);

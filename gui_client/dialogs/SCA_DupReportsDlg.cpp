@@ -7,6 +7,7 @@
 #include "SCA_DupResultsDlg.h"
 #include "SCA_FindDialog.h"
 #include "SCA_Format.h"
+#include "SCA_GuiText.h"
 #include "SCA_ListDlg.h"
 #include "SCA_Path.h"
 #include "SCA_PelimorInterface.h"
@@ -399,9 +400,9 @@ int SCA_DupReportsDlg::UpdateReportsView()
         row->setData(0, Qt::UserRole, QVariant::fromValue<uint>(e->GetReportId()));
         row->setText(1, QString::fromLatin1(e->GetDate()));
         row->setText(2, QString::fromLatin1(e->GetTime()));
-        row->setText(3, QString::fromUtf8(e->GetLabel()));
-        row->setText(4, QString::fromUtf8(e->GetHostName()));
-        row->setText(5, QString::fromUtf8(e->GetInputDescription()));
+        row->setText(3, SCA_ToShownQString(e->GetLabel()));
+        row->setText(4, SCA_ToShownQString(e->GetHostName()));
+        row->setText(5, SCA_ToShownQString(e->GetInputDescription()));
         SCA_FormatSize(e->GetDiskSpace(), size, sizeof(size));
         QString result = QString("%1 Duplicate%2, %3")
                              .arg(e->GetDupFiles())
@@ -410,7 +411,7 @@ int SCA_DupReportsDlg::UpdateReportsView()
         if (const char* mark = e->GetPartialMark())
             result += QString(" [%1]").arg(QString::fromLatin1(mark));
         row->setText(6, result);
-        row->setText(7, QString::fromUtf8(e->GetReportTitle()));
+        row->setText(7, SCA_ToShownQString(e->GetReportTitle()));
         // A text its column shows cut is read whole in its tooltip.
         for (int column : {3, 4, 5, 6, 7})
             row->setToolTip(column, row->text(column));

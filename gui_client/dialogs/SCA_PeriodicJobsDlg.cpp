@@ -130,7 +130,7 @@ void SCA_PeriodicJobsDlg::ShowJobs(SCA_PeriodicJobs* jobs)
         auto* row = new QTreeWidgetItem(m_list);
         row->setIcon(0, SCA_ThemeIcon(":/images/time_16px.png"));
         row->setData(0, Qt::UserRole, QVariant::fromValue<quint32>(job->GetJobId()));
-        row->setText(1, SCA_ToQString(job->GetJobName()));
+        row->setText(1, SCA_ToShownQString(job->GetJobName()));
         row->setText(2, job->IsEnabled() ? "Active" : "Inactive");
         row->setText(3, StatusString(job));
         if (job->IsEnabled())

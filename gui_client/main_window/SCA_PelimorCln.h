@@ -75,6 +75,8 @@ public:
                         SCA_ULONG connectTimeoutMs);
     int Disconnect();
     int CheckConnected(int showMessage);
+    // Loads the server's configuration with each secret it keeps shown as
+    // the placeholder and each one it lacks empty; 1 or 0.
     int LoadServerConfig();
     int WarnLocalSystemAccount();
     void CompleteUpdateCheck();
@@ -118,9 +120,6 @@ public:
 
     // --- Server configuration (SCA_PelimorClnConfig.cpp).
     static void CopyGuiOptions(SCA_DupConfigUser* from, SCA_DupConfigUser* to);
-    // Loads the server's configuration with each secret it keeps shown as
-    // the placeholder and each one it lacks empty; 1 or 0.
-    int LoadServerConfigSecrets();
 
     // Runs one server call through the call helper; its result, or 0 when
     // the helper is busy with another. alongside runs on the GUI thread

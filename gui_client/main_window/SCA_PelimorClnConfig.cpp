@@ -155,33 +155,9 @@ void SCA_PelimorCln::CopyGuiOptions(SCA_DupConfigUser* from, SCA_DupConfigUser* 
             to->SetAdvancedOption(option, from->GetAdvancedOption(option) ? 1 : 0);
 }
 
-int SCA_PelimorCln::LoadServerConfigSecrets()
-{
-    if (!LoadServerConfig())
-        return 0;
-    // A placeholder leaves a secret field as it was, so the fields still
-    // hold this side's defaults: each becomes what the server said of it,
-    // the placeholder for a secret it keeps, empty for none. Sent back
-    // unchanged, either tells the server to keep its own.
-    SCA_PelimorInterface* client = m_session.GetInterface();
-    SCA_ConfigObj* received = nullptr;
-    if (!Call([&] { return client->GetUserConfig(&received); }) || !received)
-        return 0;
-    std::unique_ptr<SCA_ConfigObj> sent(received);
-    auto mark = [&](const char* field) {
-        const char* text = sent->GetFieldText(field);
-        return text && std::strcmp(text, SPP_SECRET_PLACEHOLDER_TEXT) == 0 ? SPP_SECRET_PLACEHOLDER_TEXT : "";
-    };
-    m_serverUser.SetServerPassword(mark("ServerPassword"));
-    m_serverUser.SetConnectPassword(mark("ConnectPassword"));
-    m_serverUser.SetEmailPassword(mark("EmailPassword"));
-    m_serverUser.SetOdbcPassword(mark("OdbcPassword"));
-    return 1;
-}
-
 void SCA_PelimorCln::AdvancedOptions()
 {
-    if (!CheckConnected(1) || !LoadServerConfigSecrets())
+    if (!CheckConnected(1) || !LoadServerConfig())
         return;
     CopyGuiOptions(&m_clientUser, &m_serverUser);
     if (!CopyShortcuts(&m_clientUser, &m_serverUser))
@@ -271,7 +247,7 @@ void SCA_PelimorCln::AdvancedOptions()
 
 void SCA_PelimorCln::BackupConfiguration()
 {
-    if (!CheckConnected(1) || !LoadServerConfigSecrets())
+    if (!CheckConnected(1) || !LoadServerConfig())
         return;
     QString suggested = BackupStartDirectory() + "/" + QString::fromUtf8(m_serverProductName) + " Config.bkx";
     QString file = SCA_Prompt::SaveFileName(this, "Backup Server Configuration", suggested, "(*.bkx)");

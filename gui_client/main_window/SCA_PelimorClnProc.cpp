@@ -186,8 +186,11 @@ void SCA_PelimorCln::FillCommandList(SCA_ConfigObj* statusList)
             row->setData(0, Qt::UserRole, static_cast<quint32>(id));
         // The name as a person reads it: direction marks would show it
         // reordered, control characters break it.
-        if (name)
+        if (name) {
             row->setText(1, SCA_ToShownQString(name));
+            // The true name, for what is done with the command.
+            row->setData(1, SCA_ClientSession::kNameRole, QByteArray(name));
+        }
         if (hasStatus)
             row->setData(1, Qt::UserRole, static_cast<quint32>(value));
         SetCommandRow(row, status, 1);

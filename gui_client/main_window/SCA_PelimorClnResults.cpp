@@ -180,10 +180,9 @@ void SCA_PelimorCln::ViewCommandReport()
 
 void SCA_PelimorCln::ViewDatabaseReports()
 {
-    // The cache is refreshed when a server is there, so that a password the
-    // server keeps shows as its placeholder.
+    // The cache is refreshed when a server is there.
     if (m_session.GetInterface())
-        LoadServerConfigSecrets();
+        LoadServerConfig();
     SCA_SqlManager sql(&m_serverConfig, &m_serverUser, GetParams());
     SCA_SearchRuleSet rules(&m_serverUser);
     if (!m_serverUser.GetEnableOdbc()) {

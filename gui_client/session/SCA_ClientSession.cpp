@@ -7,6 +7,8 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include <cstring>
+
 SCA_ClientSession::~SCA_ClientSession()
 {
     Close();
@@ -37,12 +39,25 @@ int SCA_ClientSession::CheckConnected(QWidget* parent, int showMessage) const
     return 0;
 }
 
+int SCA_ClientSession::RowName(const QTreeWidgetItem* row, char* name, SCA_ULONG size)
+{
+    // The row shows the name escaped; the true one is kept beside it.
+    const QVariant kept = row->data(1, kNameRole);
+    if (!kept.isValid())
+        return SCA_FromQString(row->text(1), name, size);
+    const QByteArray bytes = kept.toByteArray();
+    if (static_cast<SCA_UINT64>(bytes.size()) + 1 > size)
+        return 0;
+    std::memcpy(name, bytes.constData(), static_cast<std::size_t>(bytes.size()) + 1);
+    return 1;
+}
+
 SCA_ULONG SCA_ClientSession::GetSelectedCommand(char* name) const
 {
     QTreeWidgetItem* row = m_commandList ? m_commandList->currentItem() : nullptr;
     if (!row || !row->isSelected())
         return SCA_NONE;
-    if (name && !SCA_FromQString(row->text(1), name, SCA_NAME_SIZE))
+    if (name && !RowName(row, name, SCA_NAME_SIZE))
         name[0] = 0;
     return row->data(0, Qt::UserRole).toUInt();
 }
@@ -53,7 +68,7 @@ void SCA_ClientSession::GetSelectedCommands(SCA_List<SCA_ULONG>* list) const
         return;
     for (QTreeWidgetItemIterator it(m_commandList, QTreeWidgetItemIterator::Selected); *it; ++it) {
         char name[SCA_NAME_SIZE] = {};
-        if (!SCA_FromQString((*it)->text(1), name, sizeof(name)))
+        if (!RowName(*it, name, sizeof(name)))
             name[0] = 0;
         list->AddItemToTail((*it)->data(0, Qt::UserRole).toUInt(), name);
     }

@@ -12,6 +12,7 @@
 #include <functional>
 
 class QTreeWidget;
+class QTreeWidgetItem;
 class QWidget;
 class SCA_PelimorInterface;
 
@@ -69,7 +70,9 @@ public:
 
     // --- The selected command.
     // The list whose rows are the server's commands: the command id as user
-    // data of column 0, the name in column 1.
+    // data of column 0, the name in column 1 as shown (escaped) and its true
+    // bytes as column 1's kNameRole data.
+    static constexpr int kNameRole = 0x0101; // Qt::UserRole + 1
     void SetCommandList(QTreeWidget* list) { m_commandList = list; }
     // The id (and the name, SCA_NAME_SIZE bytes, when name is given) of the
     // list's current row when it is selected; SCA_NONE else.
@@ -79,6 +82,10 @@ public:
     void GetSelectedCommands(SCA_List<SCA_ULONG>* list) const;
 
 private:
+    // The true name of a command row into name (size bytes); 0 when it
+    // does not fit.
+    static int RowName(const QTreeWidgetItem* row, char* name, SCA_ULONG size);
+
     SCA_PelimorInterface* m_interface = nullptr;
     bool m_owned = true;
     SCA_ClientCall m_call;

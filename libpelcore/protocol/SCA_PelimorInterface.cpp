@@ -224,7 +224,24 @@ int SCA_PelimorInterface::GetUserConfig(SPP_Config* config, SCA_DupConfigUser* u
                           // earlier answer put here (sent back, it would
                           // bring back what the server has since deleted).
                           userConfig->ClearListsAbsentFrom(o, SCA_DUP_CFG_ALL);
-                          return userConfig->Deserialize(config, o, SCA_DUP_CFG_ALL);
+                          if (!userConfig->Deserialize(config, o, SCA_DUP_CFG_ALL))
+                              return 0;
+                          // A placeholder leaves a secret field as it was:
+                          // each becomes what the server said of it, the
+                          // placeholder for a secret it keeps (so that every
+                          // door that needs it asks for it), empty for none.
+                          // Sent back unchanged, either keeps the server's own.
+                          auto said = [o](const char* field) {
+                              const char* text = o->GetFieldText(field);
+                              return text && std::strcmp(text, SPP_SECRET_PLACEHOLDER_TEXT) == 0
+                                         ? SPP_SECRET_PLACEHOLDER_TEXT
+                                         : "";
+                          };
+                          userConfig->SetServerPassword(said("ServerPassword"));
+                          userConfig->SetConnectPassword(said("ConnectPassword"));
+                          userConfig->SetEmailPassword(said("EmailPassword"));
+                          userConfig->SetOdbcPassword(said("OdbcPassword"));
+                          return 1;
                       },
                       SCA_ERR("SCA_PelimorInterface::GetUserConfig: Error receiving config object."),
                       SCA_ERR("SCA_PelimorInterface::GetUserConfig: Error deserializing config object."));

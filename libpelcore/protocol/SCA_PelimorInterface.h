@@ -79,6 +79,8 @@ public:
 
     // --- Getting product objects.
     int GetProductConfig(SPP_Config* config);
+    // The server's user configuration; each password field holds the
+    // placeholder where the server keeps one, empty where it has none.
     int GetUserConfig(SPP_Config* config, SCA_DupConfigUser* userConfig);
     int GetCustomRules(SCA_SearchRuleSet* rules);
     int GetDiskVolumeList(SCA_DiskVolumeList* volumes);

@@ -33,6 +33,7 @@
 #include "SCA_DupSet.h"
 #include "SCA_DupTask.h"
 #include "SCA_DupTaskManager.h"
+#include "SCA_Escape.h"
 #include "SCA_Report.h"
 #include "SCA_SearchRuleFactory.h"
 #include "SCA_SearchRuleList.h"
@@ -105,12 +106,15 @@ long BarWidth(SCA_UINT64 value, SCA_UINT64 reference)
     return width < 0 ? 0 : static_cast<long>(width);
 }
 
+// A file's path as every page shows a name: bytes that are not UTF-8 as the
+// exports write them, so that two copies differing in one byte never read
+// alike where the user picks the original.
 std::string FullName(SCA_DupReport* report, SCA_DupFile* file)
 {
     char buffer[4096] = {};
     if (!report->GetPathHash()->BuildFullName(file->GetPathId(), file->GetName(), buffer, sizeof(buffer)))
-        return file->GetName();
-    return buffer;
+        return SCA_ShownName(file->GetName());
+    return SCA_ShownName(buffer);
 }
 
 std::string ActionText(SCA_DupReport* report, SCA_DupSet* set)

@@ -59,6 +59,6 @@ int SCA_ChartDlg::FillDialog()
         m_tabs->addTab(new SCA_ChartView(m_tabs, item.element, m_style), SCA_ThemeIcon(":/images/chart_16px.png"),
                        SCA_ToQString(item.element->GetValueName()));
     if (m_charts.GetHead())
-        setWindowTitle(SCA_ToQString(m_charts.GetHead()->element->GetName()));
+        setWindowTitle(SCA_ToShownQString(m_charts.GetHead()->element->GetName()));
     return 1;
 }

@@ -52,12 +52,12 @@ void SCA_ChartPainter::Draw(QPainter& p, const QRect& rect, SCA_ChartData* chart
     p.setPen(QColor("#204060"));
     QRect titleRect(area.left(), area.top(), area.width(), titleMetrics.height());
     p.drawText(titleRect, Qt::AlignCenter,
-               titleMetrics.elidedText(SCA_ToQString(chart->GetTitle()), Qt::ElideRight, area.width()));
+               titleMetrics.elidedText(SCA_ToShownQString(chart->GetTitle()), Qt::ElideRight, area.width()));
     p.setFont(base);
     QRect footerRect(area.left(), area.bottom() - metrics.height(), area.width(), metrics.height());
     p.setPen(QColor("#708090"));
     p.drawText(footerRect, Qt::AlignCenter,
-               metrics.elidedText(SCA_ToQString(chart->GetFooter()), Qt::ElideRight, area.width()));
+               metrics.elidedText(SCA_ToShownQString(chart->GetFooter()), Qt::ElideRight, area.width()));
     QRect body(area.left(), titleRect.bottom() + 8, area.width(), footerRect.top() - titleRect.bottom() - 16);
 
     if (chart->GetDisplay().empty())
@@ -83,7 +83,8 @@ void SCA_ChartPainter::Draw(QPainter& p, const QRect& rect, SCA_ChartData* chart
     auto legendText = [&](const tagSCA_CHART_VALUE* v) {
         char percent[32];
         SCA_FormatPercent(100.0 * static_cast<double>(v->value) / static_cast<double>(total), percent, sizeof(percent));
-        return QString("%1  (%2, %3)").arg(SCA_ToQString(v->label), ValueText(chart, v->value), SCA_ToQString(percent));
+        return QString("%1  (%2, %3)")
+            .arg(SCA_ToShownQString(v->label), ValueText(chart, v->value), SCA_ToQString(percent));
     };
 
     if (style == STYLE_PIE) {
@@ -131,7 +132,7 @@ void SCA_ChartPainter::Draw(QPainter& p, const QRect& rect, SCA_ChartData* chart
             const tagSCA_CHART_VALUE* v = entries[static_cast<std::size_t>(i)];
             p.setPen(QColor("#203040"));
             p.drawText(QRect(body.left(), y, labelWidth - 6, barHeight), Qt::AlignRight | Qt::AlignVCenter,
-                       metrics.elidedText(SCA_ToQString(v->label), Qt::ElideMiddle, labelWidth - 6));
+                       metrics.elidedText(SCA_ToShownQString(v->label), Qt::ElideMiddle, labelWidth - 6));
             int w =
                 largest ? static_cast<int>(static_cast<double>(v->value) * barRoom / static_cast<double>(largest)) : 0;
             p.setPen(Qt::NoPen);

@@ -1,5 +1,6 @@
 #include "SCA_DialogButtons.h"
 
+#include "SCA_DefaultKeyFilter.h"
 #include "SCA_GuiTheme.h"
 #include "SCA_ThemeIcon.h"
 #include "SCA_ToolButton.h"
@@ -23,6 +24,7 @@ SCA_DialogButtons SCA_DialogButtons::Add(QDialog* dialog, QBoxLayout* layout, co
         row->addWidget(buttons.accept);
         if (connectAccept)
             QObject::connect(buttons.accept, &QToolButton::clicked, dialog, &QDialog::accept);
+        new SCA_DefaultKeyFilter(dialog, buttons.accept);
     }
     if (rejectText) {
         buttons.reject = new SCA_ToolButton(dialog);

@@ -14,12 +14,12 @@ struct SCA_DialogButtons {
 
     // Adds the row to layout; the buttons call the dialog's accept() and
     // reject() unless the caller connects them itself (connectAccept 0).
+    // Return and Enter press the accept button (SCA_DefaultKeyFilter).
     static SCA_DialogButtons Add(QDialog* dialog, QBoxLayout* layout, const char* acceptText, const char* rejectText,
                                  int connectAccept = 1);
 
     // 1 for the key that presses a dialog's default button: Return or Enter
-    // without modifiers. These rows' tool buttons are never a dialog's
-    // default, so a dialog that has one passes that key to it itself.
+    // without modifiers.
     static int IsDefaultKey(const QKeyEvent* event);
 
     // A 24-pixel button with a 16-pixel image beside its text.

@@ -16,7 +16,7 @@ QString SCA_ToQString(const char* utf8)
 
 QString SCA_ToShownQString(const char* utf8)
 {
-    return utf8 ? QString::fromStdString(SCA_ShownText(utf8)) : QString();
+    return utf8 ? QString::fromStdString(SCA_ShownName(utf8)) : QString();
 }
 
 int SCA_FromQString(const QString& text, char* buffer, SCA_ULONG size)

@@ -9,10 +9,11 @@
 // A record text for a widget; null gives an empty text. Bytes that are not
 // UTF-8 show as U+FFFD.
 QString SCA_ToQString(const char* utf8);
-// A name from outside for a person to read: control characters and the
-// invisible direction marks as escapes (SCA_ShownText), so that a name can
-// neither break a line nor show its characters reordered. Never for a value
-// that is edited or written back.
+// A name from outside for a person to read, as every window shows one
+// (SCA_ShownName): bytes that are not UTF-8, control characters and the
+// invisible direction marks as escapes, so that a name can neither break a
+// line, nor show its characters reordered, nor read as another name. Never
+// for a value that is edited or written back.
 QString SCA_ToShownQString(const char* utf8);
 
 // Copies the text as UTF-8 with its terminator into buffer (size bytes).

@@ -71,9 +71,9 @@ int SCA_SearchResultsDlg::UpdateDialog()
     for (SCA_ListItem<tagSCA_FILE_FIND_RESULT*>& it : *m_report->GetResultList()) {
         tagSCA_FILE_FIND_RESULT* r = it.element;
         auto* item = new ResultItem;
-        item->setText(0, SCA_ToQString(r->FileName));
+        item->setText(0, SCA_ToShownQString(r->FileName));
         item->setIcon(0, SCA_ThemeIcon(":/images/file_16px.png"));
-        item->setText(1, SCA_ToQString(m_report->GetPathHash()->GetPath(r->PathId)));
+        item->setText(1, SCA_ToShownQString(m_report->GetPathHash()->GetPath(r->PathId)));
         char text[64];
         SCA_FormatSize(r->FileSize, text, sizeof(text));
         item->setText(kSizeColumn, SCA_ToQString(text));
@@ -83,7 +83,7 @@ int SCA_SearchResultsDlg::UpdateDialog()
             item->setText(3, SCA_ToQString(text));
         SCA_UserInfo* user = nullptr;
         if (r->UserId != SCA_NONE && m_report->GetUserList()->GetUserInfo(r->UserId, &user) && user)
-            item->setText(4, SCA_ToQString(user->GetUserName()));
+            item->setText(4, SCA_ToShownQString(user->GetUserName()));
         item->setData(0, Qt::UserRole, QVariant::fromValue<void*>(r));
         rows.append(item);
         total += r->FileSize;

@@ -394,6 +394,32 @@ void SPP_OptionsDlg::DeleteUser()
 void SPP_OptionsDlg::accept()
 {
     SCA_ULONG control = 0, web = 0;
+    // Port 0 would have the server listen wherever the system puts it, told
+    // only in its log: a port the user sets to 0 is refused (one that was 0
+    // and is left alone stays).
+    struct Door {
+        const char* field;
+        const char* page;
+        SCA_ULONG before;
+        const char* refused;
+    };
+    const Door doors[] = {
+        {"ControlPort", "Ports", m_user->GetServerControlPort(),
+         "The server control port must be a number from 1 to 65535."},
+        {"WebAccessPort", "Ports", m_user->GetWebAccessPort(), "The web access port must be a number from 1 to 65535."},
+    };
+    for (const Door& door : doors) {
+        SCA_ULONG typed = 0;
+        if (!Number(door.field, &typed) || typed != 0 || door.before == 0)
+            continue;
+        for (int i = 0; i < m_list->count(); ++i)
+            if (m_list->item(i)->text() == door.page)
+                m_list->setCurrentRow(i);
+        SCA_Prompt::Information(this, "Message", door.refused);
+        if (auto* spin = Field<QSpinBox>(door.field))
+            spin->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     if (Number("ControlPort", &control) && Number("WebAccessPort", &web) &&
         SPP_IsPortClash(static_cast<SCA_USHORT>(control), static_cast<SCA_USHORT>(web))) {
         for (int i = 0; i < m_list->count(); ++i)

@@ -302,6 +302,46 @@ void SCA_AppendXmlShown(std::string& out, std::string_view text)
     });
 }
 
+std::string SCA_ShownName(std::string_view name)
+{
+    std::string out;
+    out.reserve(name.size());
+    std::string scratch;
+    char esc[12];
+    std::size_t pos = 0;
+    while (pos < name.size()) {
+        if (name[pos] == '\\') {
+            out += "\\\\";
+            ++pos;
+            continue;
+        }
+        char32_t cp = 0;
+        bool valid = false;
+        std::size_t n = SCA_Utf8Decode(name.substr(pos), &cp, &valid);
+        if (n == 0)
+            n = 1;
+        if (!valid) {
+            for (std::size_t i = 0; i < n; ++i) {
+                std::snprintf(esc, sizeof esc, "\\x%02x",
+                              static_cast<unsigned>(static_cast<unsigned char>(name[pos + i])));
+                out += esc;
+            }
+        } else if ((cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFE) == 0xFFFE) {
+            std::snprintf(esc, sizeof esc, "\\u%04x", static_cast<unsigned>(cp));
+            out += esc;
+        } else {
+            out += ShownChar(cp, name.substr(pos, n), scratch);
+        }
+        pos += n;
+    }
+    return out;
+}
+
+void SCA_AppendHtmlShownName(std::string& out, std::string_view name)
+{
+    SCA_AppendHtmlString(out, SCA_ShownName(name));
+}
+
 bool SCA_IsHiddenFormatChar(char32_t cp)
 {
     return cp == 0x061C || cp == 0x200E || cp == 0x200F || (cp >= 0x202A && cp <= 0x202E) ||

@@ -58,6 +58,18 @@ inline std::string SCA_ShownText(const char* text)
 }
 void SCA_AppendHtmlShown(std::string& out, std::string_view text);
 void SCA_AppendXmlShown(std::string& out, std::string_view text);
+// A name (of a file, a path, a command, a job) for a person to read, one way
+// at every window, page, summary and message, so that no two names read
+// alike: the exports' escape (a backslash doubled, each byte of an
+// ill-formed sequence as "\xNN"), with the control characters and the
+// direction marks as in shown text and the noncharacters as "\ufffe".
+std::string SCA_ShownName(std::string_view name);
+inline std::string SCA_ShownName(const char* name)
+{
+    return SCA_ShownName(std::string_view(name ? name : ""));
+}
+// That form escaped for an HTML page.
+void SCA_AppendHtmlShownName(std::string& out, std::string_view name);
 // The invisible characters that change the order text is shown in.
 bool SCA_IsHiddenFormatChar(char32_t cp);
 

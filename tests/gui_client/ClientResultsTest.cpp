@@ -8,6 +8,7 @@
 #include "ModalScript.h"
 #include "ModalSteps.h"
 #include "PgPasswordTrap.h"
+#include "SCA_ClnCommandLine.h"
 #include "SCA_ClnMain.h"
 #include "SCA_DiskVolumeList.h"
 #include "SCA_DupCmdView.h"
@@ -15,6 +16,7 @@
 #include "SCA_DupReportLoader.h"
 #include "SCA_DupReporterSql.h"
 #include "SCA_DupReportsDlg.h"
+#include "SCA_DupReportsGui.h"
 #include "SCA_DupResultsDlg.h"
 #include "SCA_DupSaveReportDlg.h"
 #include "SCA_DupView.h"
@@ -272,6 +274,7 @@ private slots:
     void OptionsBringBackNothingTheServerDeleted();
     void ControlPortChangeAsksOkOrCancel_data();
     void ControlPortChangeAsksOkOrCancel();
+    void OnePortForControlAndWebIsRefused_data();
     void OnePortForControlAndWebIsRefused();
     void ServerOnItsOwnPortSurvivesOptionsAndRestore();
     void ReturnOnTheRestoreWarningRestoresNothing();
@@ -772,20 +775,33 @@ void ClientResultsTest::DatabaseReportOpensOnlyDuplicateReports()
 
 // The database reports, and the results window of a report from the server
 // as it saves to the reports database and exports to it, connect to the
-// database on their own. A password the server keeps in the data source
-// comes as the placeholder: each asks for it, and the database is sent what
-// the user typed, never the placeholder.
+// database on their own, from a client that has just started. A password the
+// server keeps (in the data source, or in the password field) comes as the
+// placeholder: each door asks for it, and the database is sent what the user
+// typed, never the placeholder nor nothing.
 void ClientResultsTest::ClientAsksForThePasswordInTheDataSourceAtEachDatabaseDoor_data()
 {
     QTest::addColumn<QString>("door");
-    QTest::newRow("results window's Export") << "Export";
-    QTest::newRow("results window's Save as SQL Database") << "Save";
-    QTest::newRow("View SQL Database Reports") << "View SQL Database Reports ...";
+    QTest::addColumn<bool>("inDataSource");
+    QTest::addColumn<bool>("detached");
+    const char* const doors[] = {"Export", "Save", "View SQL Database Reports ..."};
+    for (bool inDataSource : {true, false}) {
+        const char* kept = inDataSource ? "data source" : "password field";
+        for (const char* door : doors)
+            QTest::newRow(qPrintable(QString("%1, kept in the %2").arg(door, kept)))
+                << QString(door) << inDataSource << false;
+        // The viewer the client starts on its own for one report.
+        for (const char* door : {"Export", "Save"})
+            QTest::newRow(qPrintable(QString("detached viewer's %1, kept in the %2").arg(door, kept)))
+                << QString(door) << inDataSource << true;
+    }
 }
 
 void ClientResultsTest::ClientAsksForThePasswordInTheDataSourceAtEachDatabaseDoor()
 {
     QFETCH(QString, door);
+    QFETCH(bool, inDataSource);
+    QFETCH(bool, detached);
     const std::string stored = "Stored-Source-Secret-9";
     const QString typed = "Typed-For-Once-2";
     pelmr_test::PgPasswordTrap trap;
@@ -794,15 +810,30 @@ void ClientResultsTest::ClientAsksForThePasswordInTheDataSourceAtEachDatabaseDoo
     QVERIFY(pelmrs.Started());
     QVERIFY(ChangeServerUser(pelmrs, [&](SCA_DupConfigUser* user) {
         user->SetEnableOdbc(1);
-        user->SetOdbcDataSource((trap.DataSource() + ";Uid=rep;Pwd=" + stored).c_str());
+        user->SetOdbcDataSource((trap.DataSource() + (inDataSource ? ";Uid=rep;Pwd=" + stored : "")).c_str());
         user->SetOdbcUser("rep");
-        user->SetOdbcPassword("");
+        user->SetOdbcPassword(inDataSource ? "" : stored.c_str());
     }));
     SCA_ULONG id = AddSyntheticReport(40, true, &pelmrs);
     QVERIFY(id != SCA_NONE);
-    auto window = WindowOn(pelmrs, "results-db-ask");
-    QVERIFY(window);
 
+    // Once the window lists the sets, one is highlighted (the results tests'
+    // way) and the door clicked.
+    auto clickDoor = [door](SCA_DupResultsDlg* results) {
+        auto* listed = new QTimer(results);
+        listed->setInterval(10);
+        QObject::connect(listed, &QTimer::timeout, results, [listed, results, door] {
+            QTreeWidget* view = results->GetDupView();
+            QTreeWidgetItem* first = view->topLevelItem(0);
+            if (!first)
+                return;
+            listed->stop();
+            first->setSelected(true);
+            view->setCurrentItem(first, 0, QItemSelectionModel::NoUpdate);
+            ClickLater(results, door);
+        });
+        listed->start();
+    };
     int resultsShown = 0;
     QString asked;
     ModalScript script([&](QWidget* w) {
@@ -810,21 +841,7 @@ void ClientResultsTest::ClientAsksForThePasswordInTheDataSourceAtEachDatabaseDoo
             // Shown again each time a window it opened closes.
             if (++resultsShown > 1)
                 return Reject(w);
-            // Once the window lists the sets, one is highlighted (the
-            // results tests' way) and the door clicked.
-            auto* listed = new QTimer(w);
-            listed->setInterval(10);
-            QObject::connect(listed, &QTimer::timeout, w, [listed, results, w, door] {
-                QTreeWidget* view = results->GetDupView();
-                QTreeWidgetItem* first = view->topLevelItem(0);
-                if (!first)
-                    return;
-                listed->stop();
-                first->setSelected(true);
-                view->setCurrentItem(first, 0, QItemSelectionModel::NoUpdate);
-                ClickLater(w, door);
-            });
-            listed->start();
+            clickDoor(results);
         } else if (auto* save = qobject_cast<SCA_DupSaveReportDlg*>(w)) {
             QComboBox* format = save->GetFormatCombo();
             format->setCurrentIndex(format->findText("SQL Database"));
@@ -838,7 +855,39 @@ void ClientResultsTest::ClientAsksForThePasswordInTheDataSourceAtEachDatabaseDoo
         }
     });
     const bool results = door == "Export" || door == "Save";
-    if (results) {
+    std::unique_ptr<SCA_PelimorCln> window;
+    if (detached) {
+        // A fresh process's viewer: its window is not modal, so it is found
+        // as the program's top window, and closed once the database was
+        // reached and every box answered.
+        SCA_ConfigObj params("Params");
+        Args args({"-vdr", std::to_string(id), "-conf_name", "results-db-detached", "-host", "127.0.0.1", "-port",
+                   std::to_string(pelmrs.Port()), "-user", SPP_BUILTIN_USER_NAME, "-password", SPP_BUILTIN_PASSWORD});
+        QVERIFY(ParseCommandLine(&params, args.argc(), args.argv(), "test") == 1);
+        SCA_DupReportsGui gui(nullptr, &params);
+        QTimer poll;
+        poll.setInterval(10);
+        bool clicked = false;
+        QElapsedTimer clock;
+        clock.start();
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* top = qobject_cast<SCA_DupResultsDlg*>(gui.GetTopWindow());
+            if (!top || !top->isVisible())
+                return;
+            if (!clicked) {
+                clicked = true;
+                ++resultsShown;
+                clickDoor(top);
+            } else if (!QApplication::activeModalWidget() && (!trap.Passwords().empty() || clock.elapsed() > 60000)) {
+                ++resultsShown;
+                top->reject();
+            }
+        });
+        poll.start();
+        QCOMPARE(gui.Run(), 1);
+    } else if (!(window = WindowOn(pelmrs, "results-db-ask"))) {
+        QFAIL("no main window");
+    } else if (results) {
         window->ViewReport(id);
     } else {
         QAction* view = nullptr;
@@ -850,7 +899,9 @@ void ClientResultsTest::ClientAsksForThePasswordInTheDataSourceAtEachDatabaseDoo
     }
     QCOMPARE(resultsShown, results ? 2 : 0);
     QCOMPARE(QString::fromStdString(trap.Passwords()), typed + "\n");
-    QVERIFY2(asked.contains("Pwd=********"), qPrintable(script.Seen().join(" / ")));
+    QVERIFY2(!asked.isEmpty(), qPrintable(script.Seen().join(" / ")));
+    if (inDataSource)
+        QVERIFY2(asked.contains("Pwd=********"), qPrintable(asked));
     QVERIFY(!asked.contains(QString::fromStdString(stored)));
     QCOMPARE(script.LeftOpen(), 0);
 }
@@ -1148,13 +1199,31 @@ void ClientResultsTest::ControlPortChangeAsksOkOrCancel()
 }
 
 // The control port and the web access port cannot be one port (the web
-// interface could not start): Ok in the options refuses it with its reason
-// and stays open on the Ports page; the server refuses it too when a client
-// sends it anyway, as a change of the options or as a whole configuration.
+// interface could not start), and a port set to 0 would have the server
+// listen wherever the system puts it: Ok in the options refuses either with
+// its reason and stays open on the Ports page. The server refuses one port
+// for both too when a client sends it anyway, as a change of the options or
+// as a whole configuration.
+void ClientResultsTest::OnePortForControlAndWebIsRefused_data()
+{
+    // The ports typed (-1 leaves the field as it is) and the refusal.
+    QTest::addColumn<int>("controlTyped");
+    QTest::addColumn<int>("webTyped");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("one port for both") << 40121 << 40121
+                                       << "The server control port and the web access port must be different ports.";
+    QTest::newRow("web access port 0") << -1 << 0 << "The web access port must be a number from 1 to 65535.";
+    QTest::newRow("control port 0") << 0 << -1 << "The server control port must be a number from 1 to 65535.";
+}
+
 void ClientResultsTest::OnePortForControlAndWebIsRefused()
 {
+    QFETCH(int, controlTyped);
+    QFETCH(int, webTyped);
+    QFETCH(QString, refusal);
     Server server("port-clash");
     QVERIFY(server.Started());
+    QVERIFY(ChangeServerUser(server, [](SCA_DupConfigUser* user) { user->SetWebAccessPort(40133); }));
     auto window = WindowOn(server, "port-clash");
     QVERIFY(window);
     SPP_Config config;
@@ -1162,7 +1231,9 @@ void ClientResultsTest::OnePortForControlAndWebIsRefused()
     QVERIFY(before);
     const SCA_USHORT control = before->GetServerControlPort();
     const SCA_USHORT web = before->GetWebAccessPort();
-    const SCA_USHORT both = control == 40121 ? 40122 : 40121;
+    QCOMPARE(web, SCA_USHORT(40133));
+    if (controlTyped == int(control))
+        controlTyped = webTyped = controlTyped + 1;
     bool stayed = false;
     QString page;
     ModalScript script([&](QWidget* w) {
@@ -1170,8 +1241,10 @@ void ClientResultsTest::OnePortForControlAndWebIsRefused()
             // Later, so that the script answers the refusal's box while Ok
             // waits.
             QTimer::singleShot(0, options, [&, options] {
-                options->Field<QSpinBox>("ControlPort")->setValue(both);
-                options->Field<QSpinBox>("WebAccessPort")->setValue(both);
+                if (controlTyped >= 0)
+                    options->Field<QSpinBox>("ControlPort")->setValue(controlTyped);
+                if (webTyped >= 0)
+                    options->Field<QSpinBox>("WebAccessPort")->setValue(webTyped);
                 options->SetCurrentPage(0);
                 Click(options->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok));
                 stayed = options->isVisible();
@@ -1184,8 +1257,7 @@ void ClientResultsTest::OnePortForControlAndWebIsRefused()
         }
     });
     window->AdvancedOptions();
-    QCOMPARE(script.Seen(), (QStringList{"SPP_OptionsDlg",
-                                         "The server control port and the web access port must be different ports."}));
+    QCOMPARE(script.Seen(), (QStringList{"SPP_OptionsDlg", refusal}));
     QVERIFY(stayed);
     QCOMPARE(page, QString("Ports"));
     SPP_Config config2;
@@ -1193,6 +1265,9 @@ void ClientResultsTest::OnePortForControlAndWebIsRefused()
     QVERIFY(after);
     QCOMPARE(after->GetServerControlPort(), control);
     QCOMPARE(after->GetWebAccessPort(), web);
+    if (controlTyped != webTyped)
+        return;
+    const SCA_USHORT both = SCA_USHORT(controlTyped);
 
     // The server's door, for the parts the options send and for all.
     for (SCA_ULONG parts : {SCA_ULONG(0x8421), SCA_ULONG(0xFFFFFFFF)}) {

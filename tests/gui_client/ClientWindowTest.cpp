@@ -623,7 +623,8 @@ void ClientWindowTest::CommandRows()
     QTreeWidgetItem* row = window->GetCommandView()->topLevelItem(0);
     QVERIFY(row);
     QCOMPARE(row->data(0, Qt::UserRole).toUInt(), 4u);
-    QCOMPARE(row->text(1), QString::fromUtf8("Fixture \xef\xbf\xbd name"));
+    // A byte that is not UTF-8 reads as the exports write it.
+    QCOMPARE(row->text(1), QString("Fixture \\xff name"));
     QCOMPARE(row->text(2), lastSearch);
     QCOMPARE(row->text(3), duplicates);
     QCOMPARE(row->text(4), name);

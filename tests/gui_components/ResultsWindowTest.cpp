@@ -142,11 +142,15 @@ private slots:
             QVERIFY(row->data(6, Qt::DecorationRole).isNull());
             QCOMPARE(window->GetBarPixmap(row).size(), QSize(120, 14));
         }
-        // The directory that is not UTF-8 shows a replacement character.
-        bool replaced = false;
-        for (int i = 0; i < tree->topLevelItemCount(); ++i)
-            replaced = replaced || tree->topLevelItem(i)->text(1).contains(QChar(0xFFFD));
-        QVERIFY(replaced);
+        // The directory that is not UTF-8 shows its bytes as the exports
+        // write them, never as replacement characters that other bytes
+        // would show alike.
+        bool escaped = false;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            escaped = escaped || tree->topLevelItem(i)->text(1).contains("/bad\\xff\\xfe/");
+            QVERIFY(!tree->topLevelItem(i)->text(1).contains(QChar(0xFFFD)));
+        }
+        QVERIFY(escaped);
 
         QTreeWidget* list = window->GetClsView();
         QVERIFY(list->topLevelItemCount() >= 4);
@@ -521,8 +525,8 @@ private slots:
         QCOMPARE(window->GetDupView()->topLevelItemCount(), 2);
     }
 
-    // A top directory whose name is not UTF-8 shows replacement characters
-    // but filters by its own bytes.
+    // A top directory whose name is not UTF-8 shows its bytes escaped (two
+    // such names read apart) and filters by its own bytes.
     void FilterByNameThatIsNotUtf8()
     {
         SCA_DupReport report(m_fx.Product(), m_fx.User(), nullptr);
@@ -552,7 +556,7 @@ private slots:
                 bad = row;
         }
         QVERIFY(bad);
-        QVERIFY(bad->text(1).contains(QChar(0xFFFD)));
+        QCOMPARE(bad->text(1), QString("d\\xff\\xfe"));
         ApplyByClicks(*window, {bad});
         QTRY_VERIFY_WITH_TIMEOUT(!window->IsDisplayRunning(), kWaitMs);
         QCOMPARE(window->GetDupView()->topLevelItemCount(), 1);

@@ -12,6 +12,9 @@
 #include "SCA_HashDlg.h"
 #include "SCA_InputDlg.h"
 #include "SCA_SaveReportBatchDlg.h"
+#include "SCA_SearchRule.h"
+#include "SCA_SearchRuleDlg.h"
+#include "SCA_SearchRuleFactory.h"
 #include "SCA_SlidesSelectDlg.h"
 #include "SCA_StatusLabel.h"
 #include "SCA_ThemeIcon.h"
@@ -26,10 +29,12 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QTextLayout>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -137,6 +142,101 @@ private slots:
         char name[64] = {};
         QCOMPARE(entry.GetData(0, name, sizeof(name)), 1);
         QCOMPARE(QString::fromUtf8(name), typed);
+    }
+
+    // The dialogs whose buttons are the tool-button row (a move's directory,
+    // a rule's editor): Return presses the focused button, else Ok, as a
+    // default button would be pressed; a value Ok refuses keeps it open.
+    void ReturnPressesTheFocusedButtonOrOk_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("cancelFocused");
+        QTest::addColumn<int>("result");
+        for (const char* dialog : {"Move Duplicates To Directory", "File Name rule"}) {
+            const char* value = dialog[0] == 'M' ? "/srv/kept" : "report.txt";
+            QTest::newRow(qPrintable(QString("%1, Return in the entry").arg(dialog)))
+                << dialog << value << false << int(QDialog::Accepted);
+            QTest::newRow(qPrintable(QString("%1, Return on Cancel").arg(dialog)))
+                << dialog << value << true << int(QDialog::Rejected);
+            QTest::newRow(qPrintable(QString("%1, Return with nothing typed").arg(dialog)))
+                << dialog << "" << false << int(QDialog::Rejected);
+        }
+    }
+
+    void ReturnPressesTheFocusedButtonOrOk()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QString, typed);
+        QFETCH(bool, cancelFocused);
+        QFETCH(int, result);
+        SCA_SearchRuleFactory factory(nullptr, 1);
+        SCA_SearchRule* rule = nullptr;
+        std::unique_ptr<QDialog> shown;
+        if (dialog.startsWith("Move")) {
+            shown = std::make_unique<SCA_DirEntryDlg>(nullptr, "Move Duplicates To Directory", "", 1);
+        } else {
+            QVERIFY(factory.CreateRule(SCA_RULE_FILE_NAME, &rule));
+            shown = std::make_unique<SCA_SearchRuleDlg>(nullptr, &factory, rule);
+        }
+        bool openAfterKey = false;
+        // A value Ok refuses is told in a box, answered here.
+        QTimer refusals;
+        refusals.setInterval(10);
+        QString refused;
+        QObject::connect(&refusals, &QTimer::timeout, [&refused] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                refused = box->text();
+                box->accept();
+            }
+        });
+        refusals.start();
+        gui_test::ModalAnswer answer([&](QWidget* w) {
+            if (!qobject_cast<QDialog*>(w) || qobject_cast<QMessageBox*>(w))
+                return;
+            auto* rules = qobject_cast<SCA_SearchRuleDlg*>(w);
+            QWidget* value = rules ? rules->GetEditor("Value") : w->findChild<QLineEdit*>();
+            auto* edit = qobject_cast<QLineEdit*>(value);
+            if (!edit && value)
+                edit = value->findChild<QLineEdit*>();
+            QVERIFY(edit);
+            edit->setFocus();
+            Type(edit, typed);
+            QWidget* target = edit;
+            if (cancelFocused) {
+                for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
+                    if (b->text() == "Cancel")
+                        target = b;
+                QVERIFY(target != edit);
+                target->setFocus();
+            }
+            QTest::keyClick(target, Qt::Key_Return);
+            openAfterKey = w->isVisible();
+            if (openAfterKey)
+                qobject_cast<QDialog*>(w)->reject();
+        });
+        const int ended = shown->exec();
+        QVERIFY2(refused.isEmpty() || result == QDialog::Rejected, qPrintable(refused));
+        QCOMPARE(ended, result);
+        QVERIFY(answer.Answered());
+        QCOMPARE(openAfterKey, !cancelFocused && result == QDialog::Rejected);
+        if (auto* entry = dynamic_cast<SCA_DirEntryDlg*>(shown.get())) {
+            char path[64] = {};
+            QCOMPARE(entry->GetData(path, sizeof(path)), result == QDialog::Accepted ? 1 : (typed.isEmpty() ? 0 : 1));
+            QCOMPARE(QString::fromUtf8(path), typed);
+        } else {
+            SCA_SearchRule* edited = static_cast<SCA_SearchRuleDlg*>(shown.get())->TakeRule();
+            QCOMPARE(edited != nullptr, result == QDialog::Accepted);
+            if (edited) {
+                char text[256] = {};
+                edited->BuildDescription(text, sizeof(text));
+                QVERIFY2(QString::fromUtf8(text).contains(typed), text);
+                edited->Destroy();
+            }
+        }
+        shown.reset();
+        if (rule)
+            rule->Destroy();
     }
 
     void UnknownEntryIndexAndEmptyInputGiveZero()

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <set>
 #include <string>
 
 namespace {
@@ -280,6 +281,80 @@ TEST(ByteEscapes, NamesComeBackByteForByte)
     // Texts the form never writes stand for themselves.
     for (const char* text : {"a\\x2fb", "nul \\x00", "\\xZZ", "short \\xe", "lone \\ n", "end \\"})
         EXPECT_EQ(SCA_ReadByteEscapes(text), text);
+}
+
+} // namespace
+
+namespace {
+
+// A name as every window, page and summary shows it: the exports' escape for
+// bytes that are not UTF-8 and for the backslash, the shown text's for the
+// controls and direction marks, and the noncharacters escaped, so that no
+// two names read alike.
+struct ShownNameCase {
+    const char* name;
+    std::string in;
+    const char* shown;
+};
+
+// clang-format off
+const ShownNameCase kShownNameCases[] = {
+    {"Plain", "caf\xC3\xA9.txt", "caf\xC3\xA9.txt"},
+    {"Latin1E9", "caf\xE9", "caf\\xe9"},
+    {"Latin1E8", "caf\xE8", "caf\\xe8"},
+    {"LiteralEscapeText", "caf\\xe9", "caf\\\\xe9"},
+    {"Replacement", "caf\xEF\xBF\xBD", "caf\xEF\xBF\xBD"},
+    {"TruncatedSequence", "x\xE2\x80", "x\\xe2\\x80"},
+    {"RightToLeftOverride", "invoice\xE2\x80\xAE" "fdp.exe", "invoice\\u202efdp.exe"},
+    {"LiteralMarkText", "invoice\\u202efdp.exe", "invoice\\\\u202efdp.exe"},
+    {"Isolate", "a\xE2\x81\xA6" "b", "a\\u2066b"},
+    {"Newline", "a\nb", "a\\nb"},
+    {"Escape", "a\x1b[2J", "a\\x1b[2J"},
+    {"C1", "a\xC2\x85", "a\\u0085"},
+    {"NonCharacterFFFE", "a\xEF\xBF\xBE", "a\\ufffe"},
+    {"NonCharacterFDD0", "a\xEF\xB7\x90", "a\\ufdd0"},
+    {"NonCharacterPlane16", "a\xF4\x8F\xBF\xBF", "a\\u10ffff"},
+    {"Markup", "<b>&'", "<b>&'"},
+    {"Long", std::string(255, 'n'), nullptr},
+};
+// clang-format on
+
+class ShownNames : public testing::TestWithParam<ShownNameCase> {};
+
+TEST_P(ShownNames, ReadsAsTheExportsEscapeIt)
+{
+    const ShownNameCase& c = GetParam();
+    const std::string shown = SCA_ShownName(c.in);
+    EXPECT_EQ(shown, c.shown ? std::string(c.shown) : c.in);
+    // Whatever the name, what is shown is well-formed text without a control
+    // or a direction mark.
+    for (std::size_t pos = 0; pos < shown.size();) {
+        char32_t cp = 0;
+        bool valid = false;
+        std::size_t n = SCA_Utf8Decode(std::string_view(shown).substr(pos), &cp, &valid);
+        ASSERT_TRUE(valid && n > 0) << shown;
+        EXPECT_FALSE(cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || SCA_IsHiddenFormatChar(cp)) << shown;
+        pos += n;
+    }
+    // A name without controls and marks reads as its export escape.
+    std::string exported;
+    SCA_AppendByteEscapes(exported, c.in);
+    if (shown.find("\\u") == std::string::npos && c.in.find_first_of("\n\x1b") == std::string::npos) {
+        EXPECT_EQ(shown, exported);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SCA_Escape, ShownNames, testing::ValuesIn(kShownNameCases),
+                         [](const testing::TestParamInfo<ShownNameCase>& info) { return info.param.name; });
+
+TEST(SCA_Escape, NoTwoShownNamesReadAlike)
+{
+    std::set<std::string> seen;
+    for (const ShownNameCase& c : kShownNameCases)
+        EXPECT_TRUE(seen.insert(SCA_ShownName(c.in)).second) << c.name;
+    std::string page;
+    SCA_AppendHtmlShownName(page, "<caf\xE9\xE2\x80\xAE>");
+    EXPECT_EQ(page, "&lt;caf\\xe9\\u202e&gt;");
 }
 
 } // namespace

@@ -54,7 +54,8 @@ try {
         const filtered = await caption();
         expect(filtered.endsWith(' - 1 Duplicate Files Set - Filter Active'), `the filtered view is "${filtered}"`);
         const shown = await page.locator('table.dup_sets tr a').allTextContents();
-        expect(shown.length === 1 && shown[0].includes('photo.\ufffd'),
+        // The set's path reads its bytes as the exports escape them.
+        expect(shown.length === 1 && shown[0].includes('photo.\\xe9'),
                `the filter shows ${JSON.stringify(shown)} of ${all}`);
         expect(await row.locator('input[name=filters]').isChecked(), 'the category is not ticked after the filter');
         await shot('filter_not_utf8');

@@ -787,6 +787,31 @@ TEST_F(WebReportsTest, OneSetsOriginalAndActionAndTheirTokens)
               std::string::npos);
 }
 
+// Where the user picks the original, each copy's path reads as the exports
+// write it: two names that differ in one byte that is not UTF-8 read apart,
+// and a direction mark cannot show a name reordered.
+TEST_F(WebReportsTest, SetPageShowsEachNameAsTheExportsEscapeIt)
+{
+    StartServer();
+    const std::string content(2500, 'n');
+    WriteFile("names/caf\xe9.txt", content);
+    WriteFile("names/caf\xe8.txt", content);
+    WriteFile("names/invoice\xe2\x80\xae"
+              "fdp.exe",
+              content);
+    SCA_ULONG cid = AddCommand("Names Search", {Path("names").string()});
+    std::string rid = Search(cid);
+    ASSERT_FALSE(rid.empty());
+    std::string view = Get("view_report?rid=" + rid + "&rm=0").body;
+    std::string setId = Match(view, "view_dup_set\\?rid=" + rid + "&rm=0&id=([0-9]+)'");
+    ASSERT_FALSE(setId.empty()) << view;
+    std::string set = Get("view_dup_set?rid=" + rid + "&rm=0&id=" + setId).body;
+    for (const char* shown : {"/caf\\xe9.txt<", "/caf\\xe8.txt<", "/invoice\\u202efdp.exe<"})
+        EXPECT_NE(set.find(shown), std::string::npos) << shown << "\n" << set;
+    EXPECT_EQ(set.find("\xEF\xBF\xBD"), std::string::npos);
+    EXPECT_EQ(set.find("\xE2\x80\xAE"), std::string::npos);
+}
+
 // --- Web tasks.
 
 struct SavedFormat {
