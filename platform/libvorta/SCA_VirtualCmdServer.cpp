@@ -243,7 +243,7 @@ void SCA_VirtualCmdServer::ReapEnded()
 bool SCA_VirtualCmdServer::MarkGreeted(Connection* conn)
 {
     std::lock_guard<std::mutex> lk(m_connLock);
-    return m_places.Greeted(&conn->seat);
+    return m_places.Greeted(&conn->seat, SCA_NetNowMs());
 }
 
 int SCA_VirtualCmdServer::AdmitLogin(SCA_NetServerAgent* agent, const char* account, int privileged, std::string* why)
