@@ -108,8 +108,9 @@ SCA_NetPlaces::Seat* SCA_NetPlaces::Victim(bool kept, bool known, SCA_UINT64 now
     SCA_UINT64 longestQuiet = 0;
     Seat* pastGrace = nullptr;
     SCA_UINT64 earliestGrace = 0;
-    // The newest, of a group never logged in before one that did; and of
-    // those owing an answer.
+    // The newest, of a group never logged in before one that did: of the
+    // handshakes whose peer owes an answer, of the others, of the greeted
+    // ones owing an answer, of the others.
     struct Newest {
         Seat* seat = nullptr;
         bool known = true;
@@ -120,7 +121,7 @@ SCA_NetPlaces::Seat* SCA_NetPlaces::Victim(bool kept, bool known, SCA_UINT64 now
                 known = groupKnown;
             }
         }
-    } newest, newestIdle;
+    } idleHandshake, handshake, idleGreeted, greeted;
     for (Seat* s : m_seats) {
         if (s->leaving)
             continue;
@@ -146,15 +147,20 @@ SCA_NetPlaces::Seat* SCA_NetPlaces::Victim(bool kept, bool known, SCA_UINT64 now
             pastGrace = s;
             earliestGrace = graceFrom;
         }
-        newest.Take(s, groupKnown);
-        if (traffic.owedMs >= kIdleMs)
-            newestIdle.Take(s, groupKnown);
+        const bool idle = traffic.owedMs >= kIdleMs;
+        if (s->greeted)
+            (idle ? idleGreeted : greeted).Take(s, groupKnown);
+        else
+            (idle ? idleHandshake : handshake).Take(s, groupKnown);
     }
     if (unfinished)
         return unfinished;
     if (pastGrace)
         return pastGrace;
-    return newestIdle.seat ? newestIdle.seat : newest.seat;
+    for (const Newest* n : {&idleHandshake, &handshake, &idleGreeted, &greeted})
+        if (n->seat)
+            return n->seat;
+    return nullptr;
 }
 
 SCA_NetPlaces::Seat* SCA_NetPlaces::Oldest(Place place, bool ungreeted, bool unknownOnly, const Seat* except) const

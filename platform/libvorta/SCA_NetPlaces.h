@@ -18,12 +18,12 @@
 //     group that never logged in has kHandshakeGraceMs from its connect to
 //     greet, of one that did kKnownGraceMs; a greeted connection of a group
 //     that never logged in has kGreetedGraceMs from its greeting to log in;
-//  4. while every one left is within its grace, the newest of those whose
-//     peer owes the server an answer since kIdleMs (it has not answered
-//     what the server sent last), else the newest, those of groups that
-//     logged in before last: handshakes left idle and connections that greet
-//     and then idle replace only each other, never a client that came
-//     before them, nor one whose handshake goes on.
+//  4. while every one left is within its grace, the newest, a handshake
+//     before a greeted one, and of each those whose peer owes the server an
+//     answer since kIdleMs (it has not answered what the server sent last)
+//     first, those of groups that logged in before last: handshakes left
+//     idle and connections that greet and then idle replace only each other,
+//     never a client that greeted, nor one that came before them.
 // A greeted connection of a group that logged in before never gives way,
 // nor one logged in. A newcomer that may take a kept place takes one: when
 // the connection that gave way held a place of the general share, the
