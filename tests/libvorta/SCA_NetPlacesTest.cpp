@@ -240,8 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
         FloodOrderCase{"HandshakesFromNewAddresses", 300, 1, false, false, 300, true, false, false, 10, 50},
         // A client that greeted and owes its login goes after every idle
         // handshake, whenever they came.
-        FloodOrderCase{"HandshakesFromNewAddressesClientGreeted", 300, 1, false, false, 300, true, true, false, 10,
-                       50},
+        FloodOrderCase{"HandshakesFromNewAddressesClientGreeted", 300, 1, false, false, 300, true, true, false, 10, 50},
         // As many a second as the places outlast the grace of a handshake:
         // past it, the client goes in its turn, after every older one.
         FloodOrderCase{"HandshakesFromNewAddressesSlowly", 300, 1, false, false, 300, true, false, false, 200, 4},
