@@ -114,14 +114,17 @@ SCA_NetPlaces::Seat* SCA_NetPlaces::Victim(bool kept, bool known, SCA_UINT64 now
     struct Newest {
         Seat* seat = nullptr;
         bool known = true;
+        bool oldest = false;
         void Take(Seat* s, bool groupKnown)
         {
-            if (!seat || (known && !groupKnown) || (known == groupKnown && s->openedMs >= seat->openedMs)) {
+            if (!seat || (known && !groupKnown) ||
+                (known == groupKnown && (oldest ? s->openedMs < seat->openedMs : s->openedMs >= seat->openedMs))) {
                 seat = s;
                 known = groupKnown;
             }
         }
     } idleHandshake, handshake, idleGreeted, greeted;
+    idleHandshake.oldest = true;
     for (Seat* s : m_seats) {
         if (s->leaving)
             continue;
@@ -147,7 +150,8 @@ SCA_NetPlaces::Seat* SCA_NetPlaces::Victim(bool kept, bool known, SCA_UINT64 now
             pastGrace = s;
             earliestGrace = graceFrom;
         }
-        const bool idle = traffic.owedMs >= kIdleMs;
+        // A handshake that ended owes the greeting that follows it at once.
+        const bool idle = s->greeted ? traffic.owedMs >= kIdleMs : s->shookHandsMs && since(s->shookHandsMs) >= kIdleMs;
         if (s->greeted)
             (idle ? idleGreeted : greeted).Take(s, groupKnown);
         else
@@ -261,6 +265,12 @@ SCA_NetPlaces::Admission SCA_NetPlaces::Admit(Seat* seat, SCA_UINT64 nowMs)
     seat->keptUnknown = keptUnknown;
     m_seats.push_back(seat);
     return place == Place::None ? Admission::Busy : Admission::Placed;
+}
+
+void SCA_NetPlaces::ShookHands(Seat* seat, SCA_UINT64 nowMs)
+{
+    if (!seat->shookHandsMs)
+        seat->shookHandsMs = nowMs ? nowMs : 1;
 }
 
 bool SCA_NetPlaces::Greeted(Seat* seat, SCA_UINT64 nowMs)

@@ -18,12 +18,13 @@
 //     group that never logged in has kHandshakeGraceMs from its connect to
 //     greet, of one that did kKnownGraceMs; a greeted connection of a group
 //     that never logged in has kGreetedGraceMs from its greeting to log in;
-//  4. while every one left is within its grace, the newest, a handshake
-//     before a greeted one, and of each those whose peer owes the server an
-//     answer since kIdleMs (it has not answered what the server sent last)
-//     first, those of groups that logged in before last: handshakes left
-//     idle and connections that greet and then idle replace only each other,
-//     never a client that greeted, nor one that came before them.
+//  4. while every one left is within its grace: the oldest handshake that
+//     ended kIdleMs ago without its greeting (a client greets as its
+//     handshake ends); else the newest, a handshake before a greeted one, a
+//     greeted one whose peer owes the server an answer since kIdleMs first;
+//     those of groups that logged in before last. Handshakes left idle and
+//     connections that greet and then idle replace only each other, never a
+//     client that greeted, nor one whose handshake goes on.
 // A greeted connection of a group that logged in before never gives way,
 // nor one logged in. A newcomer that may take a kept place takes one: when
 // the connection that gave way held a place of the general share, the
@@ -77,6 +78,8 @@ public:
         Place place = Place::None;
         // A kept place taken by a group that had never logged in.
         bool keptUnknown = false;
+        // Past its TLS handshake since when (0: not yet).
+        SCA_UINT64 shookHandsMs = 0;
         // Past its TLS handshake and greeting, and since when.
         bool greeted = false;
         SCA_UINT64 greetedMs = 0;
@@ -131,6 +134,8 @@ public:
     // A new connection, its seat filled as told above. Unless refused, the
     // seat is listed until Remove.
     Admission Admit(Seat* seat, SCA_UINT64 nowMs);
+    // The seat is past its TLS handshake.
+    void ShookHands(Seat* seat, SCA_UINT64 nowMs);
     // The seat is past its greeting; false when it was closed for another
     // meanwhile.
     bool Greeted(Seat* seat, SCA_UINT64 nowMs);

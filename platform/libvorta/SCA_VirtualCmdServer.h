@@ -160,6 +160,8 @@ private:
     // Accepts one waiting connection and gives it its place and thread, or
     // closes it; false when none was waiting (or the server stops).
     bool AcceptOne();
+    // The connection past its TLS handshake.
+    void MarkShookHands(Connection* conn);
     // The connection past its greeting; false when it was closed meanwhile.
     bool MarkGreeted(Connection* conn);
     // Moves the connection between the places before and after login as its

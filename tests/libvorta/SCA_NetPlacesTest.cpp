@@ -78,7 +78,11 @@ public:
     // The seat's peer answers the server's every flight: it is never quiet;
     // or its handshake ended at once and it has been idle since.
     void Answering(Seat* s) { m_answering[s] = true; }
-    void ShookHands(Seat* s) { m_shaken[s] = true; }
+    void ShookHands(Seat* s)
+    {
+        m_shaken[s] = true;
+        m_places.ShookHands(s, m_now);
+    }
     // A seat greets, logs in (and counts as privileged), or ends.
     void Greet(Seat* s) { EXPECT_TRUE(m_places.Greeted(s, m_now)) << s->group; }
     void LogIn(Seat* s, SCA_UINT64 nowMs)
