@@ -5,8 +5,8 @@
 // Floods (RunFloodAttacks): new connections at a fixed rate from ever other
 // source addresses, each silent from its connect on, or sending the first
 // byte of a TLS record and nothing more, or the start of a TLS hello it
-// never finishes, or silent after its greeting, and held until the server
-// closes it. The sources rotate over a thousand loopback addresses (each
+// never finishes, or silent after its handshake, or silent after its
+// greeting, and held until the server closes it. The sources rotate over a thousand loopback addresses (each
 // seen again every few seconds), over seven, over the addresses of one IPv6
 // /64; or each connection comes from an address the server never saw (a
 // range of 127.64.0.0/10 of its own per shape), or from a new /64 of one
@@ -182,6 +182,15 @@ void RunFloodAttacks(pid_t pid, int port, const fs::path& clientHome, int second
          Opening::OneByte, true},
         {"300 a second from one IPv6 /48, a new /64 each time, half a hello each", newSlash64s(24000), 300,
          Opening::HalfHello, true},
+        {"300 a second from never-seen addresses, handshakes ended, no greeting", newAddresses(600000), 300,
+         Opening::Handshake, false},
+        // Greeted and then idle until the login time ends.
+        {"2 a second from never-seen addresses, greeted", newAddresses(700000), 2, Opening::Greet, false},
+        {"5 a second from never-seen addresses, greeted", newAddresses(720000), 5, Opening::Greet, false},
+        {"10 a second from never-seen addresses, greeted", newAddresses(760000), 10, Opening::Greet, false},
+        {"2 a second from one IPv6 /48, a new /64 each time, greeted", newSlash64s(36000), 2, Opening::Greet, true},
+        {"5 a second from one IPv6 /48, a new /64 each time, greeted", newSlash64s(37000), 5, Opening::Greet, true},
+        {"10 a second from one IPv6 /48, a new /64 each time, greeted", newSlash64s(39000), 10, Opening::Greet, true},
     };
     // The floods hold thousands of sockets open and write to some the
     // server closed.

@@ -15,16 +15,23 @@ constexpr SCA_ULONG kBusySlack = 8;
 // A TLS record header: a peer that has sent less has begun no handshake.
 constexpr SCA_UINT64 kRecordHeaderBytes = 5;
 
-// The bytes the peer of a TCP socket has sent, as the kernel counts them
-// (whether or not they were read); 0 when it does not tell.
-SCA_UINT64 KernelPeerBytes(const SCA_NetPlaces::Seat& seat)
+// What the kernel counts of a TCP socket's traffic (see Traffic); nothing
+// sent either way when it does not tell.
+SCA_NetPlaces::Traffic KernelPeerTraffic(const SCA_NetPlaces::Seat& seat)
 {
+    SCA_NetPlaces::Traffic t;
     struct tcp_info info {};
     socklen_t len = sizeof(info);
     if (seat.fd < 0 || getsockopt(seat.fd, IPPROTO_TCP, TCP_INFO, &info, &len) != 0 ||
+        len < offsetof(struct tcp_info, tcpi_bytes_sent) + sizeof(info.tcpi_bytes_sent) ||
         len < offsetof(struct tcp_info, tcpi_bytes_received) + sizeof(info.tcpi_bytes_received))
-        return 0;
-    return info.tcpi_bytes_received;
+        return t;
+    t.bytes = info.tcpi_bytes_received;
+    t.quietMs = info.tcpi_last_data_recv;
+    t.answered = info.tcpi_bytes_sent > 0;
+    if (t.answered && info.tcpi_last_data_sent < info.tcpi_last_data_recv)
+        t.owedMs = info.tcpi_last_data_sent;
+    return t;
 }
 
 // How the places of a server divide.
@@ -58,8 +65,9 @@ struct SCA_NetPlaces::Census {
     SCA_ULONG peerPreLogin = 0;
 };
 
-SCA_NetPlaces::SCA_NetPlaces(const SCA_NetLimits& limits, PeerBytes peerBytes)
-    : m_limits(limits), m_peerBytes(peerBytes ? std::move(peerBytes) : PeerBytes(KernelPeerBytes)), m_history(limits)
+SCA_NetPlaces::SCA_NetPlaces(const SCA_NetLimits& limits, PeerTraffic peerTraffic)
+    : m_limits(limits), m_peerTraffic(peerTraffic ? std::move(peerTraffic) : PeerTraffic(KernelPeerTraffic)),
+      m_history(limits)
 {
 }
 
@@ -89,25 +97,74 @@ SCA_NetPlaces::Census SCA_NetPlaces::Count(const std::string& group, const Seat*
 bool SCA_NetPlaces::Begun(Seat* seat)
 {
     if (!seat->begun)
-        seat->begun = m_peerBytes(*seat) >= kRecordHeaderBytes;
+        seat->begun = m_peerTraffic(*seat).bytes >= kRecordHeaderBytes;
     return seat->begun;
 }
 
-SCA_NetPlaces::Seat* SCA_NetPlaces::Victim(bool kept, bool known)
+SCA_NetPlaces::Seat* SCA_NetPlaces::Victim(bool kept, bool known, SCA_UINT64 nowMs)
 {
-    Seat* oldest = nullptr;
+    auto since = [nowMs](SCA_UINT64 ms) { return nowMs > ms ? nowMs - ms : 0; };
+    Seat* unfinished = nullptr;
+    SCA_UINT64 longestQuiet = 0;
+    Seat* pastGrace = nullptr;
+    SCA_UINT64 earliestGrace = 0;
+    // The newest, of a group never logged in before one that did: of the
+    // handshakes whose peer owes an answer, of the others, of the greeted
+    // ones owing an answer, of the others.
+    struct Newest {
+        Seat* seat = nullptr;
+        bool known = true;
+        bool oldest = false;
+        void Take(Seat* s, bool groupKnown)
+        {
+            if (!seat || (known && !groupKnown) ||
+                (known == groupKnown && (oldest ? s->openedMs < seat->openedMs : s->openedMs >= seat->openedMs))) {
+                seat = s;
+                known = groupKnown;
+            }
+        }
+    } idleHandshake, handshake, idleGreeted, greeted;
+    idleHandshake.oldest = true;
     for (Seat* s : m_seats) {
-        if (s->leaving || s->greeted)
+        if (s->leaving)
             continue;
         bool mayTake = s->place == Place::General || (kept && s->place == Place::Kept && (known || s->keptUnknown));
         if (!mayTake)
             continue;
-        if (!oldest)
-            oldest = s;
-        if (!Begun(s))
+        const bool groupKnown = m_history.IsKnown(s->group);
+        if (s->greeted && groupKnown)
+            continue;
+        // The seats are listed in the order they came: the first silent one
+        // is the oldest.
+        if (!s->greeted && since(s->openedMs) >= kQuietMs && !Begun(s))
             return s;
+        const Traffic traffic = m_peerTraffic(*s);
+        if (!groupKnown && !s->greeted && !traffic.answered && traffic.quietMs >= kQuietMs &&
+            traffic.quietMs > longestQuiet) {
+            unfinished = s;
+            longestQuiet = traffic.quietMs;
+        }
+        const SCA_UINT64 graceFrom = s->greeted ? s->greetedMs : s->openedMs;
+        const SCA_UINT64 grace = s->greeted ? kGreetedGraceMs : groupKnown ? kKnownGraceMs : kHandshakeGraceMs;
+        if (since(graceFrom) >= grace && (!pastGrace || graceFrom < earliestGrace)) {
+            pastGrace = s;
+            earliestGrace = graceFrom;
+        }
+        // A handshake that ended owes the greeting that follows it at once.
+        const bool idle = s->greeted ? traffic.owedMs >= kIdleMs : s->shookHandsMs && since(s->shookHandsMs) >= kIdleMs;
+        if (s->greeted)
+            (idle ? idleGreeted : greeted).Take(s, groupKnown);
+        else
+            (idle ? idleHandshake : handshake).Take(s, groupKnown);
     }
-    return oldest;
+    if (unfinished)
+        return unfinished;
+    if (pastGrace)
+        return pastGrace;
+    for (const Newest* n : {&idleHandshake, &handshake, &idleGreeted, &greeted})
+        if (n->seat)
+            return n->seat;
+    return nullptr;
 }
 
 SCA_NetPlaces::Seat* SCA_NetPlaces::Oldest(Place place, bool ungreeted, bool unknownOnly, const Seat* except) const
@@ -160,10 +217,9 @@ SCA_NetPlaces::Place SCA_NetPlaces::FindPlace(const std::string& group, SCA_UINT
         *keptUnknown = !known;
         return Place::Kept;
     }
-    // Full: a connection that has not greeted gives way, by age over every
-    // place the newcomer may take, those whose peer has not begun first. A
-    // client that greeted is never pushed out before its login.
-    Seat* victim = Victim(kept, known);
+    // Full: a connection that has not logged in gives way, in the order told
+    // in the header, over every place the newcomer may take.
+    Seat* victim = Victim(kept, known, nowMs);
     if (!victim)
         return Place::None;
     Place freed = victim->place;
@@ -211,11 +267,18 @@ SCA_NetPlaces::Admission SCA_NetPlaces::Admit(Seat* seat, SCA_UINT64 nowMs)
     return place == Place::None ? Admission::Busy : Admission::Placed;
 }
 
-bool SCA_NetPlaces::Greeted(Seat* seat)
+void SCA_NetPlaces::ShookHands(Seat* seat, SCA_UINT64 nowMs)
+{
+    if (!seat->shookHandsMs)
+        seat->shookHandsMs = nowMs ? nowMs : 1;
+}
+
+bool SCA_NetPlaces::Greeted(Seat* seat, SCA_UINT64 nowMs)
 {
     if (seat->evicted.load(std::memory_order_acquire))
         return false;
     seat->greeted = true;
+    seat->greetedMs = nowMs;
     return true;
 }
 

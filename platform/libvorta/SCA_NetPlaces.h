@@ -5,12 +5,28 @@
 // SCA_VirtualCmdServer.h; the numbers are those of SCA_NetLimits).
 //
 // When every place a newcomer may take is held, a connection that has not
-// greeted gives way, never one that has. Of those, first the oldest whose
-// peer has not begun a TLS handshake (has not sent a whole record header:
-// nothing, or a byte or so; a client sends its hello with its connect),
-// then the oldest of all. Both go by age over the general share and the
-// kept places the newcomer may take alike, so a flood replaces itself
-// wherever it sits. A newcomer that may take a kept place takes one: when
+// logged in gives way, in this order, over the general share and the kept
+// places the newcomer may take alike, so a flood replaces itself wherever
+// it sits:
+//  1. the oldest whose peer has begun no TLS handshake (has not sent a whole
+//     record header) kQuietMs after its connect: a client sends its hello
+//     with its connect;
+//  2. of a group that never logged in, a hello left unfinished: the server
+//     has sent nothing and the peer has been quiet kQuietMs, the quietest
+//     first;
+//  3. one past its grace, the one whose grace began first: a handshake of a
+//     group that never logged in has kHandshakeGraceMs from its connect to
+//     greet, of one that did kKnownGraceMs; a greeted connection of a group
+//     that never logged in has kGreetedGraceMs from its greeting to log in;
+//  4. while every one left is within its grace: the oldest handshake that
+//     ended kIdleMs ago without its greeting (a client greets as its
+//     handshake ends); else the newest, a handshake before a greeted one, a
+//     greeted one whose peer owes the server an answer since kIdleMs first;
+//     those of groups that logged in before last. Handshakes left idle and
+//     connections that greet and then idle replace only each other, never a
+//     client that greeted, nor one whose handshake goes on.
+// A greeted connection of a group that logged in before never gives way,
+// nor one logged in. A newcomer that may take a kept place takes one: when
 // the connection that gave way held a place of the general share, the
 // oldest not greeted of the newcomer's kind moves there from its kept
 // place, so the kept places hold the newest of their kind and a flood of
@@ -62,8 +78,11 @@ public:
         Place place = Place::None;
         // A kept place taken by a group that had never logged in.
         bool keptUnknown = false;
-        // Past its TLS handshake and greeting.
+        // Past its TLS handshake since when (0: not yet).
+        SCA_UINT64 shookHandsMs = 0;
+        // Past its TLS handshake and greeting, and since when.
         bool greeted = false;
+        SCA_UINT64 greetedMs = 0;
         // Its peer has begun a handshake (once seen, for good).
         bool begun = false;
         bool everLoggedIn = false;
@@ -76,11 +95,31 @@ public:
         std::atomic<bool> evicted{false};
     };
 
-    // What the kernel counts of the bytes a seat's peer sent; tests give
-    // their own.
-    using PeerBytes = std::function<SCA_UINT64(const Seat&)>;
+    // A peer's quiet before its unfinished hello gives way, the time it may
+    // owe an answer before it counts as idle, the time to greet after its
+    // connect of a group that never logged in, and of one that did, and the
+    // time to log in after its greeting of a group that never logged in.
+    static constexpr SCA_UINT64 kQuietMs = 100;
+    static constexpr SCA_UINT64 kIdleMs = 20;
+    static constexpr SCA_UINT64 kHandshakeGraceMs = 600;
+    static constexpr SCA_UINT64 kKnownGraceMs = 2000;
+    static constexpr SCA_UINT64 kGreetedGraceMs = 2000;
 
-    explicit SCA_NetPlaces(const SCA_NetLimits& limits, PeerBytes peerBytes = nullptr);
+    // What the kernel tells of a seat's traffic: the bytes its peer sent
+    // (whether or not they were read), how long ago the peer's last bytes
+    // came, whether the server has sent anything, and for how long the peer
+    // has owed an answer (the server's last bytes came after the peer's;
+    // 0 when not).
+    struct Traffic {
+        SCA_UINT64 bytes = 0;
+        SCA_UINT64 quietMs = 0;
+        bool answered = false;
+        SCA_UINT64 owedMs = 0;
+    };
+    // Tests give their own.
+    using PeerTraffic = std::function<Traffic(const Seat&)>;
+
+    explicit SCA_NetPlaces(const SCA_NetLimits& limits, PeerTraffic peerTraffic = nullptr);
 
     enum class Admission {
         // Closed at once: over its group's or its site's rate of new
@@ -95,9 +134,11 @@ public:
     // A new connection, its seat filled as told above. Unless refused, the
     // seat is listed until Remove.
     Admission Admit(Seat* seat, SCA_UINT64 nowMs);
+    // The seat is past its TLS handshake.
+    void ShookHands(Seat* seat, SCA_UINT64 nowMs);
     // The seat is past its greeting; false when it was closed for another
     // meanwhile.
-    bool Greeted(Seat* seat);
+    bool Greeted(Seat* seat, SCA_UINT64 nowMs);
     // The login of a connection, before it is accepted: 1 when it may be
     // logged in as account (counted from now on); 0, with why, when the
     // account already holds its connections, or a user who may not manage
@@ -128,10 +169,10 @@ private:
     Place FindPlace(const std::string& group, SCA_UINT64 nowMs, bool* keptUnknown);
     // Whether the seat's peer has begun a TLS handshake.
     bool Begun(Seat* seat);
-    // Of the seats not greeted in the general share and, when kept, in the
-    // kept places a newcomer of that kind may take: the oldest not begun,
-    // else the oldest.
-    Seat* Victim(bool kept, bool known);
+    // Of the seats not logged in in the general share and, when kept, in the
+    // kept places a newcomer of that kind may take, the one that gives way
+    // (the order above); null when none may.
+    Seat* Victim(bool kept, bool known, SCA_UINT64 nowMs);
     // The oldest seat holding that place: only one not greeted when
     // ungreeted, only one of a group never logged in when unknownOnly.
     Seat* Oldest(Place place, bool ungreeted, bool unknownOnly, const Seat* except) const;
@@ -141,7 +182,7 @@ private:
     static bool LogThisTime(SCA_UINT64* counter);
 
     SCA_NetLimits m_limits;
-    PeerBytes m_peerBytes;
+    PeerTraffic m_peerTraffic;
     SCA_NetPeerHistory m_history;
     std::list<Seat*> m_seats;
     // Connections closed for others, refused for the rate of their group or

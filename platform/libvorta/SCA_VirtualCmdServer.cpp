@@ -240,10 +240,16 @@ void SCA_VirtualCmdServer::ReapEnded()
     }
 }
 
+void SCA_VirtualCmdServer::MarkShookHands(Connection* conn)
+{
+    std::lock_guard<std::mutex> lk(m_connLock);
+    m_places.ShookHands(&conn->seat, SCA_NetNowMs());
+}
+
 bool SCA_VirtualCmdServer::MarkGreeted(Connection* conn)
 {
     std::lock_guard<std::mutex> lk(m_connLock);
-    return m_places.Greeted(&conn->seat);
+    return m_places.Greeted(&conn->seat, SCA_NetNowMs());
 }
 
 int SCA_VirtualCmdServer::AdmitLogin(SCA_NetServerAgent* agent, const char* account, int privileged, std::string* why)
@@ -419,6 +425,7 @@ SCA_NetLink* SCA_VirtualCmdServer::Greet(Connection* conn, std::string* why)
             *why = "TLS handshake failed (" + ErrorText(code) + ")";
         return nullptr;
     }
+    MarkShookHands(conn);
     conn->transport = new SCA_NetTransport(link);
     SCA_NetFrame frame;
     SCA_ULONG helloMs = helloLeft();

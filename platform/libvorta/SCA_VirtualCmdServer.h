@@ -29,12 +29,14 @@
 // groups not seen in a flood: groups whose connections logged in before, and,
 // up to a part of them, groups none of whose connections lately ended
 // without logging in; each takes one kept place while it holds no other.
-// When every place a newcomer may take is held, a connection still in its TLS
-// handshake or greeting gives way: the oldest whose peer has not begun a
-// handshake, else the oldest, over the general share and the kept places
-// alike, so that a flood replaces itself; a connection past its greeting is
-// never closed for a newcomer, so a client that greeted has the whole login
-// time to log in. Logged-in connections are capped per account and,
+// When every place a newcomer may take is held, a connection that has not
+// logged in gives way, over the general share and the kept places alike, so
+// that a flood replaces itself: a silent one first, then a handshake whose
+// peer went quiet, then one past its grace (a greeted connection of a group
+// that never logged in has a short grace to log in), and while every one is
+// within its grace the newest (the order is told in SCA_NetPlaces.h); a
+// greeted connection of a group that logged in before is never closed for a
+// newcomer. Logged-in connections are capped per account and,
 // for users who may not manage users, per address group; those users never
 // take the kept places either, so the server's account and those who manage
 // users find a place (AdmitLogin).
@@ -158,6 +160,8 @@ private:
     // Accepts one waiting connection and gives it its place and thread, or
     // closes it; false when none was waiting (or the server stops).
     bool AcceptOne();
+    // The connection past its TLS handshake.
+    void MarkShookHands(Connection* conn);
     // The connection past its greeting; false when it was closed meanwhile.
     bool MarkGreeted(Connection* conn);
     // Moves the connection between the places before and after login as its

@@ -27,9 +27,9 @@ class PacedFlood {
 public:
     // How a connection opens: silent from its connect on; the first byte of
     // a TLS record and nothing more; the header of a TLS record and the
-    // start of a hello it never finishes; or a whole TLS handshake and the
-    // greeting, then silent.
-    enum class Opening { Silent, OneByte, HalfHello, Greet };
+    // start of a hello it never finishes; a whole TLS handshake, then
+    // silent; or the handshake and the greeting, then silent.
+    enum class Opening { Silent, OneByte, HalfHello, Handshake, Greet };
 
     PacedFlood(int port, std::function<std::string(long)> sourceOf, int perSecond, Opening opening,
                int holdSeconds = 30)
@@ -119,14 +119,16 @@ private:
             (void)!send(fd, kHalf, sizeof(kHalf), MSG_NOSIGNAL);
         }
         SSL* ssl = nullptr;
-        if (m_opening == Opening::Greet && !Greet(fd, &ssl)) {
+        if ((m_opening == Opening::Greet || m_opening == Opening::Handshake) &&
+            !Greet(fd, &ssl, m_opening == Opening::Greet)) {
             close(fd);
             return {-1, nullptr, {}};
         }
         return {fd, ssl, Clock::now()};
     }
 
-    bool Greet(int fd, SSL** out)
+    // The TLS handshake, and the greeting when greet.
+    bool Greet(int fd, SSL** out, bool greet)
     {
         timeval tv{2, 0};
         setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
@@ -137,7 +139,8 @@ private:
         SCA_NetPutFrameHeader(hello, SCA_NET_HELLO, 0, 16);
         hello[SCA_NET_HEADER_SIZE] = 1;
         hello[SCA_NET_HEADER_SIZE + 8] = 1;
-        if (SSL_connect(ssl) == 1 && SSL_write(ssl, hello, sizeof(hello)) == static_cast<int>(sizeof(hello))) {
+        if (SSL_connect(ssl) == 1 &&
+            (!greet || SSL_write(ssl, hello, sizeof(hello)) == static_cast<int>(sizeof(hello)))) {
             *out = ssl;
             return true;
         }

@@ -31,17 +31,34 @@ SCA_NetLimits SmallLimits()
 
 // The places of a server whose connections are seats the test makes: each
 // arrives at a time the test gives, its peer having sent the bytes the test
-// says. A seat closed for a newcomer ends as its connection would.
+// says and then gone quiet, unless the test says it goes on answering (a
+// client whose handshake is under way). A seat closed for a newcomer ends as
+// its connection would.
 class PlacesOfSeats {
 public:
     explicit PlacesOfSeats(const SCA_NetLimits& limits)
-        : m_places(limits, [this](const Seat& s) { return m_bytes.at(&s); })
+        : m_places(limits, [this](const Seat& s) {
+              SCA_NetPlaces::Traffic t;
+              t.bytes = m_bytes.at(&s);
+              if (s.greeted || m_shaken.count(&s)) {
+                  // Idle since the server's welcome, or its handshake's end.
+                  SCA_UINT64 since = s.greeted ? s.greetedMs : s.openedMs;
+                  t.answered = true;
+                  t.quietMs = t.owedMs = m_now - since;
+              } else if (m_answering.count(&s)) {
+                  t.answered = true;
+              } else {
+                  t.quietMs = m_now - s.openedMs;
+              }
+              return t;
+          })
     {
     }
 
     Seat* Arrive(const std::string& group, SCA_UINT64 bytes, SCA_UINT64 nowMs, Admission* admission = nullptr,
                  const std::string& site = "")
     {
+        m_now = nowMs;
         Seat& s = m_seats.emplace_back();
         s.peer = group;
         s.group = group;
@@ -58,8 +75,16 @@ public:
         EndEvicted(nowMs);
         return &s;
     }
+    // The seat's peer answers the server's every flight: it is never quiet;
+    // or its handshake ended at once and it has been idle since.
+    void Answering(Seat* s) { m_answering[s] = true; }
+    void ShookHands(Seat* s)
+    {
+        m_shaken[s] = true;
+        m_places.ShookHands(s, m_now);
+    }
     // A seat greets, logs in (and counts as privileged), or ends.
-    void Greet(Seat* s) { EXPECT_TRUE(m_places.Greeted(s)) << s->group; }
+    void Greet(Seat* s) { EXPECT_TRUE(m_places.Greeted(s, m_now)) << s->group; }
     void LogIn(Seat* s, SCA_UINT64 nowMs)
     {
         std::string why;
@@ -95,7 +120,10 @@ private:
     pelmr_test::LockedCatcher m_log;
     std::list<Seat> m_seats;
     std::map<const Seat*, SCA_UINT64> m_bytes;
+    std::map<const Seat*, bool> m_answering;
+    std::map<const Seat*, bool> m_shaken;
     std::map<const Seat*, bool> m_ended;
+    SCA_UINT64 m_now = 0;
     SCA_NetPlaces m_places;
 };
 
@@ -104,26 +132,33 @@ std::string NewGroup(int n)
     return "10.1." + std::to_string(n / 256) + "." + std::to_string(n % 256);
 }
 
-// A flood of new connections, one every 10 ms, once every place is held; a
+// A flood of new connections, one every step, once every place is held; a
 // client comes among them. How many of the flood's newcomers after the
-// client it outlasts, of 60: the client gives way only when it is the
+// client it outlasts, of 50: the client gives way only when it is the
 // connection the order names.
 struct FloodOrderCase {
     const char* name;
     // What each of the flood's peers has sent: nothing, one byte, a record
-    // header and some of a hello.
+    // header and some of a hello; or whether each ends its handshake (1), or
+    // ends it and greets (2), and idles then.
     SCA_UINT64 floodBytes;
+    int floodEnds;
     // The flood's groups were seen in a flood before (each had a connection
     // end without logging in), or were never seen.
     bool floodSeen;
     // Another group never seen, whose hello has not come either, holds the
     // kept place such groups may take when the client comes.
     bool keptHeld;
-    // What the client's peer has sent, and whether its group logged in
-    // before.
+    // What the client's peer has sent, whether its handshake is under way
+    // (it answers every flight) or it has greeted, and whether its group
+    // logged in before.
     SCA_UINT64 clientBytes;
+    bool clientAnswers;
+    bool clientGreets;
     bool clientKnown;
-    // Newcomers the client outlasts; 60 for all of them.
+    // Milliseconds between newcomers.
+    SCA_UINT64 stepMs;
+    // Newcomers the client outlasts; 50 for all of them.
     int outlasts;
 };
 
@@ -153,18 +188,30 @@ TEST_P(NetPlacesFlood, AClientGivesWayOnlyInItsTurn)
             places.End(places.Arrive(NewGroup(i), c.floodBytes, now), now);
     }
     int next = 0;
-    auto floodGroup = [&] { return NewGroup(next++); };
-    for (int i = 0; i < 20; ++i)
-        places.Arrive(floodGroup(), c.floodBytes, now += 10);
-    if (c.keptHeld) {
-        ASSERT_EQ(places.Arrive("198.51.100.9", 0, now += 10)->place, Place::Kept);
-    }
     Admission admission;
-    Seat* seat = places.Arrive(client, c.clientBytes, now += 10, &admission);
+    auto flood = [&] {
+        Seat* s = places.Arrive(NewGroup(next++), c.floodBytes, now += c.stepMs, &admission);
+        if (c.floodEnds && admission == Admission::Placed && !s->evicted.load()) {
+            if (c.floodEnds == 1)
+                places.ShookHands(s);
+            else
+                places.Greet(s);
+        }
+    };
+    for (int i = 0; i < 20; ++i)
+        flood();
+    if (c.keptHeld) {
+        ASSERT_EQ(places.Arrive("198.51.100.9", 0, now += c.stepMs)->place, Place::Kept);
+    }
+    Seat* seat = places.Arrive(client, c.clientBytes, now += c.stepMs, &admission);
     ASSERT_EQ(admission, Admission::Placed);
+    if (c.clientAnswers)
+        places.Answering(seat);
+    if (c.clientGreets)
+        places.Greet(seat);
     int outlasted = 0;
-    for (; outlasted < 60 && !seat->evicted.load(); ++outlasted) {
-        places.Arrive(floodGroup(), c.floodBytes, now += 10, &admission);
+    for (; outlasted < 50 && !seat->evicted.load(); ++outlasted) {
+        flood();
         EXPECT_EQ(admission, Admission::Placed) << "a newcomer found no connection to give way";
     }
     if (seat->evicted.load())
@@ -177,40 +224,62 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // Sockets that never begin a handshake replace only each other,
         // wherever they sit: a client whose hello came is never reached.
-        FloodOrderCase{"SilentFromNewAddresses", 0, false, false, 300, false, 60},
-        FloodOrderCase{"OneByteFromNewAddresses", 1, false, false, 300, false, 60},
-        FloodOrderCase{"FourBytesFromNewAddresses", 4, false, false, 300, false, 60},
-        // A flood whose hellos have begun goes by age over the general share
-        // and the kept place alike: the client holds one of the 5 places a
-        // new group may take, and gives way when it is the oldest, after 4
-        // newer ones came.
-        FloodOrderCase{"HalfHellosFromNewAddresses", 300, false, false, 300, false, 4},
-        // A client whose hello has not come yet is among the first to go
-        // under such a flood.
-        FloodOrderCase{"HalfHellosFromNewAddressesClientNotBegun", 300, false, false, 0, false, 0},
+        FloodOrderCase{"SilentFromNewAddresses", 0, 0, false, false, 300, true, false, false, 10, 50},
+        FloodOrderCase{"OneByteFromNewAddresses", 1, 0, false, false, 300, true, false, false, 10, 50},
+        FloodOrderCase{"FourBytesFromNewAddresses", 4, 0, false, false, 300, true, false, false, 10, 50},
+        // Half hellos from groups never seen replace each other once quiet:
+        // a client whose handshake is under way is never reached, one whose
+        // peer went as quiet as theirs goes in its turn among them.
+        FloodOrderCase{"HalfHellosFromNewAddresses", 300, 0, false, false, 300, true, false, false, 10, 50},
+        FloodOrderCase{"HalfHellosFromNewAddressesClientQuiet", 300, 0, false, false, 300, false, false, false, 10, 9},
+        // A client whose hello has not come yet goes once it is as old as a
+        // silent connection may be.
+        FloodOrderCase{"HalfHellosFromNewAddressesClientNotBegun", 300, 0, false, false, 0, false, false, false, 10, 9},
         // A group that logged in before keeps a kept place of its own.
-        FloodOrderCase{"HalfHellosFromNewAddressesKnownClient", 300, false, false, 300, true, 60},
+        FloodOrderCase{"HalfHellosFromNewAddressesKnownClient", 300, 0, false, false, 300, false, false, true, 10, 50},
+        // Handshakes that end and then idle, from groups never seen, replace
+        // each other past their grace, and while all are within it the
+        // newest idle one goes: never a client whose handshake goes on, nor
+        // one that came before them.
+        FloodOrderCase{"HandshakesFromNewAddresses", 300, 1, false, false, 300, true, false, false, 10, 50},
+        // A client that greeted and owes its login goes after every idle
+        // handshake, whenever they came.
+        FloodOrderCase{"HandshakesFromNewAddressesClientGreeted", 300, 1, false, false, 300, true, true, false, 10, 50},
+        // As many a second as the places outlast the grace of a handshake:
+        // past it, the client goes in its turn, after every older one.
+        FloodOrderCase{"HandshakesFromNewAddressesSlowly", 300, 1, false, false, 300, true, false, false, 200, 4},
+        // Handshakes that end and greet and then idle, from groups never
+        // seen, as many a second as the places outlast their grace: a
+        // client that greeted has its grace to log in (four newcomers, 2 s)
+        // and then goes as the oldest past it.
+        FloodOrderCase{"GreetedFromNewAddresses", 300, 2, false, false, 300, true, true, false, 500, 4},
+        // One that logged in before never gives way once it greeted.
+        FloodOrderCase{"GreetedFromNewAddressesKnownClient", 300, 2, false, false, 300, true, true, true, 500, 50},
         // The flood of groups seen in a flood only replaces itself in the
         // general share; the client's slow handshake (not begun yet) keeps
         // its kept place, also when it came while another new group held
         // it: the older of the two moves to the general share.
-        FloodOrderCase{"SilentFromSeenAddressesClientNotBegun", 0, true, false, 0, false, 60},
-        FloodOrderCase{"HalfHellosFromSeenAddressesClientNotBegun", 300, true, false, 0, false, 60},
-        FloodOrderCase{"SilentFromSeenAddressesKeptPlaceHeldClientNotBegun", 0, true, true, 0, false, 60},
-        FloodOrderCase{"HalfHellosFromSeenAddressesKeptPlaceHeldClientNotBegun", 300, true, true, 0, false, 60}),
+        FloodOrderCase{"SilentFromSeenAddressesClientNotBegun", 0, 0, true, false, 0, false, false, false, 10, 50},
+        FloodOrderCase{"HalfHellosFromSeenAddressesClientNotBegun", 300, 0, true, false, 0, false, false, false, 10,
+                       50},
+        FloodOrderCase{"SilentFromSeenAddressesKeptPlaceHeldClientNotBegun", 0, 0, true, true, 0, false, false, false,
+                       10, 50},
+        FloodOrderCase{"HalfHellosFromSeenAddressesKeptPlaceHeldClientNotBegun", 300, 0, true, true, 0, false, false,
+                       false, 10, 50}),
     [](const testing::TestParamInfo<FloodOrderCase>& i) { return std::string(i.param.name); });
 
-// Under a flood whose hellos have begun, from groups never seen, each
-// newcomer closes the oldest connection not greeted, in the general share
-// or in the kept place alike: the connections go in the order they came,
-// and the 5 places such groups may take are the 5 newest.
+// Under a flood whose hellos have begun and stopped, from groups never seen,
+// each newcomer closes the connection quiet longest, in the general share or
+// in the kept place alike: when each has been quiet by the time the places
+// are full, the connections go in the order they came, and the 5 places
+// such groups may take are the 5 newest.
 TEST(NetPlaces, EveryNewcomerClosesTheOldestWhereverItSits)
 {
     PlacesOfSeats places(SmallLimits());
     SCA_UINT64 now = 1000;
     std::vector<Seat*> seats;
     for (int i = 0; i < 40; ++i)
-        seats.push_back(places.Arrive(NewGroup(i), 300, now += 10));
+        seats.push_back(places.Arrive(NewGroup(i), 300, now += 30));
     std::vector<std::string> expected;
     for (int i = 0; i < 35; ++i)
         expected.push_back(NewGroup(i));
@@ -221,18 +290,33 @@ TEST(NetPlaces, EveryNewcomerClosesTheOldestWhereverItSits)
     EXPECT_EQ(kept, 1) << "the kept place is not among the newest";
 }
 
-// A connection past its greeting never gives way, nor one logged in: a
-// newcomer that finds every place so held is told the server is busy, and
-// past a few of those is closed at once.
-TEST(NetPlaces, GreetedAndLoggedInConnectionsNeverGiveWay)
+// Groups that each logged in before.
+void LogInOnce(PlacesOfSeats* places, const std::vector<std::string>& groups, SCA_UINT64 now)
+{
+    for (const std::string& g : groups) {
+        Seat* s = places->Arrive(g, 300, now);
+        places->Greet(s);
+        places->LogIn(s, now);
+        places->End(s, now);
+    }
+}
+
+// A greeted connection of a group that logged in before never gives way,
+// nor one logged in: a newcomer that finds every place so held is told the
+// server is busy, and past a few of those is closed at once.
+TEST(NetPlaces, GreetedKnownAndLoggedInConnectionsNeverGiveWay)
 {
     PlacesOfSeats places(SmallLimits());
     SCA_UINT64 now = 1000;
+    std::vector<std::string> known;
+    for (int i = 0; i < 6; ++i)
+        known.push_back(NewGroup(i));
+    LogInOnce(&places, known, now);
     Seat* in = places.Arrive("192.0.2.1", 300, now);
     places.Greet(in);
     places.LogIn(in, now);
-    for (int i = 0; i < 5; ++i)
-        places.Greet(places.Arrive(NewGroup(i), 300, now += 10));
+    for (const std::string& g : known)
+        places.Greet(places.Arrive(g, 300, now += 10));
     int busy = 0, refused = 0;
     for (int i = 0; i < 12; ++i) {
         Admission a;
@@ -243,6 +327,32 @@ TEST(NetPlaces, GreetedAndLoggedInConnectionsNeverGiveWay)
     EXPECT_EQ(busy, 8);
     EXPECT_EQ(refused, 4);
     EXPECT_TRUE(places.Closed().empty());
+}
+
+// Connections of groups never logged in that greet and then idle hold
+// their places for their grace: within it the newest gives way, past it
+// the oldest, and one that logs in within it has its place for good.
+TEST(NetPlaces, GreetedStrangersGiveWayPastTheirGraceOldestFirst)
+{
+    PlacesOfSeats places(SmallLimits());
+    SCA_UINT64 now = 1000;
+    std::vector<Seat*> held;
+    for (int i = 0; i < 5; ++i) {
+        held.push_back(places.Arrive(NewGroup(i), 300, now += 100));
+        places.Greet(held.back());
+    }
+    // Within every one's grace: the newest goes, the flood replaces itself.
+    places.Greet(places.Arrive(NewGroup(10), 300, now += 100));
+    EXPECT_EQ(places.Closed(), std::vector<std::string>({NewGroup(4)}));
+    // The first logs in within its grace.
+    places.LogIn(held[0], now);
+    // Its place comes free for one newcomer; past the grace of the next
+    // three, they go oldest first.
+    now = held[1]->greetedMs + SCA_NetPlaces::kGreetedGraceMs + 250;
+    for (int i = 0; i < 4; ++i)
+        places.Greet(places.Arrive(NewGroup(20 + i), 300, now += 1));
+    EXPECT_EQ(places.Closed(), std::vector<std::string>({NewGroup(1), NewGroup(2), NewGroup(3), NewGroup(4)}));
+    EXPECT_FALSE(held[0]->evicted.load());
 }
 
 // A group turned away for its rate of new connections is seen in a flood,
@@ -256,13 +366,20 @@ TEST(NetPlaces, AGroupTurnedAwayForItsRateTakesNoKeptPlaceAfter)
     limits.peerConnectsPerSecond = 1;
     PlacesOfSeats places(limits);
     SCA_UINT64 now = 1000;
-    // Every place before login held by greeted connections; one of the
-    // kept ones by a group never logged in.
-    for (int i = 0; i < 4; ++i)
-        places.Greet(places.Arrive(NewGroup(i), 300, now));
-    Seat* keptByNew = places.Arrive("192.0.2.7", 300, now);
-    places.Greet(keptByNew);
-    ASSERT_EQ(keptByNew->place, Place::Kept);
+    // Every place before login held by greeted connections of groups that
+    // logged in before: four in the general share, two kept.
+    std::vector<std::string> known;
+    for (int i = 0; i < 6; ++i)
+        known.push_back(NewGroup(i));
+    LogInOnce(&places, known, now);
+    now += 60000;
+    Seat* keptByKnown = nullptr;
+    for (const std::string& g : known) {
+        Seat* s = places.Arrive(g, 300, now);
+        places.Greet(s);
+        keptByKnown = s;
+    }
+    ASSERT_EQ(keptByKnown->place, Place::Kept);
     Admission a;
     for (int i = 0; i < 2; ++i) {
         places.Arrive("192.0.2.66", 0, now, &a);
@@ -271,8 +388,8 @@ TEST(NetPlaces, AGroupTurnedAwayForItsRateTakesNoKeptPlaceAfter)
     places.Arrive("192.0.2.66", 0, now, &a);
     ASSERT_EQ(a, Admission::Refused);
     EXPECT_TRUE(places.Logged("refused: too many new connections from 192.0.2.66"));
-    // The kept place comes free; the group has its rate again.
-    places.End(keptByNew, now);
+    // A kept place comes free; the group has its rate again.
+    places.End(keptByKnown, now);
     now += 1500;
     Seat* again = places.Arrive("192.0.2.66", 0, now, &a);
     EXPECT_EQ(a, Admission::Busy) << "placed as " << static_cast<int>(again->place);

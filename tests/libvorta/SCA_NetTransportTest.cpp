@@ -409,11 +409,11 @@ TEST_F(NetTransport, ConnectionsOverTheCapAreToldBusy)
     EXPECT_TRUE(WaitFor([&] { return extra.Connect("127.0.0.1", server.GetPort(), 5000, &error) == 1; }));
 }
 
-// A client past its greeting is never closed for a newcomer: a newcomer that
-// finds every place held by greeted connections is told the server is busy,
-// and one that finds a socket still in its handshake closes that one.
-// Logged-in connections never give way; a login gives its place before login
-// back at once.
+// A client past its greeting, of an address group that logged in before, is
+// never closed for a newcomer: a newcomer that finds every place held by
+// such connections is told the server is busy, and one that finds a socket
+// still in its handshake closes that one. Logged-in connections never give
+// way; a login gives its place before login back at once.
 TEST_F(NetTransport, AGreetedConnectionIsNeverClosedForANewcomer)
 {
     SCA_NetLimits limits;
@@ -425,6 +425,12 @@ TEST_F(NetTransport, AGreetedConnectionIsNeverClosedForANewcomer)
     NetTestServer server(0, &error);
     SCA_NetTransport first, second, third, fourth;
     SCA_NetMessage reply;
+    {
+        SCA_NetTransport before;
+        ASSERT_TRUE(before.Connect("127.0.0.1", server.GetPort(), 5000, &error)) << error;
+        ASSERT_TRUE(pelmr_test::CallNamed(&before, "Login", &reply));
+    }
+    ASSERT_TRUE(WaitFor([&] { return server.GetAgentCount() == 0; }));
     ASSERT_TRUE(first.Connect("127.0.0.1", server.GetPort(), 5000, &error)) << error;
     ASSERT_TRUE(second.Connect("127.0.0.1", server.GetPort(), 5000, &error)) << error;
     EXPECT_FALSE(third.Connect("127.0.0.1", server.GetPort(), 5000, &error));
@@ -460,8 +466,9 @@ struct SourcedClient {
 
 // Of the places before login, the kept ones go to address groups not seen
 // in a flood, one each while they hold no other: a group whose connection
-// logged in before, and, up to a part of them, one never seen. A group that
-// holds places of the general share, or whose connection lately ended
+// logged in before, and, up to a part of them, one never seen (another such
+// takes the newest one's place while both are within their grace). A group
+// that holds places of the general share, or whose connection lately ended
 // without logging in, is told the server is busy.
 TEST_F(NetTransport, KeptPlacesOpenOnlyToGroupsNotSeenInAFlood)
 {
@@ -480,6 +487,11 @@ TEST_F(NetTransport, KeptPlacesOpenOnlyToGroupsNotSeenInAFlood)
         ASSERT_TRUE(pelmr_test::CallNamed(&before.t, "Login", &reply));
         SourcedClient stray("127.0.0.6", server.GetPort());
         ASSERT_TRUE(stray.Connect(&error)) << error;
+        // The flood's group logged in once: its greeted connections never
+        // give way.
+        SourcedClient flooder("127.0.0.2", server.GetPort());
+        ASSERT_TRUE(flooder.Connect(&error)) << error;
+        ASSERT_TRUE(pelmr_test::CallNamed(&flooder.t, "Login", &reply));
     }
     ASSERT_TRUE(WaitFor([&] { return server.GetAgentCount() == 0; }));
 
@@ -494,9 +506,11 @@ TEST_F(NetTransport, KeptPlacesOpenOnlyToGroupsNotSeenInAFlood)
     };
     EXPECT_TRUE(busy("127.0.0.2")) << "the flood took a kept place";
     EXPECT_TRUE(busy("127.0.0.6")) << "a group seen in the flood took a kept place";
-    SourcedClient fresh("127.0.0.4", server.GetPort());
+    SourcedClient older("127.0.0.4", server.GetPort());
+    ASSERT_TRUE(older.Connect(&error)) << error;
+    SourcedClient fresh("127.0.0.5", server.GetPort());
     ASSERT_TRUE(fresh.Connect(&error)) << error;
-    EXPECT_TRUE(busy("127.0.0.5")) << "groups never seen took more than their part";
+    EXPECT_FALSE(pelmr_test::CallNamed(&older.t, "Echo", &reply)) << "groups never seen took more than their part";
     SourcedClient known("127.0.0.3", server.GetPort());
     ASSERT_TRUE(known.Connect(&error)) << error;
     EXPECT_TRUE(busy("127.0.0.3")) << "a group took a second kept place";

@@ -592,11 +592,17 @@ INSTANTIATE_TEST_SUITE_P(
 // begin a handshake (silent, or one byte) replace only each other, wherever
 // they sit, and the /64s of one IPv6 site are metered together, so neither
 // reaches a client whose hello came.
+// Connections that end their handshake and greet, then idle until the
+// login time ends, come a few a second: more than the places hold within a
+// login time, each given way once past its short grace to log in.
 struct NewAddressFloodCase {
     const char* name;
     PacedFlood::Opening opening;
     // From one IPv6 /48, a new /64 each time; else from ever new 127.x.y.z.
     bool site;
+    // New connections a second; 0 for 300 (a third of it under the
+    // sanitizers).
+    int perSecond = 0;
 };
 
 void PrintTo(const NewAddressFloodCase& c, std::ostream* os)
@@ -649,17 +655,18 @@ TEST_P(PelmrsNewAddressFlood, FarClientsLogInAsWithoutTheFlood)
     if (c.site)
         sourceOf = [](long n) { return TestV6SiteAddress(static_cast<unsigned>(n + 1)); };
 #ifndef PELMR_SANITIZED
-    const int perSecond = 300;
+    const int perSecond = c.perSecond ? c.perSecond : 300;
 #else
     // The instrumented server takes several times as long over each
     // connection: at 300 a second on a busy machine the kernel's queue of
     // connections not yet taken grows without end and every client waits
     // behind it, whatever the places do. A third of the rate still brings
     // more connections than there are places within each login.
-    const int perSecond = 100;
+    const int perSecond = c.perSecond ? c.perSecond : 100;
 #endif
     PacedFlood flood(m_port, sourceOf, perSecond, c.opening);
-    ASSERT_TRUE(WaitForCount([&] { return flood.Opened(); }, 3 * places)) << flood.Opened();
+    // A slow flood fills the places once; a fast one turns them over.
+    ASSERT_TRUE(WaitForCount([&] { return flood.Opened(); }, c.perSecond ? places + 4 : 3 * places)) << flood.Opened();
     std::ostringstream tries;
     for (int round = 0; round < 2; ++round) {
         long before = flood.Opened();
@@ -669,7 +676,9 @@ TEST_P(PelmrsNewAddressFlood, FarClientsLogInAsWithoutTheFlood)
               << flood.Opened() - before << " flood connections meanwhile;";
         EXPECT_GT(freshTook, 0) << "from a new address";
         EXPECT_GT(knownTook, 0) << "from an address that logged in before";
-        EXPECT_GE(flood.Opened() - before, places) << "the flood opened too few connections meanwhile";
+        if (!c.perSecond) {
+            EXPECT_GE(flood.Opened() - before, places) << "the flood opened too few connections meanwhile";
+        }
     }
     RecordProperty("tries", tries.str());
     EXPECT_FALSE(HasFailure()) << tries.str() << m_server->Output();
@@ -681,7 +690,11 @@ INSTANTIATE_TEST_SUITE_P(
                     NewAddressFloodCase{"OneByteFromNewIPv4Addresses", PacedFlood::Opening::OneByte, false},
                     // Hellos begun and never finished: only the site's rate
                     // keeps these from closing the client by age.
-                    NewAddressFloodCase{"HalfHellosFromNewSlash64sOfOneSite", PacedFlood::Opening::HalfHello, true}),
+                    NewAddressFloodCase{"HalfHellosFromNewSlash64sOfOneSite", PacedFlood::Opening::HalfHello, true},
+                    // Greeted and idle: past their grace to log in, the
+                    // oldest gives way.
+                    NewAddressFloodCase{"GreetedFromNewIPv4Addresses", PacedFlood::Opening::Greet, false, 20},
+                    NewAddressFloodCase{"GreetedFromNewSlash64sOfOneSite", PacedFlood::Opening::Greet, true, 10}),
     [](const testing::TestParamInfo<NewAddressFloodCase>& i) { return std::string(i.param.name); });
 
 // One listed user without rights logs in again and again: it holds the
