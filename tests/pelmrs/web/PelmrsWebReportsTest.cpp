@@ -1534,6 +1534,53 @@ TEST_F(WebReportsTest, BrowserLeadsToTheFilesWhoseNamesAPageCannotShowAsTheyAre)
     EXPECT_NE(out.find("shown whole run passed"), std::string::npos) << out;
 }
 
+// Delete All in the browser while one report's file cannot be removed
+// (tests/web/delete_all_kept_run.mjs): the others go, the page counts them
+// and names the one that stayed with why, and the list agrees.
+TEST_F(WebReportsTest, BrowserDeleteAllDeletesWhatCanGoAndNamesTheReportThatStayed)
+{
+    fs::path web = PELMR_WEB_TESTS_DIR;
+    if (!fs::exists(web / "node_modules" / "playwright-core"))
+        FAIL() << "run 'npm ci' in " << web << " (setup.sh does)";
+    StartServer();
+    std::vector<std::string> rids;
+    for (const char* name : {"One", "Two", "Three"}) {
+        rids.push_back(Search(AddCommand(std::string(name) + " Search", {Tree(name)})));
+        ASSERT_FALSE(rids.back().empty()) << m_server->Output();
+    }
+    const std::string kept = rids[1];
+    char name[32];
+    std::snprintf(name, sizeof(name), "report_%.6lu.bkr", std::stoul(kept));
+    const fs::path file = Home() / "reports" / name;
+    int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << file;
+    if (!SetImmutableFd(fd, true)) {
+        close(fd);
+        GTEST_SKIP() << "a file cannot be made immutable here";
+    }
+    const char* shots = std::getenv("PELMR_WEB_SHOTS");
+    std::string shotDir = shots ? shots : Path("shots").string();
+    fs::create_directories(shotDir);
+    std::string out;
+    int code =
+        RunTool({"node", (web / "delete_all_kept_run.mjs").string(), "--url", Url(""), "--user", SPP_BUILTIN_USER_NAME,
+                 "--password", SPP_BUILTIN_PASSWORD, "--kept", kept, "--gone", rids[0] + "," + rids[2], "--why",
+                 "its file " + file.string() + " cannot be removed (Operation not permitted)", "--shots", shotDir},
+                &out);
+    const bool stayed = fs::exists(file);
+    SetImmutableFd(fd, false);
+    close(fd);
+    EXPECT_EQ(code, 0) << out << "\n" << m_server->Output();
+    EXPECT_NE(out.find("delete all kept run passed"), std::string::npos) << out;
+    EXPECT_TRUE(stayed);
+    // The store agrees with the page: the kept report alone is left.
+    for (const std::string& rid : rids)
+        EXPECT_EQ(Get("view_report?rid=" + rid + "&rm=0").body.find("Cannot access report - " + rid) ==
+                      std::string::npos,
+                  rid == kept)
+            << rid;
+}
+
 // --- The browser run (tests/web/reports_run.mjs): the main path from the
 // report list to a filtered removal, then the pages of a hostile report.
 // Screenshots go to the sandbox, or to PELMR_WEB_SHOTS when set.
