@@ -56,13 +56,15 @@ inline void WriteFile(const fs::path& path, const std::string& text)
 // (extra) beside the ports. port: where its control port listens; 0: a port
 // the kernel chooses; kDrawnPort: a drawn one, for a server the test kills
 // and starts again (Start) on the same port (a port the kernel handed out
-// may meanwhile be taken as the local end of a connection).
+// may meanwhile be taken as the local end of a connection). env: variables
+// of its environment beside PELMR_HOME.
 class Server {
 public:
     static constexpr int kDrawnPort = -1;
 
-    explicit Server(const std::string& name, int port = 0, std::vector<std::string> extra = {})
-        : m_home(TestDirs().sandbox() / name), m_extra(std::move(extra))
+    explicit Server(const std::string& name, int port = 0, std::vector<std::string> extra = {},
+                    std::vector<std::string> env = {})
+        : m_home(TestDirs().sandbox() / name), m_extra(std::move(extra)), m_env(std::move(env))
     {
         fs::create_directories(m_home);
         if (port > 0) {
@@ -89,8 +91,9 @@ public:
         m_process.reset();
         std::vector<std::string> args{"-console", "-control_port", std::to_string(m_port), "-web_access_port", "0"};
         args.insert(args.end(), m_extra.begin(), m_extra.end());
-        m_process = std::make_unique<pelmr_test::ServerProcess>(
-            m_home / "out.txt", args, -1, std::vector<std::string>{"PELMR_HOME=" + m_home.string()});
+        std::vector<std::string> env{"PELMR_HOME=" + m_home.string()};
+        env.insert(env.end(), m_env.begin(), m_env.end());
+        m_process = std::make_unique<pelmr_test::ServerProcess>(m_home / "out.txt", args, -1, env);
         m_started = m_process->WaitForText("Pelimor Server Initialization Completed");
     }
 
@@ -136,6 +139,7 @@ public:
 private:
     fs::path m_home;
     std::vector<std::string> m_extra;
+    std::vector<std::string> m_env;
     int m_port = 0;
     bool m_started = false;
     std::unique_ptr<pelmr_test::ServerProcess> m_process;

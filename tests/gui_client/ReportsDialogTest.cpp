@@ -220,6 +220,7 @@ private slots:
     void SelectionRules();
     void OldReportsOnlyForArchiveAndDeleteOld();
     void ExportReadBackAndImportIntoEmptyServer();
+    void ImportWhoseServerDiedBeforeItsAnswerIsNotKnownNotRefused();
     void ArchiveKeepsADifferentFileAndTheReport();
     void Summary_data();
     void Summary();
@@ -684,6 +685,72 @@ void ReportsDialogTest::ExportReadBackAndImportIntoEmptyServer()
                                              ".* - the import stopped before it$"))
                      .size() == 1,
              qPrintable(texts.join(" | ")));
+}
+
+// The server killed (SIGKILL, by the preloaded hook) right after it stored
+// the first of three imported reports, before it answered: the user is told
+// that report's fate is not known, never that it was refused; the others
+// were not tried. After a restart the stored one is listed.
+void ReportsDialogTest::ImportWhoseServerDiedBeforeItsAnswerIsNotKnownNotRefused()
+{
+#ifndef PELMR_CRASH_HOOK
+    QSKIP("built without the crash-point hook");
+#else
+    QTemporaryDir dir;
+    QStringList names;
+    for (const auto& entry : fs::directory_iterator(m_server->Home() / "reports")) {
+        const std::string base = entry.path().filename().string();
+        if (base.rfind("report_", 0) != 0 || entry.path().extension() != ".bkr")
+            continue;
+        fs::copy_file(entry.path(), fs::path(dir.path().toStdString()) / base);
+        names << QString::fromStdString(base);
+    }
+    names.sort();
+    QCOMPARE(names.size(), 3);
+    const fs::path home = TestDirs().sandbox() / "import-killed";
+    const fs::path arm = TestDirs().sandbox() / "import-killed-armed";
+    // The first rename onto the index is made, then the server dies.
+    Server target("import-killed", Server::kDrawnPort, {},
+                  {"LD_PRELOAD=" PELMR_CRASH_HOOK, "PELMR_CRASH_PATHS=" + (home / "reports/report_index.bkx").string(),
+                   "PELMR_CRASH_ARM=" + arm.string(), "PELMR_CRASH_AT=1", "PELMR_CRASH_AFTER=1"});
+    QVERIFY(target.Started());
+    WriteFile(arm.string(), "armed\n");
+    {
+        DialogSet set(target.Client());
+        SCA_DupReportsDlg* d = set.dialog.get();
+        QVERIFY(d->FillDialog());
+        QCOMPARE(d->GetReportsView()->topLevelItemCount(), 0);
+        QToolButton* import = nullptr;
+        for (QToolButton* b : d->findChildren<QToolButton*>())
+            if (b->text() == "Import")
+                import = b;
+        QVERIFY(import);
+        QString chosen;
+        for (const QString& n : names)
+            chosen += QString("\"%1\" ").arg(n);
+        Answers answers;
+        auto seen = answers.Run([import] { QTest::mouseClick(import, Qt::LeftButton); },
+                                {Answers::Choose(dir.path(), chosen.trimmed()), Answers::Ok(), Answers::Ok()});
+        QStringList texts;
+        for (const Seen& s : seen)
+            texts << s.text;
+        const QString all = texts.join(" | ");
+        QVERIFY2(texts.filter(QRegularExpression("^3 of 3 files were not imported:\n\n.*" + names[0] +
+                                                 " - not known: the server stopped answering\n.*" + names[1] +
+                                                 " - the import stopped before it\n.*" + names[2] +
+                                                 " - the import stopped before it$"))
+                         .size() == 1,
+                 qPrintable(all));
+        QVERIFY2(!all.contains("refused"), qPrintable(all));
+    }
+    fs::remove(arm);
+    target.DropClient();
+    target.Start();
+    QVERIFY(target.Started());
+    DialogSet after(target.Client());
+    QVERIFY(after.dialog->FillDialog());
+    QCOMPARE(after.dialog->GetReportsView()->topLevelItemCount(), 1);
+#endif
 }
 
 void ReportsDialogTest::ArchiveKeepsADifferentFileAndTheReport()

@@ -4,7 +4,9 @@
 // PELMR_CRASH_ARM exists, and appends "count call path" for each to
 // PELMR_CRASH_LOG. When PELMR_CRASH_AT is N, the N-th counted call raises
 // SIGKILL before it is made: the server dies at that point as a power cut
-// would leave it.
+// would leave it. With PELMR_CRASH_AFTER set the N-th call is made and the
+// next call of any of these (counted or not) raises SIGKILL: a server that
+// finished a rename dies before it says so.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -23,6 +25,7 @@
 namespace {
 
 std::atomic<long> g_count{0};
+std::atomic<bool> g_killNext{false};
 thread_local int t_inside = 0;
 
 template <class F>
@@ -88,6 +91,8 @@ void AtPath(int dirFd, const char* name, char* out, std::size_t size)
 // Counts one call on path; kills the process when it is the chosen one.
 void Point(const char* call, const char* path)
 {
+    if (g_killNext)
+        syscall(SYS_kill, getpid(), SIGKILL);
     if (t_inside || !UnderPrefix(path) || !Armed())
         return;
     ++t_inside;
@@ -102,8 +107,12 @@ void Point(const char* call, const char* path)
         }
     }
     const char* at = std::getenv("PELMR_CRASH_AT");
-    if (at && std::atol(at) == n)
-        syscall(SYS_kill, getpid(), SIGKILL);
+    if (at && std::atol(at) == n) {
+        if (std::getenv("PELMR_CRASH_AFTER"))
+            g_killNext = true;
+        else
+            syscall(SYS_kill, getpid(), SIGKILL);
+    }
     --t_inside;
 }
 
