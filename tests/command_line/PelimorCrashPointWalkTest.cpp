@@ -589,8 +589,10 @@ TEST_P(CrashPointWalk, EveryPointKeepsWhatWasStored)
                 << when << ": a sealed value changed";
         }
 
-        // Started with the searched folder away, then with it back: nothing
-        // listed changes.
+        // Started with the searched folder away, then with it back: a start
+        // that cannot look at the folder takes nothing out of a report (it
+        // may keep sets a removal took that the start with the folder there
+        // took out); with the folder back the list is as that start's.
         CopyTree(Path("killed"), Root());
         fs::rename(Path("data"), Path("data.away"));
         {
@@ -599,7 +601,13 @@ TEST_P(CrashPointWalk, EveryPointKeepsWhatWasStored)
             EXPECT_TRUE(Up(*server)) << away << "\n" << server->Output();
             if (!server->HasExited()) {
                 Listing whileAway = CheckedListing(away);
-                EXPECT_EQ(whileAway, now) << away << "\n" << Describe(whileAway);
+                bool kept = whileAway.size() == now.size();
+                for (const auto& [id, l] : now) {
+                    auto it = whileAway.find(id);
+                    kept = kept && it != whileAway.end() && it->second.label == l.label && it->second.sets >= l.sets &&
+                           it->second.files >= l.files && it->second.space >= l.space;
+                }
+                EXPECT_TRUE(kept) << away << "\n" << Describe(whileAway) << "against\n" << Describe(now);
                 EXPECT_EQ(server->Stop(), 0) << away;
             }
         }
