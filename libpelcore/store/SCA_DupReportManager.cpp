@@ -1354,14 +1354,29 @@ int SCA_DupReportManager::DeleteLocal(const std::set<SCA_ULONG>& reportIds, std:
         // what it points to.
         // A report still being saved is not indexed yet: its file is left to
         // its saver, or the index would gain an entry without a file.
-        std::string path = ReportFilePath(reportId);
+        std::vector<std::string> paths{ReportFilePath(reportId)};
+        // A report listed from a file of another name of its id
+        // ("report_7.bkr") loses that file too: left behind, the next start
+        // would list the deleted report again.
+        if (SCA_ListItem<SCA_DupReportInfo*>* listed = m_index.GetListItem(reportId)) {
+            const char* known = listed->element ? listed->element->GetFileName() : nullptr;
+            SCA_ULONG knownId = SCA_NONE;
+            const std::string dirName = m_user ? m_user->GetReportsDirectory() : "";
+            if (known && ParseReportFileName(BaseName(known), &knownId) && knownId == reportId &&
+                dirName + "/" + BaseName(known) == known && paths[0] != known)
+                paths.emplace_back(known);
+        }
+        std::string stuck;
         SCA_ULONG error = 0;
-        if (!m_saving.count(reportId) && SCA_IsFileExists(path.c_str()) && !SCA_DeleteFileEx(path.c_str(), 0, &error) &&
-            error != ENOENT) {
+        for (const std::string& path : paths)
+            if (stuck.empty() && !m_saving.count(reportId) && SCA_IsFileExists(path.c_str()) &&
+                !SCA_DeleteFileEx(path.c_str(), 0, &error) && error != ENOENT)
+                stuck = path;
+        if (!stuck.empty()) {
             // A file that stays (immutable, its directory not to be
             // changed) keeps its report listed: it is never left on disk
             // where no list names it.
-            kept.emplace_back(reportId, "its file " + path + " cannot be removed (" +
+            kept.emplace_back(reportId, "its file " + stuck + " cannot be removed (" +
                                             std::strerror(static_cast<int>(error)) + ")");
             continue;
         }

@@ -26,8 +26,10 @@ constexpr std::size_t kMaxFileBytes = 64u << 20;
 
 bool ReadFile(const std::string& path, std::string* text)
 {
+    // A link is followed as the configuration's loader follows it: a file
+    // linked in from elsewhere holds sealed values all the same.
     struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) > kMaxFileBytes)
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) > kMaxFileBytes)
         return false;
     std::ifstream in(path, std::ios::binary);
     if (!in)

@@ -488,6 +488,26 @@ TEST_F(DupReportManagerTest, DeleteRemovesOnlyTheIdsNameAndNeverFollowsALink)
     EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, "SCA_DupReportManager::DeleteReport: invalid reports mode - 2"));
 }
 
+// A report listed from a file of another name of its id (a copy put back
+// by hand, listed by a start) is deleted with that file: a start after the
+// delete never lists it again.
+TEST_F(DupReportManagerTest, DeletedReportListedUnderAnotherNameOfItsIdStaysDeleted)
+{
+    Add("a");
+    {
+        SCA_DupReport r(m_product.get(), m_user.get(), nullptr);
+        Fill(r, "short");
+        ASSERT_EQ(r.Save((fs::path(m_dir) / "report_7.bkr").c_str(), nullptr, nullptr), 1);
+    }
+    Restart();
+    ASSERT_EQ(IndexIds(), (std::vector<SCA_ULONG>{0, 7}));
+    std::string reason;
+    EXPECT_EQ(m_manager->DeleteReport(0, 7, 1, &reason), 1) << reason;
+    EXPECT_FALSE(fs::exists(fs::path(m_dir) / "report_7.bkr"));
+    Restart();
+    EXPECT_EQ(IndexIds(), (std::vector<SCA_ULONG>{0}));
+}
+
 // --- Imports. ------------------------------------------------------------
 
 struct ImportCase {

@@ -931,6 +931,22 @@ INSTANTIATE_TEST_SUITE_P(Keys, WrongKeyStartTest,
                                                          << std::string(SCA_SECRET_KEY_SIZE, 'k');
                                                  },
                                                  "it is not theirs (another data root's key)"},
+                                         KeyCase{"LinkedFilesKeyAway",
+                                                 [](const fs::path& key) {
+                                                     // The configuration files linked in from a
+                                                     // folder of their own, as an administrator
+                                                     // may keep them.
+                                                     const fs::path root = key.parent_path();
+                                                     const fs::path kept = root.parent_path() / "kept-conf";
+                                                     fs::create_directory(kept);
+                                                     for (const char* name : {"pelmr.conf", "user.conf"}) {
+                                                         ASSERT_TRUE(fs::exists(root / name));
+                                                         fs::rename(root / name, kept / name);
+                                                         fs::create_symlink(kept / name, root / name);
+                                                     }
+                                                     fs::rename(key, key.string() + ".away");
+                                                 },
+                                                 "the key file is missing"},
                                          KeyCase{"DamagedKey",
                                                  [](const fs::path& key) {
                                                      std::ofstream(key, std::ios::binary | std::ios::trunc)
