@@ -797,7 +797,9 @@ int SCA_DupTaskManager::DoDeleteTask(SCA_ULONG taskId)
     if (!task)
         return 0;
     if (task->IsFinishing()) {
-        // The finish saves the report first; the task goes once it is done.
+        // The finish saves the report first; the task goes once it is done,
+        // and what would follow the save (its removal) goes with it.
+        task->CancelFollowUp();
         task->SetDeleteRequested(1);
         return 1;
     }

@@ -1,10 +1,17 @@
 // Waiting tasks, periodic jobs and batch commands of the task manager, on the
 // real engine and report store over small trees.
 #include "SCA_BatchCommandList.h"
+#include "SCA_DupAction.h"
+#include "SCA_DupConfigUser.h"
 #include "SCA_PeriodicJob.h"
+#include "SCA_SqlInterface.h"
+#include "SCA_SqlManager.h"
+#include "SPP_Config.h"
+#include "SPP_ReportFormat.h"
 #include "TaskManagerFixture.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <mutex>
 
@@ -400,6 +407,83 @@ TEST_F(BatchTest, StopCancelsTheBatchAndRemovesItsProcessCommands)
     SCA_MutexLock cfg(m_ctrl->GetConfigLock());
     for (auto& item : *Batch(batchId)->GetTaskList())
         EXPECT_EQ(item.element->GetProcessStatus(), SCA_STATUS_CANCELED);
+}
+
+// A batch stopped while its search's report save waits on an SQLite
+// database another connection keeps locked: the search's command deletes
+// the newer copy of each pair (Execute Actions), and the removal that would
+// follow the save never starts, for the batch, its task and its process
+// command have gone. Every copy is still there once the save has ended.
+TEST_F(BatchTest, StopWhileTheSearchSavesItsReportStartsNoRemovalAfterIt)
+{
+    const std::string source = "Driver=SQLite3;Database=" + Path("held.db").string();
+    {
+        SPP_Config config;
+        SCA_DupConfigUser user(&config, nullptr);
+        SCA_SqlManager catalogue(&config, &user, nullptr);
+        char error[1024] = {};
+        ASSERT_TRUE(catalogue.Connect(source.c_str(), nullptr, nullptr, error, sizeof(error))) << error;
+    }
+    fs::path tree = DupTree("pairs", 2);
+    for (int i = 0; i < 2; ++i)
+        fs::last_write_time(tree / "a" / ("f" + std::to_string(i) + ".dat"),
+                            fs::file_time_type::clock::now() - std::chrono::hours(1));
+    SCA_ULONG search = AddCommand("search", {Path("unused")});
+    SCA_ULONG batchId = SCA_NONE;
+    {
+        SCA_MutexLock cfg(m_ctrl->GetConfigLock());
+        User()->SetEnableOdbc(1);
+        User()->SetOdbcDataSource(source.c_str());
+        SCA_DupCommand* c = Command(search);
+        c->SetSaveReport(1);
+        c->SetSaveReportFormat(SPP_REPORT_SQL);
+        c->SetSaveReportMode(5);
+        c->SetSaveReportFile("");
+        SCA_DupAction* action = nullptr;
+        ASSERT_EQ(c->AddAction(&action), 1);
+        action->SetOriginalMode(SCA_DUP_ORIGINAL_OLDEST);
+        action->SetActionType(SCA_DUP_ACTION_DELETE);
+        c->SetActionsMode(SCA_DUP_ACTIONS_EXECUTE);
+        SCA_BatchCommand* batch = nullptr;
+        ASSERT_TRUE(m_ctrl->GetBatchCommandList()->AddCommand("held", &batch));
+        batch->SetProcessMode(1);
+        batch->AddCommand(search, "search");
+        SCA_BatchHost* host = nullptr;
+        batch->AddHost("h", &host);
+        host->AddShare(tree.c_str());
+        batchId = batch->GetCommandId();
+    }
+    SCA_SqlInterface holder;
+    char error[1024] = {};
+    ASSERT_TRUE(holder.Connect(source.c_str(), nullptr, nullptr, error, sizeof(error))) << error;
+    SCA_ULONG st = 0;
+    ASSERT_TRUE(holder.CreateSqlStatement(&st));
+    ASSERT_TRUE(holder.ExecuteSqlStatement(st, "BEGIN EXCLUSIVE;"));
+    Start();
+    ASSERT_EQ(Request(SCA_DUP_CMD_START_BATCH, batchId), 1);
+    SCA_ULONG searchId = SCA_NONE;
+    auto saving = [&] {
+        SCA_MutexLock cfg(m_ctrl->GetConfigLock());
+        for (auto& item : *Batch(batchId)->GetTaskList())
+            searchId = item.element->GetProcessTaskId();
+        bool finishing = false;
+        if (searchId != SCA_NONE)
+            Tm()->VisitTask(searchId,
+                            [&](const SCA_DupTask* t) { finishing = t->IsFinishing() && !t->IsFinishDone(); });
+        return finishing;
+    };
+    ASSERT_TRUE(WaitFor(saving, 60000)) << "the search never reached its save";
+    ASSERT_EQ(Request(SCA_DUP_CMD_STOP_BATCH, batchId), 1);
+    EXPECT_EQ(BatchStatus(batchId), SCA_STATUS_CANCELED);
+    // The save gives up on the lock within its own bound and the search
+    // goes then; a removal, had one started, would be a task of its own,
+    // made before the search went.
+    EXPECT_TRUE(WaitFor([&] { return !Tm()->VisitTask(searchId, [](const SCA_DupTask*) {}); }, 120000));
+    EXPECT_EQ(Tm()->GetTaskCount(), 0u);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(fs::exists(tree / "a" / ("f" + std::to_string(i) + ".dat"))) << i;
+        EXPECT_TRUE(fs::exists(tree / "b" / ("g" + std::to_string(i) + ".dat"))) << i;
+    }
 }
 
 } // namespace
