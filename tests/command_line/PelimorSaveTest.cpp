@@ -420,6 +420,45 @@ INSTANTIATE_TEST_SUITE_P(SaveOptions, PelimorForeignTargetTest,
                              return std::string(info.param.name);
                          });
 
+struct ForeignArchiveCase {
+    const char* name;
+    std::vector<std::string> options; // "{f}" stands for the archive's name
+    const char* archive; // under out/
+};
+
+void PrintTo(const ForeignArchiveCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PelimorForeignArchiveTest : public PelimorSaveTest, public testing::WithParamInterface<ForeignArchiveCase> {};
+
+// An archive whose name holds another format's extension before ".zip" is
+// one this save would refuse to write, so it is not the save's to replace.
+TEST_P(PelimorForeignArchiveTest, IsRefusedAndKeptWhole)
+{
+    const ForeignArchiveCase& c = GetParam();
+    const std::string archive = Path(std::string("out/") + c.archive).string();
+    WriteFile(std::string("out/") + c.archive, "the user's own archive");
+    std::vector<std::string> options = c.options;
+    for (std::string& option : options)
+        if (option == "{f}")
+            option = archive;
+    RunResult r = Search(options);
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Cannot save the report as " + archive +
+                                    ": it exists and does not carry the report's extension"))
+        << r.out;
+    EXPECT_EQ(ReadFile(archive), "the user's own archive");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SaveOptions, PelimorForeignArchiveTest,
+    testing::Values(ForeignArchiveCase{"HtmlArchiveForCsv", {"-save_csv_report", "{f}"}, "mine.html.zip"},
+                    ForeignArchiveCase{
+                        "PdfArchiveForCompressedJson", {"-save_json_report", "{f}", "-compress"}, "mine.pdf.ZIP"}),
+    [](const testing::TestParamInfo<ForeignArchiveCase>& info) { return std::string(info.param.name); });
+
 struct RerunCase {
     const char* name;
     std::vector<std::string> options; // "{f}" stands for the name given
