@@ -192,6 +192,32 @@ INSTANTIATE_TEST_SUITE_P(Options, PelimorSetLimitTest,
                                          SetLimitCase{"MaxSetFarBelowTheSets", {"-max_set", "100"}, 100, "100 1050"}),
                          [](const testing::TestParamInfo<SetLimitCase>& info) { return std::string(info.param.name); });
 
+// A summary's list of a search that kept only its largest sets is marked as
+// cut, as its own counts take in every set; a whole list is not.
+TEST_F(PelimorSaveTest, SummaryMarksTheListTheSearchCut)
+{
+    struct Case {
+        std::vector<std::string> options;
+        const char* caption;
+        bool top;
+    } cases[] = {{{"-max_set", "1"}, "1 Duplicate File Set", true}, {{}, "2 Duplicate File Sets", false}};
+    for (const Case& c : cases) {
+        std::vector<std::string> args;
+        for (const char* kind : {"text", "csv", "html"})
+            args.insert(args.end(),
+                        {std::string("-save_") + kind + "_summary",
+                         Path(std::string("out/s.") + (kind == std::string("text") ? "txt" : kind)).string()});
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        RunResult r = Search(args);
+        ASSERT_EQ(r.code, 0) << r.out;
+        for (const char* file : {"out/s.txt", "out/s.csv", "out/s.html"}) {
+            const std::string text = ReadFile(Path(file));
+            EXPECT_TRUE(Contains(text, c.caption)) << file << "\n" << text;
+            EXPECT_EQ(Contains(text, std::string("Top ") + c.caption), c.top) << file << "\n" << text;
+        }
+    }
+}
+
 // --- Several saves, failures and compression. ----------------------------
 
 TEST_F(PelimorSaveTest, OneFailedSaveGivesExitOneAndTheOthersAreWritten)
