@@ -274,7 +274,8 @@ std::vector<SCA_DupExporterSmr::SetRow> SCA_DupExporterSmr::TopSets(SCA_DupRepor
     const SCA_ULONG shown = limit < candidates ? limit : candidates;
     if (!shown)
         return rows;
-    *caption = SCA_SummaryPrintf("%s%ld Duplicate File Set%s", shown < candidates ? "Top " : "",
+    // A search that kept only its largest sets cut the list too.
+    *caption = SCA_SummaryPrintf("%s%ld Duplicate File Set%s", shown < GetListedTotal(report) ? "Top " : "",
                                  static_cast<long>(shown), shown == 1 ? "" : "s");
     auto* head = report->GetSetList()->GetHead();
     const SCA_UINT64 reference =

@@ -192,6 +192,32 @@ INSTANTIATE_TEST_SUITE_P(Options, PelimorSetLimitTest,
                                          SetLimitCase{"MaxSetFarBelowTheSets", {"-max_set", "100"}, 100, "100 1050"}),
                          [](const testing::TestParamInfo<SetLimitCase>& info) { return std::string(info.param.name); });
 
+// A summary's list of a search that kept only its largest sets is marked as
+// cut, as its own counts take in every set; a whole list is not.
+TEST_F(PelimorSaveTest, SummaryMarksTheListTheSearchCut)
+{
+    struct Case {
+        std::vector<std::string> options;
+        const char* caption;
+        bool top;
+    } cases[] = {{{"-max_set", "1"}, "1 Duplicate File Set", true}, {{}, "2 Duplicate File Sets", false}};
+    for (const Case& c : cases) {
+        std::vector<std::string> args;
+        for (const char* kind : {"text", "csv", "html"})
+            args.insert(args.end(),
+                        {std::string("-save_") + kind + "_summary",
+                         Path(std::string("out/s.") + (kind == std::string("text") ? "txt" : kind)).string()});
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        RunResult r = Search(args);
+        ASSERT_EQ(r.code, 0) << r.out;
+        for (const char* file : {"out/s.txt", "out/s.csv", "out/s.html"}) {
+            const std::string text = ReadFile(Path(file));
+            EXPECT_TRUE(Contains(text, c.caption)) << file << "\n" << text;
+            EXPECT_EQ(Contains(text, std::string("Top ") + c.caption), c.top) << file << "\n" << text;
+        }
+    }
+}
+
 // --- Several saves, failures and compression. ----------------------------
 
 TEST_F(PelimorSaveTest, OneFailedSaveGivesExitOneAndTheOthersAreWritten)
@@ -419,6 +445,45 @@ INSTANTIATE_TEST_SUITE_P(SaveOptions, PelimorForeignTargetTest,
                          [](const testing::TestParamInfo<ForeignTargetCase>& info) {
                              return std::string(info.param.name);
                          });
+
+struct ForeignArchiveCase {
+    const char* name;
+    std::vector<std::string> options; // "{f}" stands for the archive's name
+    const char* archive; // under out/
+};
+
+void PrintTo(const ForeignArchiveCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PelimorForeignArchiveTest : public PelimorSaveTest, public testing::WithParamInterface<ForeignArchiveCase> {};
+
+// An archive whose name holds another format's extension before ".zip" is
+// one this save would refuse to write, so it is not the save's to replace.
+TEST_P(PelimorForeignArchiveTest, IsRefusedAndKeptWhole)
+{
+    const ForeignArchiveCase& c = GetParam();
+    const std::string archive = Path(std::string("out/") + c.archive).string();
+    WriteFile(std::string("out/") + c.archive, "the user's own archive");
+    std::vector<std::string> options = c.options;
+    for (std::string& option : options)
+        if (option == "{f}")
+            option = archive;
+    RunResult r = Search(options);
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Cannot save the report as " + archive +
+                                    ": it exists and does not carry the report's extension"))
+        << r.out;
+    EXPECT_EQ(ReadFile(archive), "the user's own archive");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SaveOptions, PelimorForeignArchiveTest,
+    testing::Values(ForeignArchiveCase{"HtmlArchiveForCsv", {"-save_csv_report", "{f}"}, "mine.html.zip"},
+                    ForeignArchiveCase{
+                        "PdfArchiveForCompressedJson", {"-save_json_report", "{f}", "-compress"}, "mine.pdf.ZIP"}),
+    [](const testing::TestParamInfo<ForeignArchiveCase>& info) { return std::string(info.param.name); });
 
 struct RerunCase {
     const char* name;

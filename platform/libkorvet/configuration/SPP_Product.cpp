@@ -186,7 +186,14 @@ int SPP_MayReplaceReportFile(SCA_ULONG format, int compressed, const char* path,
     const char* base = std::strrchr(path, '/');
     base = base ? base + 1 : path;
     const char* dot = std::strrchr(base, '.');
-    if (!dot || (strcasecmp(dot + 1, ext) != 0 && !(zipped && strcasecmp(dot + 1, "zip") == 0))) {
+    bool own = dot && strcasecmp(dot + 1, ext) == 0;
+    if (!own && dot && zipped && strcasecmp(dot + 1, "zip") == 0) {
+        // An archive is the report's only when the name before ".zip" has
+        // no extension or the format's own: this save never writes another.
+        const std::string inner = NameExtension(std::string(base, dot));
+        own = inner.empty() || strcasecmp(inner.c_str(), ext) == 0;
+    }
+    if (!own) {
         if (reason)
             *reason = "it exists and does not carry the report's extension";
         return 0;
