@@ -356,19 +356,30 @@ void SCA_DupSaveReportDlg::FollowNameExtension()
     ApplyFormat(static_cast<SCA_ULONG>(format));
 }
 
-int SCA_DupSaveReportDlg::CheckNameExtension()
+int SCA_DupSaveReportDlg::TypedTarget(SCA_ULONG* format, int* compression, std::string* target) const
 {
-    const SCA_ULONG format = CurrentFormat();
-    if (format == SPP_REPORT_SQL)
-        return 1;
+    *format = CurrentFormat();
+    if (*format == SPP_REPORT_SQL)
+        return 0;
     char path[4096];
     const QByteArray text = m_fileName->text().toUtf8();
     if (!SCA_NormalizePath(text.constData(), path, sizeof(path), 1))
-        return 1;
+        return 0;
     tagSPP_REPORT_OPTIONS options = m_options;
     if (m_panel)
         m_panel->ReadBack(&options);
-    const std::string target = SavedFileOf(path, format, options.compression);
+    *compression = options.compression;
+    *target = SavedFileOf(path, *format, options.compression);
+    return 1;
+}
+
+int SCA_DupSaveReportDlg::CheckNameExtension()
+{
+    SCA_ULONG format = 0;
+    int compression = 0;
+    std::string target;
+    if (!TypedTarget(&format, &compression, &target))
+        return 1;
     // A file already there is the replace check's, which names it; a name
     // without an extension, or too long to save, is the save's, which
     // refuses what it cannot write.
@@ -379,8 +390,8 @@ int SCA_DupSaveReportDlg::CheckNameExtension()
     if (::lstat(target.c_str(), &there) == 0 || target.size() > SCA_CatExporter::MAX_PATH_BYTES || !extension)
         return 1;
     std::string reason;
-    if (SPP_CheckReportSaveName(format, SPP_IsZippedReportSave(format, options.compression, target.c_str()),
-                                target.c_str(), &reason))
+    if (SPP_CheckReportSaveName(format, SPP_IsZippedReportSave(format, compression, target.c_str()), target.c_str(),
+                                &reason))
         return 1;
     SCA_Prompt::Warning(this, "Message",
                         QString("The report is not saved as \"%1\": %2.")
@@ -391,17 +402,11 @@ int SCA_DupSaveReportDlg::CheckNameExtension()
 
 int SCA_DupSaveReportDlg::ConfirmReplace()
 {
-    const SCA_ULONG format = CurrentFormat();
-    if (format == SPP_REPORT_SQL)
+    SCA_ULONG format = 0;
+    int compression = 0;
+    std::string target;
+    if (!TypedTarget(&format, &compression, &target))
         return 1;
-    char path[4096];
-    const QByteArray text = m_fileName->text().toUtf8();
-    if (!SCA_NormalizePath(text.constData(), path, sizeof(path), 1))
-        return 1;
-    tagSPP_REPORT_OPTIONS options = m_options;
-    if (m_panel)
-        m_panel->ReadBack(&options);
-    const std::string target = SavedFileOf(path, format, options.compression);
     struct stat st;
     if (::lstat(target.c_str(), &st) != 0)
         return 1;
@@ -412,7 +417,7 @@ int SCA_DupSaveReportDlg::ConfirmReplace()
     const char* refusal = nullptr;
     if (S_ISDIR(st.st_mode))
         refusal = "\"%1\" is a directory.\nEnter the name of a file to save the report to.";
-    else if (!SPP_MayReplaceReportFile(format, SPP_IsZippedReportSave(format, options.compression, target.c_str()),
+    else if (!SPP_MayReplaceReportFile(format, SPP_IsZippedReportSave(format, compression, target.c_str()),
                                        target.c_str(), nullptr))
         refusal = "The file \"%1\" is not a report of this format and is not replaced.\nEnter another file name.";
     if (refusal) {

@@ -99,6 +99,10 @@ private:
     // The controls that depend on the format: the name field, the browse
     // button and the compression box.
     void ApplyFormat(SCA_ULONG format);
+    // The file a save of the typed name writes, with its format and
+    // compression; 0 for a save to no file (the database, a name that is
+    // no path).
+    int TypedTarget(SCA_ULONG* format, int* compression, std::string* target) const;
     // Refuses (with the reason, focus back in the name) a name whose
     // extension is not the chosen format's.
     int CheckNameExtension();

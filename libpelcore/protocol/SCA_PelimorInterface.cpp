@@ -227,20 +227,22 @@ int SCA_PelimorInterface::GetUserConfig(SPP_Config* config, SCA_DupConfigUser* u
                           if (!userConfig->Deserialize(config, o, SCA_DUP_CFG_ALL))
                               return 0;
                           // A placeholder leaves a secret field as it was:
-                          // each becomes what the server said of it, the
-                          // placeholder for a secret it keeps (so that every
-                          // door that needs it asks for it), empty for none.
-                          // Sent back unchanged, either keeps the server's own.
-                          auto said = [o](const char* field) {
+                          // where the server said it keeps a secret, the
+                          // field holds the placeholder, so that every door
+                          // that needs it asks for it; sent back unchanged,
+                          // it keeps the server's own.
+                          auto kept = [o](const char* field) {
                               const char* text = o->GetFieldText(field);
-                              return text && std::strcmp(text, SPP_SECRET_PLACEHOLDER_TEXT) == 0
-                                         ? SPP_SECRET_PLACEHOLDER_TEXT
-                                         : "";
+                              return text && std::strcmp(text, SPP_SECRET_PLACEHOLDER_TEXT) == 0;
                           };
-                          userConfig->SetServerPassword(said("ServerPassword"));
-                          userConfig->SetConnectPassword(said("ConnectPassword"));
-                          userConfig->SetEmailPassword(said("EmailPassword"));
-                          userConfig->SetOdbcPassword(said("OdbcPassword"));
+                          if (kept("ServerPassword"))
+                              userConfig->SetServerPassword(SPP_SECRET_PLACEHOLDER_TEXT);
+                          if (kept("ConnectPassword"))
+                              userConfig->SetConnectPassword(SPP_SECRET_PLACEHOLDER_TEXT);
+                          if (kept("EmailPassword"))
+                              userConfig->SetEmailPassword(SPP_SECRET_PLACEHOLDER_TEXT);
+                          if (kept("OdbcPassword"))
+                              userConfig->SetOdbcPassword(SPP_SECRET_PLACEHOLDER_TEXT);
                           return 1;
                       },
                       SCA_ERR("SCA_PelimorInterface::GetUserConfig: Error receiving config object."),
