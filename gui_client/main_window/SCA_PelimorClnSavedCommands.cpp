@@ -37,18 +37,37 @@ const char kSpecialCharsMessage[] = "The specified command name contains one\nor
 // Stops a command and waits, on the call's worker, until its task has left
 // the running and paused states: the server ends a stopped search behind
 // its answer and refuses to delete or restart a command before that. 1 when
-// the command is no longer running or paused.
-int StopAndWait(SCA_PelimorInterface* client, SCA_ULONG id)
+// the command is no longer running or paused. 0 when it still is, and *why
+// holds what the server answered instead of stopping it (a run finishing
+// its report save goes on with the save; the actions after it are
+// cancelled) or that the search did not end in time.
+int StopAndWait(SCA_PelimorInterface* client, SCA_ULONG id, std::string* why)
 {
-    int stopped = client->StopCommand(id);
-    for (int i = 0; i < 300; ++i) {
+    auto ended = [&](int* done) {
         SCA_ULONG status = 0, taskId = SCA_NONE;
         if (!client->GetCommandStatus(id, &status, &taskId))
-            return 0;
-        if (status != SCA_STATUS_RUNNING && status != SCA_STATUS_PAUSED)
-            return stopped;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            return false;
+        *done = status != SCA_STATUS_RUNNING && status != SCA_STATUS_PAUSED;
+        return true;
+    };
+    int done = 0;
+    if (!client->StopCommand(id)) {
+        *why = client->GetLastReason();
+        // A search that ended by itself before the stop reached it leaves
+        // nothing to stop.
+        return ended(&done) && done;
     }
+    constexpr int kTries = 300, kStepMs = 50;
+    for (int i = 0; i < kTries; ++i) {
+        if (!ended(&done)) {
+            *why = client->GetLastReason();
+            return 0;
+        }
+        if (done)
+            return 1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
+    }
+    *why = "its search did not end within " + std::to_string(kTries * kStepMs / 1000) + " s of the stop";
     return 0;
 }
 
@@ -235,8 +254,15 @@ void SCA_PelimorCln::EditCommand()
         return;
     }
     if (restart) {
-        if (!Call([&] { return StopAndWait(client, id); })) {
-            ReportRefusal("Cannot stop command - %s", name);
+        // The changes are saved either way; a search the server did not
+        // stop is not started again, and the user is told so.
+        std::string why;
+        if (!Call([&] { return StopAndWait(client, id, &why); })) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "%s",
+                       (SCA_WithReason(std::string("Cannot restart command - ") + name, why) +
+                        ". Its changes are saved; they apply when it next starts.")
+                           .c_str());
+            ClearCommandSelection();
             return;
         }
         SCA_ULONG newTask = 0;
@@ -440,8 +466,18 @@ void SCA_PelimorCln::DeleteCommand()
             ReloadCommandList();
             return;
         }
-        if (stopped)
-            Call([&] { return StopAndWait(client, id); });
+        // A search the server did not stop (one finishing its report save
+        // goes on saving) keeps its command: nothing is deleted, and the
+        // server's answer is said.
+        std::string why;
+        if (stopped && !Call([&] { return StopAndWait(client, id, &why); })) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "%s",
+                       (SCA_WithReason(std::string("Cannot delete command - ") + name, why) +
+                        ". It was not deleted; delete it once its search has ended.")
+                           .c_str());
+            ReloadCommandList();
+            return;
+        }
         if (!Call([&] { return client->DeleteCommand(id); })) {
             ReportRefusal("Cannot delete command - %s", name);
             // The right was taken away since the login, or the command

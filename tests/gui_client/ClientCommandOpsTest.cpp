@@ -10,6 +10,7 @@
 #include "SCA_DupDlg.h"
 #include "SCA_DupProcessDlg.h"
 #include "SCA_DupReportIndex.h"
+#include "SCA_DupReportInfo.h"
 #include "SCA_EntryDlg.h"
 #include "SCA_InputsWidget.h"
 #include "SCA_PeriodicJob.h"
@@ -338,6 +339,107 @@ int ConsoleCount(const QString& text)
     return g_window->GetConsoleText().count(text);
 }
 
+// A command whose report goes to a SQLite report database that a reader
+// holds: once started, its search ends and its save waits on the database
+// (for the driver's busy time-out at most) until Release.
+class HeldSave {
+public:
+    explicit HeldSave(const std::string& name) : m_user(&m_config, nullptr), m_name(name) { m_ready = Prepare(name); }
+
+    ~HeldSave()
+    {
+        Release();
+        m_user.SetEnableOdbc(0);
+        Proto()->SetUserConfig(&m_user, 0xFFFFFFFF);
+    }
+
+    bool Ready() const { return m_ready; }
+    const std::string& Error() const { return m_error; }
+    SCA_ULONG Id() const { return m_id; }
+    SCA_ULONG Task() const { return m_task; }
+
+    // Starts the command and waits until its report is in the server's store
+    // and its save waits on the held database.
+    bool StartAndHold()
+    {
+        if (!Proto()->StartCommand(m_id, 1, 0, &m_task))
+            return Fail("cannot start the command");
+        if (!QTest::qWaitFor([&] { return Listed() > 0; }, 60000))
+            return Fail("the report did not reach the store");
+        if (StatusOf(m_id) != SCA_STATUS_RUNNING)
+            return Fail("the run ended: its save did not wait - " + std::to_string(StatusOf(m_id)));
+        return true;
+    }
+
+    void Release() { m_reader.Disconnect(); }
+
+private:
+    bool Prepare(const std::string& name)
+    {
+        // A database of its own: the save skips a report the database holds
+        // already (one of the same second), and would not wait.
+        static int made = 0;
+        const std::string file = "held_save_" + std::to_string(++made) + ".db";
+        const std::string dsn = "Driver=SQLite3;Database=" + (TestDirs().sandbox() / file).string();
+        {
+            SCA_SqlManager catalogue(&m_config, &m_user, nullptr);
+            char error[1024] = {};
+            if (!catalogue.Connect(dsn.c_str(), nullptr, nullptr, error, sizeof(error)))
+                return Fail(error);
+        }
+        if (!Proto()->GetProductConfig(&m_config) || !Proto()->GetUserConfig(&m_config, &m_user))
+            return Fail("cannot read the server's configuration");
+        m_user.SetEnableOdbc(1);
+        m_user.SetOdbcDataSource(dsn.c_str());
+        if (!Proto()->SetUserConfig(&m_user, 0xFFFFFFFF))
+            return Fail("cannot set the report database");
+        m_id = g_server->AddCommand(name, {SmallTree("held_save")});
+        SCA_DupCommand command(&m_user);
+        if (m_id == SCA_NONE || !Proto()->GetCommand(m_id, &command))
+            return Fail("cannot add the command");
+        command.SetSaveReport(1);
+        command.SetSaveReportFormat(SPP_REPORT_SQL);
+        command.SetSaveReportMode(5);
+        command.SetSaveReportFile("");
+        if (!Proto()->SetCommand(m_id, &command))
+            return Fail("cannot set the command's report save");
+        char error[1024] = {};
+        SCA_ULONG st = 0, tables = 0;
+        if (!m_reader.Connect(dsn.c_str(), nullptr, nullptr, error, sizeof(error)) || !m_reader.BeginTransaction() ||
+            !m_reader.CreateSqlStatement(&st) ||
+            !m_reader.ExecuteSqlStatement(st, "SELECT count(*) FROM sqlite_master;") ||
+            !m_reader.BindResultColumn(st, 1, &tables) || m_reader.GetNextRowData(st) != 1)
+            return Fail(std::string("cannot hold the report database: ") + error);
+        return true;
+    }
+
+    bool Fail(const std::string& why)
+    {
+        m_error = why;
+        return false;
+    }
+
+    // The reports of this command in the server's store.
+    int Listed()
+    {
+        SCA_DupReportIndex index(&m_config, &m_user, nullptr);
+        SCA_ULONG reportsStatus = 0;
+        int count = 0;
+        if (Proto()->GetReportIndex(0, &reportsStatus, &index))
+            for (SCA_ListItem<SCA_DupReportInfo*>& item : index)
+                count += item.element && m_name == item.element->GetLabel();
+        return count;
+    }
+
+    SPP_Config m_config;
+    SCA_DupConfigUser m_user;
+    std::string m_name;
+    SCA_SqlInterface m_reader;
+    SCA_ULONG m_id = SCA_NONE, m_task = SCA_NONE;
+    std::string m_error;
+    bool m_ready = false;
+};
+
 } // namespace
 
 class ClientCommandOpsTest : public QObject {
@@ -372,6 +474,8 @@ private slots:
     void ProgressWindowClosesItselfOnlyWithDuplicates();
     void ReportSaveThatFailsEndsTheRunWithErrors();
     void StopOfARunFinishingItsReportSaveSaysSo();
+    void DeleteOrRestartOfARunFinishingItsReportSave_data();
+    void DeleteOrRestartOfARunFinishingItsReportSave();
     void OneOffSearchIsSavedUnderADatedNameAndFollowed();
     void OneOffSearchFindingNothingSaysSo();
     void AddedThroughTheDialogsAndStartedWithF9();
@@ -1218,44 +1322,9 @@ void ClientCommandOpsTest::ReportSaveThatFailsEndsTheRunWithErrors()
 // save completes and the run ends canceled.
 void ClientCommandOpsTest::StopOfARunFinishingItsReportSaveSaysSo()
 {
-    const std::string dsn = "Driver=SQLite3;Database=" + (TestDirs().sandbox() / "held_save.db").string();
-    SPP_Config config;
-    SCA_DupConfigUser user(&config, nullptr);
-    {
-        SCA_SqlManager catalogue(&config, &user, nullptr);
-        char error[1024] = {};
-        QVERIFY2(catalogue.Connect(dsn.c_str(), nullptr, nullptr, error, sizeof(error)), error);
-    }
-    QVERIFY(Proto()->GetProductConfig(&config) && Proto()->GetUserConfig(&config, &user));
-    user.SetEnableOdbc(1);
-    user.SetOdbcDataSource(dsn.c_str());
-    QVERIFY(Proto()->SetUserConfig(&user, 0xFFFFFFFF));
-    SCA_ULONG id = g_server->AddCommand("Held Save", {SmallTree("held_save")});
-    QVERIFY(id != SCA_NONE);
-    {
-        SCA_DupCommand command(&user);
-        QVERIFY(Proto()->GetCommand(id, &command));
-        command.SetSaveReport(1);
-        command.SetSaveReportFormat(SPP_REPORT_SQL);
-        command.SetSaveReportMode(5);
-        command.SetSaveReportFile("");
-        QVERIFY(Proto()->SetCommand(id, &command));
-    }
-    auto listed = [&] {
-        SCA_DupReportIndex index(&config, &user, nullptr);
-        SCA_ULONG reportsStatus = 0;
-        return Proto()->GetReportIndex(0, &reportsStatus, &index) ? index.Count() : 0;
-    };
-    const SCA_ULONG before = listed();
-    SCA_SqlInterface reader;
-    {
-        char error[1024] = {};
-        QVERIFY2(reader.Connect(dsn.c_str(), nullptr, nullptr, error, sizeof(error)), error);
-        SCA_ULONG st = 0, tables = 0;
-        QVERIFY(reader.BeginTransaction() && reader.CreateSqlStatement(&st));
-        QVERIFY(reader.ExecuteSqlStatement(st, "SELECT count(*) FROM sqlite_master;"));
-        QVERIFY(reader.BindResultColumn(st, 1, &tables) && reader.GetNextRowData(st) == 1);
-    }
+    HeldSave held("Held Save");
+    QVERIFY2(held.Ready(), held.Error().c_str());
+    const SCA_ULONG id = held.Id();
     // The save waits on the held database only for the driver's busy
     // time-out: the progress window is open and the command's row chosen
     // before the save begins.
@@ -1263,18 +1332,14 @@ void ClientCommandOpsTest::StopOfARunFinishingItsReportSaveSaysSo()
                              g_window->GetParams(), Proto(), id, 0, "Held Save");
     QVERIFY(dialog.FillDialog());
     dialog.show();
-    SCA_ULONG task = 0;
-    QVERIFY(Proto()->StartCommand(id, 1, 0, &task));
-    QTRY_VERIFY_WITH_TIMEOUT(dialog.GetStopButton()->isEnabled(), 60000);
     QVERIFY(SelectRows({"Held Save"}));
     QAction* stop = nullptr;
     for (QAction* a : g_window->findChildren<QAction*>())
         if (a->text() == "Stop Command")
             stop = a;
     QVERIFY(stop);
-    // The report is in the server's store while the save waits.
-    QVERIFY(QTest::qWaitFor([&] { return listed() > before; }, 60000));
-    QCOMPARE(StatusOf(id), 11u);
+    QVERIFY2(held.StartAndHold(), held.Error().c_str());
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.GetStopButton()->isEnabled(), 20000);
 
     const QString said = "Held Save - the report is being saved; the actions after it will not run";
     QString boxText;
@@ -1300,12 +1365,89 @@ void ClientCommandOpsTest::StopOfARunFinishingItsReportSaveSaysSo()
     }
     QCOMPARE(boxText, said);
 
-    reader.Disconnect();
+    held.Release();
     QVERIFY(WaitFinished(id));
     QCOMPARE(StatusOf(id), 17u);
     dialog.CloseDialog();
-    user.SetEnableOdbc(0);
-    QVERIFY(Proto()->SetUserConfig(&user, 0xFFFFFFFF));
+}
+
+// Delete, and Edit answered "save and restart", of a command whose search
+// has ended and whose report save waits: the server does not stop it (the
+// save goes on; the actions after it are cancelled). The user is told that
+// answer and what was not done; nothing is deleted, the edit is kept, and
+// no new run starts once the save is over.
+void ClientCommandOpsTest::DeleteOrRestartOfARunFinishingItsReportSave_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("edit");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("Delete") << "Held Delete" << false
+                            << "Cannot delete command - Held Delete (Held Delete - the report is being saved; the "
+                               "actions after it will not run). It was not deleted; delete it once its search has "
+                               "ended.";
+    QTest::newRow("Edit and restart")
+        << "Held Edit" << true
+        << "Cannot restart command - Held Edit (Held Edit - the report is being saved; the actions after it will not "
+           "run). Its changes are saved; they apply when it next starts.";
+}
+
+void ClientCommandOpsTest::DeleteOrRestartOfARunFinishingItsReportSave()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, edit);
+    QFETCH(QString, told);
+    HeldSave held(name.toStdString());
+    QVERIFY2(held.Ready(), held.Error().c_str());
+    const SCA_ULONG id = held.Id();
+    const QStringList inputsBefore = InputsOf(id);
+    const std::string added = SmallTree("held_edit_more");
+    QVERIFY(SelectRows({name}));
+    // The search starts while the first window is open, and the window is
+    // answered once the save waits: the driver's busy time-out bounds that
+    // wait, so the steps after it are the client's own.
+    bool heldOk = false;
+    auto holdThen = [&](const ModalScript::Action& answer) {
+        return [&held, &heldOk, answer](QWidget* w) {
+            heldOk = held.StartAndHold();
+            answer(w);
+        };
+    };
+    const int consoleBefore = ConsoleCount(told);
+    QList<Step> steps;
+    if (edit)
+        steps = {{"SCA_DupDlg", holdThen(CommandDialog(added).action), false}, Press(QMessageBox::Yes)};
+    else
+        steps = {{"QMessageBox", holdThen(gui_test::ModalAnswer::Press(QMessageBox::Ok)), false}};
+    {
+        ModalScript script(steps);
+        if (edit) {
+            QAction* action = nullptr;
+            for (QAction* a : g_window->findChildren<QAction*>())
+                if (a->text() == "Edit Command ...")
+                    action = a;
+            QVERIFY(action);
+            action->trigger();
+        } else {
+            QVERIFY(ClickToolButton(g_window, "Delete"));
+        }
+        QVERIFY(QTest::qWaitFor([&] { return script.Done(); }, 60000));
+        QVERIFY2(script.Unexpected().isEmpty(), qPrintable(script.Unexpected().join(";")));
+        if (edit)
+            QCOMPARE(script.Seen().value(1), QString("QMessageBox|Warning|The command you have requested to save is "
+                                                     "active.\nWould you like to save and restart the command?"));
+    }
+    QVERIFY2(heldOk, held.Error().c_str());
+    QTRY_COMPARE(ConsoleCount(told), consoleBefore + 1);
+    QCOMPARE(ConsoleCount(name + " - its search was stopped"), 0);
+    QCOMPARE(FindCommand(name.toStdString()), id);
+    QCOMPARE(InputsOf(id), edit ? inputsBefore + QStringList{QString::fromStdString(added)} : inputsBefore);
+
+    held.Release();
+    QVERIFY(WaitFinished(id));
+    SCA_ULONG task = SCA_NONE;
+    QCOMPARE(StatusOf(id, &task), 17u);
+    QCOMPARE(task, held.Task());
+    QCOMPARE(FindCommand(name.toStdString()), id);
 }
 
 void ClientCommandOpsTest::OneOffSearchIsSavedUnderADatedNameAndFollowed()
