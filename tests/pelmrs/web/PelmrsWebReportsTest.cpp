@@ -3,6 +3,7 @@
 // deletion, the results view and its category filter, removal chosen and
 // carried out from the browser's pages, background saving read back by real
 // parsers, hostile names, and several clients on one report at once.
+#include "ImmutableDir.h"
 #include "OpenGate.h"
 #include "RunTool.h"
 #include "SCA_DupCommand.h"
@@ -26,8 +27,14 @@
 #include <cctype>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <regex>
 #include <set>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace pelmr_test {
 namespace {
@@ -1021,6 +1028,89 @@ TEST_F(WebReportsTest, FailedDatabaseSaveSaysWhy)
     EXPECT_NE(shown.find("<p id='status_string'>" + said + "</p>"), std::string::npos) << shown;
 }
 
+// A save to a full file system ends as "Operation Failed!" with the
+// system's reason, and leaves what was there as it was: the report it
+// saves from, an earlier save of it, and no half-written file. The
+// server's reports directory is a small tmpfs in a mount namespace of the
+// server's own; the test reaches it through the server's root in /proc.
+TEST_F(WebReportsTest, SaveToAFullDiskSaysWhyAndKeepsWhatWasThere)
+{
+    const fs::path reports = Home() / "reports";
+    fs::create_directories(reports);
+    auto ownTmpfs = [reports] {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", reports.c_str(), "tmpfs", 0, "size=2m,mode=0700") != 0)
+            _exit(125);
+    };
+    pid_t probe = fork();
+    if (probe == 0) {
+        ownTmpfs();
+        _exit(0);
+    }
+    int probeStatus = 0;
+    waitpid(probe, &probeStatus, 0);
+    if (!WIFEXITED(probeStatus) || WEXITSTATUS(probeStatus) != 0)
+        GTEST_SKIP() << "needs a mount namespace of its own and a tmpfs (root)";
+    ASSERT_NO_FATAL_FAILURE(StartConsole(ownTmpfs));
+    m_session = Login();
+    ASSERT_EQ(m_session.size(), 32u);
+    // The directory as the server sees it.
+    const fs::path seen = fs::path("/proc") / std::to_string(m_server->Pid()) / "root" / reports.relative_path();
+    SCA_ULONG cid = AddCommand("Full Disk Search", {Tree("one")});
+    std::string rid = Search(cid);
+    ASSERT_FALSE(rid.empty()) << m_server->Output();
+
+    auto save = [&] {
+        const std::string page = "save_report?rid=" + rid + "&rm=0";
+        HttpAnswer a = Post(page, page, {"report_format=" + std::to_string(SPP_REPORT_HTML), "report_title=full"});
+        std::string wt = Match(a.Header("Location"), "wt=([0-9]+)");
+        EXPECT_FALSE(wt.empty()) << a.body;
+        std::string feed;
+        auto end = std::chrono::steady_clock::now() + 120s;
+        do {
+            feed = Get("wtask_status?wt=" + wt).body;
+            std::this_thread::sleep_for(50ms);
+        } while (Match(feed, "status='([0-9]+)'") == "11" && std::chrono::steady_clock::now() < end);
+        return std::pair{wt, feed};
+    };
+    auto files = [&] {
+        std::map<std::string, std::string> all;
+        for (const auto& e : fs::directory_iterator(seen))
+            if (e.is_regular_file()) {
+                std::ifstream in(e.path(), std::ios::binary);
+                all[e.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+            }
+        return all;
+    };
+    const std::string first = save().second;
+    ASSERT_EQ(Match(first, "status='([0-9]+)'"), "1") << first << m_server->Output();
+
+    // Every byte the file system has left goes to one file.
+    {
+        std::ofstream filler(seen / "filler", std::ios::binary);
+        const std::string block(64 * 1024, 'f');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {}
+    }
+    {
+        std::ofstream filler(seen / "filler", std::ios::binary | std::ios::app);
+        filler.rdbuf()->pubsetbuf(nullptr, 0);
+        while (filler.put('f') && filler.flush()) {}
+    }
+    ASSERT_FALSE(fs::exists(reports / "filler")) << "the tmpfs is the server's alone";
+    const auto before = files();
+    ASSERT_GE(before.size(), 3u) << "a report, its earlier save and the filler";
+
+    auto [wt, feed] = save();
+    EXPECT_EQ(Match(feed, "status='([0-9]+)'"), "0") << feed;
+    const std::string said = Match(feed, ">(Operation Failed![^<]*)</wtask>");
+    EXPECT_TRUE(said.rfind("Operation Failed! (", 0) == 0 && said.find("No space left on device") != std::string::npos)
+        << feed << m_server->Output();
+    const std::string shown = Get("wtask?wt=" + wt).body;
+    EXPECT_NE(shown.find("<p id='status_string'>" + said + "</p>"), std::string::npos) << shown;
+    // Nothing was changed, and nothing was left behind.
+    EXPECT_TRUE(files() == before) << m_server->Output();
+}
+
 // The save page offers the formats of the table's web save door, in its
 // order and with its texts; the database only for a report of the local
 // list, since its save reads a local report.
@@ -1627,6 +1717,43 @@ TEST_F(WebReportsTest, BrowserRun)
     EXPECT_TRUE(fs::exists(dir + "/c1.txt"));
     EXPECT_FALSE(fs::exists(dir + "/c2.txt"));
     EXPECT_TRUE(fs::exists(dir + "/b2.doc"));
+}
+
+// --- A removal the server cannot start (tests/web/removal_refused_run.mjs):
+// the reports directory is immutable, so the report with the chosen actions
+// cannot be written before the removal task would read it. The page says
+// "Cannot Start Duplicates Removal Task" with the server's reason, no task
+// starts, and no file is removed.
+TEST_F(WebReportsTest, BrowserRemovalThatCannotStartSaysWhy)
+{
+    fs::path web = PELMR_WEB_TESTS_DIR;
+    if (!fs::exists(web / "node_modules" / "playwright-core"))
+        FAIL() << "run 'npm ci' in " << web << " (setup.sh does)";
+    const fs::path reports = Home() / "reports";
+    std::string dir = Tree("one");
+    StartServer();
+    std::string rid = Search(AddCommand("Refused Removal", {dir}));
+    ASSERT_FALSE(rid.empty()) << m_server->Output();
+    std::set<std::string> treeBefore;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        treeBefore.insert(e.path().string());
+    if (!SetImmutable(reports, true))
+        GTEST_SKIP() << "the reports directory cannot be made immutable here";
+    const char* shots = std::getenv("PELMR_WEB_SHOTS");
+    std::string shotDir = shots ? shots : Path("shots").string();
+    fs::create_directories(shotDir);
+    std::string out;
+    int code = RunTool({"node", (web / "removal_refused_run.mjs").string(), "--url", Url(""), "--user",
+                        SPP_BUILTIN_USER_NAME, "--password", SPP_BUILTIN_PASSWORD, "--rid", rid, "--reason",
+                        "Operation not permitted", "--shots", shotDir},
+                       &out);
+    ASSERT_TRUE(SetImmutable(reports, false));
+    EXPECT_EQ(code, 0) << out << "\n" << m_server->Output();
+    EXPECT_NE(out.find("removal refused run passed"), std::string::npos) << out;
+    std::set<std::string> treeAfter;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        treeAfter.insert(e.path().string());
+    EXPECT_EQ(treeAfter, treeBefore);
 }
 
 } // namespace
