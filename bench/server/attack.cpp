@@ -11,9 +11,9 @@
 // default); and the rate at which a client that logs in, asks and leaves is
 // served while six other addresses keep every place before login taken with
 // greeted, silent connections opened again as soon as they are closed
-// (--flood-seconds, 10 by default); then, for as long each, the share of a
-// legitimate client's tries served under floods of new connections (silent,
-// one byte each, greeted), places held by logins, the largest requests of
+// (--flood-seconds, 10 by default); then, for as long each and at least 20
+// tries, the share of a legitimate client's tries served under floods of
+// new connections (silent, one byte each, greeted), places held by logins, the largest requests of
 // the densest entries and requests of one long name over many children
 // before and after login, with the server's peak memory under each
 // (attack_places.cpp; --floods-only 1 runs the new-connection floods alone,

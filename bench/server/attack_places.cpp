@@ -11,8 +11,8 @@
 // /64; or each connection comes from an address the server never saw (a
 // range of 127.64.0.0/10 of its own per shape), or from a new /64 of one
 // IPv6 /48. The client connects, waits 0.5 s after its greeting, logs in and
-// asks once; it does so from 127.0.0.1, which had logged in before, and from
-// a new address each time. The first row has no flood: the control. The
+// asks once, for the flood's time and at least 20 times; it does so from
+// 127.0.0.1, which had logged in before, and from a new address each time. The first row has no flood: the control. The
 // server's peak memory under each is printed.
 // Places held by logins: one user without rights logging in 64 times and
 // polling; eight such users from eight addresses, eight times each. The
@@ -95,8 +95,11 @@ Client Open(int port, const fs::path& clientHome, const std::string& source, con
     return c;
 }
 
-// The tries of a legitimate client over the given time: connect, wait,
-// log in as the server's account, ask once.
+// The tries of a legitimate client over the given time, and at least
+// kMinTries of them, so that a share under 90% shows as two tries or more
+// missed: connect, wait, log in as the server's account, ask once.
+constexpr int kMinTries = 20;
+
 struct Share {
     int served = 0;
     int tries = 0;
@@ -112,7 +115,7 @@ Share ServeFor(int port, const fs::path& clientHome, int seconds, int pauseMs,
 {
     Share share;
     auto end = Clock::now() + std::chrono::seconds(seconds);
-    while (Clock::now() < end) {
+    while (Clock::now() < end || share.tries < kMinTries) {
         Client c =
             Open(port, clientHome, sourceOfTry(share.tries), SPP_BUILTIN_USER_NAME, SPP_BUILTIN_PASSWORD, pauseMs);
         SCA_ULONG count = 0;
@@ -199,7 +202,9 @@ void RunFloodAttacks(pid_t pid, int port, const fs::path& clientHome, int second
     getrlimit(RLIMIT_NOFILE, &lim);
     lim.rlim_cur = lim.rlim_max;
     setrlimit(RLIMIT_NOFILE, &lim);
-    std::printf("New-connection floods; the client logs in 0.5 s after its greeting (%d s each):\n", seconds);
+    std::printf("New-connection floods; the client logs in 0.5 s after its greeting (%d s and %d tries at least "
+                "each):\n",
+                seconds, kMinTries);
     const std::string v6Unavailable = pelmr_test::TestV6Unavailable();
     const std::string siteUnavailable = pelmr_test::TestV6SiteUnavailable();
     for (const Attack& a : attacks) {
