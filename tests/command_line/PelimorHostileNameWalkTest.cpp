@@ -8,6 +8,10 @@
 #include "HostileNames.h"
 #include "PdfTools.h"
 #include "PelimorFixture.h"
+#include "PelimorServerFixture.h"
+#include "SCA_DupCommand.h"
+#include "SCA_DupCommandList.h"
+#include "SCA_DupConfigUser.h"
 #include "SCA_Escape.h"
 
 #include <gtest/gtest.h>
@@ -164,5 +168,62 @@ INSTANTIATE_TEST_SUITE_P(
                     NameDoor{"WorkbookReport", "-save_excel_report", "r.xlsx", NameReader::Xlsx, false, 0},
                     NameDoor{"WorkbookSummary", "-save_excel_summary", "s.xlsx", NameReader::Xlsx, false, 0}),
     [](const testing::TestParamInfo<NameDoor>& info) { return std::string(info.param.label); });
+
+// The server's doors on pelimor's console: a command searching every name
+// (each a directory of its own) and one whose input caf\xe9 is missing, both
+// named with a direction mark. Each listing shows the names escaped, the
+// missing input as it is shown everywhere.
+class PelimorServerHostileNameTest : public pelmr_test::PelimorServerFixture {};
+
+TEST_F(PelimorServerHostileNameTest, ListingsShowEveryNameInItsOwnForm)
+{
+    const std::string sweep = "Sweep\xe2\x80\xae"
+                              "evil",
+                      gone = "Gone\xe2\x80\xae"
+                             "away";
+    const std::string missing = Path("missing").string() + "/caf\xe9.txt";
+    EditServerUserConfig([&](SCA_DupConfigUser& user) {
+        SCA_DupCommand walk(&user);
+        walk.SetName(sweep.c_str());
+        std::size_t size = 1000;
+        for (const HostileName& n : HostileNames()) {
+            const std::string content(size += 37, n.label[0]);
+            WriteFile("walk/" + n.bytes + "/" + n.bytes, content);
+            WriteFile("walk/" + n.bytes + "/twin/" + n.bytes, content);
+            ASSERT_TRUE(walk.AddInputDir(Path("walk/" + n.bytes).c_str()));
+        }
+        SCA_ULONG id = 0;
+        ASSERT_TRUE(user.GetCommandList()->AddCommand(&walk, &id));
+        SCA_DupCommand lost(&user);
+        lost.SetName(gone.c_str());
+        ASSERT_TRUE(lost.AddInputDir(missing.c_str()));
+        ASSERT_TRUE(user.GetCommandList()->AddCommand(&lost, &id));
+    });
+    StartServer();
+    const std::string shownMissing = "/missing/caf\\xe9.txt";
+    struct Listing {
+        std::vector<std::string> args;
+        int code;
+        std::vector<std::string> shows;
+    };
+    const Listing listings[] = {
+        {{"-server_execute_command", sweep}, 0, {"Sweep\\u202eevil"}},
+        {{"-server_execute_command", gone}, 1, {"Gone\\u202eaway", shownMissing}},
+        {{"-server_show_commands"}, 0, {"Sweep\\u202eevil", "Gone\\u202eaway"}},
+        {{"-server_show_reports"}, 0, {"Sweep\\u202eevil"}},
+        {{"-server_command_errors", gone}, 0, {shownMissing}},
+        {{"-server_command_status", sweep}, 0, {"Sweep\\u202eevil"}},
+    };
+    for (const Listing& l : listings) {
+        SCOPED_TRACE(l.args[0]);
+        RunResult r = Server(l.args);
+        EXPECT_EQ(r.code, l.code) << r.out;
+        EXPECT_EQ(r.out.find(kNameReplacement), std::string::npos) << r.out;
+        EXPECT_FALSE(pelmr_test::HoldsRawHostileName(r.out)) << r.out;
+        EXPECT_EQ(r.out.find("\xe2\x80\xae"), std::string::npos) << r.out;
+        for (const std::string& shown : l.shows)
+            EXPECT_TRUE(Contains(r.out, shown)) << shown << "\n" << r.out;
+    }
+}
 
 } // namespace
