@@ -390,8 +390,9 @@ struct StatusPages : SCA_WebFormPage {
             if (!log->GetFieldByIndex(i, &f) || !f || !f->IsConfigObj() || std::strcmp(f->GetName(), "Operation"))
                 continue;
             auto* op = static_cast<SCA_ConfigObj*>(f);
+            // The name is a file's or directory's path: shown as every name is.
             out->push_back({sca_web::Text(op, "Date"), sca_web::Text(op, "Time"), sca_web::Text(op, "Description"),
-                            sca_web::Text(op, "Name")});
+                            SCA_ShownName(sca_web::Text(op, "Name"))});
         }
     }
 

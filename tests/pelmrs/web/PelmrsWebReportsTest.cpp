@@ -1635,6 +1635,28 @@ TEST_F(WebReportsTest, BrowserShowsEveryHostileNameEscapedAndRemovesTheRightTwin
     EXPECT_FALSE(fs::exists(Path("walk/" + e8 + "/twin/" + e8)));
 }
 
+// The errors page names a missing input as every page names a file, so that
+// caf\xe9 never reads as caf\xe8.
+TEST_F(WebReportsTest, ErrorsPageShowsAMissingInputEscaped)
+{
+    StartServer();
+    const std::string missing = Path("missing").string() + "/caf\xe9.txt";
+    const SCA_ULONG cid = AddCommand("Missing Input", {missing});
+    const std::string start =
+        Match(Get("status").body, "href='(start_command\\?cid=" + std::to_string(cid) + "&token=[0-9a-f]+)'");
+    // The start is refused at once, with the input named.
+    const HttpAnswer started = Get(start);
+    EXPECT_EQ(started.body.find("\xEF\xBF\xBD"), std::string::npos) << started.body;
+    std::string errors;
+    for (auto end = std::chrono::steady_clock::now() + 120s; std::chrono::steady_clock::now() < end;
+         std::this_thread::sleep_for(100ms))
+        if ((errors = Get("command_errors?cid=" + std::to_string(cid)).body).find("Directory Does Not Exist") !=
+            std::string::npos)
+            break;
+    EXPECT_NE(errors.find("/missing/caf\\xe9.txt<"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("\xEF\xBF\xBD"), std::string::npos) << errors;
+}
+
 // --- The browser run (tests/web/reports_run.mjs): the main path from the
 // report list to a filtered removal, then the pages of a hostile report.
 // Screenshots go to the sandbox, or to PELMR_WEB_SHOTS when set.
