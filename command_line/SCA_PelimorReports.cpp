@@ -3,6 +3,7 @@
 #include "SCA_Pelimor.h"
 
 #include "SCA_DupReport.h"
+#include "SCA_Escape.h"
 #include "SCA_Format.h"
 #include "SCA_Path.h"
 #include "SCA_PathParts.h"
@@ -283,8 +284,7 @@ int SCA_Pelimor::ShowTopSets(SCA_DupReport* report)
                 SCA_FormatTimeString(&time, timeText, sizeof(timeText));
             }
             const char* dir = paths->GetPath(file->GetPathId());
-            std::string full =
-                ConsoleText(SCA_JoinPath(dir ? dir : "", file->GetName() ? file->GetName() : "").c_str());
+            std::string full = SCA_ShownName(SCA_JoinPath(dir ? dir : "", file->GetName() ? file->GetName() : ""));
             char shortName[SCA_PATH_SIZE];
             SCA_BuildShortName(full.c_str(), 80, shortName, sizeof(shortName));
             std::printf("%3u | %s %s | %s\n", ++fileNo, dateText, timeText, shortName);

@@ -449,10 +449,10 @@ int SCA_DupManager::Init(SCA_DupCommand* command)
             SCA_BuildShortName(item.name ? item.name : "", 250, shortPath, sizeof(shortPath));
             if (unmountedShare) {
                 m_processLog.AddError(shortPath, "Network Share Is Not Mounted");
-                SCA_REPORT(SCA_LEVEL_ERROR, "Network share is not mounted - %s", item.name ? item.name : "");
+                SCA_REPORT(SCA_LEVEL_ERROR, "Network share is not mounted - %s", SCA_ShownName(item.name).c_str());
             } else {
                 m_processLog.AddError(shortPath, "Directory Does Not Exist");
-                SCA_REPORT(SCA_LEVEL_ERROR, "Directory does not exist - %s", item.name ? item.name : "");
+                SCA_REPORT(SCA_LEVEL_ERROR, "Directory does not exist - %s", SCA_ShownName(item.name).c_str());
             }
             return 0;
         }

@@ -1,5 +1,6 @@
 #include "SCA_DupReport.h"
 
+#include "SCA_Escape.h"
 #include "SCA_Format.h"
 #include "SCA_ProgressObj.h"
 #include "SCA_Report.h"
@@ -429,7 +430,9 @@ int SCA_DupReport::UpdateResults()
     m_results.AddField("Command Name", m_commandName, 0);
     m_results.AddField("Host Name", m_hostName, 0);
     m_results.AddField("User Name", m_userName, 0);
-    SCA_BuildShortName(m_inputDescription, 28, text, sizeof(text));
+    // The inputs are paths: shown as every name is, so that two inputs
+    // never read alike.
+    SCA_BuildShortName(SCA_ShownName(m_inputDescription).c_str(), 28, text, sizeof(text));
     m_results.AddField("Input Dirs", text, 0);
     m_results.AddField("Inputs Signature", m_inputSignature, 0);
     if (m_globalId[0])

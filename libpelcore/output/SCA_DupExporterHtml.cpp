@@ -255,13 +255,13 @@ int SCA_DupExporterHtml::ExportSetList(SCA_DupReport* report)
                       "</td><td>%lu</td><td>%s</td><td><div class='bar' style='width: %ldpx;'></div></td></tr>",
                       static_cast<unsigned long>(set->GetFileCount()), space, BarWidth(set->GetDiskSpace(), dupSpace));
         line.assign(written % 2 == 0 ? "<tr class='er'><td>" : "<tr><td>");
-        std::string name = SCA_NameText(FullName(report, GetShownOriginal(set)));
+        const std::string name = FullName(report, GetShownOriginal(set));
         if (allFiles) {
             line += "<a href='#" + std::to_string(set->GetSetId()) + "'>";
-            SCA_AppendHtmlString(line, name);
+            SCA_AppendHtmlShownName(line, name);
             line += "</a>";
         } else {
-            SCA_AppendHtmlString(line, name);
+            SCA_AppendHtmlShownName(line, name);
         }
         line += cells;
         ++written;
@@ -280,7 +280,7 @@ int SCA_DupExporterHtml::ExportSetList(SCA_DupReport* report)
         m_level = 0;
         SCA_DupFile* original = GetShownOriginal(set);
         if (!WriteLine("<div class='caption'><a name='" + std::to_string(set->GetSetId()) + "'>" +
-                       Html(SCA_NameText(FullName(report, original))) + "</a></div>") ||
+                       Html(SCA_ShownName(FullName(report, original))) + "</a></div>") ||
             !WriteLine(kTable))
             return 0;
         m_level = 1;
@@ -297,7 +297,7 @@ int SCA_DupExporterHtml::ExportSetList(SCA_DupReport* report)
             if (f.element == original)
                 line += "<div class='org'></div>";
             line += "</td><td>";
-            SCA_AppendHtmlString(line, SCA_NameText(FullName(report, f.element)));
+            SCA_AppendHtmlShownName(line, FullName(report, f.element));
             line += "</td><td>";
             line += size;
             line += "</td><td>";

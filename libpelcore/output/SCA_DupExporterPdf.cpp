@@ -3,6 +3,7 @@
 #include "SCA_ConfigObj.h"
 #include "SCA_DupReport.h"
 #include "SCA_DupReporter.h"
+#include "SCA_Escape.h"
 #include "SCA_Format.h"
 #include "SCA_PdfDocument.h"
 #include "SCA_PdfPieChart.h"
@@ -255,7 +256,7 @@ int SCA_DupExporterPdf::ExportSetTable(SCA_DupReport* report, SCA_PdfDocument* d
         }
         const double percent =
             total ? static_cast<double>(set->GetDiskSpace()) * 100.0 / static_cast<double>(total) : 0.0;
-        if (!table.AddDataText(SCA_NameText(FullName(report, GetShownOriginal(set))).c_str()) ||
+        if (!table.AddDataText(SCA_ShownName(FullName(report, GetShownOriginal(set))).c_str()) ||
             !table.AddDataString("%lu", static_cast<unsigned long>(set->GetFileCount())) ||
             !table.AddDataText(SizeText(set->GetDiskSpace()).c_str()) || !table.AddDataProgress(68, percent) ||
             !table.CloseRow()) {
@@ -285,7 +286,7 @@ int SCA_DupExporterPdf::ExportSetFiles(SCA_DupReport* report, SCA_PdfDocument* d
         char date[SCA_NAME_SIZE], time[SCA_NAME_SIZE];
         DateTimeTexts(file->GetModificationDate(), date, sizeof(date), time, sizeof(time));
         if (!table.AddDataText(file == original ? "O" : "") ||
-            !table.AddDataText(SCA_NameText(FullName(report, file)).c_str()) || !table.AddDataText(size.c_str()) ||
+            !table.AddDataText(SCA_ShownName(FullName(report, file)).c_str()) || !table.AddDataText(size.c_str()) ||
             !table.AddDataString("%s %s", date, time) || !table.CloseRow()) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupExporterPdf::ExportSetList: Cannot close PDF table row.");
             return 0;

@@ -56,6 +56,14 @@ std::string SmrXml(std::string_view text)
     return out;
 }
 
+// A file's path on a page: the one form a person sees names in.
+std::string SmrShownName(std::string_view path)
+{
+    std::string out;
+    SCA_AppendHtmlShownName(out, path);
+    return out;
+}
+
 std::string SmrJson(std::string_view text)
 {
     std::string out;
@@ -441,7 +449,7 @@ int SCA_DupExporterSmr::ExportHtml(SCA_DupReport* report)
             const long bar = s.share > 0 ? static_cast<long>(s.share * 120 / 100) : 0;
             if (!WriteFormat("<tr%s><td>%s</td><td>%lu</td><td>%s</td><td><div class='bar' style='width: "
                              "%ldpx;'></div></td></tr>",
-                             i++ % 2 == 0 ? " class='er'" : "", SmrHtml(s.path).c_str(),
+                             i++ % 2 == 0 ? " class='er'" : "", SmrShownName(s.path).c_str(),
                              static_cast<unsigned long>(s.files), SCA_SummarySize(s.space).c_str(), bar))
                 return 0;
         }
@@ -517,7 +525,9 @@ int SCA_DupExporterSmr::ExportText(SCA_DupReport* report)
         if ((!csv && (!WriteLine(kDashes) || !WriteLine(""))) || !WriteLine(caption) || !WriteLine(""))
             return 0;
         for (const SetRow& s : rows) {
-            const std::string path = Short(s.path, 80);
+            // The CSV form leads back to the bytes as the CSV report's does;
+            // the text is for a person.
+            const std::string path = Short(csv ? SCA_NameBytes(s.path) : SCA_ShownName(s.path), 80);
             const int ok = csv ? WriteFormat("%s,%lu,%" PRIu64 ",%.2f", SCA_SummaryCsv(path).c_str(),
                                              static_cast<unsigned long>(s.files), s.space, s.share)
                                : WriteFormat("%-44s %-4lu %-10s %s", SCA_SummaryPlain(path).c_str(),
@@ -581,7 +591,7 @@ int SCA_DupExporterSmr::ExportXml(SCA_DupReport* report)
             return 0;
         for (const SetRow& s : rows)
             if (!WriteFormat("\t<set duplicate-files='%lu' disk-space='%" PRIu64 "'>%s</set>",
-                             static_cast<unsigned long>(s.files), s.space, SmrXml(s.path).c_str()))
+                             static_cast<unsigned long>(s.files), s.space, SmrXml(SCA_NameBytes(s.path, true)).c_str()))
                 return 0;
         if (!WriteLine("</sets>") || !WriteLine(""))
             return 0;
@@ -630,7 +640,7 @@ int SCA_DupExporterSmr::ExportJson(SCA_DupReport* report)
             if ((!first && !WriteLine("\t\t},")) || !WriteLine("\t\t{") ||
                 !WriteFormat("\t\t\t\"duplicate_files\": \"%lu\",", static_cast<unsigned long>(s.files)) ||
                 !WriteFormat("\t\t\t\"disk_space\": \"%" PRIu64 "\",", s.space) ||
-                !WriteLine("\t\t\t\"original_file\": \"" + SmrJson(s.path) + "\""))
+                !WriteLine("\t\t\t\"original_file\": \"" + SmrJson(SCA_NameBytes(s.path)) + "\""))
                 return 0;
             first = false;
         }
@@ -763,7 +773,7 @@ int SCA_DupExporterSmr::DoExportPdf(SCA_DupReport* report, const char* path)
                 SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupExporterSmr::ExportSetListPdf: Cannot open PDF table row.");
                 return 0;
             }
-            if (!table.AddDataText(Short(s.path, 80).c_str()) ||
+            if (!table.AddDataText(Short(SCA_ShownName(s.path), 80).c_str()) ||
                 !table.AddDataString("%lu", static_cast<unsigned long>(s.files)) ||
                 !table.AddDataText(SCA_SummarySize(s.space).c_str()) || !table.AddDataProgress(68, s.share) ||
                 !table.CloseRow()) {
@@ -863,7 +873,7 @@ int SCA_DupExporterSmr::DoExportXls(SCA_DupReport* report, const char* path)
         ++row;
         for (std::size_t i = 0; i < rows.size(); ++i, ++row) {
             const bool last = i + 1 == rows.size();
-            text(row, 1, rows[i].path, last ? TEXT_LAST : TEXT);
+            text(row, 1, SCA_NameText(rows[i].path), last ? TEXT_LAST : TEXT);
             worksheet_write_number(sheet, row, 2, rows[i].files, fmt[last ? NUMBER_LAST : NUMBER]);
             worksheet_write_number(sheet, row, 3, static_cast<double>(rows[i].space), fmt[last ? NUMBER_LAST : NUMBER]);
         }

@@ -3,6 +3,7 @@
 #include "SCA_ConfigObj.h"
 #include "SCA_DupReport.h"
 #include "SCA_DupReporter.h"
+#include "SCA_Escape.h"
 #include "SCA_Format.h"
 #include "SCA_SignatureName.h"
 
@@ -82,7 +83,7 @@ int SCA_DupExporterText::ExportSetList(SCA_DupReport* report)
         if (!allFiles) {
             return WriteFormat("Duplicate Set %5ld : Duplicate Files - %lu, Disk Space - %s, Original - %s",
                                static_cast<long>(number), static_cast<unsigned long>(set->GetFileCount()), space,
-                               SCA_NameText(FullName(report, GetShownOriginal(set))).c_str());
+                               SCA_ShownName(FullName(report, GetShownOriginal(set))).c_str());
         }
         int ok = WriteLine("");
         if (ok && signatures)
@@ -100,7 +101,7 @@ int SCA_DupExporterText::ExportSetList(SCA_DupReport* report)
             DateTimeTexts(f.element->GetModificationDate(), date, sizeof(date), time, sizeof(time));
             std::snprintf(head, sizeof(head), "%3ld : %s %s ", ++fileNumber, date, time);
             line.assign(head);
-            SCA_AppendNameText(line, FullName(report, f.element));
+            line += SCA_ShownName(FullName(report, f.element));
             if (!WriteLine(line))
                 return 0;
         }

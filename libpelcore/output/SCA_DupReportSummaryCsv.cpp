@@ -99,7 +99,7 @@ int SCA_DupReportSummaryCsv::AddDupSetList(SCA_DupReport* report, SCA_ULONG coun
         return 0;
     for (const SetRow& s : rows)
         if (!WriteStringEx("%lu, %" PRIu64 ", %s", static_cast<unsigned long>(s.files), s.space,
-                           SCA_SummaryCsv(s.path).c_str()))
+                           SCA_SummaryCsv(SCA_NameBytes(s.path)).c_str()))
             return 0;
     return WriteString("");
 }

@@ -287,7 +287,7 @@ int SCA_DupReportSummaryExcel::AddDupSetList(SCA_DupReport* report, SCA_ULONG co
     for (std::size_t i = 0; i < rows.size(); ++i, ++m_row) {
         const bool last = i + 1 == rows.size();
         lxw_format* number = m_formats[last ? NUMBER_LAST : NUMBER];
-        Text(m_row, 1, rows[i].path, last ? TEXT_LAST : TEXT);
+        Text(m_row, 1, SCA_NameText(rows[i].path), last ? TEXT_LAST : TEXT);
         worksheet_write_number(m_sheet, m_row, 2, rows[i].files, number);
         worksheet_write_number(m_sheet, m_row, 3, static_cast<double>(rows[i].fileSize), number);
         worksheet_write_number(m_sheet, m_row, 4, static_cast<double>(rows[i].space), number);

@@ -20,6 +20,14 @@ namespace {
 const char kMakerName[] = "The Pelimor Developers";
 const char kMakerUrl[] = "https://pelmr.example.org/";
 
+// A file's path on a page: the one form a person sees names in.
+std::string ShownPath(std::string_view path)
+{
+    std::string out;
+    SCA_AppendHtmlShownName(out, path);
+    return out;
+}
+
 std::string Html(std::string_view text)
 {
     std::string out;
@@ -229,7 +237,7 @@ int SCA_DupReportSummaryHtml::AddDupSetList(SCA_DupReport* report, SCA_ULONG cou
     for (const SetRow& s : rows) {
         if (!WriteStringEx("<tr%s><td>%s</td><td>%lu</td><td>%s</td><td><div class='bar' style='width: "
                            "%ldpx;'></div></td></tr>",
-                           RowClass(row++), Html(s.path).c_str(), static_cast<unsigned long>(s.files),
+                           RowClass(row++), ShownPath(s.path).c_str(), static_cast<unsigned long>(s.files),
                            SCA_SummarySize(s.space).c_str(), static_cast<long>(Bar(s.share))))
             return 0;
     }

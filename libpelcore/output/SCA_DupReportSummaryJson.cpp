@@ -140,7 +140,7 @@ int SCA_DupReportSummaryJson::AddDupSetList(SCA_DupReport* report, SCA_ULONG cou
         if ((!first && !WriteString("\t\t\t},")) || !WriteString("\t\t\t{") ||
             !WriteStringEx("\t\t\t\t\"duplicate_files\": \"%lu\",", static_cast<unsigned long>(s.files)) ||
             !WriteStringEx("\t\t\t\t\"disk_space\": \"%" PRIu64 "\",", s.space) ||
-            !WriteString("\t\t\t\t\"original_file\": \"" + Json(s.path) + "\""))
+            !WriteString("\t\t\t\t\"original_file\": \"" + Json(SCA_NameBytes(s.path)) + "\""))
             return 0;
         first = false;
     }

@@ -4,6 +4,7 @@
 #include "SCA_DupReport.h"
 #include "SCA_DupReportInfo.h"
 #include "SCA_DupStats.h"
+#include "SCA_Escape.h"
 #include "SCA_PdfLineChart.h"
 #include "SCA_PdfPieChart.h"
 #include "SCA_PdfTable.h"
@@ -208,7 +209,8 @@ int SCA_DupReportSummaryPdf::AddDupSetList(SCA_DupReport* report, SCA_ULONG coun
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportSummaryPdf::AddDupSetList: Cannot open PDF table row.");
             return 0;
         }
-        if (!table.AddDataText(s.path.c_str()) || !table.AddDataString("%lu", static_cast<unsigned long>(s.files)) ||
+        if (!table.AddDataText(SCA_ShownName(s.path).c_str()) ||
+            !table.AddDataString("%lu", static_cast<unsigned long>(s.files)) ||
             !table.AddDataText(SCA_SummarySize(s.space).c_str()) || !table.AddDataProgress(68, s.share) ||
             !table.CloseRow()) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportSummaryPdf::AddDupSetList: Cannot close PDF table row.");

@@ -5,6 +5,7 @@
 #include "SCA_DupReport.h"
 #include "SCA_DupReportInfo.h"
 #include "SCA_DupStats.h"
+#include "SCA_Escape.h"
 #include "SCA_Text.h"
 #include "SCA_TimeFormat.h"
 #include "SCA_Utf8.h"
@@ -112,7 +113,7 @@ int SCA_DupReportSummaryText::AddDupSetList(SCA_DupReport* report, SCA_ULONG cou
         return 0;
     for (const SetRow& s : rows)
         if (!WriteStringEx("%-10lu %-12s %s", static_cast<unsigned long>(s.files), SCA_SummarySize(s.space).c_str(),
-                           SCA_SummaryPlain(s.path).c_str()))
+                           SCA_SummaryPlain(SCA_ShownName(s.path)).c_str()))
             return 0;
     return WriteString("");
 }

@@ -123,7 +123,7 @@ int SCA_DupReportSummaryXml::AddDupSetList(SCA_DupReport* report, SCA_ULONG coun
         return 0;
     for (const SetRow& s : rows)
         if (!WriteStringEx("\t<set duplicates='%lu' disk-space='%" PRIu64 "'>%s</set>",
-                           static_cast<unsigned long>(s.files), s.space, Xml(s.path).c_str()))
+                           static_cast<unsigned long>(s.files), s.space, Xml(SCA_NameBytes(s.path, true)).c_str()))
             return 0;
     return WriteString("</sets>") && WriteString("");
 }

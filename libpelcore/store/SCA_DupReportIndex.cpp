@@ -4,6 +4,7 @@
 #include "SCA_DupCommand.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_DupReport.h"
+#include "SCA_Escape.h"
 #include "SCA_Report.h"
 #include "SCA_SqlManager.h"
 #include "SCA_SqlReportInfo.h"
@@ -473,8 +474,8 @@ int SCA_DupReportIndex::Show()
     for (Item& item : *this) {
         SCA_DupReportInfo* e = item.element;
         e->BuildStatusString(nullptr, status, sizeof(status));
-        std::printf("%-5" PRIu32 " %s %s %-28s %s\n", e->GetReportId(), e->GetDate(), e->GetTime(), e->GetCommandName(),
-                    status);
+        std::printf("%-5" PRIu32 " %s %s %-28s %s\n", e->GetReportId(), e->GetDate(), e->GetTime(),
+                    SCA_ShownName(e->GetCommandName()).c_str(), status);
     }
     return 1;
 }

@@ -328,9 +328,10 @@ void AddCategoryRows(SCA_HttpPage* page, SCA_DupCategories* cats, const char* ti
                         "</td><td>%s</td><td%s>" SCA_FMT_UL "</td><td%s>%s</td><td%s><div class='pbar' "
                         "style='width: %ldpx;'></div></td></tr>",
                         RowClass(i, count), Width(i, " width=28"), CategoryToken(name).c_str(),
-                        cats->IsCategorySelected(name) ? " checked" : "", ShortName(name, 50).c_str(),
-                        Width(i, " width=100"), c->fileCount, Width(i, " width=100"), SizeText(c->diskSpace).c_str(),
-                        Width(i, " width=84"), BarWidth(c->diskSpace, cats->GetTotalSpace()));
+                        cats->IsCategorySelected(name) ? " checked" : "",
+                        ShortName(SCA_ShownName(name).c_str(), 50).c_str(), Width(i, " width=100"), c->fileCount,
+                        Width(i, " width=100"), SizeText(c->diskSpace).c_str(), Width(i, " width=84"),
+                        BarWidth(c->diskSpace, cats->GetTotalSpace()));
     }
     page->AddString("</table>");
     page->AddString("</div>");

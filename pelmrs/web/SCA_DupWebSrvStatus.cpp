@@ -24,6 +24,7 @@
 #include "SCA_DupReportManager.h"
 #include "SCA_DupTask.h"
 #include "SCA_DupTaskManager.h"
+#include "SCA_Escape.h"
 #include "SCA_Format.h"
 #include "SCA_ProcessLog.h"
 #include "SCA_Report.h"
@@ -56,7 +57,7 @@ struct CommandCopy {
     std::string name;
     SCA_ULONG lastTaskId = SCA_NONE;
     SCA_ULONG lastReportId = SCA_NONE;
-    std::string inputs; // the inputs joined by ", "
+    std::string inputs; // the inputs joined by ", ", each as a name is shown
 };
 
 void Copy(SCA_DupCommand* c, CommandCopy* out)
@@ -69,7 +70,7 @@ void Copy(SCA_DupCommand* c, CommandCopy* out)
     for (SCA_ListItem<SCA_ULONG>& item : *c->GetInputs()) {
         if (!out->inputs.empty())
             out->inputs += ", ";
-        out->inputs += item.name ? item.name : "";
+        out->inputs += SCA_ShownName(item.name);
     }
 }
 
@@ -389,8 +390,9 @@ struct StatusPages : SCA_WebFormPage {
             if (!log->GetFieldByIndex(i, &f) || !f || !f->IsConfigObj() || std::strcmp(f->GetName(), "Operation"))
                 continue;
             auto* op = static_cast<SCA_ConfigObj*>(f);
+            // The name is a file's or directory's path: shown as every name is.
             out->push_back({sca_web::Text(op, "Date"), sca_web::Text(op, "Time"), sca_web::Text(op, "Description"),
-                            sca_web::Text(op, "Name")});
+                            SCA_ShownName(sca_web::Text(op, "Name"))});
         }
     }
 

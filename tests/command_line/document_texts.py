@@ -3,8 +3,12 @@
 text it holds (cells, text nodes, attribute values, strings), one per line, as
 UTF-8. Exits 1 when the reader refuses the document.
 
-Usage: document_texts.py html|xlsx|xml|json FILE
+Usage: document_texts.py html|xlsx|xml|json|csv FILE [--nul]
+
+With --nul the texts are ended by a zero byte and kept whole (line ends
+included), so a caller can compare them with a file name's bytes.
 """
+import csv
 import json
 import sys
 import xml.etree.ElementTree as ET
@@ -50,16 +54,25 @@ def jsondoc(path):
         return list(strings(json.load(f)))
 
 
+def csvdoc(path):
+    with open(path, encoding="utf-8-sig", newline="") as f:
+        return [cell for row in csv.reader(f) for cell in row]
+
+
 def main():
     fmt, path = sys.argv[1], sys.argv[2]
     try:
-        texts = {"html": html, "xlsx": xlsx, "xml": xml, "json": jsondoc}[fmt](path)
+        texts = {"html": html, "xlsx": xlsx, "xml": xml, "json": jsondoc, "csv": csvdoc}[fmt](path)
     except Exception as e:  # the reader refused the document
         print("%s: %s" % (type(e).__name__, e), file=sys.stderr)
         sys.exit(1)
+    nul = sys.argv[3:] == ["--nul"]
     out = sys.stdout.buffer
     for t in texts:
-        out.write(t.replace("\n", " ").encode("utf-8", "surrogateescape") + b"\n")
+        if nul:
+            out.write(t.encode("utf-8", "surrogateescape") + b"\0")
+        else:
+            out.write(t.replace("\n", " ").encode("utf-8", "surrogateescape") + b"\n")
 
 
 main()

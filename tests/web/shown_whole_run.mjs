@@ -1,7 +1,7 @@
 // Drives the system's chromium (headless, 1366x768) through the pages of a
 // report whose names a page cannot show as they are, and checks that each
 // still leads the user to the right files: the category of an extension that
-// is not UTF-8 (its name shown with replacement characters) filters the view
+// is not UTF-8 (its bytes shown as "\xNN", as every name is) filters the view
 // to the set of that extension; the set page of two copies whose paths differ
 // only in their middle shows both paths whole, each readable in its cell;
 // the command's errors page shows each error whole, the reason of the failed
@@ -47,8 +47,10 @@ try {
     await part('the category of an extension that is not UTF-8 filters to its set', async () => {
         await page.goto(at(`view_report?rid=${opt.rid}&rm=0`));
         const all = await page.locator('table.dup_sets tr').count();
-        const row = page.locator('table.filters tr', { hasText: '\ufffd' });
-        expect(await row.count() === 1, `${await row.count()} categories show a replacement character`);
+        expect(await page.locator('table.filters tr', { hasText: '\ufffd' }).count() === 0,
+               'a category shows a replacement character');
+        const row = page.locator('table.filters tr', { hasText: '\\xe9T\\xe9 Files' });
+        expect(await row.count() === 1, `${await row.count()} categories show the extension's bytes escaped`);
         await row.locator('input[name=filters]').check();
         await Promise.all([page.waitForNavigation(), page.locator('input[type=submit][value="Set Filter"]').click()]);
         const filtered = await caption();

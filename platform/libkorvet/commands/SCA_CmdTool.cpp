@@ -257,7 +257,8 @@ int SCA_CmdTool::ShowProcessErrors(SCA_ProcessLog* log)
     for (SCA_ListItem<SCA_ProcessOp*>& item : *log->GetOperationList()) {
         if (!item.element)
             continue;
-        std::printf("%s - %s\n", ConsoleText(item.element->GetName()).c_str(),
+        // The name is a file's or directory's path: shown as every name is.
+        std::printf("%s - %s\n", SCA_ShownName(item.element->GetName()).c_str(),
                     ConsoleText(item.element->GetDescription()).c_str());
     }
     return 1;

@@ -3,6 +3,7 @@
 // deletion, the results view and its category filter, removal chosen and
 // carried out from the browser's pages, background saving read back by real
 // parsers, hostile names, and several clients on one report at once.
+#include "HostileNames.h"
 #include "ImmutableDir.h"
 #include "OpenGate.h"
 #include "RunTool.h"
@@ -10,6 +11,7 @@
 #include "SCA_DupCommandList.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_DupReport.h"
+#include "SCA_Escape.h"
 #include "SCA_PelimorInterface.h"
 #include "SCA_SqlInterface.h"
 #include "SCA_Time.h"
@@ -1669,6 +1671,80 @@ TEST_F(WebReportsTest, BrowserDeleteAllDeletesWhatCanGoAndNamesTheReportThatStay
                       std::string::npos,
                   rid == kept)
             << rid;
+}
+
+// --- Every hostile name through the pages (tests/web/hostile_names_run.mjs):
+// each name a searched directory holding the name and its twin, so the
+// inputs, the sets, the set pages and the removal pages all carry it; the
+// command's name holds a direction mark. The removal that follows deletes
+// the right copy of each of caf\xe9 and caf\xe8.
+TEST_F(WebReportsTest, BrowserShowsEveryHostileNameEscapedAndRemovesTheRightTwin)
+{
+    fs::path web = PELMR_WEB_TESTS_DIR;
+    if (!fs::exists(web / "node_modules" / "playwright-core"))
+        FAIL() << "run 'npm ci' in " << web << " (setup.sh does)";
+    std::vector<std::string> inputs;
+    std::string names = "[";
+    std::size_t size = 100;
+    for (const HostileName& n : HostileNames()) {
+        const std::string content(size += 17, n.label[0]);
+        WriteFile("walk/" + n.bytes + "/" + n.bytes, content);
+        WriteFile("walk/" + n.bytes + "/twin/" + n.bytes, content);
+        inputs.push_back(Path("walk/" + n.bytes).string());
+        names += std::string(names.size() > 1 ? "," : "") + "{\"label\":\"" + n.label + "\",\"shown\":\"";
+        SCA_AppendJsonValue(names, n.shown);
+        names += "\"}";
+    }
+    names += "]";
+    std::ofstream(Path("names.json")) << names;
+    // Deleting duplicates keeps each set's oldest copy: the twin of caf\xe9,
+    // the first copy of caf\xe8.
+    const std::string e9 = "caf\xe9.txt", e8 = "caf\xe8.txt";
+    for (const std::string& older : {"walk/" + e9 + "/twin/" + e9, "walk/" + e8 + "/" + e8})
+        fs::last_write_time(Path(older), fs::last_write_time(Path(older)) - std::chrono::hours(1));
+    StartServer();
+    const SCA_ULONG cid = AddCommand("Sweep\xe2\x80\xae"
+                                     "evil",
+                                     inputs);
+    const std::string rid = Search(cid);
+    ASSERT_FALSE(rid.empty()) << m_server->Output();
+    const char* shots = std::getenv("PELMR_WEB_SHOTS");
+    std::string shotDir = shots ? shots : Path("shots").string();
+    fs::create_directories(shotDir);
+    std::string out;
+    int code = RunTool({"node", (web / "hostile_names_run.mjs").string(), "--url", Url(""), "--user",
+                        SPP_BUILTIN_USER_NAME, "--password", SPP_BUILTIN_PASSWORD, "--rid", rid, "--cid",
+                        std::to_string(cid), "--names", Path("names.json").string(), "--shots", shotDir},
+                       &out);
+    EXPECT_EQ(code, 0) << out << "\n" << m_server->Output();
+    EXPECT_NE(out.find("hostile names run passed"), std::string::npos) << out;
+    // Each look-alike lost the copy that was its own duplicate.
+    EXPECT_TRUE(fs::exists(Path("walk/" + e9 + "/twin/" + e9)));
+    EXPECT_FALSE(fs::exists(Path("walk/" + e9 + "/" + e9)));
+    EXPECT_TRUE(fs::exists(Path("walk/" + e8 + "/" + e8)));
+    EXPECT_FALSE(fs::exists(Path("walk/" + e8 + "/twin/" + e8)));
+}
+
+// The errors page names a missing input as every page names a file, so that
+// caf\xe9 never reads as caf\xe8.
+TEST_F(WebReportsTest, ErrorsPageShowsAMissingInputEscaped)
+{
+    StartServer();
+    const std::string missing = Path("missing").string() + "/caf\xe9.txt";
+    const SCA_ULONG cid = AddCommand("Missing Input", {missing});
+    const std::string start =
+        Match(Get("status").body, "href='(start_command\\?cid=" + std::to_string(cid) + "&token=[0-9a-f]+)'");
+    // The start is refused at once, with the input named.
+    const HttpAnswer started = Get(start);
+    EXPECT_EQ(started.body.find("\xEF\xBF\xBD"), std::string::npos) << started.body;
+    std::string errors;
+    for (auto end = std::chrono::steady_clock::now() + 120s; std::chrono::steady_clock::now() < end;
+         std::this_thread::sleep_for(100ms))
+        if ((errors = Get("command_errors?cid=" + std::to_string(cid)).body).find("Directory Does Not Exist") !=
+            std::string::npos)
+            break;
+    EXPECT_NE(errors.find("/missing/caf\\xe9.txt<"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("\xEF\xBF\xBD"), std::string::npos) << errors;
 }
 
 // --- The browser run (tests/web/reports_run.mjs): the main path from the

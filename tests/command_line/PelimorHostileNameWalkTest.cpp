@@ -1,0 +1,229 @@
+// Every hostile name, each with a twin of the same content so that it lands
+// in a duplicate set, searched by pelimor and carried through each door that
+// shows a name: the console, each report and each summary. A door for a
+// person (the console, text, HTML, PDF) shows the one escaped form; an
+// export (CSV, JSON, XML, workbook) holds a form that leads back to the
+// bytes. No door shows a raw name that reads as another, nor U+FFFD where the
+// name had bytes, so caf\xe9 and caf\xe8 never read alike.
+#include "HostileNames.h"
+#include "PdfTools.h"
+#include "PelimorFixture.h"
+#include "PelimorServerFixture.h"
+#include "SCA_DupCommand.h"
+#include "SCA_DupCommandList.h"
+#include "SCA_DupConfigUser.h"
+#include "SCA_Escape.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using pelmr_test::HostileName;
+using pelmr_test::HostileNames;
+using pelmr_test::RunResult;
+
+enum class NameReader { Console, Plain, Pdf, Html, Csv, Json, Xml, Xlsx };
+
+struct NameDoor {
+    const char* label;
+    const char* option; // pelimor's save option; null for the console
+    const char* file;
+    NameReader reader;
+    bool forPerson; // the escaped form, else a form that leads back to the bytes
+    std::size_t keep; // a summary shortens a long path in its middle: how much of its end shows (0: all)
+    // A name the door cannot take: an input given on the command line reads
+    // a backslash as a path separator ("\\host\share").
+    const char* cannotTake = "";
+};
+
+void PrintTo(const NameDoor& d, std::ostream* os)
+{
+    *os << d.label;
+}
+
+const char kNameReplacement[] = "\xef\xbf\xbd";
+
+class PelimorHostileNameWalkTest : public pelmr_test::PelimorFixture, public testing::WithParamInterface<NameDoor> {
+protected:
+    // Sets of different sizes, so each name has a set of its own.
+    void SetUp() override
+    {
+        PelimorFixture::SetUp();
+        fs::create_directories(Path("out"));
+        std::size_t size = 1000;
+        for (const HostileName& n : HostileNames()) {
+            const std::string content(size += 37, n.label[0]);
+            WriteFile("tree/a/" + n.bytes, content);
+            WriteFile("tree/b/" + n.bytes, content);
+        }
+    }
+
+    // The texts of a document, each whole (line ends kept).
+    std::vector<std::string> Texts(const char* format, const std::string& file)
+    {
+        RunResult r = RunProgram("/usr/bin/python3", {std::string(PELMR_TESTS_DIR) + "/command_line/document_texts.py",
+                                                      format, file, "--nul"});
+        EXPECT_EQ(r.code, 0) << format << " reader refused " << file << ": " << r.out;
+        std::vector<std::string> texts;
+        std::size_t from = 0;
+        for (std::size_t end; (end = r.out.find('\0', from)) != std::string::npos; from = end + 1)
+            texts.push_back(r.out.substr(from, end - from));
+        return texts;
+    }
+
+    // What the door shows, as texts: the document's own reader where the
+    // format has one, else the whole output as one text.
+    std::vector<std::string> DoorTexts(const NameDoor& door)
+    {
+        if (door.reader == NameReader::Console) {
+            // Each name as a searched directory of its own: the summary on
+            // the console names the input.
+            std::vector<std::string> texts;
+            for (const HostileName& n : HostileNames()) {
+                fs::create_directories(Path("in") / n.bytes);
+                RunResult r = Pelimor({"-search", (Path("in") / n.bytes).string()});
+                EXPECT_EQ(r.code, 0) << r.out;
+                texts.push_back(r.out);
+            }
+            return texts;
+        }
+        const std::string out = Path(std::string("out/") + door.file).string();
+        RunResult r = Pelimor({"-search", Path("tree").string(), door.option, out});
+        EXPECT_EQ(r.code, 0) << r.out;
+        switch (door.reader) {
+        case NameReader::Plain: return {ReadFile(out)};
+        case NameReader::Pdf: {
+            // The text tool splits a long word where the writer drew it in
+            // two runs; no name here holds a blank.
+            std::string text = pelmr_test::PdfText(out);
+            std::erase(text, ' ');
+            return {text};
+        }
+        case NameReader::Html: return Texts("html", out);
+        case NameReader::Csv: return Texts("csv", out);
+        case NameReader::Json: return Texts("json", out);
+        case NameReader::Xml: return Texts("xml", out);
+        case NameReader::Xlsx: return Texts("xlsx", out);
+        case NameReader::Console: break;
+        }
+        return {};
+    }
+};
+
+TEST_P(PelimorHostileNameWalkTest, EveryNameShowsInItsOwnForm)
+{
+    const NameDoor& door = GetParam();
+    const std::vector<std::string> texts = DoorTexts(door);
+    ASSERT_FALSE(texts.empty());
+    for (const std::string& t : texts) {
+        EXPECT_EQ(t.find(kNameReplacement), std::string::npos) << door.label << " shows U+FFFD:\n" << t;
+        if (door.forPerson) {
+            EXPECT_FALSE(pelmr_test::HoldsRawHostileName(t)) << door.label << " shows a raw name:\n" << t;
+        }
+    }
+    for (const HostileName& n : HostileNames()) {
+        if (std::string_view(door.cannotTake) == n.label)
+            continue;
+        // A summary keeps a long path's end: look for the name's end there.
+        const std::size_t keep = door.keep ? door.keep : std::string::npos;
+        const std::string shown = n.shown.size() >= keep ? n.shown.substr(n.shown.size() - keep) : "/" + n.shown;
+        bool found = false;
+        for (const std::string& t : texts) {
+            if (door.forPerson) {
+                found = found || t.find(shown) != std::string::npos;
+            } else {
+                // The bytes come back from the export's escape; a control
+                // character a format cannot hold is written as it is shown.
+                const std::string back = SCA_ReadByteEscapes(t);
+                const std::string bytes = "/" + n.bytes;
+                found = found || (back.size() >= bytes.size() && back.ends_with(bytes)) ||
+                        (door.keep && t.ends_with(shown)) || t.ends_with("/" + n.shown);
+            }
+        }
+        EXPECT_TRUE(found) << door.label << " does not show " << n.label << " as " << shown;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Doors, PelimorHostileNameWalkTest,
+    testing::Values(NameDoor{"Console", nullptr, "", NameReader::Console, true, 12, "Backslash"},
+                    NameDoor{"TextReport", "-save_text_report", "r.txt", NameReader::Plain, true, 0},
+                    NameDoor{"TextSummary", "-save_text_summary", "s.txt", NameReader::Plain, true, 24},
+                    NameDoor{"HtmlReport", "-save_html_report", "r.html", NameReader::Html, true, 0},
+                    NameDoor{"HtmlSummary", "-save_html_summary", "s.html", NameReader::Html, true, 0},
+                    NameDoor{"PdfReport", "-save_pdf_report", "r.pdf", NameReader::Pdf, true, 0},
+                    NameDoor{"PdfSummary", "-save_pdf_summary", "s.pdf", NameReader::Pdf, true, 24},
+                    NameDoor{"CsvReport", "-save_csv_report", "r.csv", NameReader::Csv, false, 0},
+                    NameDoor{"CsvSummary", "-save_csv_summary", "s.csv", NameReader::Csv, false, 24},
+                    NameDoor{"JsonReport", "-save_json_report", "r.json", NameReader::Json, false, 0},
+                    NameDoor{"JsonSummary", "-save_json_summary", "s.json", NameReader::Json, false, 0},
+                    NameDoor{"XmlReport", "-save_xml_report", "r.xml", NameReader::Xml, false, 0},
+                    NameDoor{"XmlSummary", "-save_xml_summary", "s.xml", NameReader::Xml, false, 0},
+                    NameDoor{"WorkbookReport", "-save_excel_report", "r.xlsx", NameReader::Xlsx, false, 0},
+                    NameDoor{"WorkbookSummary", "-save_excel_summary", "s.xlsx", NameReader::Xlsx, false, 0}),
+    [](const testing::TestParamInfo<NameDoor>& info) { return std::string(info.param.label); });
+
+// The server's doors on pelimor's console: a command searching every name
+// (each a directory of its own) and one whose input caf\xe9 is missing, both
+// named with a direction mark. Each listing shows the names escaped, the
+// missing input as it is shown everywhere.
+class PelimorServerHostileNameTest : public pelmr_test::PelimorServerFixture {};
+
+TEST_F(PelimorServerHostileNameTest, ListingsShowEveryNameInItsOwnForm)
+{
+    const std::string sweep = "Sweep\xe2\x80\xae"
+                              "evil",
+                      gone = "Gone\xe2\x80\xae"
+                             "away";
+    const std::string missing = Path("missing").string() + "/caf\xe9.txt";
+    EditServerUserConfig([&](SCA_DupConfigUser& user) {
+        SCA_DupCommand walk(&user);
+        walk.SetName(sweep.c_str());
+        std::size_t size = 1000;
+        for (const HostileName& n : HostileNames()) {
+            const std::string content(size += 37, n.label[0]);
+            WriteFile("walk/" + n.bytes + "/" + n.bytes, content);
+            WriteFile("walk/" + n.bytes + "/twin/" + n.bytes, content);
+            ASSERT_TRUE(walk.AddInputDir(Path("walk/" + n.bytes).c_str()));
+        }
+        SCA_ULONG id = 0;
+        ASSERT_TRUE(user.GetCommandList()->AddCommand(&walk, &id));
+        SCA_DupCommand lost(&user);
+        lost.SetName(gone.c_str());
+        ASSERT_TRUE(lost.AddInputDir(missing.c_str()));
+        ASSERT_TRUE(user.GetCommandList()->AddCommand(&lost, &id));
+    });
+    StartServer();
+    const std::string shownMissing = "/missing/caf\\xe9.txt";
+    struct Listing {
+        std::vector<std::string> args;
+        int code;
+        std::vector<std::string> shows;
+    };
+    const Listing listings[] = {
+        {{"-server_execute_command", sweep}, 0, {"Sweep\\u202eevil"}},
+        {{"-server_execute_command", gone}, 1, {"Gone\\u202eaway", shownMissing}},
+        {{"-server_show_commands"}, 0, {"Sweep\\u202eevil", "Gone\\u202eaway"}},
+        {{"-server_show_reports"}, 0, {"Sweep\\u202eevil"}},
+        {{"-server_command_errors", gone}, 0, {shownMissing}},
+        {{"-server_command_status", sweep}, 0, {"Sweep\\u202eevil"}},
+    };
+    for (const Listing& l : listings) {
+        SCOPED_TRACE(l.args[0]);
+        RunResult r = Server(l.args);
+        EXPECT_EQ(r.code, l.code) << r.out;
+        EXPECT_EQ(r.out.find(kNameReplacement), std::string::npos) << r.out;
+        EXPECT_FALSE(pelmr_test::HoldsRawHostileName(r.out)) << r.out;
+        EXPECT_EQ(r.out.find("\xe2\x80\xae"), std::string::npos) << r.out;
+        for (const std::string& shown : l.shows)
+            EXPECT_TRUE(Contains(r.out, shown)) << shown << "\n" << r.out;
+    }
+}
+
+} // namespace
