@@ -59,6 +59,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -371,6 +372,11 @@ public:
                      std::unique_ptr<SCA_SearchRuleList> chain);
     // Drops the form rules of a tree.
     void DropFormRules(SCA_ULONG commandId, SCA_ULONG actionId);
+    // A rule a form added to a tree's copy stays new until the form's Save
+    // takes it: the form's Cancel takes it away again, whichever page (the
+    // new rule's, or a picker's way back) showed the form last.
+    void SetNewRule(SCA_ULONG commandId, SCA_ULONG actionId, const std::string& ruleId, int isNew);
+    int IsNewRule(SCA_ULONG commandId, SCA_ULONG actionId, const std::string& ruleId) const;
     // Drops every copy once the command list was replaced whole (a
     // restore): the ids they were made under may name other commands now.
     void DropReplacedCopies();
@@ -475,6 +481,7 @@ private:
     std::map<SCA_ULONG, std::unique_ptr<SCA_DupCommand>> m_tempCommands;
     std::map<std::pair<SCA_ULONG, SCA_ULONG>, std::unique_ptr<SCA_SearchRuleList>> m_tempActionRules;
     std::map<std::tuple<SCA_ULONG, SCA_ULONG, std::string>, std::unique_ptr<SCA_SearchRuleList>> m_formRules;
+    std::set<std::tuple<SCA_ULONG, SCA_ULONG, std::string>> m_newRules;
     // The command list's replace count when the copies above were checked.
     SCA_ULONG m_copiesReplaceCount = 0;
     static constexpr std::size_t kWrittenReportFilesKept = 256;
