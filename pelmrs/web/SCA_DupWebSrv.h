@@ -261,8 +261,11 @@ public:
     int ShowReportResults(tagSCA_HTTP_WEB_DATA* web, SCA_ULONG reportId, SCA_ULONG reportsMode,
                           const std::string& closeUrl);
     // Turns the posted categories ("filters") into the rule list; 1, or 0
-    // when none is posted or a rule cannot be built.
-    int BuildFilter(SCA_ULONG mode, SCA_ConfigObj* form, SCA_ConfigObj* checked, SCA_SearchRuleList* rules);
+    // when none is posted or a rule cannot be built. A category whose rule
+    // refuses it (an extension list beyond the rule's bound) gives 0 with
+    // the sentence that says so in refusal, when given.
+    int BuildFilter(SCA_ULONG mode, SCA_ConfigObj* form, SCA_ConfigObj* checked, SCA_SearchRuleList* rules,
+                    std::string* refusal = nullptr);
     static const char* GetCategoryTitle(SCA_ULONG mode);
     int SelectRemovalActions(tagSCA_HTTP_WEB_DATA* web);
     int ClearRemovalActions(tagSCA_HTTP_WEB_DATA* web);
