@@ -6,9 +6,11 @@
 #include "SCA_DupCategoryRule.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_DupReport.h"
+#include "SCA_Escape.h"
 #include "SCA_SearchRuleFactory.h"
 
 #include "SCA_DupClsView.h"
+#include "SCA_Prompt.h"
 #include "SCA_StatusLabel.h"
 
 #include <QKeyEvent>
@@ -127,8 +129,17 @@ int SCA_DupResultsDlg::BuildCategoryRules(SCA_ULONG mode, SCA_SearchRuleSet* tar
         tagSCA_CLS_CATEGORY* cat = CategoryOf(*it);
         if (!cat || !cat->name)
             continue;
-        if (!SCA_DupBuildCategoryRule(mode, cat->name, &m_buildRules, &factory, m_customRules, target))
+        std::string reason;
+        if (!SCA_DupBuildCategoryRule(mode, cat->name, &m_buildRules, &factory, m_customRules, target, &reason)) {
+            // A category whose rule refuses it (an extension list beyond
+            // the rule's bound) is said so: nothing is filtered or exported.
+            if (!reason.empty())
+                SCA_Prompt::Warning(
+                    this, "Message",
+                    QString("The category \"%1\" cannot be used as a filter: %2")
+                        .arg(QString::fromUtf8(SCA_ShownName(cat->name).c_str()), QString::fromUtf8(reason.c_str())));
             return 0;
+        }
     }
     return 1;
 }

@@ -373,6 +373,22 @@ int SCA_DupSaveReportDlg::TypedTarget(SCA_ULONG* format, int* compression, std::
     return 1;
 }
 
+void SCA_DupSaveReportDlg::CompleteTypedName()
+{
+    const SCA_ULONG format = CurrentFormat();
+    if (format == SPP_REPORT_SQL)
+        return;
+    const QByteArray text = m_fileName->text().toUtf8();
+    const std::string typed(text.constData(), static_cast<std::size_t>(text.size()));
+    const std::string path = SCA_NormalizePath(std::string_view(typed), 1);
+    struct stat st;
+    if (path.empty() || (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
+        return;
+    const std::string completed = SPP_CompleteReportSaveName(format, typed.c_str());
+    if (completed != typed)
+        m_fileName->setText(QString::fromUtf8(completed.c_str()));
+}
+
 int SCA_DupSaveReportDlg::CheckNameExtension()
 {
     SCA_ULONG format = 0;
@@ -395,7 +411,7 @@ int SCA_DupSaveReportDlg::CheckNameExtension()
         return 1;
     SCA_Prompt::Warning(this, "Message",
                         QString("The report is not saved as \"%1\": %2.")
-                            .arg(QString::fromUtf8(SCA_ShownText(target).c_str()), QString::fromStdString(reason)));
+                            .arg(QString::fromUtf8(SCA_ShownName(target).c_str()), QString::fromStdString(reason)));
     m_fileName->setFocus();
     return 0;
 }
@@ -410,7 +426,7 @@ int SCA_DupSaveReportDlg::ConfirmReplace()
     struct stat st;
     if (::lstat(target.c_str(), &st) != 0)
         return 1;
-    const QString shown = QString::fromUtf8(target.c_str());
+    const QString shown = QString::fromUtf8(SCA_ShownName(target).c_str());
     // The writer replaces only a report file of the format: anything else
     // in its place is refused here, where another name can be typed, and
     // never offered for replacing.
@@ -482,6 +498,7 @@ void SCA_DupSaveReportDlg::Accept()
 {
     const SCA_ULONG format = CurrentFormat();
     if (!m_fileName->text().isEmpty() || format == SPP_REPORT_SQL) {
+        CompleteTypedName();
         if (!CheckNameExtension() || !ConfirmReplace())
             return;
         if (m_user) {

@@ -103,6 +103,10 @@ private:
     // compression; 0 for a save to no file (the database, a name that is
     // no path).
     int TypedTarget(SCA_ULONG* format, int* compression, std::string* target) const;
+    // Gives a typed name with no extension the format's, in the box where
+    // the user sees it, as every door that saves a report completes it. A
+    // directory's name stays as typed: the replace check refuses it.
+    void CompleteTypedName();
     // Refuses (with the reason, focus back in the name) a name whose
     // extension is not the chosen format's.
     int CheckNameExtension();

@@ -94,7 +94,7 @@ int SCA_DupReportSummaryCsv::AddDupSetList(SCA_DupReport* report, SCA_ULONG coun
     const std::vector<SetRow> rows = TopSets(report, count);
     if (rows.empty())
         return 1;
-    if (!WriteString(SetCaption(static_cast<SCA_ULONG>(rows.size()), report->GetDupSetCount())) || !WriteString("") ||
+    if (!WriteString(SetCaption(static_cast<SCA_ULONG>(rows.size()), report)) || !WriteString("") ||
         !WriteStringEx("%s, %s, %s", "Duplicates", "Disk Space", "Original File") || !WriteString(""))
         return 0;
     for (const SetRow& s : rows)

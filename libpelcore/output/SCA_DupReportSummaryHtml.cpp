@@ -229,7 +229,7 @@ int SCA_DupReportSummaryHtml::AddDupSetList(SCA_DupReport* report, SCA_ULONG cou
     const std::vector<SetRow> rows = TopSets(report, count);
     if (rows.empty())
         return 1;
-    if (!OpenTable(SetCaption(static_cast<SCA_ULONG>(rows.size()), report->GetDupSetCount()), "dir") ||
+    if (!OpenTable(SetCaption(static_cast<SCA_ULONG>(rows.size()), report), "dir") ||
         !WriteString("<tr><th>Original File</th><th width='80px'>Duplicates</th><th width='100px'>Disk Space</th><th "
                      "width='110px'></th></tr>"))
         return 0;

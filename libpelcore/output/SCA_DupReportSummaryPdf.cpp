@@ -198,7 +198,7 @@ int SCA_DupReportSummaryPdf::AddDupSetList(SCA_DupReport* report, SCA_ULONG coun
     const std::vector<SetRow> rows = TopSets(report, count);
     if (rows.empty())
         return 1;
-    const std::string caption = SetCaption(static_cast<SCA_ULONG>(rows.size()), report->GetDupSetCount());
+    const std::string caption = SetCaption(static_cast<SCA_ULONG>(rows.size()), report);
     SCA_PdfTable table(&m_document, caption.c_str(), 1);
     if (!OpenTable(table, {{0, "Original File"}, {80, "Duplicates"}, {80, "Disk Space"}, {80, "Disk Space (%)"}},
                    "SCA_DupReportSummaryPdf::AddDupSetList: Cannot open PDF table header.",

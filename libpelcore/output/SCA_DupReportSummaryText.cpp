@@ -108,7 +108,7 @@ int SCA_DupReportSummaryText::AddDupSetList(SCA_DupReport* report, SCA_ULONG cou
     const std::vector<SetRow> rows = TopSets(report, count);
     if (rows.empty())
         return 1;
-    if (!AddTitle(SetCaption(static_cast<SCA_ULONG>(rows.size()), report->GetDupSetCount())) ||
+    if (!AddTitle(SetCaption(static_cast<SCA_ULONG>(rows.size()), report)) ||
         !WriteStringEx("%-10s %-12s %s", "Duplicates", "Disk Space", "Original File") || !WriteString(""))
         return 0;
     for (const SetRow& s : rows)

@@ -185,10 +185,14 @@ std::vector<SCA_DupSummaryFrame::SetRow> SCA_DupSummaryFrame::TopSets(SCA_DupRep
     return rows;
 }
 
-std::string SCA_DupSummaryFrame::SetCaption(SCA_ULONG shown, SCA_ULONG total)
+std::string SCA_DupSummaryFrame::SetCaption(SCA_ULONG shown, SCA_DupReport* report)
 {
-    return SCA_SummaryPrintf("%s%lu Duplicate File Set%s", shown < total ? "Top " : "",
-                             static_cast<unsigned long>(shown), shown == 1 ? "" : "s");
+    const SCA_ULONG held = report->GetDupSetCount();
+    const SCA_ULONG total = report->GetDupSets() > held ? report->GetDupSets() : held;
+    if (shown < total)
+        return SCA_SummaryPrintf("Top %lu of %s Duplicate File Sets", static_cast<unsigned long>(shown),
+                                 SCA_SummaryCount(total).c_str());
+    return SCA_SummaryPrintf("%lu Duplicate File Set%s", static_cast<unsigned long>(shown), shown == 1 ? "" : "s");
 }
 
 int SCA_DupSummaryFrame::Classify(

@@ -77,8 +77,11 @@ public:
     };
     // The first count sets of the report (original file, else first file).
     static std::vector<SetRow> TopSets(SCA_DupReport* report, SCA_ULONG count);
-    // "Top 25 Duplicate File Sets", "3 Duplicate File Sets", "1 Duplicate File Set".
-    static std::string SetCaption(SCA_ULONG shown, SCA_ULONG total);
+    // The caption of the shown sets of the report, counted against every set
+    // its search found (a search that kept only its largest sets holds
+    // fewer): "Top 25 of 1,100 Duplicate File Sets" where they differ, else
+    // "3 Duplicate File Sets", "1 Duplicate File Set".
+    static std::string SetCaption(SCA_ULONG shown, SCA_DupReport* report);
 
     // part / total × 100, 0 when either is 0.
     static double Share(SCA_UINT64 part, SCA_UINT64 total);

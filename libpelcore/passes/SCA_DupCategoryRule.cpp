@@ -280,7 +280,8 @@ int ParseExtension(const char* name, RuleValues* values)
 int Configure(SCA_SearchRule* rule, const RuleValues& values, const char* name)
 {
     switch (values.type) {
-    case SCA_RULE_EXTENSIONS: static_cast<SCA_SearchRuleExt*>(rule)->SetExtData(values.text1.c_str()); return 1;
+    // A list beyond the field's bound is refused, never acted on in part.
+    case SCA_RULE_EXTENSIONS: return static_cast<SCA_SearchRuleExt*>(rule)->SetExtData(values.text1.c_str());
     case SCA_RULE_CATEGORY: {
         auto* r = static_cast<SCA_SearchRuleCategory*>(rule);
         r->SetPluginName(kPluginName);
@@ -377,7 +378,8 @@ int SCA_DupHasCategoryRule(SCA_ULONG mode)
 }
 
 int SCA_DupBuildCategoryRule(SCA_ULONG mode, const char* category, SCA_SearchRuleList* filter,
-                             SCA_SearchRuleFactory* factory, SCA_SearchRuleSet* customRules, SCA_SearchRuleSet* target)
+                             SCA_SearchRuleFactory* factory, SCA_SearchRuleSet* customRules, SCA_SearchRuleSet* target,
+                             std::string* reason)
 {
     if (!category || !filter || !factory || !SCA_DupHasCategoryRule(mode))
         return 0;
@@ -422,6 +424,9 @@ int SCA_DupBuildCategoryRule(SCA_ULONG mode, const char* category, SCA_SearchRul
     if (!filter->AddRule(factory, values.type, &rule, SCA_NONE, SCA_NONE) || !rule)
         return 0;
     if (!Configure(rule, values, category)) {
+        char message[SCA_PATH_SIZE] = {};
+        if (reason && !rule->IsValid(message, sizeof(message)))
+            *reason = message;
         filter->DeleteRule(rule->GetRuleId());
         return 0;
     }

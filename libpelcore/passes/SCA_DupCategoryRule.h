@@ -7,6 +7,8 @@
 
 #include "SCA_Types.h"
 
+#include <string>
+
 class SCA_SearchRuleFactory;
 class SCA_SearchRuleList;
 class SCA_SearchRuleSet;
@@ -24,6 +26,9 @@ int SCA_DupHasCategoryRule(SCA_ULONG mode);
 // names no attribute adds nothing either. Returns 1 when done (with or
 // without a rule), 0 when the name does not parse for the mode, the mode has
 // no rules, or a rule cannot be made; a name that does not parse adds no
-// rule. The rule logic of filter is the caller's.
+// rule. The rule logic of filter is the caller's. A rule that refuses the
+// category's values (an extension list beyond its field's bound) adds
+// nothing and returns 0 with its reason in reason, when given.
 int SCA_DupBuildCategoryRule(SCA_ULONG mode, const char* category, SCA_SearchRuleList* filter,
-                             SCA_SearchRuleFactory* factory, SCA_SearchRuleSet* customRules, SCA_SearchRuleSet* target);
+                             SCA_SearchRuleFactory* factory, SCA_SearchRuleSet* customRules, SCA_SearchRuleSet* target,
+                             std::string* reason = nullptr);

@@ -59,6 +59,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -260,8 +261,11 @@ public:
     int ShowReportResults(tagSCA_HTTP_WEB_DATA* web, SCA_ULONG reportId, SCA_ULONG reportsMode,
                           const std::string& closeUrl);
     // Turns the posted categories ("filters") into the rule list; 1, or 0
-    // when none is posted or a rule cannot be built.
-    int BuildFilter(SCA_ULONG mode, SCA_ConfigObj* form, SCA_ConfigObj* checked, SCA_SearchRuleList* rules);
+    // when none is posted or a rule cannot be built. A category whose rule
+    // refuses it (an extension list beyond the rule's bound) gives 0 with
+    // the sentence that says so in refusal, when given.
+    int BuildFilter(SCA_ULONG mode, SCA_ConfigObj* form, SCA_ConfigObj* checked, SCA_SearchRuleList* rules,
+                    std::string* refusal = nullptr);
     static const char* GetCategoryTitle(SCA_ULONG mode);
     int SelectRemovalActions(tagSCA_HTTP_WEB_DATA* web);
     int ClearRemovalActions(tagSCA_HTTP_WEB_DATA* web);
@@ -371,6 +375,11 @@ public:
                      std::unique_ptr<SCA_SearchRuleList> chain);
     // Drops the form rules of a tree.
     void DropFormRules(SCA_ULONG commandId, SCA_ULONG actionId);
+    // A rule a form added to a tree's copy stays new until the form's Save
+    // takes it: the form's Cancel takes it away again, whichever page (the
+    // new rule's, or a picker's way back) showed the form last.
+    void SetNewRule(SCA_ULONG commandId, SCA_ULONG actionId, const std::string& ruleId, int isNew);
+    int IsNewRule(SCA_ULONG commandId, SCA_ULONG actionId, const std::string& ruleId) const;
     // Drops every copy once the command list was replaced whole (a
     // restore): the ids they were made under may name other commands now.
     void DropReplacedCopies();
@@ -475,6 +484,7 @@ private:
     std::map<SCA_ULONG, std::unique_ptr<SCA_DupCommand>> m_tempCommands;
     std::map<std::pair<SCA_ULONG, SCA_ULONG>, std::unique_ptr<SCA_SearchRuleList>> m_tempActionRules;
     std::map<std::tuple<SCA_ULONG, SCA_ULONG, std::string>, std::unique_ptr<SCA_SearchRuleList>> m_formRules;
+    std::set<std::tuple<SCA_ULONG, SCA_ULONG, std::string>> m_newRules;
     // The command list's replace count when the copies above were checked.
     SCA_ULONG m_copiesReplaceCount = 0;
     static constexpr std::size_t kWrittenReportFilesKept = 256;

@@ -205,8 +205,10 @@ std::string ReportLink(const char* page, SCA_ULONG id, SCA_ULONG mode)
 
 // The filter a results form posts: "Clear Filter" (submit mode 1) and a
 // change of the categorizing (2) clear it, else the ticked categories make
-// it (none ticked clears it too).
-void ApplyPostedFilter(SCA_DupWebSrv* srv, SCA_ConfigObj* form, SCA_DupReport* report, SCA_DupReportDisplay* display)
+// it (none ticked clears it too). A category the filter cannot take leaves
+// it cleared, with the reason in refusal.
+void ApplyPostedFilter(SCA_DupWebSrv* srv, SCA_ConfigObj* form, SCA_DupReport* report, SCA_DupReportDisplay* display,
+                       std::string* refusal)
 {
     SCA_ULONG submitMode = Number(form, "submit_mode", 0);
     display->SetFilterMode(Number(form, "filter_mode", display->GetFilterMode()));
@@ -219,7 +221,8 @@ void ApplyPostedFilter(SCA_DupWebSrv* srv, SCA_ConfigObj* form, SCA_DupReport* r
     SCA_DupCategories* cats = nullptr;
     if (!display->GetCategories(report, &cats) || !cats)
         return;
-    if (srv->BuildFilter(display->GetFilterMode(), form, cats->GetSelectedCategories(), display->GetFileFilter())) {
+    if (srv->BuildFilter(display->GetFilterMode(), form, cats->GetSelectedCategories(), display->GetFileFilter(),
+                         refusal)) {
         display->GetFileFilter()->Init(srv->GetConfig(), srv->GetUserConfig(), srv->GetParams());
         display->SetFilterActive(1);
     } else {
@@ -423,8 +426,13 @@ int SCA_DupWebSrv::ShowReportResults(tagSCA_HTTP_WEB_DATA* web, SCA_ULONG report
     }
 
     SCA_DupFilter filter(m_productConfig, m_userConfig, m_params);
+    std::string refusal;
     if (post)
-        ApplyPostedFilter(this, web->request->GetPostData(), report.get(), display.get());
+        ApplyPostedFilter(this, web->request->GetPostData(), report.get(), display.get(), &refusal);
+    if (!refusal.empty()) {
+        AddErrorMessage(page, 200, 1, "%s", refusal.c_str());
+        return 1;
+    }
     int filterActive = display->IsFilterActive();
     SCA_ULONG setCount = report->GetDupSetCount();
     if (filterActive) {
@@ -871,7 +879,8 @@ int SCA_DupWebSrv::ExecuteRemovalActions(tagSCA_HTTP_WEB_DATA* web)
 
 // --- Category filters.
 
-int SCA_DupWebSrv::BuildFilter(SCA_ULONG mode, SCA_ConfigObj* form, SCA_ConfigObj* checked, SCA_SearchRuleList* rules)
+int SCA_DupWebSrv::BuildFilter(SCA_ULONG mode, SCA_ConfigObj* form, SCA_ConfigObj* checked, SCA_SearchRuleList* rules,
+                               std::string* refusal)
 {
     checked->Clear();
     std::vector<std::string> tokens = Values(form, "filters");
@@ -900,8 +909,14 @@ int SCA_DupWebSrv::BuildFilter(SCA_ULONG mode, SCA_ConfigObj* form, SCA_ConfigOb
         SCA_Field* f = nullptr;
         if (!checked->GetFieldByIndex(i, &f) || !f)
             continue;
-        if (SCA_DupBuildCategoryRule(mode, f->GetName(), rules, &factory, nullptr, nullptr))
+        std::string reason;
+        if (SCA_DupBuildCategoryRule(mode, f->GetName(), rules, &factory, nullptr, nullptr, &reason))
             continue;
+        if (!reason.empty()) {
+            if (refusal)
+                *refusal = "The category \"" + SCA_ShownName(f->GetName()) + "\" cannot be used as a filter: " + reason;
+            return 0;
+        }
         // A size name outside the size classes adds no rule and is no
         // failure here.
         if (mode == 102)

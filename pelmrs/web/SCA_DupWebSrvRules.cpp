@@ -195,6 +195,10 @@ SCA_DupCommand* SCA_DupWebSrv::GetTempCommand(SCA_ULONG commandId)
 
 void SCA_DupWebSrv::SetTempCommand(SCA_ULONG commandId, SCA_DupCommand* copy)
 {
+    // A fresh copy holds none of the old one's new rules.
+    std::erase_if(m_newRules, [&](const auto& key) {
+        return std::get<0>(key) == commandId && (!copy || std::get<1>(key) == SCA_NONE);
+    });
     if (copy) {
         m_tempCommands[commandId].reset(copy);
         return;
@@ -214,6 +218,8 @@ SCA_SearchRuleList* SCA_DupWebSrv::GetTempActionRules(SCA_ULONG commandId, SCA_U
 
 void SCA_DupWebSrv::SetTempActionRules(SCA_ULONG commandId, SCA_ULONG actionId, SCA_SearchRuleList* copy)
 {
+    std::erase_if(m_newRules,
+                  [&](const auto& key) { return std::get<0>(key) == commandId && std::get<1>(key) == actionId; });
     if (copy) {
         m_tempActionRules[{commandId, actionId}].reset(copy);
         return;
@@ -237,6 +243,19 @@ void SCA_DupWebSrv::SetFormRule(SCA_ULONG commandId, SCA_ULONG actionId, const s
         m_formRules.erase({commandId, actionId, ruleId});
 }
 
+void SCA_DupWebSrv::SetNewRule(SCA_ULONG commandId, SCA_ULONG actionId, const std::string& ruleId, int isNew)
+{
+    if (isNew)
+        m_newRules.insert({commandId, actionId, ruleId});
+    else
+        m_newRules.erase({commandId, actionId, ruleId});
+}
+
+int SCA_DupWebSrv::IsNewRule(SCA_ULONG commandId, SCA_ULONG actionId, const std::string& ruleId) const
+{
+    return m_newRules.count({commandId, actionId, ruleId}) ? 1 : 0;
+}
+
 void SCA_DupWebSrv::DropFormRules(SCA_ULONG commandId, SCA_ULONG actionId)
 {
     std::erase_if(m_formRules, [&](const auto& entry) {
@@ -253,6 +272,7 @@ void SCA_DupWebSrv::DropReplacedCopies()
     m_tempCommands.clear();
     m_tempActionRules.clear();
     m_formRules.clear();
+    m_newRules.clear();
 }
 
 namespace {
@@ -660,6 +680,7 @@ int PostRuleForm(SCA_WebFormPage& e, const RuleTree& tree, int add, const std::s
         return 1;
     }
     srv->SetFormRule(tree.cid, tree.FormAid(), rid, nullptr);
+    srv->SetNewRule(tree.cid, tree.FormAid(), rid, 0);
     if (toNestedList)
         tree.ToList(page, placed);
     else
@@ -706,6 +727,10 @@ int RuleForm(SCA_DupWebSrv* srv, tagSCA_HTTP_WEB_DATA* web, int action, int add)
             srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Invalid rule ID - %s", who, rid.c_str());
             return 1;
         }
+        // A new rule's form stays one whichever page shows it (a picker's
+        // Save leads to the rule's own page): its Cancel takes the rule away.
+        if (rule && srv->IsNewRule(tree.cid, tree.FormAid(), rid))
+            add = 1;
         if (e.IsPost())
             return PostRuleForm(e, tree, add, pid, rid, rule ? FormRule(srv, tree, rid) : nullptr);
         if (!rule) {
@@ -715,6 +740,7 @@ int RuleForm(SCA_DupWebSrv* srv, tagSCA_HTTP_WEB_DATA* web, int action, int add)
                 return 1;
             }
             // The form names the new rule from here on.
+            srv->SetNewRule(tree.cid, tree.FormAid(), FullId(rule), 1);
             tree.ToForm(page, add, pid, FullId(rule));
             return 1;
         }
@@ -793,6 +819,7 @@ int DeleteRulePage(SCA_DupWebSrv* srv, tagSCA_HTTP_WEB_DATA* web, int action)
             srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: internal error", who);
             return 1;
         }
+        srv->SetNewRule(tree.cid, tree.FormAid(), rid, 0);
         parent->DeleteRule(rule->GetRuleId());
         tree.ToList(page, parent);
         return 1;

@@ -4,6 +4,7 @@
 // Every file is read back by a real parser over a search of a tree whose
 // names hold markup, quotes, a tab, a newline, a leading '=' and bytes that
 // are not UTF-8.
+#include "../common/HostileNames.h"
 #include "ResultsFixture.h"
 
 #include "SCA_CatExporter.h"
@@ -1991,6 +1992,90 @@ private slots:
         QVERIFY(InodeOfSaved(path) != firstInode);
         checkFile();
         QCOMPARE(QDir(QString::fromStdString(Out(""))).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+    }
+
+    void SaveCompletesNameWithoutExtension_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QByteArray>("head");
+        QTest::newRow("pdf") << "PDF Format"
+                             << "report"
+                             << "report.pdf" << QByteArray("%PDF");
+        QTest::newRow("csv") << "CSV Format"
+                             << "report"
+                             << "report.csv" << QByteArray();
+        // A dot anywhere in the name is the user's own extension; the
+        // name rule then holds it to the format's.
+        QTest::newRow("html in a dotted directory") << "HTML Format"
+                                                    << "d.v2/report"
+                                                    << "d.v2/report.html" << QByteArray("<");
+    }
+
+    // A typed name with no extension is saved under the format's extension,
+    // as a command's own save and pelimor complete it; a second save to the
+    // same typed name asks before replacing that file, and nothing is ever
+    // written under the bare name.
+    void SaveCompletesNameWithoutExtension()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        QFETCH(QByteArray, head);
+        QVERIFY(m_fx.WriteStandardTree());
+        SCA_DupReport* report = m_fx.Search(false);
+        QVERIFY(report);
+        auto window = Open(report);
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window), kWaitMs);
+        QVERIFY(QDir().mkpath(QFileInfo(QString::fromStdString(Out(typed))).path()));
+        const std::string path = Out(written);
+        QString shown;
+        QCOMPARE(SaveByTyping(*window, format, QString::fromStdString(Out(typed)), false, &shown), QStringList());
+        QCOMPARE(shown, format);
+        QVERIFY2(Exists(path), path.c_str());
+        QVERIFY(!Exists(Out(typed)));
+        QVERIFY(QByteArray::fromStdString(Content(path)).startsWith(head));
+        const ino_t firstInode = InodeOfSaved(path);
+        const QStringList again = SaveByTyping(*window, format, QString::fromStdString(Out(typed)), false, &shown);
+        QCOMPARE(again, QStringList{QString("The file \"%1\" already exists.\nDo you want to replace it?")
+                                        .arg(QString::fromStdString(path))});
+        QVERIFY(InodeOfSaved(path) != firstInode);
+        QVERIFY(!Exists(Out(typed)));
+    }
+
+    void ReplaceQuestionShowsEscapedName_data()
+    {
+        QTest::addColumn<QString>("label");
+        for (const char* label : {"RightToLeftMark", "Escape", "C1Control"})
+            QTest::newRow(label) << QString(label);
+    }
+
+    // The question before replacing a file shows its name escaped: a
+    // direction mark or a control character in it reads as an escape, never
+    // as a name it is not.
+    void ReplaceQuestionShowsEscapedName()
+    {
+        QFETCH(QString, label);
+        const auto& names = pelmr_test::HostileNames();
+        const auto row = std::find_if(names.begin(), names.end(), [&](const auto& n) { return label == n.label; });
+        QVERIFY(row != names.end());
+        QVERIFY(m_fx.WriteStandardTree());
+        SCA_DupReport* report = m_fx.Search(false);
+        QVERIFY(report);
+        auto window = Open(report);
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window), kWaitMs);
+        const std::string dir = m_outDir->path().toStdString() + "/";
+        const std::string path = dir + row->bytes + ".csv";
+        std::ofstream(path) << "kept";
+        QString shown;
+        const QStringList asked = SaveByTyping(*window, "CSV Format", QString::fromUtf8(path.c_str()), true, &shown);
+        const QString question = QString("The file \"%1\" already exists.\nDo you want to replace it?")
+                                     .arg(QString::fromStdString(dir + row->shown + ".csv"));
+        QCOMPARE(asked, QStringList{question});
+        QVERIFY(Content(path) != "kept");
     }
 
     // A save that fails while the window is maximized is told in a box in

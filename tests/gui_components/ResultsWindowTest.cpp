@@ -25,6 +25,7 @@
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QToolButton>
@@ -561,6 +562,42 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!window->IsDisplayRunning(), kWaitMs);
         QCOMPARE(window->GetDupView()->topLevelItemCount(), 1);
         QCOMPARE(SCA_DupResultsDlg::SetOf(window->GetDupView()->topLevelItem(0))->GetFileSize(), SCA_UINT64(100));
+    }
+
+    // A category whose extension makes a rule beyond the rule's bound (130
+    // quotation marks, each doubled in the rule's list) is refused with the
+    // reason when the user applies it: no filter, every set still shown.
+    void OverlongExtensionCategoryRefusedWithReason()
+    {
+        const std::string ext(130, '"');
+        const std::string body(4000, 'e');
+        QVERIFY(m_fx.Write({{"long/a." + ext, body, 1, 1}, {"long/b." + ext, body, 1, 1}}));
+        SCA_DupReport* report = m_fx.Search(false);
+        QVERIFY(report);
+        auto window = Open(report);
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window) && window->GetClsView()->topLevelItemCount() > 1, kWaitMs);
+        const int sets = window->GetDupView()->topLevelItemCount();
+        QTreeWidget* list = window->GetClsView();
+        QTreeWidgetItem* row = nullptr;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            if (std::string(SCA_DupResultsDlg::CategoryOf(list->topLevelItem(i))->name).starts_with(ext))
+                row = list->topLevelItem(i);
+        QVERIFY(row);
+        const QString category = QString::fromUtf8(SCA_DupResultsDlg::CategoryOf(row)->name);
+
+        ModalAnswer ok(ModalAnswer::Press(QMessageBox::Ok));
+        const QPoint at = list->visualItemRect(row).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTRY_VERIFY_WITH_TIMEOUT(ok.Answered(), kWaitMs);
+        QCOMPARE(ok.Text(), QString("The category \"%1\" cannot be used as a filter: The extensions take 262 bytes; "
+                                    "a rule holds at most 259.")
+                                .arg(category));
+        QVERIFY(!window->IsFilterActive());
+        QTRY_VERIFY_WITH_TIMEOUT(!window->IsDisplayRunning(), kWaitMs);
+        QCOMPARE(window->GetDupView()->topLevelItemCount(), sets);
+        QCOMPARE(sets, 6);
     }
 
     // A mode change while filtered drops the filter and refills the tree

@@ -3,7 +3,8 @@
 // each form the way a user changes their mind: the rule type changed (the
 // form reloads with the new type's values), then Cancel; the operator changed
 // and a picker opened, then Cancel on the picker and on the form; the
-// operator changed with a value the form refuses, then Back and Cancel. Each
+// operator changed with a value the form refuses, then Back and Cancel; a
+// new rule given its attributes in the picker, then Cancel on the form. Each
 // time the rule list shows the rule as it was, and its Save stores it so. On
 // the action's rules, a new rule made a nested list is left with one click on
 // Cancel. Counts every console error, failed request and refused answer as a
@@ -95,6 +96,23 @@ try {
         await shot(`rule_cancel_${opt.tree}_picker_form`);
         await go(page.locator('input[type=button][value="Cancel"]'), listUrl);
         await expectKeptAndSave('picker', before);
+    });
+
+    await way('a new rule, the attribute picker\'s Save, then Cancel on the form', async () => {
+        const before = await openList(opt.picker);
+        const addUrl = action ? /\/add_action_rule\?.*rid=/ : /\/add_command_rule\?.*rid=/;
+        await go(page.locator('input[value="Add Rule"]'), addUrl);
+        await Promise.all([page.waitForNavigation(), page.selectOption('#rule_type', '11')]);
+        await Promise.all([page.waitForNavigation(),
+                           page.locator('input[data-submit-mode="SELECT-ATTRIBUTES"]').click()]);
+        expect(await page.locator('input[name=attr]').count() === 11, `the picker did not open: ${page.url()}`);
+        await page.locator('input[name=attr]').nth(1).check();
+        await Promise.all([page.waitForNavigation(), page.locator('#submit_button').click()]);
+        await shot(`rule_cancel_${opt.tree}_new_picked_form`);
+        await go(page.locator('input[type=button][value="Cancel"]'), listUrl);
+        const rules = await page.locator('img[title="Edit Rule"]').count();
+        expect(rules === 1, `the cancelled new rule is listed: ${rules} rules`);
+        await expectKeptAndSave('new_picked', before);
     });
 
     await way('a new operator with a value the form refuses, then Back and Cancel', async () => {

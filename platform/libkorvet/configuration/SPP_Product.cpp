@@ -149,6 +149,15 @@ int SPP_CheckReportSaveName(SCA_ULONG format, int zipped, const char* path, std:
                   ": end the name in " + own + (row->compressible ? " or " + own + ".zip" : std::string()));
 }
 
+std::string SPP_CompleteReportSaveName(SCA_ULONG format, const char* path)
+{
+    std::string name = path ? path : "";
+    const char* ext = SPP_GetReportFileExt(format);
+    if (ext && !name.empty() && BaseName(name.c_str()).find('.') == std::string::npos)
+        name += std::string(".") + ext;
+    return name;
+}
+
 std::string SPP_ZipEntryName(SCA_ULONG format, const char* path)
 {
     std::string base = BaseName(path ? path : "");
@@ -212,10 +221,7 @@ int SPP_BuildReportFileName(SCA_ULONG format, const char* familyName, const char
     int generated = 0;
     struct stat st;
     if (option && *option && !(stat(option, &st) == 0 && S_ISDIR(st.st_mode))) {
-        const char* base = std::strrchr(option, '/');
-        base = base ? base + 1 : option;
-        written = std::strchr(base, '.') ? std::snprintf(output, size, "%s", option)
-                                         : std::snprintf(output, size, "%s.%s", option, ext);
+        written = std::snprintf(output, size, "%s", SPP_CompleteReportSaveName(format, option).c_str());
     } else {
         std::time_t now = std::time(nullptr);
         struct tm tmv;

@@ -28,6 +28,11 @@ const tagSPP_REPORT_FORMAT* SPP_FindReportFormatOfSaveName(SPP_REPORT_DOOR door,
 // refused with the reason, before anything is written, so that a file the
 // program wrote is always one its next save of the format replaces.
 int SPP_CheckReportSaveName(SCA_ULONG format, int zipped, const char* path, std::string* reason);
+// The name a save of the format writes for a typed name: a base name with
+// no dot at all gets the format's extension, as a file dialog adds it
+// ("report" is "report.pdf" for a PDF report); any other name stays as typed
+// (and meets the rule above).
+std::string SPP_CompleteReportSaveName(SCA_ULONG format, const char* path);
 // The name of the file a ZIP archive of the format at path holds: the
 // archive's name without ".zip", with the format's extension added when
 // that name carries none ("a.ZIP" holds "a.csv").

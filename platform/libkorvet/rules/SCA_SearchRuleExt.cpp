@@ -16,9 +16,10 @@ SCA_SearchRuleExt::SCA_SearchRuleExt() : SCA_SearchRule(SCA_RULE_EXTENSIONS)
 
 int SCA_SearchRuleExt::SetExtData(const char* text)
 {
-    std::vector<char> upper(text ? text : "", text ? text + std::strlen(text) + 1 : nullptr);
-    if (upper.empty())
-        upper.push_back(0);
+    // No text is the empty list: files without an extension.
+    if (!text)
+        text = "";
+    std::vector<char> upper(text, text + std::strlen(text) + 1);
     SCA_KorvetToUpper(upper.data());
     m_extData = upper.data();
     Split();
@@ -148,7 +149,7 @@ int SCA_SearchRuleExt::ExchangeValues(SCA_SearchRuleIo& io)
         return 0;
     int ok = io.HeapText("ExtData", text);
     if (ok && io.IsLoading())
-        SetExtData(text ? text : "");
+        SetExtData(text);
     std::free(text);
     return ok;
 }

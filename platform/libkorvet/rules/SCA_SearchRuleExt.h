@@ -23,7 +23,7 @@ public:
 
     const char* GetExtData() const { return m_extData.c_str(); }
     // 0 when the text is longer than the field holds (the rule keeps it
-    // and is then not valid).
+    // and is then not valid). Null is the empty list.
     int SetExtData(const char* text);
     SCA_ULONG GetExtCount() const { return static_cast<SCA_ULONG>(m_ext.size()); }
     const char* GetExt(SCA_ULONG index) const { return index < m_ext.size() ? m_ext[index].c_str() : ""; }

@@ -540,6 +540,21 @@ TEST(RuleValueTest, OwnerValueIsUpperCaseExceptForPatterns)
         EXPECT_EQ(SCA_SearchRuleExt::ListItem(extension) == extension, std::string(extension) == "jpg") << extension;
 }
 
+// No text is the empty list (files without an extension), whatever the rule
+// held before.
+TEST(RuleValueTest, NullExtensionDataIsTheEmptyList)
+{
+    RulePtr rule = MakeRule(SCA_RULE_EXTENSIONS);
+    auto* ext = static_cast<SCA_SearchRuleExt*>(rule.get());
+    rule->SetOperator(SCA_RULE_OP_EQ);
+    ASSERT_EQ(ext->SetExtData("jpg png"), 1);
+    EXPECT_EQ(ext->SetExtData(nullptr), 1);
+    EXPECT_STREQ(ext->GetExtData(), "");
+    EXPECT_EQ(ext->GetExtCount(), 0u);
+    char message[SCA_PATH_SIZE] = {};
+    EXPECT_EQ(rule->IsValid(message, sizeof(message)), 1) << message;
+}
+
 // The extension list holds as many extensions as its field's bytes allow;
 // one byte more makes the rule unusable, kept whole, and matching nothing.
 TEST(RuleValueTest, ExtensionListIsBoundByItsFieldNotByACount)

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <utility>
 
 using namespace pelmr_test;
 using pelmr_summary::ReportEntries;
@@ -32,6 +33,8 @@ struct SavedReport {
     SCA_ULONG sets;
     SCA_UINT64 size;
     int showUsers = 0;
+    // The sets the search found, where it kept fewer (0: as many as held).
+    SCA_ULONG found = 0;
 };
 
 class ManyReportsTest : public Sandbox {
@@ -67,6 +70,8 @@ protected:
         for (auto& item : *report.GetSetList())
             space += item.element->GetDiskSpace();
         report.SetDiskSpace(space);
+        if (r.found)
+            report.SetDupSets(r.found);
         const std::string file = Path("r" + std::to_string(m_files.size()) + ".bkr").string();
         SCA_ULONG error = 0;
         ASSERT_EQ(report.Save(file.c_str(), nullptr, &error), 1) << error;
@@ -213,6 +218,28 @@ TEST_F(ManyReportsTest, ChartFlagsZeroGiveSummaryAndTopSetsOnly)
                  json),
               "[0, 0, 0] [2, 4, 3]\n");
     EXPECT_EQ(ReadFile(html).find("class='classes'"), std::string::npos);
+}
+
+// The caption of a report's top sets counts the rows under it and, where
+// the search found more sets than those (more than the 25 rows, or more than
+// it kept), says how many it found.
+TEST_F(ManyReportsTest, TopSetCaptionsCountTheRowsAndSayTheTotalWhereTheyDiffer)
+{
+    Save({"kept", "Nightly", "Kept Ten", "/data/kept", 10, 100, 0, 1100});
+    Save({"many", "Nightly", "Thirty", "/data/many", 30, 100});
+    Save({"all", "Nightly", "Three", "/data/all", 3, 100});
+    Save({"one", "Nightly", "One", "/data/one", 1, 100});
+    for (const auto& [format, name] : {std::pair<SCA_ULONG, const char*>{1, "c.txt"}, {2, "c.csv"}, {0, "c.html"}}) {
+        const std::string file = Path(name).string();
+        ASSERT_EQ(Run(format, file, 0), 1) << name;
+        const std::string text = ReadFile(file);
+        for (const char* caption : {"Top 10 of 1,100 Duplicate File Sets", "Top 25 of 30 Duplicate File Sets",
+                                    "3 Duplicate File Sets", "1 Duplicate File Set"})
+            EXPECT_NE(text.find(caption), std::string::npos) << name << ": " << caption;
+        EXPECT_EQ(text.find("Top 3 "), std::string::npos) << name;
+        EXPECT_EQ(text.find(">10 Duplicate File Sets"), std::string::npos) << name;
+        EXPECT_EQ(text.find("\n10 Duplicate File Sets"), std::string::npos) << name;
+    }
 }
 
 TEST_F(ManyReportsTest, TextTitlesAreUnderlinedToTheirLengthInCharacters)

@@ -200,6 +200,32 @@ TEST(CategoryRuleEdges, UnknownAttributeIsSkippedOthersStillBecomeRules)
     EXPECT_EQ(target.GetRuleList("SHINY", &list), 0);
 }
 
+// An extension whose rule list passes the rule's bound (each quotation mark
+// doubled, the whole quoted) is refused with the rule's reason, and nothing
+// is added to the filter or the target; one byte less still makes its rule.
+TEST(CategoryRuleEdges, ExtensionBeyondTheRuleBoundIsRefusedWithItsReason)
+{
+    struct Case {
+        std::size_t quotes;
+        int made;
+    } cases[] = {{128, 1}, {129, 0}};
+    for (const Case& c : cases) {
+        SCA_SearchRuleList filter;
+        SCA_SearchRuleFactory factory(nullptr, 1);
+        SCA_SearchRuleSet target;
+        const std::string name = std::string(c.quotes, '"') + " Files";
+        std::string reason;
+        EXPECT_EQ(SCA_DupBuildCategoryRule(100, name.c_str(), &filter, &factory, nullptr, &target, &reason), c.made)
+            << c.quotes;
+        EXPECT_EQ(filter.GetRuleCount(), static_cast<SCA_ULONG>(c.made)) << c.quotes;
+        EXPECT_EQ(target.Count(), static_cast<SCA_ULONG>(c.made)) << c.quotes;
+        EXPECT_EQ(reason, c.made ? std::string()
+                                 : "The extensions take " + std::to_string(2 * c.quotes + 2) +
+                                       " bytes; a rule holds at most 259.")
+            << c.quotes;
+    }
+}
+
 // Custom categories: a named list is copied in (and into the target); the
 // files of no list are "Unknown Files", which needs lists to exist.
 TEST(CategoryRuleEdges, CustomRulesAndUnknownFiles)

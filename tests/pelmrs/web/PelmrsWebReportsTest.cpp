@@ -640,6 +640,30 @@ TEST_F(WebReportsTest, CategoryOfALongExtensionFiltersToItsSet)
     EXPECT_EQ(filtered.body.find("notes.txt"), std::string::npos);
 }
 
+// A category whose extension passes the rule's bound once written as a
+// rule (130 quotation marks, each doubled there) is refused with the reason,
+// and the report stays unfiltered.
+TEST_F(WebReportsTest, CategoryBeyondTheRuleBoundIsRefusedWithItsReason)
+{
+    StartServer();
+    const std::string ext(130, '"');
+    WriteFile("quotes/a/doc." + ext, std::string(2000, 'd'));
+    WriteFile("quotes/b/doc." + ext, std::string(2000, 'd'));
+    WriteFile("quotes/a/notes.txt", std::string(1000, 'n'));
+    WriteFile("quotes/b/notes.txt", std::string(1000, 'n'));
+    SCA_ULONG cid = AddCommand("Quotes Search", {Path("quotes").string()});
+    std::string rid = Search(cid);
+    ASSERT_FALSE(rid.empty());
+    std::string view = "view_report?rid=" + rid + "&rm=0";
+    HttpAnswer refused = Post(view, view, {"submit_mode=0", "filter_mode=100", "filters=" + ext + " Files"});
+    EXPECT_NE(refused.body.find("cannot be used as a filter: The extensions take 262 bytes; a rule holds at most 259."),
+              std::string::npos)
+        << refused.body;
+    HttpAnswer after = Get(view);
+    EXPECT_NE(after.body.find("Quotes Search - 2 Duplicate Files Sets</div>"), std::string::npos) << after.body;
+    EXPECT_EQ(after.body.find("Filter Active"), std::string::npos);
+}
+
 TEST_F(WebReportsTest, MissingAndUnknownIdsAnswerTheirTexts)
 {
     StartServer();
