@@ -14,12 +14,14 @@
 #include "SCA_DirEntryDlg.h"
 #include "SCA_DupActionView.h"
 #include "SCA_DupPreviewDlg.h"
+#include "SCA_DupReportInfoDlg.h"
 #include "SCA_DupSaveReportDlg.h"
 #include "SCA_DupSetDlg.h"
 #include "SCA_DupSetFileView.h"
 #include "SCA_FindDialog.h"
 #include "SCA_SearchResultsDlg.h"
 #include "SCA_SearchRules.h"
+#include "SCA_StatusLabel.h"
 
 #include <QAbstractItemModel>
 #include <QLineEdit>
@@ -223,7 +225,7 @@ private slots:
     {
         QTest::addColumn<QString>("window");
         for (const char* row : {"set list", "set window", "refreshed rows", "shortcut rows", "removal preview",
-                                "move to directory", "in-report search", "save replace question"})
+                                "move to directory", "in-report search", "save replace question", "report info"})
             QTest::newRow(row) << QString(row);
     }
 
@@ -372,6 +374,43 @@ private slots:
                 });
                 gui_test::Click(results.GetButton("Save"));
                 QCOMPARE(modals.LeftOpen(), 0);
+            }
+        } else if (window == "report info") {
+            // A search per name by a command of that name over a directory
+            // of that name: Info names both.
+            bool pictured = false;
+            for (std::size_t i = 0; i < HostileNames().size(); ++i) {
+                const HostileName& n = HostileNames()[i];
+                const std::string input = "info" + std::to_string(i) + "/" + n.bytes;
+                const std::string content(3000 + i, 'i');
+                QVERIFY(m_fx.Write(
+                    {{input + "/" + n.bytes, content, 10, 10}, {input + "/twin/" + n.bytes, content, 5, 5}}));
+                SCA_DupReport* named = m_fx.Search(false, n.bytes, input);
+                QVERIFY2(named, n.label);
+                SCA_DupResultsDlg info(nullptr, nullptr, m_fx.Product(), m_fx.User(), m_fx.Gui(), nullptr, named);
+                info.show();
+                QVERIFY(info.UpdateDialog());
+                QTRY_VERIFY_WITH_TIMEOUT(Settled(info), kWaitMs);
+                QStringList shown;
+                Modals modals([&](QWidget* w) {
+                    auto* dialog = qobject_cast<SCA_DupReportInfoDlg*>(w);
+                    if (dialog) {
+                        shown << dialog->GetStatusLabel()->GetStatusText() << TreeTexts(dialog->GetPropList());
+                        if (!pictured) {
+                            Shoot(dialog, "SCA_DupReportInfoDlg");
+                            pictured = true;
+                        }
+                    }
+                    if (auto* d = qobject_cast<QDialog*>(w))
+                        d->reject();
+                });
+                gui_test::Click(info.GetButton("Info"));
+                QCOMPARE(modals.LeftOpen(), 0);
+                QVERIFY2(!shown.isEmpty(), n.label);
+                // The command's name and the input's both.
+                const QString escaped = QString::fromStdString(n.shown);
+                QVERIFY2(shown.first().contains(escaped), qPrintable(shown.first()));
+                texts << shown;
             }
         } else {
             QFAIL(qPrintable("no such window: " + window));
