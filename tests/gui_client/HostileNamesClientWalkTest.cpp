@@ -200,7 +200,10 @@ private slots:
             progress.show();
             QVERIFY(QTest::qWaitForWindowExposed(&progress));
             Click(progress.GetStartButton());
+            // The longest name too: its task's own copy of the command gets a
+            // name that fits.
             QTRY_VERIFY_WITH_TIMEOUT(progress.GetBanner()->GetStatusText().contains("Completed"), 240000);
+            QCOMPARE(progress.GetBanner()->GetStatusText(), QString("Batch Command Successfully Completed"));
             QTRY_COMPARE_WITH_TIMEOUT(progress.GetList()->topLevelItemCount(), static_cast<int>(HostileNames().size()),
                                       10000);
             texts = TreeTexts(progress.GetList());
