@@ -78,9 +78,8 @@ int SCA_DupReportInfoDlg::InitDialog(SCA_DupReportInfo* info)
     const char* mark = info->GetPartialMark();
     if (mark && std::strstr(info->GetStatusString(), mark))
         mark = nullptr;
-    // The command's name as the command list shows it: direction marks as
-    // their escapes.
-    const std::string command = SCA_ShownText(info->GetCommandName() ? info->GetCommandName() : "");
+    // The command's name as every window shows a name.
+    const std::string command = SCA_ShownName(info->GetCommandName());
     if (mark)
         m_status->SetStatusStringEx(SCA_GetRepStatus(info->GetProcessStatus()), "%s - %s [%s]", command.c_str(),
                                     info->GetStatusString(), mark);
@@ -112,8 +111,8 @@ int SCA_DupReportInfoDlg::InitDialog(SCA_DupReportInfo* info)
     m_counters->setRowStretch(1, 1);
 
     CreatePropList();
-    AddProperty("folder_16px.png", "Inputs Description", "%s", info->GetInputDescription());
-    AddProperty("select_16px.png", "Inputs Signature", "%s", info->GetInputSignature());
+    AddProperty("folder_16px.png", "Inputs Description", "%s", SCA_ShownName(info->GetInputDescription()).c_str());
+    AddProperty("select_16px.png", "Inputs Signature", "%s", SCA_ShownName(info->GetInputSignature()).c_str());
     if (info->GetGlobalId() && *info->GetGlobalId())
         AddProperty("select_16px.png", "Report ID", "%s", info->GetGlobalId());
     SCA_FormatAbsTime(info->GetStartTime(), text, sizeof(text));
@@ -127,8 +126,8 @@ int SCA_DupReportInfoDlg::InitDialog(SCA_DupReportInfo* info)
     AddProperty("file_16px.png", "Excluded Files", "%lu", static_cast<unsigned long>(info->GetExcludedFiles()));
     SCA_FormatSize(info->GetExcludedSpace(), text, sizeof(text));
     AddProperty("hard_disk_16px.png", "Excluded Space", "%s", text);
-    AddProperty("system_16px.png", "Host Name", "%s", info->GetHostName());
-    AddProperty("user_16px.png", "User Name", "%s", info->GetUserNameA());
+    AddProperty("system_16px.png", "Host Name", "%s", SCA_ShownName(info->GetHostName()).c_str());
+    AddProperty("user_16px.png", "User Name", "%s", SCA_ShownName(info->GetUserNameA()).c_str());
     AddProperty("action_16px.png", "Errors", "%lu", static_cast<unsigned long>(info->GetErrorCount()));
     FinishDialog();
     return 1;
@@ -137,6 +136,8 @@ int SCA_DupReportInfoDlg::InitDialog(SCA_DupReportInfo* info)
 int SCA_DupReportInfoDlg::CreatePropList()
 {
     m_propList = new QTreeWidget(this);
+    // An input that does not fit keeps both ends.
+    m_propList->setTextElideMode(Qt::ElideMiddle);
     m_propList->setStyleSheet(kInfoListStyle);
     m_propList->setRootIsDecorated(false);
     m_propList->setUniformRowHeights(true);

@@ -276,10 +276,10 @@ void SCA_DupResultsDlg::RefreshSetRow(QTreeWidgetItem* row, SCA_DupSet* set)
     if (shown && paths)
         paths->BuildFullName(shown->GetPathId(), shown->GetName(), path, sizeof(path));
     row->setText(1, SCA_ToShownQString(path));
-    char action[260];
+    char action[sizeof(path) + 64];
     action[0] = '\0';
     set->BuildActionTypeDescr(paths, action, sizeof(action));
-    row->setText(3, SCA_ToQString(action));
+    row->setText(3, SCA_ToShownQString(action));
     row->setToolTip(3, row->text(3));
 }
 

@@ -38,6 +38,7 @@
 #include "SCA_EntryDlg.h"
 #include "SCA_FilterProgressDlg.h"
 #include "SCA_FindDialog.h"
+#include "SCA_GuiText.h"
 #include "SCA_LoaderProgressDlg.h"
 #include "SCA_ProgressDlgEx.h"
 #include "SCA_Prompt.h"
@@ -135,7 +136,7 @@ void ShowFailure(QWidget* window, const QString& text, const char* dir)
 {
     QString shown = text;
     if (dir && *dir && ::access(dir, W_OK | X_OK) != 0)
-        shown += QString("\n\n%1: %2").arg(QString::fromUtf8(dir), QString::fromUtf8(std::strerror(errno)));
+        shown += QString("\n\n%1: %2").arg(SCA_ToShownQString(dir), QString::fromUtf8(std::strerror(errno)));
     SCA_Prompt::Critical(window, "Error", shown);
 }
 
@@ -144,7 +145,7 @@ void ShowSaveFailure(QWidget* window, const char* path)
     char dir[4096] = "";
     if (path && !SCA_GetDirName(path, dir, sizeof(dir)))
         dir[0] = 0;
-    ShowFailure(window, QString("Cannot save report file - %1").arg(QString::fromUtf8(path ? path : "")), dir);
+    ShowFailure(window, QString("Cannot save report file - %1").arg(SCA_ToShownQString(path)), dir);
 }
 
 // Asks before an export replaces report files an earlier one wrote, as a
@@ -162,7 +163,7 @@ int ConfirmExportReplace(QWidget* window, SPP_Config* config, SCA_SearchRuleSet*
         if (!SCA_DupBatchReporter::BuildReportPath(config, format, dir, item.name, path, sizeof(path)) ||
             ::lstat(path, &st) != 0)
             continue;
-        const QString shown = QString::fromUtf8(path);
+        const QString shown = SCA_ToShownQString(path);
         const char* refusal = nullptr;
         if (S_ISDIR(st.st_mode))
             refusal = "\"%1\" is a directory and is not replaced.\nChoose another directory for the reports.";
@@ -789,8 +790,8 @@ int SCA_DupResultsDlg::ExportFileCategories(unsigned long format)
         struct stat st;
         if (::lstat(QFile::encodeName(answer).constData(), &st) == 0 &&
             SCA_Prompt::Question(this, "Confirm Save",
-                                 QString("The file \"%1\" already exists.\nDo you want to replace it?").arg(answer)) !=
-                QMessageBox::Yes)
+                                 QString("The file \"%1\" already exists.\nDo you want to replace it?")
+                                     .arg(SCA_ToShownQString(answer.toUtf8().constData()))) != QMessageBox::Yes)
             return 0;
     }
     char path[4096];
@@ -877,7 +878,7 @@ void SCA_DupResultsDlg::BatchExportReports()
     } resume{this, held.classifying};
     SCA_DupBatchReporter batch(m_config, m_user, m_params);
     batch.SetStatusString("%s", "Please Wait, Exporting Reports ...");
-    const QString failed = QString("Cannot export reports - %1").arg(QString::fromUtf8(dir));
+    const QString failed = QString("Cannot export reports - %1").arg(SCA_ToShownQString(dir));
     if (!batch.SaveReports(m_report, format, type, &rules, dir)) {
         ShowFailure(this, failed, dir);
         ClsClearFilters();

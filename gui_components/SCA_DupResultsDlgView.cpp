@@ -197,6 +197,7 @@ int SCA_DupResultsDlg::UpdateDupView(unsigned long maxSets)
     SPP_PathHash* paths = m_report ? m_report->GetPathHash() : nullptr;
     char path[4096];
     char text[260];
+    char action[sizeof(path) + 64];
     for (unsigned long i = 0; i < maxSets; ++i) {
         SCA_DupSet* set = nullptr;
         if (!m_displayQueue->Get(&set, 0) || !set)
@@ -212,9 +213,11 @@ int SCA_DupResultsDlg::UpdateDupView(unsigned long maxSets)
             paths->BuildFullName(shown->GetPathId(), shown->GetName(), path, sizeof(path));
         row->setText(1, SCA_ToShownQString(path));
         row->setIcon(2, ActionIcon(set->GetActionType()));
-        text[0] = '\0';
-        set->BuildActionTypeDescr(paths, text, sizeof(text));
-        row->setText(3, SCA_ToQString(text));
+        // The description names the original or the target: shown whole,
+        // escaped as every name is.
+        action[0] = '\0';
+        set->BuildActionTypeDescr(paths, action, sizeof(action));
+        row->setText(3, SCA_ToShownQString(action));
         // A destination seldom fits the column: the whole text on hover.
         row->setToolTip(3, row->text(3));
         row->setText(4, QString::number(static_cast<long>(set->GetFileCount())));

@@ -3,7 +3,7 @@
 #include "SCA_CatExporter.h"
 #include "SCA_CheckBox.h"
 #include "SCA_DupReport.h"
-#include "SCA_Escape.h"
+#include "SCA_GuiText.h"
 #include "SCA_GuiTheme.h"
 #include "SCA_Path.h"
 #include "SCA_PathParts.h"
@@ -411,7 +411,7 @@ int SCA_DupSaveReportDlg::CheckNameExtension()
         return 1;
     SCA_Prompt::Warning(this, "Message",
                         QString("The report is not saved as \"%1\": %2.")
-                            .arg(QString::fromUtf8(SCA_ShownName(target).c_str()), QString::fromStdString(reason)));
+                            .arg(SCA_ToShownQString(target.c_str()), QString::fromStdString(reason)));
     m_fileName->setFocus();
     return 0;
 }
@@ -426,7 +426,7 @@ int SCA_DupSaveReportDlg::ConfirmReplace()
     struct stat st;
     if (::lstat(target.c_str(), &st) != 0)
         return 1;
-    const QString shown = QString::fromUtf8(SCA_ShownName(target).c_str());
+    const QString shown = SCA_ToShownQString(target.c_str());
     // The writer replaces only a report file of the format: anything else
     // in its place is refused here, where another name can be typed, and
     // never offered for replacing.

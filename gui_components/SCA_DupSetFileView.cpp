@@ -6,6 +6,9 @@
 
 SCA_DupSetFileView::SCA_DupSetFileView(QWidget* parent, SCA_DupSetDlg* owner) : QTreeWidget(parent), m_owner(owner)
 {
+    // Paths that do not fit keep both ends: two files in neighbouring
+    // directories never read alike.
+    setTextElideMode(Qt::ElideMiddle);
 }
 
 void SCA_DupSetFileView::contextMenuEvent(QContextMenuEvent* event)

@@ -66,6 +66,8 @@ SCA_DupHistoryDlg::SCA_DupHistoryDlg(QWidget* parent, SPP_Config* config, SPP_Co
     ListSettings(m_charts);
     m_charts->setFixedHeight(114);
     m_charts->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Commands and inputs that do not fit keep both ends.
+    m_charts->setTextElideMode(Qt::ElideMiddle);
     m_charts->setColumnCount(6);
     m_charts->setHeaderLabels({QString(), QStringLiteral("Command"), QStringLiteral("Host"), QStringLiteral("Reports"),
                                QStringLiteral("Dates"), QStringLiteral("Disks and Directories")});

@@ -268,6 +268,9 @@ void SCA_DupReportsDlg::CreateReportsView()
 {
     m_view = new SCA_DupReportsView(this, this);
     SetupList(m_view, QAbstractItemView::ExtendedSelection);
+    // Commands and inputs that do not fit keep both ends: two inputs under
+    // one parent never read alike.
+    m_view->setTextElideMode(Qt::ElideMiddle);
     m_view->setColumnCount(8);
     m_view->setHeaderLabels({"", "Date", "Time", "Command", "Host", "Inputs", "Results", "Title"});
     const int widths[] = {22, 72, 60, 120, 80, 80, 140, 80};

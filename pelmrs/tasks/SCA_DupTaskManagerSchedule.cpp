@@ -270,11 +270,22 @@ int SCA_DupTaskManager::ManagePendingTasks()
         bt->SetProcessStatus(SCA_STATUS_FAILED);
         return 0;
     }
-    char name[SCA_NAME_SIZE * 2 + 32];
-    std::snprintf(name, sizeof(name), "%s - %s (" SCA_FMT_UL ")", search->GetName(), bt->GetHostName(),
-                  bt->GetBatchTaskId());
+    // The task's own copy of the command: the host and the task's id make
+    // its name unique, so the parent's name gives way (cut on a character
+    // boundary) where the whole would not fit a command's name.
+    char suffix[SCA_NAME_SIZE + 32];
+    std::snprintf(suffix, sizeof(suffix), " - %s (" SCA_FMT_UL ")", bt->GetHostName(), bt->GetBatchTaskId());
+    std::string name = search->GetName() ? search->GetName() : "";
+    const std::size_t room = SCA_NAME_SIZE - 1 > std::strlen(suffix) ? SCA_NAME_SIZE - 1 - std::strlen(suffix) : 0;
+    if (name.size() > room) {
+        std::size_t cut = room;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+            --cut;
+        name.resize(cut);
+    }
+    name += suffix;
     SCA_ULONG copyId = SCA_NONE;
-    if (!commands->CopyCommand(search->GetId(), name, &copyId)) {
+    if (!commands->CopyCommand(search->GetId(), name.c_str(), &copyId)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupTaskManager::ManagePendingTasks: cannot copy command - %s",
                    SCA_ShownText(search->GetName()).c_str());
         bt->SetProcessStatus(SCA_STATUS_FAILED);
@@ -282,7 +293,7 @@ int SCA_DupTaskManager::ManagePendingTasks()
     }
     bt->SetProcessCommandId(copyId);
     SCA_DupCommand* copy = nullptr;
-    if (!commands->GetCommand(name, &copy) || !copy) {
+    if (!commands->GetCommand(copyId, &copy) || !copy) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupTaskManager::ManagePendingTasks: cannot get process command - %s",
                    SCA_ShownText(name).c_str());
         bt->SetProcessStatus(SCA_STATUS_FAILED);

@@ -48,6 +48,9 @@ SCA_SearchResultsDlg::SCA_SearchResultsDlg(QWidget* parent, SPP_MainWindow*, SPP
     m_tree->setHeaderLabels({"File Name", "Directory", "Size", "Modified", "Owner"});
     m_tree->setRootIsDecorated(false);
     m_tree->setUniformRowHeights(true);
+    // Paths that do not fit keep both ends: two files in neighbouring
+    // directories never read alike.
+    m_tree->setTextElideMode(Qt::ElideMiddle);
     m_tree->setSortingEnabled(true);
     m_tree->header()->setSectionsMovable(true);
     m_tree->header()->resizeSection(0, 200);

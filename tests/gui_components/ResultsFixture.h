@@ -111,13 +111,14 @@ public:
         std::filesystem::remove_all(std::filesystem::path(Root()), ignored);
     }
 
-    // Searches the tree; with reload the report is saved to a file and read
-    // back into a report of its own.
-    SCA_DupReport* Search(bool reload)
+    // Searches the tree (or the directory input below it) by a command of
+    // that name; with reload the report is saved to a file and read back
+    // into a report of its own.
+    SCA_DupReport* Search(bool reload, const std::string& name = "Results tree", const std::string& input = "")
     {
         SCA_DupCommand command(m_fx.User());
-        command.SetName("Results tree");
-        command.AddInput(SCA_DUP_INPUT_DIR, Root().c_str());
+        command.SetName(name.c_str());
+        command.AddInput(SCA_DUP_INPUT_DIR, (input.empty() ? Root() : Root() + "/" + input).c_str());
         m_engine = std::make_unique<SCA_DupManager>(m_fx.Product(), m_fx.User(), nullptr);
         if (!m_engine->GetStatus() || !m_engine->Init(&command) || !m_engine->StartProcess())
             return nullptr;
