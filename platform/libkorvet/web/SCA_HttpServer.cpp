@@ -374,6 +374,9 @@ struct SCA_HttpServer::RequestState {
     std::string body;
     // A large body's unnamed temporary file, or -1 (the body is in body).
     int bodyFd = -1;
+    // The body in memory reached kLargeBody bytes (it is freed before the
+    // request ends, so its size is noted as it grows).
+    bool heldLargeBody = false;
 };
 
 namespace {
@@ -394,7 +397,7 @@ void OnCompleted(void* cls, MHD_Connection* connection, void** reqCls, MHD_Reque
 {
     auto* state = static_cast<SCA_HttpServer::RequestState*>(*reqCls);
     if (state && state->started)
-        static_cast<SCA_HttpServer*>(cls)->OnRequestEnded(connection, state->body.capacity() >= kLargeBody);
+        static_cast<SCA_HttpServer*>(cls)->OnRequestEnded(connection, state->heldLargeBody);
     delete state;
     *reqCls = nullptr;
 }
@@ -1227,6 +1230,7 @@ int SCA_HttpServer::OnRequest(void* conn, const char* method, const char* upload
                 return 0;
         } else if (state->post) {
             state->body.append(uploadData, *uploadSize);
+            state->heldLargeBody = state->body.size() >= kLargeBody;
         }
         *uploadSize = 0;
         return 1;
