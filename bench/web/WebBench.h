@@ -232,5 +232,8 @@ void RunPlaceAttacks(const fs::path& root, int seconds, const std::string& only 
 // Part of the lock-out attacks (lockout_logins.cpp): guessing at the web
 // login from many hosts, for the given seconds per kind of host.
 void RunLoginGuessing(const fs::path& root, int seconds);
+// Six floods of 1 MiB form bodies on one server, each for the given seconds,
+// and the server's resident size around them (body_floods.cpp).
+void RunBodyFloods(const fs::path& root, int seconds);
 
 } // namespace web_bench

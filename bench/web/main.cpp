@@ -53,10 +53,13 @@
 //   - password guessing from a fresh address for every try (rotating IPv4,
 //     one IPv6 /64): the guesses checked, and the share of the owner's logins (from the
 //     address it logged in from before) and a newcomer's that were served.
+//   - six floods of 1 MiB form bodies on one server (64 senders, 16 s each
+//     in a full run): its resident size at rest before, at the end of and
+//     after each flood, and after the last (body_floods.cpp).
 //
 // Usage: bench_web [--seconds N] [--clients N] [--reports-only 1] [--command-pages 1] [--settings-only 1]
 //                  [--analysis-only 1] [--save-formats L] [--save-only N] [--lockout-only 1|2]
-//                  [--places TEXT]
+//                  [--places TEXT] [--body-floods N]
 //   --seconds  how long the clients poll, per command count (default 60)
 //   --clients  how many clients poll (default 20)
 //   --reports-only 1   only the report pages' figures
@@ -69,6 +72,7 @@
 //   --lockout-only 2   only the attacks on the places
 //   --places TEXT      of the attacks on the places, only those whose name holds TEXT
 //                      (e.g. "idle-after-handshake"; the run without an attack always comes first)
+//   --body-floods N    only the six body floods, N seconds each (10 to 90)
 // PELMR_BENCH_SERVER names another pelmrs to start (a kept build to compare).
 // Run it under `taskset -c 2-7` on a shared machine. It makes its own data
 // root under /tmp (PELMR_HOME), starts pelmrs from the build tree, and
@@ -101,6 +105,7 @@ int main(int argc, char** argv)
     int analysisOnly = 0;
     int saveOnly = 0;
     int lockoutOnly = 0;
+    int floodSeconds = 0;
     // The save_report formats to measure, comma-separated ("" for all).
     std::string saveFormats;
     // The attacks on the places to run, by a part of their name ("" for all).
@@ -120,6 +125,8 @@ int main(int argc, char** argv)
             saveOnly = std::atoi(argv[i + 1]);
         else if (std::strcmp(argv[i], "--lockout-only") == 0)
             lockoutOnly = std::atoi(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--body-floods") == 0)
+            floodSeconds = std::atoi(argv[i + 1]);
         else if (std::strcmp(argv[i], "--places") == 0)
             places = argv[i + 1];
         else if (std::strcmp(argv[i], "--seconds") == 0)
@@ -151,6 +158,13 @@ int main(int argc, char** argv)
         fs::remove_all(root, ec);
         curl_global_cleanup();
         return rc;
+    }
+    if (floodSeconds > 0) {
+        RunBodyFloods(root, floodSeconds);
+        std::error_code ec;
+        fs::remove_all(root, ec);
+        curl_global_cleanup();
+        return 0;
     }
     if (lockoutOnly) {
         if (lockoutOnly != 2)
@@ -201,6 +215,7 @@ int main(int argc, char** argv)
     if (rc == 0 && !reportsOnly && !settingsOnly && !commandPagesOnly) {
         RunLockout(root, seconds);
         RunPlaceAttacks(root, seconds);
+        RunBodyFloods(root, 16);
     }
     std::printf("taken on a shared, loaded machine: load average %.1f\n", LoadAverage());
     std::error_code ec;

@@ -2,6 +2,7 @@
 
 #include "SCA_ConfigObj.h"
 #include "SCA_HttpRequest.h"
+#include "SCA_PageAllocator.h"
 
 #include <cstring>
 #include <memory>
@@ -102,9 +103,8 @@ bool HasZero(std::string_view s)
     return s.find('\0') != std::string_view::npos;
 }
 
-} // namespace
-
-int SCA_HttpPercentDecode(std::string_view in, std::string* out, bool plusIsSpace)
+template <class Text>
+int PercentDecode(std::string_view in, Text* out, bool plusIsSpace)
 {
     out->clear();
     out->reserve(in.size());
@@ -131,6 +131,13 @@ int SCA_HttpPercentDecode(std::string_view in, std::string* out, bool plusIsSpac
         }
     }
     return 1;
+}
+
+} // namespace
+
+int SCA_HttpPercentDecode(std::string_view in, std::string* out, bool plusIsSpace)
+{
+    return PercentDecode(in, out, plusIsSpace);
 }
 
 SCA_ULONG SCA_HttpDecodeQuery(std::string_view query, SCA_ConfigObj* out)
@@ -170,9 +177,11 @@ int SCA_HttpDecodeForm(std::string_view body, SCA_ConfigObj* out)
         std::size_t eq = pair.find('=');
         std::string_view rawName = pair.substr(0, eq);
         std::string_view rawValue = eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1);
-        std::string name, value;
-        if (!SCA_HttpPercentDecode(rawName, &name, true) || !SCA_HttpPercentDecode(rawValue, &value, true) ||
-            name.empty())
+        // A large value passes through the page pool, as the body it comes
+        // from does, not through the heap of the connection's thread.
+        std::string name;
+        std::basic_string<char, std::char_traits<char>, SCA_PageAllocator<char>> value;
+        if (!SCA_HttpPercentDecode(rawName, &name, true) || !PercentDecode(rawValue, &value, true) || name.empty())
             return 0;
         if (!out->AddField(name.c_str(), value.c_str(), 0))
             return 0;

@@ -2,6 +2,8 @@
 
 #include "SCA_HttpDecode.h"
 #include "SCA_NetPeer.h"
+#include "SCA_PageAllocator.h"
+#include "SCA_PagePool.h"
 #include "SCA_Report.h"
 #include "SCA_SharedLibrary.h"
 #include "SPP_Config.h"
@@ -101,10 +103,10 @@ constexpr unsigned kLibraryCapFactor = 2;
 // (the control port, databases, scans, logs).
 constexpr rlim_t kOtherDescriptors = 1024;
 constexpr SCA_ULONG kWaitSliceMs = 50;
-// A request that held a body this large leaves it free in its thread's
-// arena, under the heap's thresholds: the watch hands such memory back to
-// the system within a second, so that many connections' threads, each with
-// an arena's worth kept, do not add up.
+// A request that held a body this large in memory has used the page pool
+// and left the heap with free memory: once such requests stop for a second
+// the watch drains the pool and trims the heap, so that a flood of large
+// bodies leaves the server near its resting size.
 constexpr std::size_t kLargeBody = 256u << 10;
 // A form's buffer grows as its bytes come; a declared length reserves no
 // more than this up front.
@@ -371,9 +373,15 @@ struct SCA_HttpServer::RequestState {
     // The bytes a body may have; a GET's body is counted but not kept.
     std::size_t limit = 0;
     std::size_t received = 0;
-    std::string body;
+    // A form's body; past a few pages, in the page pool, out of the heap of
+    // the connection's thread.
+    using Body = std::basic_string<char, std::char_traits<char>, SCA_PageAllocator<char>>;
+    Body body;
     // A large body's unnamed temporary file, or -1 (the body is in body).
     int bodyFd = -1;
+    // The body in memory reached kLargeBody bytes (it is freed before the
+    // request ends, so its size is noted as it grows).
+    bool heldLargeBody = false;
 };
 
 namespace {
@@ -394,7 +402,7 @@ void OnCompleted(void* cls, MHD_Connection* connection, void** reqCls, MHD_Reque
 {
     auto* state = static_cast<SCA_HttpServer::RequestState*>(*reqCls);
     if (state && state->started)
-        static_cast<SCA_HttpServer*>(cls)->OnRequestEnded(connection, state->body.capacity() >= kLargeBody);
+        static_cast<SCA_HttpServer*>(cls)->OnRequestEnded(connection, state->heldLargeBody);
     delete state;
     *reqCls = nullptr;
 }
@@ -549,6 +557,7 @@ void SCA_HttpServer::OnLibraryMessage(const char* text)
 void SCA_HttpServer::WatchLoop()
 {
     std::unique_lock<std::mutex> wl(m_watchLock);
+    bool largeBodiesLately = false;
     while (!m_watchStop) {
         m_watchWake.wait_for(wl, std::chrono::seconds(1));
         if (m_watchStop)
@@ -598,10 +607,16 @@ void SCA_HttpServer::WatchLoop()
             }
         }
         m_repeated.Flush();
+        // While large bodies keep coming, the pool's pages serve them again.
+        if (m_largeBodyFreed.exchange(0)) {
+            largeBodiesLately = true;
+        } else if (largeBodiesLately) {
+            largeBodiesLately = false;
+            SCA_PagePool::Drain();
 #ifdef __GLIBC__
-        if (m_largeBodyFreed.exchange(0))
             malloc_trim(0);
 #endif
+        }
         wl.lock();
     }
 }
@@ -1227,6 +1242,7 @@ int SCA_HttpServer::OnRequest(void* conn, const char* method, const char* upload
                 return 0;
         } else if (state->post) {
             state->body.append(uploadData, *uploadSize);
+            state->heldLargeBody = state->body.size() >= kLargeBody;
         }
         *uploadSize = 0;
         return 1;
@@ -1289,13 +1305,15 @@ int SCA_HttpServer::Respond(void* conn, RequestState* state)
             std::string boundary;
             // The parts view the body rather than copy it: an upload is
             // held once.
-            auto body = std::make_shared<const std::string>(std::move(state->body));
-            ok = SCA_HttpMultipartBoundary(contentType, &boundary) && SCA_HttpDecodeMultipart(body, boundary, &request);
+            auto body = std::make_shared<const RequestState::Body>(std::move(state->body));
+            ok = SCA_HttpMultipartBoundary(contentType, &boundary) &&
+                 SCA_HttpDecodeMultipart(std::shared_ptr<const char>(body, body->data()), body->size(), boundary,
+                                         &request);
             request.SetPartBoundary(boundary.c_str());
         } else if (strncasecmp(contentType, "application/x-www-form-urlencoded", 33) == 0) {
-            ok = SCA_HttpDecodeForm(state->body, request.GetPostData());
+            ok = SCA_HttpDecodeForm(std::string_view(state->body.data(), state->body.size()), request.GetPostData());
         }
-        std::string().swap(state->body);
+        RequestState::Body().swap(state->body);
         if (!ok)
             return QueueText(connection, MHD_HTTP_BAD_REQUEST, "Bad Request") == MHD_YES;
     }

@@ -768,6 +768,39 @@ TEST_F(WebLockoutTest, RestoreUploadWithASessionGoesToAFileAsItArrives)
     EXPECT_TRUE(message.Has("Cannot access the security token.")) << message.body;
 }
 
+// Forms as large as a form may be, from many connections at once: each is
+// read whole and answered as a small one is, and the server serves its users
+// after them (the heap they passed through is handed back meanwhile).
+TEST_F(WebLockoutTest, FloodOfLargestFormsIsAnsweredAndLeavesTheServerServing)
+{
+    StartServer();
+    auto post = [this](const char* source, const std::string& form) {
+        LockoutTls link(m_webPort, source);
+        if (!link.Send("POST /status HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                       "Content-Length: " +
+                       std::to_string(form.size()) + "\r\n\r\n" + form))
+            return 0;
+        return link.ReadStatus(nullptr, 60000);
+    };
+    const int small = post(kAttackers[0], "f=a");
+    ASSERT_NE(small, 0);
+    const std::string largest = "f=" + std::string(SCA_HTTP_FORM_MAX - 2, 'a');
+    std::vector<int> statuses(16 * 3, -1);
+    std::vector<std::thread> senders;
+    for (int s = 0; s < 16; ++s)
+        senders.emplace_back([&, s] {
+            for (int i = 0; i < 3; ++i)
+                statuses[s * 3 + i] = post(kAttackers[s % 4], largest);
+        });
+    for (auto& t : senders)
+        t.join();
+    for (std::size_t i = 0; i < statuses.size(); ++i)
+        EXPECT_EQ(statuses[i], small) << "form " << i;
+    std::string live = SessionOf(LoginFrom("127.0.0.2", SPP_BUILTIN_USER_NAME, SPP_BUILTIN_PASSWORD));
+    ASSERT_EQ(live.size(), 32u);
+    EXPECT_EQ(Http("status", {"--interface", "127.0.0.2", "-H", "Cookie: sid=" + live}).status, 200);
+}
+
 // --- Guessed passwords.
 
 TEST_F(WebLockoutTest, GuessingFromSeveralAddressesWhileARightLoginSucceeds)
