@@ -88,17 +88,21 @@ try {
     for (const width of [600, 480]) {
         await part(`${width}px wide: every heading whole`, async () => {
             await page.setViewportSize({ width, height: 768 });
+            // Every page is looked at; the cramped ones are told together.
+            const cut = [];
             for (const [name, url] of pages) {
                 await page.goto(at(url));
                 const cramped = await crampedHeadings();
-                expect(cramped.length === 0, `the ${name} page at ${width}px cuts ${JSON.stringify(cramped)}`);
+                if (cramped.length)
+                    cut.push(`the ${name} page cuts ${JSON.stringify(cramped)}`);
                 if (name === 'status') {
                     const cell = await inputsCell('table.commands td.paths');
-                    expect(!cell.cut && cell.lines.length === inputs.length,
-                           `the status page at ${width}px shows ${JSON.stringify(cell.lines)}`);
+                    if (cell.cut || cell.lines.length !== inputs.length)
+                        cut.push(`the status page shows ${JSON.stringify(cell.lines)}`);
                 }
                 await shot(`narrow_${width}_${name}`);
             }
+            expect(cut.length === 0, `at ${width}px: ${cut.join('; ')}`);
         });
     }
 } catch (error) {
