@@ -529,7 +529,7 @@ int SCA_DupWebSrv::ShowStatus(tagSCA_HTTP_WEB_DATA* web)
                     listStatus, m_productConfig->GetProductName());
     if (!commands.empty()) {
         page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='commands_header'>");
-        page->AddString("<tr><th style='padding: 0px;' width=28></th><th>Command</th><th width=140>Directories</th>"
+        page->AddString("<tr><th style='padding: 0px;' width=28></th><th>Command</th><th width=200>Directories</th>"
                         "<th width=100>Status</th><th width=100 class='num'>Duplicates</th>"
                         "<th width=110 class='num'>Disk Space</th><th width=64 class='num'>Errors</th>"
                         "<th width=80>Tools</th></tr>");
@@ -548,7 +548,7 @@ int SCA_DupWebSrv::ShowStatus(tagSCA_HTTP_WEB_DATA* web)
                             c.id, RowClass(i, commands.size(), "nr"), Width(i, " width=28"), s.icon);
             page->AddString("<a class='nf' href='command?cid=" SCA_FMT_UL "'>%s</a>", c.id, name.c_str());
             page->AddString("</td>");
-            AddInputsCell(page, c, Width(i, " width=140"));
+            AddInputsCell(page, c, Width(i, " width=200"));
             page->AddString("<td%s>%s</td><td class='num'%s>" SCA_FMT_UL
                             "</td><td class='num'%s>%s</td><td class='num'%s>" SCA_FMT_UL "</td><td%s>",
                             Width(i, " width=100"), s.statusText, Width(i, " width=100"), s.dupFiles,
