@@ -276,6 +276,10 @@ void SCA_DupReportsDlg::CreateReportsView()
     const int widths[] = {22, 72, 60, 120, 80, 80, 140, 80};
     for (int i = 0; i < 8; ++i)
         m_view->setColumnWidth(i, widths[i]);
+    // A text too long for its column keeps both ends: inputs under one
+    // parent differ at their ends, which a cut at the right would hide (the
+    // whole text is in the cell's tooltip).
+    m_view->setTextElideMode(Qt::ElideMiddle);
     connect(m_view, &QTreeWidget::itemDoubleClicked, this, &SCA_DupReportsDlg::ItemClicked);
     m_mainLayout->addWidget(m_view);
 }

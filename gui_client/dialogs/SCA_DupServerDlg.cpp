@@ -183,7 +183,7 @@ int SCA_DupServerDlg::FillDialog()
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupServerDlg::FillDialog: cannot get server info");
         return 0;
     }
-    SCA_StrToUpper(host);
+    // The host as the server names itself, as every other window shows it.
     m_hostName = host;
     setWindowTitle(QString::fromUtf8(host) + " - Server File System");
     UpdateRootView();

@@ -173,11 +173,11 @@ int SCA_DupReportView::BuildChartDataHistory(SCA_ULONG chartId, SCA_ULONG kind, 
         return 0;
     }
 
-    char host[SCA_NAME_SIZE], text[2 * SCA_NAME_SIZE + 64];
-    SCA_StrCopyToUpper(host, chart->GetHostName(), sizeof(host));
+    // The host as the reports name it: every list and legend shows it so.
+    char text[2 * SCA_NAME_SIZE + 64];
     SCA_StrPrintf(text, sizeof(text),
-                  kind == 0 ? "Duplicate Disk Space History - %s - %s" : "Number of Duplicates History - %s - %s", host,
-                  chart->GetReportLabel());
+                  kind == 0 ? "Duplicate Disk Space History - %s - %s" : "Number of Duplicates History - %s - %s",
+                  chart->GetHostName(), chart->GetReportLabel());
     if (title && size)
         SCA_BuildShortName(text, 80, title, size);
 

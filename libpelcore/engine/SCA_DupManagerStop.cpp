@@ -746,9 +746,9 @@ int SCA_DupManager::SendReport()
         std::snprintf(subject, sizeof(subject), "%s", custom);
     } else {
         char host[SCA_NAME_SIZE] = "";
+        // The host as the system names it, as the reports and charts do.
         if (!SCA_GetHostName(host, sizeof(host)))
             host[0] = 0;
-        SCA_StrToUpper(host);
         std::snprintf(subject, sizeof(subject), "%s - %s - %s", host,
                       SPP_GetFamilyName(m_config ? m_config->GetProductType() : 0), m_command.GetReportTitle());
     }

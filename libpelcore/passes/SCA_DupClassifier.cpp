@@ -150,6 +150,7 @@ int SCA_DupClassifier::PrepareRun(SCA_DupReport* report, SCA_ULONG mode, SCA_Sea
     m_fileCount.store(0);
     m_totalSpace.store(0);
     m_hostShares.clear();
+    m_hostSpellings.clear();
     m_mountsLoaded = 0;
     return 1;
 }
@@ -938,6 +939,10 @@ int SCA_DupClassifier::GetHostShare(SCA_DupFile* file, const std::string** host,
 {
     auto found = m_hostShares.find(file->GetPathId());
     if (found == m_hostShares.end()) {
+        // This report's host first, so a share of it written in another case
+        // reads as the report names it.
+        if (m_hostSpellings.empty() && m_report && m_report->GetHostName()[0])
+            m_hostSpellings.emplace(SCA_ToUpper(m_report->GetHostName()), m_report->GetHostName());
         HostShare hs{0, {}, {}};
         const char* dir = m_pathHash ? m_pathHash->GetPath(file->GetPathId()) : nullptr;
         if (dir && ((dir[0] == '/' && dir[1] == '/') || (dir[0] == '\\' && dir[1] == '\\'))) {
@@ -952,15 +957,17 @@ int SCA_DupClassifier::GetHostShare(SCA_DupFile* file, const std::string** host,
             if (mount && SCA_MountTable::ParseNetworkSource(mount->source, &hs.host, &hs.share)) {
                 hs.valid = 1;
             } else if (mount) {
-                hs.host = SCA_ToUpper(m_report->GetHostName());
+                hs.host = m_report->GetHostName();
                 hs.share = mount->mountPoint;
                 hs.valid = 1;
             }
         } else if (dir && dir[0] && dir[1] == ':') {
-            hs.host = SCA_ToUpper(m_report->GetHostName());
+            hs.host = m_report->GetHostName();
             hs.share.assign(dir, 2);
             hs.valid = 1;
         }
+        if (hs.valid)
+            hs.host = m_hostSpellings.emplace(SCA_ToUpper(hs.host), hs.host).first->second;
         found = m_hostShares.emplace(file->GetPathId(), std::move(hs)).first;
     }
     if (!found->second.valid)
@@ -977,8 +984,7 @@ int SCA_DupClassifier::ClassifyFileByHost(SCA_DupSet*, SCA_DupFile* file)
     if (!GetHostShare(file, &host, &share))
         return 1;
     if (PassesFilters(file)) {
-        std::string name = SCA_ToUpper(*host);
-        if (!AddToCategory(name.c_str(), ReportFileView(file), 0))
+        if (!AddToCategory(host->c_str(), ReportFileView(file), 0))
             return 0;
     }
     CountFile(file->GetFileSize());
@@ -992,8 +998,8 @@ int SCA_DupClassifier::ClassifyFileByShare(SCA_DupSet*, SCA_DupFile* file)
     if (!GetHostShare(file, &host, &share))
         return 1;
     if (PassesFilters(file)) {
-        // A network share keeps its host as written; a local mount is named
-        // after this report's host in upper case.
+        // "//host/share": a local mount under this report's host, each host
+        // written as it was first met.
         std::string name = "//" + *host;
         if (share->empty() || (*share)[0] != '/')
             name += '/';

@@ -305,6 +305,9 @@ private:
         std::string share;
     };
     std::unordered_map<SCA_ULONG, HostShare> m_hostShares;
+    // A host's name as it was first met, by its name in upper case: one host
+    // written in two cases is one category, shown one way.
+    std::unordered_map<std::string, std::string> m_hostSpellings;
     SCA_MountTable m_mounts;
     int m_mountsLoaded = 0;
 };

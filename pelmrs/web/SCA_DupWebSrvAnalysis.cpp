@@ -35,15 +35,6 @@ namespace {
 
 constexpr std::size_t kKeptViews = 16;
 
-std::string Upper(const char* text)
-{
-    std::string out(text ? text : "");
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
 // What the analysis pages add to the pages' helper: the view they show.
 struct AnalysisPage : SCA_WebFormPage {
     AnalysisPage(SCA_DupWebSrv* server, tagSCA_HTTP_WEB_DATA* data, SCA_DupReportView* shown)
@@ -376,7 +367,8 @@ int ShowHistoryAnalysis(AnalysisPage& p, SCA_ULONG cid, SCA_ULONG chartMode)
         SCA_DupHistoryChart* c = item.element;
         if (!c || !c->IsSelected())
             continue;
-        std::string text = Upper(c->GetHostName()) + " - " + c->GetReportLabel() + " - " + c->GetInputDescription();
+        std::string text =
+            std::string(c->GetHostName()) + " - " + c->GetReportLabel() + " - " + c->GetInputDescription();
         page->AddString("<option value='" SCA_FMT_UL "'%s>%s</option>", c->GetChartId(),
                         c->GetChartId() == cid ? " selected" : "", ShortName(text.c_str(), 56).c_str());
     }

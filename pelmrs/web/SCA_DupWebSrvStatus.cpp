@@ -58,7 +58,19 @@ struct CommandCopy {
     SCA_ULONG lastTaskId = SCA_NONE;
     SCA_ULONG lastReportId = SCA_NONE;
     std::string inputs; // the inputs joined by ", ", each as a name is shown
+    std::vector<std::string> inputList; // the same, one by one
 };
+
+// A command's inputs in a cell: each whole on a line of its own, wrapped
+// where the column is narrow (two inputs under one parent differ at their
+// ends, which a cut would hide), and all of them in the cell's tooltip.
+void AddInputsCell(SCA_HttpPage* page, const CommandCopy& c, const char* width)
+{
+    page->AddString("<td class='paths'%s title='%s'>", width, c.inputs.c_str());
+    for (const std::string& input : c.inputList)
+        page->AddString("<div>%s</div>", input.c_str());
+    page->AddString("</td>");
+}
 
 void Copy(SCA_DupCommand* c, CommandCopy* out)
 {
@@ -67,10 +79,12 @@ void Copy(SCA_DupCommand* c, CommandCopy* out)
     out->lastTaskId = c->GetLastTaskId();
     out->lastReportId = c->GetLastReportId();
     out->inputs.clear();
+    out->inputList.clear();
     for (SCA_ListItem<SCA_ULONG>& item : *c->GetInputs()) {
         if (!out->inputs.empty())
             out->inputs += ", ";
-        out->inputs += SCA_ShownName(item.name);
+        out->inputList.push_back(SCA_ShownName(item.name));
+        out->inputs += out->inputList.back();
     }
 }
 
@@ -517,7 +531,7 @@ int SCA_DupWebSrv::ShowStatus(tagSCA_HTTP_WEB_DATA* web)
                     listStatus, m_productConfig->GetProductName());
     if (!commands.empty()) {
         page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='commands_header'>");
-        page->AddString("<tr><th style='padding: 0px;' width=28></th><th>Command</th><th width=140>Directories</th>"
+        page->AddString("<tr><th style='padding: 0px;' width=28></th><th>Command</th><th width=200>Directories</th>"
                         "<th width=100>Status</th><th width=100 class='num'>Duplicates</th>"
                         "<th width=110 class='num'>Disk Space</th><th width=64 class='num'>Errors</th>"
                         "<th width=80>Tools</th></tr>");
@@ -535,11 +549,13 @@ int SCA_DupWebSrv::ShowStatus(tagSCA_HTTP_WEB_DATA* web)
                             "src='%s'></td><td>",
                             c.id, RowClass(i, commands.size(), "nr"), Width(i, " width=28"), s.icon);
             page->AddString("<a class='nf' href='command?cid=" SCA_FMT_UL "'>%s</a>", c.id, name.c_str());
-            page->AddString("</td><td%s>%s</td><td%s>%s</td><td class='num'%s>" SCA_FMT_UL
+            page->AddString("</td>");
+            AddInputsCell(page, c, Width(i, " width=200"));
+            page->AddString("<td%s>%s</td><td class='num'%s>" SCA_FMT_UL
                             "</td><td class='num'%s>%s</td><td class='num'%s>" SCA_FMT_UL "</td><td%s>",
-                            Width(i, " width=140"), ShortName(c.inputs, 20).c_str(), Width(i, " width=100"),
-                            s.statusText, Width(i, " width=100"), s.dupFiles, Width(i, " width=110"),
-                            SizeText(s.dupSpace).c_str(), Width(i, " width=64"), s.errors, Width(i, " width=64"));
+                            Width(i, " width=100"), s.statusText, Width(i, " width=100"), s.dupFiles,
+                            Width(i, " width=110"), SizeText(s.dupSpace).c_str(), Width(i, " width=64"), s.errors,
+                            Width(i, " width=64"));
             if (s.active)
                 page->AddString("<a class='nf' href='stop_command?cid=" SCA_FMT_UL "' id='ctrl_" SCA_FMT_UL
                                 "'><img title='Stop Command' align=top src='resources/stop_16px.png'></a>",
@@ -800,11 +816,14 @@ int SCA_DupWebSrv::StartAllCommands(tagSCA_HTTP_WEB_DATA* web)
         page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='start_commands'>");
         page->AddString("<tr><th style='padding: 0px;' width=28></th><th width='320px;'>Command</th><th>Input "
                         "Directories</th></tr>");
-        for (std::size_t i = 0; i < commands.size(); ++i)
+        for (std::size_t i = 0; i < commands.size(); ++i) {
             page->AddString("<tr class='%s'><td style='text-align: center;'><input type='checkbox' class='senable' "
-                            "name='cid' value='" SCA_FMT_UL "' checked></td><td>%s</td><td>%s</td></tr>",
-                            RowClass(i, commands.size(), "nr"), commands[i].id, ShortName(commands[i].name, 40).c_str(),
-                            ShortName(commands[i].inputs, 40).c_str());
+                            "name='cid' value='" SCA_FMT_UL "' checked></td><td>%s</td>",
+                            RowClass(i, commands.size(), "nr"), commands[i].id,
+                            ShortName(commands[i].name, 40).c_str());
+            AddInputsCell(page, commands[i], "");
+            page->AddString("</tr>");
+        }
         page->AddString("</table>");
         page->AddString("<div class='toolbar'>");
         page->AddString("<input type=submit value='Start'>");

@@ -24,6 +24,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -38,6 +40,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -209,6 +212,7 @@ class ReportsDialogTest : public QObject {
 private slots:
     void initTestCase();
     void ListShowsEveryReportWithCounts();
+    void InputsUnderOneParentReadApartWhenCut();
     void Filter_data();
     void Filter();
     void FilterWaitsForEnterAndComboChangesClearIt();
@@ -292,6 +296,53 @@ void ReportsDialogTest::ListShowsEveryReportWithCounts()
         QVERIFY(d->GetReportIndex()->GetReportInfo(0, RowReportId(d->GetReportsView()->topLevelItem(i)), &info));
         QCOMPARE(d->GetReportsView()->topLevelItem(i)->text(3), QString::fromUtf8(info->GetLabel()));
     }
+}
+
+// The text a cell draws, as a mask of its dark pixels (its letters): two
+// cells that draw one mask read alike whatever their row's background.
+static QImage InkOf(const QImage& picture, const QRect& cell)
+{
+    QImage ink(cell.size(), QImage::Format_Mono);
+    ink.fill(0);
+    for (int y = 0; y < cell.height(); ++y)
+        for (int x = 0; x < cell.width(); ++x)
+            if (qGray(picture.pixel(cell.left() + x, cell.top() + y)) < 128)
+                ink.setPixel(x, y, 1);
+    return ink;
+}
+
+void ReportsDialogTest::InputsUnderOneParentReadApartWhenCut()
+{
+    DialogSet set(m_server->Client());
+    SCA_DupReportsDlg* d = set.dialog.get();
+    QVERIFY(d->FillDialog());
+    d->show();
+    QVERIFY(QTest::qWaitForWindowExposed(d));
+    QTreeWidget* view = d->GetReportsView();
+    QTreeWidgetItem *alpha = nullptr, *abcd = nullptr;
+    for (int i = 0; i < view->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = view->topLevelItem(i);
+        if (row->text(5).endsWith("/tree-alpha"))
+            alpha = row;
+        else if (row->text(5).endsWith("/tree-abcd"))
+            abcd = row;
+    }
+    QVERIFY(alpha && abcd);
+    // The two trees share their parent, and their inputs are too long for
+    // the column: it shows each cut.
+    QVERIFY2(view->fontMetrics().horizontalAdvance(alpha->text(5)) > view->columnWidth(5), qPrintable(alpha->text(5)));
+    view->clearSelection();
+    view->setCurrentItem(nullptr);
+    const QImage picture = view->viewport()->grab().toImage();
+    if (const char* shots = std::getenv("PELMR_GUI_SHOTS"))
+        d->grab().save(QString::fromUtf8(shots) + "/reports_inputs_cut.png");
+    auto cell = [&](QTreeWidgetItem* row) {
+        const QRect line = view->visualItemRect(row);
+        return QRect(view->header()->sectionViewportPosition(5), line.top(), view->columnWidth(5), line.height());
+    };
+    QVERIFY2(InkOf(picture, cell(alpha)) != InkOf(picture, cell(abcd)), "the two inputs are drawn alike");
+    // Whole on hover.
+    QCOMPARE(alpha->toolTip(5), alpha->text(5));
 }
 
 void ReportsDialogTest::Filter_data()

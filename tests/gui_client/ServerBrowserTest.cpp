@@ -13,6 +13,13 @@
 #include <QLineEdit>
 #include <QToolButton>
 
+#include <sched.h>
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
 using namespace client_test;
 
 namespace {
@@ -33,6 +40,20 @@ class ServerBrowserTest : public QObject {
     std::unique_ptr<Server> m_server;
     std::unique_ptr<SCA_PelimorCln> m_window;
     fs::path m_tree;
+    // Why this process could not have mounts of its own ("" when it has):
+    // the server shares the test's private mount namespace, so a mount the
+    // test makes is one the server lists.
+    std::string m_noPrivateMounts;
+
+    // "<total> Total" of the disk list's status line.
+    static QString TotalOf(const QString& status)
+    {
+        const QStringList parts = status.split(", ");
+        for (const QString& part : parts)
+            if (part.endsWith(" Total"))
+                return part;
+        return QString();
+    }
 
     std::unique_ptr<SCA_DupServerDlg> Browser()
     {
@@ -44,6 +65,10 @@ class ServerBrowserTest : public QObject {
 private slots:
     void initTestCase()
     {
+        if (unshare(CLONE_NEWNS) != 0)
+            m_noPrivateMounts = std::string("unshare(CLONE_NEWNS): ") + std::strerror(errno);
+        else if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            m_noPrivateMounts = std::string("making / private: ") + std::strerror(errno);
         m_server = std::make_unique<Server>("browser");
         QVERIFY2(m_server->Started(), m_server->Output().c_str());
         m_window = StartWindow("browser", m_server->Port());
@@ -73,13 +98,50 @@ private slots:
         auto dlg = Browser();
         QCOMPARE(dlg->FillDialog(), 1);
         QVERIFY(dlg->windowTitle().endsWith(" - Server File System"));
-        const QString host = dlg->windowTitle().section(" - ", 0, 0);
-        QCOMPARE(host, host.toUpper());
+        // The host as the server names itself, in the case it has.
+        char version[SCA_NAME_SIZE] = {}, host[SCA_NAME_SIZE] = {};
+        SCA_ULONG product = 0;
+        QVERIFY(m_server->Client()->GetServerInfo(&product, version, host));
+        QCOMPARE(dlg->windowTitle(), QString::fromUtf8(host) + " - Server File System");
         QVERIFY(dlg->GetView()->topLevelItemCount() > 0);
         QCOMPARE(dlg->GetView()->headerItem()->text(1), QString("Disk"));
         QVERIFY(!dlg->GetHomeButton()->isEnabled());
         // The disk list's own status line.
         QVERIFY2(dlg->GetStatusText().contains("Volume"), qPrintable(dlg->GetStatusText()));
+    }
+
+    // A file system mounted a second time (a bind mount of one of its
+    // folders) is a second row, but its room counts once in the status line.
+    void aSecondMountOfOneFileSystemCountsOnceInTheTotal()
+    {
+        if (!m_noPrivateMounts.empty())
+            QSKIP(qPrintable(QString::fromStdString("no mounts of the test's own: " + m_noPrivateMounts)));
+        auto before = Browser();
+        QCOMPARE(before->FillDialog(), 1);
+        const int rows = before->GetView()->topLevelItemCount();
+        const QString total = TotalOf(before->GetStatusText());
+        QVERIFY2(!total.isEmpty(), qPrintable(before->GetStatusText()));
+        before.reset();
+
+        const fs::path source = TestDirs().sandbox() / "bound/source", target = TestDirs().sandbox() / "bound/target";
+        fs::create_directories(source);
+        fs::create_directories(target);
+        QVERIFY2(mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) == 0, std::strerror(errno));
+        struct Unmount {
+            fs::path at;
+            ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+        } unmount{target};
+
+        auto after = Browser();
+        QCOMPARE(after->FillDialog(), 1);
+        if (const char* shots = std::getenv("PELMR_GUI_SHOTS"))
+            after->grab().save(QString::fromUtf8(shots) + "/browser_bind_mount.png");
+        QTreeWidgetItem* bound = RowNamed(after->GetView(), QString::fromStdString(target.string()));
+        QVERIFY2(bound, qPrintable(after->GetStatusText()));
+        QCOMPARE(after->GetView()->topLevelItemCount(), rows + 1);
+        QVERIFY2(after->GetStatusText().startsWith(QString::number(rows + 1) + " Volumes, "),
+                 qPrintable(after->GetStatusText()));
+        QCOMPARE(TotalOf(after->GetStatusText()), total);
     }
 
     void directoryViewCountsAndJoinsWithSlashes()

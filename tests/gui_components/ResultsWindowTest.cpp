@@ -23,13 +23,16 @@
 #include "SPP_MainWindow.h"
 
 #include <QContextMenuEvent>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QStyle>
 #include <QToolButton>
 
+#include <cstdlib>
 #include <set>
 #include <utility>
 
@@ -256,6 +259,43 @@ private slots:
         QCOMPARE(tree->columnWidth(3), 96);
         QVERIFY2(tree->header()->length() <= tree->viewport()->width(),
                  qPrintable(QString("%1 > %2").arg(tree->header()->length()).arg(tree->viewport()->width())));
+    }
+
+    void HeadingsStayWholeWhenTheWindowIsMadeNarrower_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("600") << 600;
+        QTest::newRow("480") << 480;
+    }
+
+    // A window the user makes narrower stops at the width where every
+    // heading of the set list stands whole over its column.
+    void HeadingsStayWholeWhenTheWindowIsMadeNarrower()
+    {
+        QFETCH(int, width);
+        SCA_DupReport* report = m_fx.Search(false);
+        QVERIFY(report);
+        auto window = Open(report);
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window), kWaitMs);
+        window->resize(width, window->height());
+        QCoreApplication::processEvents();
+        if (const char* shots = std::getenv("PELMR_GUI_SHOTS"))
+            window->grab().save(QString("%1/results_narrow_%2.png").arg(QString::fromUtf8(shots)).arg(width));
+        QTreeWidget* tree = window->GetDupView();
+        QHeaderView* header = tree->header();
+        const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        for (int column = 0; column < tree->columnCount(); ++column) {
+            const QString heading = tree->headerItem()->text(column);
+            QVERIFY2(header->sectionSize(column) >= header->fontMetrics().horizontalAdvance(heading) + margin,
+                     qPrintable(QString("\"%1\" in %2px at %3px")
+                                    .arg(heading)
+                                    .arg(header->sectionSize(column))
+                                    .arg(window->width())));
+        }
+        // Every section stands in view.
+        QVERIFY2(header->length() <= tree->viewport()->width(),
+                 qPrintable(QString("%1 > %2").arg(header->length()).arg(tree->viewport()->width())));
     }
 
     void AddRuleMenu_data()

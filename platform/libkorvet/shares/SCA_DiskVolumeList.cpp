@@ -4,6 +4,7 @@
 #include "SPP_CfgList.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <vector>
 
 namespace {
@@ -30,6 +32,24 @@ void FormatBytes(SCA_UINT64 bytes, char* out, std::size_t size)
         std::snprintf(out, size, SCA_FMT_U64 " %s", bytes, units[0]);
     else
         std::snprintf(out, size, "%.2f %s", v, units[u]);
+}
+
+// A device number in 32 bits (the kernel's own compact form): major and
+// minor of every block and anonymous device stay apart.
+std::uint32_t DeviceNumber(dev_t dev)
+{
+    const std::uint32_t major = static_cast<std::uint32_t>(gnu_dev_major(dev));
+    const std::uint32_t minor = static_cast<std::uint32_t>(gnu_dev_minor(dev));
+    return (minor & 0xffu) | (major << 8) | ((minor & ~0xffu) << 12);
+}
+
+// Whether two volumes are mounts of one file system: the same identity
+// (the serial number the server read), type and size. A volume without an
+// identity is a file system of its own.
+bool IsSameFileSystem(const SCA_DiskVolume& a, const SCA_DiskVolume& b)
+{
+    return a.GetSerialNumber() != 0 && a.GetSerialNumber() == b.GetSerialNumber() &&
+           a.GetTotalDiskSpace() == b.GetTotalDiskSpace() && std::strcmp(a.GetFileSystem(), b.GetFileSystem()) == 0;
 }
 
 } // namespace
@@ -59,11 +79,24 @@ int SCA_DiskVolumeList::BuildStatusString(char* buffer, SCA_ULONG size) const
         return 0;
     SCA_UINT64 total = 0;
     SCA_UINT64 free = 0;
+    std::vector<const SCA_DiskVolume*> counted;
     for (auto& item : *this) {
-        if (!item.element)
+        const SCA_DiskVolume* v = item.element;
+        if (!v)
             continue;
-        total += item.element->GetTotalDiskSpace();
-        free += item.element->GetFreeDiskSpace();
+        // A file system mounted twice (a bind mount, a second mount of one
+        // disk) holds its room once.
+        bool seen = false;
+        for (const SCA_DiskVolume* c : counted)
+            if (IsSameFileSystem(*c, *v)) {
+                seen = true;
+                break;
+            }
+        if (seen)
+            continue;
+        counted.push_back(v);
+        total += v->GetTotalDiskSpace();
+        free += v->GetFreeDiskSpace();
     }
     char t[32];
     char f[32];
@@ -204,7 +237,10 @@ int SCA_DiskVolumeList::Update(SCA_ULONG* error, const char* mountTable)
             vol->SetFreeDiskSpace(static_cast<SCA_UINT64>(fs.f_bavail) * unit);
             vol->SetReadOnly((fs.f_flag & ST_RDONLY) ? 1 : 0);
             vol->SetMaxNameLength(static_cast<SCA_ULONG>(fs.f_namemax));
-            vol->SetSerialNumber(static_cast<SCA_ULONG>(fs.f_fsid));
+            // The file system's identity: its own id where it has one, else
+            // the device it is mounted from (shared by every mount of it).
+            SCA_ULONG id = static_cast<SCA_ULONG>(fs.f_fsid);
+            vol->SetSerialNumber(id ? id : static_cast<SCA_ULONG>(DeviceNumber(st.st_dev)));
             vol->SetStatus(SCA_STATUS_COMPLETED);
         } else {
             vol->SetStatus(SCA_STATUS_FAILED);

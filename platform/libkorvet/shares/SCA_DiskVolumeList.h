@@ -26,12 +26,15 @@ public:
     // disks (type 1), optical media (2), network mounts (4) and memory file
     // systems (6). Kernel and system file systems, mounts under /proc, /sys,
     // /dev and /run, and mounts of single files are left out; of several
-    // mounts on one directory the last counts. 0 with the errno in error
-    // when the table cannot be read (the list is then empty).
+    // mounts on one directory the last counts. A volume's serial number is
+    // its file system's identity (statvfs's f_fsid, else the device number),
+    // the same at every mount point of one file system. 0 with the errno in
+    // error when the table cannot be read (the list is then empty).
     int Update(SCA_ULONG* error, const char* mountTable = "/proc/self/mountinfo");
 
     // One line: "<n> Volume(s), <total> Total, <free> Free" (sizes in bytes
-    // shown with binary units).
+    // shown with binary units). A file system listed at several mount points
+    // (same serial number, type and size) counts in the sizes once.
     int BuildStatusString(char* buffer, SCA_ULONG size) const;
 
     int Serialize(SCA_ConfigObj* obj, SCA_ULONG secretForm = 0);

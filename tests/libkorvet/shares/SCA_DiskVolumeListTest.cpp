@@ -135,3 +135,82 @@ TEST_F(DiskVolumeTable, LastMountOnADirectoryCountsAndFilesAndSystemDirsAreLeftO
     EXPECT_EQ(v->GetType(), SCA_VOLUME_NETWORK);
     EXPECT_STREQ(v->GetRemoteName(), "//nas/share");
 }
+
+TEST_F(DiskVolumeTable, TwoMountPointsOfOneFileSystemShareItsIdentityAndCountOnce)
+{
+    fs::path a = Path("mnt/a"), b = Path("mnt/b");
+    fs::create_directories(a);
+    fs::create_directories(b);
+    WriteFile("mountinfo", Line(1, a.string(), "ext4", "/dev/sda1") + Line(2, b.string(), "ext4", "/dev/sda1"));
+    SCA_DiskVolumeList list;
+    SCA_ULONG error = 0;
+    ASSERT_EQ(list.Update(&error, Path("mountinfo").c_str()), 1);
+    ASSERT_EQ(list.Count(), 2u);
+    SCA_DiskVolume* va = Volume(list, a.string());
+    SCA_DiskVolume* vb = Volume(list, b.string());
+    ASSERT_TRUE(va && vb);
+    EXPECT_NE(va->GetSerialNumber(), 0u);
+    EXPECT_EQ(va->GetSerialNumber(), vb->GetSerialNumber());
+
+    SCA_DiskVolumeList one;
+    auto* only = new SCA_DiskVolume();
+    only->SetContent(va);
+    one.AddDiskVolume(only);
+    char once[256] = {}, both[256] = {};
+    one.BuildStatusString(once, sizeof(once));
+    list.BuildStatusString(both, sizeof(both));
+    // The sizes of the two lines differ only where free room moved between
+    // the reads; the total is the file system's size, read once.
+    std::string onceText = once, bothText = both;
+    auto total = [](const std::string& s) { return s.substr(s.find(", ") + 2, s.find(" Total") - s.find(", ") - 2); };
+    EXPECT_EQ(bothText.rfind("2 Volumes, ", 0), 0u) << bothText;
+    EXPECT_EQ(total(bothText), total(onceText)) << bothText << " / " << onceText;
+}
+
+struct TotalCase {
+    std::string what;
+    SCA_ULONG serialA;
+    SCA_ULONG serialB;
+    std::string typeB;
+    SCA_UINT64 totalB;
+    std::string expected;
+};
+
+class DiskVolumeTotals : public testing::TestWithParam<TotalCase> {};
+
+// Two volumes: the first of 1 GB with 0.5 GB free, ext4; the second as the
+// case says, with 0.25 GB free.
+TEST_P(DiskVolumeTotals, AFileSystemCountsOnceInTheStatusLine)
+{
+    const TotalCase& c = GetParam();
+    const SCA_UINT64 gb = 1024ull * 1024 * 1024;
+    SCA_DiskVolumeList list;
+    auto* a = new SCA_DiskVolume();
+    a->SetPath("/");
+    a->SetSerialNumber(c.serialA);
+    a->SetFileSystem("ext4");
+    a->SetTotalDiskSpace(gb);
+    a->SetFreeDiskSpace(gb / 2);
+    list.AddDiskVolume(a);
+    auto* b = new SCA_DiskVolume();
+    b->SetPath("/srv");
+    b->SetSerialNumber(c.serialB);
+    b->SetFileSystem(c.typeB.c_str());
+    b->SetTotalDiskSpace(c.totalB);
+    b->SetFreeDiskSpace(gb / 4);
+    list.AddDiskVolume(b);
+    char text[256] = {};
+    ASSERT_EQ(list.BuildStatusString(text, sizeof(text)), 1);
+    EXPECT_STREQ(text, c.expected.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Identity, DiskVolumeTotals,
+    testing::Values(
+        TotalCase{"second mount of one file system", 7, 7, "ext4", 1ull << 30,
+                  "2 Volumes, 1.00 GB Total, 512.00 MB Free"},
+        TotalCase{"another file system", 7, 8, "ext4", 1ull << 30, "2 Volumes, 2.00 GB Total, 768.00 MB Free"},
+        TotalCase{"no identity", 0, 0, "ext4", 1ull << 30, "2 Volumes, 2.00 GB Total, 768.00 MB Free"},
+        TotalCase{"same id of another type", 7, 7, "xfs", 1ull << 30, "2 Volumes, 2.00 GB Total, 768.00 MB Free"},
+        TotalCase{"same id of another size", 7, 7, "ext4", 2ull << 30, "2 Volumes, 3.00 GB Total, 768.00 MB Free"}),
+    [](const testing::TestParamInfo<TotalCase>& i) { return CaseName(i.param.what); });

@@ -156,8 +156,8 @@ TEST_F(DupReportViewPdfTest, HistoryDocumentDrawsBothLineCharts)
     EXPECT_TRUE(Has(PdfInfo(pdf), "Title:           Duplicate Files History"));
     const std::string text = PdfText(pdf);
     for (const char* word :
-         {"History Analysis Report", "Duplicate Disk Space History - SRV - night",
-          "Number of Duplicates History - SRV - night", "Minimum:", "4 MB", "Maximum:", "30 MB", "Average:", "15 MB",
+         {"History Analysis Report", "Duplicate Disk Space History - srv - night",
+          "Number of Duplicates History - srv - night", "Minimum:", "4 MB", "Maximum:", "30 MB", "Average:", "15 MB",
           "From:", "01:00:00", "To:", "01:02:00", "Date:", "2025/05/01", "2025/05/03", "100 Files", "102 Files",
           // The space axis runs from 4 - 10, held at 0, to 30 + 10.
           "0 MB", "40 MB"})

@@ -384,10 +384,10 @@ TEST_F(DupReportViewTest, HistoryChartsFollowOneKeyAndKeepTheirIds)
     EXPECT_DOUBLE_EQ(low, 3.0);
     EXPECT_DOUBLE_EQ(high, 14.0);
     EXPECT_DOUBLE_EQ(average, (3.0 + 11 + 12 + 13 + 14) / 5);
-    EXPECT_STREQ(title, "Duplicate Disk Space History - H2 - l");
+    EXPECT_STREQ(title, "Duplicate Disk Space History - h2 - l");
     ASSERT_EQ(view->BuildChartDataHistory(2, 2, &points, &low, &high, &average, title, sizeof(title)), 1);
     EXPECT_DOUBLE_EQ(points.GetTail()->element, 14.0);
-    EXPECT_STREQ(title, "Number of Duplicates History - H2 - l");
+    EXPECT_STREQ(title, "Number of Duplicates History - h2 - l");
 
     SCA_List<SCA_UINT64> values;
     ASSERT_EQ(chart->BuildValueList(0, &values), 1);
@@ -519,7 +519,7 @@ TEST_F(DupReportViewTest, HistoryFallsBackToTheFirstSelectedChart)
     double low = 0, high = 0, average = 0;
     char title[SCA_NAME_SIZE];
     ASSERT_EQ(view->BuildChartDataHistory(0, 2, &points, &low, &high, &average, title, sizeof(title)), 1);
-    EXPECT_STREQ(title, "Number of Duplicates History - H1 - l");
+    EXPECT_STREQ(title, "Number of Duplicates History - h1 - l");
 
     SelectLabel("l", 0);
     EXPECT_EQ(view->SelectHistoryCharts(), 0u);

@@ -5,6 +5,7 @@
 #include "DupConfigFixture.h"
 #include "SCA_DupCommand.h"
 #include "SCA_DupManager.h"
+#include "SCA_Owner.h"
 #include "SCA_TempDir.h"
 #include "SmtpSink.h"
 #include "TestCaseName.h"
@@ -95,8 +96,12 @@ TEST_P(ReportMailFormats, MailCarriesTheReportAsTheCommandSays)
     EXPECT_TRUE(body.find("t/a/f1") != std::string::npos || body.find("t/b/g1") != std::string::npos)
         << body.substr(0, 4000);
     std::string headers = SmtpReadAll(Msg() / "headers.txt");
-    // The default subject: host in upper case, family name, report title.
-    EXPECT_TRUE(std::regex_search(headers, std::regex("\nSubject: [^a-z\n]* - Pelimor - Weekly <check>\n"))) << headers;
+    // The default subject: the host as the system names it (as every list
+    // and chart shows it), family name, report title.
+    char host[SCA_NAME_SIZE] = {};
+    ASSERT_TRUE(SCA_GetHostName(host, sizeof(host)));
+    EXPECT_NE(headers.find(std::string("\nSubject: ") + host + " - Pelimor - Weekly <check>\n"), std::string::npos)
+        << headers;
     if (!*c.attachmentType) {
         EXPECT_FALSE(fs::exists(Msg() / "part-2.type"));
         return;

@@ -405,24 +405,35 @@ TEST(SCA_DupClassifier, HostAndShareOfLocalAndNetworkDirectories)
     ASSERT_EQ(mounts.Load(), 1);
     const SCA_MountEntry* local = mounts.FindMount("/data/x");
     ASSERT_NE(local, nullptr);
-    std::string localHost = "MYHOST";
-    std::string localShare = "//MYHOST" + (local->mountPoint == "/" ? std::string("/") : local->mountPoint);
+    // Hosts read as the report and the mounts write them: one host written
+    // in two cases is one category, under the spelling met first (the
+    // report's own host before any).
+    std::string localHost = "myhost";
+    std::string localShare = "//myhost" + (local->mountPoint == "/" ? std::string("/") : local->mountPoint);
     std::string srcHost, srcShare;
     if (SCA_MountTable::ParseNetworkSource(local->source, &srcHost, &srcShare))
         GTEST_SKIP() << "the root of this machine is a network mount";
 
     SCA_DupReport report(nullptr, nullptr, nullptr);
     report.SetHostName("myhost");
-    AddTestSet(report, 10, {{"/data/x", "a"}, {"//srv/docs/sub", "b"}, {"relative/dir", "c"}});
+    AddTestSet(report, 10,
+               {{"/data/x", "a"},
+                {"//Srv/docs/sub", "b"},
+                {"relative/dir", "c"},
+                {"//MYHOST/pub", "d"},
+                {"//SRV/media", "e"}});
     SCA_DupClassifier c(nullptr, nullptr, nullptr, nullptr);
     ASSERT_EQ(c.DoClassify(&report, 133, 1, nullptr), 1);
-    EXPECT_EQ(ClsCategoriesOf(c), (ClsCategories{{localHost, {1, 10}}, {"SRV", {1, 10}}}));
+    EXPECT_EQ(ClsCategoriesOf(c), (ClsCategories{{localHost, {2, 20}}, {"Srv", {2, 20}}}));
     // The file in a directory that names no location counts nowhere.
-    EXPECT_EQ(c.GetTotalFiles(), 2u);
-    EXPECT_EQ(c.GetTotalSpace(), 20u);
+    EXPECT_EQ(c.GetTotalFiles(), 4u);
+    EXPECT_EQ(c.GetTotalSpace(), 40u);
     ASSERT_EQ(c.DoClassify(&report, 134, 1, nullptr), 1);
-    EXPECT_EQ(ClsCategoriesOf(c), (ClsCategories{{localShare, {1, 10}}, {"//srv/docs", {1, 10}}}));
-    EXPECT_EQ(c.GetTotalFiles(), 2u);
+    EXPECT_EQ(
+        ClsCategoriesOf(c),
+        (ClsCategories{
+            {localShare, {1, 10}}, {"//Srv/docs", {1, 10}}, {"//myhost/pub", {1, 10}}, {"//Srv/media", {1, 10}}}));
+    EXPECT_EQ(c.GetTotalFiles(), 4u);
 }
 
 TEST(SCA_DupClassifier, ModeDescriptions)

@@ -282,5 +282,36 @@ TEST_F(WebLookTest, BrowserRunOverEveryPage)
     EXPECT_NE(out.find("look run passed"), std::string::npos) << out;
 }
 
+// --- The columns run (tests/web/columns_run.mjs): a command of four inputs
+// under one parent, each whole on the status page and the start-all form;
+// every heading of the command, report and set lists whole at 600 and 480
+// pixels wide.
+
+TEST_F(WebLookTest, BrowserInputsReadWholeAndHeadingsKeepTheirTextOnANarrowWindow)
+{
+    fs::path web = PELMR_WEB_TESTS_DIR;
+    if (!fs::exists(web / "node_modules" / "playwright-core"))
+        FAIL() << "run 'npm ci' in " << web << " (setup.sh does)";
+    StartServer();
+    std::vector<std::string> inputs;
+    for (const char* name : {"alpha", "bravo", "charlie", "delta"})
+        inputs.push_back(Pairs(std::string("trees/") + name, 2));
+    SCA_ULONG id = AddCommand("Four Trees", inputs);
+    const std::string rid = Search(id);
+    ASSERT_FALSE(rid.empty()) << m_server->Output();
+    std::string joined;
+    for (const std::string& input : inputs)
+        joined += (joined.empty() ? "" : "|") + input;
+    const char* shots = std::getenv("PELMR_WEB_SHOTS");
+    std::string shotDir = shots ? shots : Path("shots").string();
+    fs::create_directories(shotDir);
+    std::string out;
+    int code = RunTool({"node", (web / "columns_run.mjs").string(), "--url", Url(""), "--user", SPP_BUILTIN_USER_NAME,
+                        "--password", SPP_BUILTIN_PASSWORD, "--rid", rid, "--inputs", joined, "--shots", shotDir},
+                       &out);
+    EXPECT_EQ(code, 0) << out << "\n" << m_server->Output();
+    EXPECT_NE(out.find("columns run passed"), std::string::npos) << out;
+}
+
 } // namespace
 } // namespace pelmr_test
