@@ -1374,21 +1374,25 @@ void ClientCommandOpsTest::StopOfARunFinishingItsReportSaveSaysSo()
 // Delete, and Edit answered "save and restart", of a command whose search
 // has ended and whose report save waits: the server does not stop it (the
 // save goes on; the actions after it are cancelled). The user is told that
-// answer and what was not done; nothing is deleted, the edit is kept, and
-// no new run starts once the save is over.
+// answer and what was not done; that command is not deleted, the edit is
+// kept, and no new run starts once the save is over. An idle command
+// selected with it, listed after it, is deleted all the same.
 void ClientCommandOpsTest::DeleteOrRestartOfARunFinishingItsReportSave_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("edit");
     QTest::addColumn<QString>("told");
+    QTest::addColumn<QString>("beside");
     QTest::newRow("Delete") << "Held Delete" << false
                             << "Cannot delete command - Held Delete (Held Delete - the report is being saved; the "
                                "actions after it will not run). It was not deleted; delete it once its search has "
-                               "ended.";
+                               "ended."
+                            << "Idle Beside Held Delete";
     QTest::newRow("Edit and restart")
         << "Held Edit" << true
         << "Cannot restart command - Held Edit (Held Edit - the report is being saved; the actions after it will not "
-           "run). Its changes are saved; they apply when it next starts.";
+           "run). Its changes are saved; they apply when it next starts."
+        << QString();
 }
 
 void ClientCommandOpsTest::DeleteOrRestartOfARunFinishingItsReportSave()
@@ -1396,12 +1400,18 @@ void ClientCommandOpsTest::DeleteOrRestartOfARunFinishingItsReportSave()
     QFETCH(QString, name);
     QFETCH(bool, edit);
     QFETCH(QString, told);
+    QFETCH(QString, beside);
     HeldSave held(name.toStdString());
     QVERIFY2(held.Ready(), held.Error().c_str());
     const SCA_ULONG id = held.Id();
     const QStringList inputsBefore = InputsOf(id);
     const std::string added = SmallTree("held_edit_more");
-    QVERIFY(SelectRows({name}));
+    QStringList rows{name};
+    if (!beside.isEmpty()) {
+        QVERIFY(g_server->AddCommand(beside.toStdString(), {SmallTree("idle_beside")}) != SCA_NONE);
+        rows << beside;
+    }
+    QVERIFY(SelectRows(rows));
     // The search starts while the first window is open, and the window is
     // answered once the save waits: the driver's busy time-out bounds that
     // wait, so the steps after it are the client's own.
@@ -1441,6 +1451,8 @@ void ClientCommandOpsTest::DeleteOrRestartOfARunFinishingItsReportSave()
     QCOMPARE(ConsoleCount(name + " - its search was stopped"), 0);
     QCOMPARE(FindCommand(name.toStdString()), id);
     QCOMPARE(InputsOf(id), edit ? inputsBefore + QStringList{QString::fromStdString(added)} : inputsBefore);
+    if (!beside.isEmpty())
+        QCOMPARE(FindCommand(beside.toStdString()), SCA_NONE);
 
     held.Release();
     QVERIFY(WaitFinished(id));
