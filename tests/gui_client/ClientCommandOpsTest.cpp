@@ -28,7 +28,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
+#include <csignal>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -476,6 +478,7 @@ private slots:
     void StopOfARunFinishingItsReportSaveSaysSo();
     void DeleteOrRestartOfARunFinishingItsReportSave_data();
     void DeleteOrRestartOfARunFinishingItsReportSave();
+    void DeleteOnAServerThatStopsAnsweringSaysSoAndAsksNothingMore();
     void OneOffSearchIsSavedUnderADatedNameAndFollowed();
     void OneOffSearchFindingNothingSaysSo();
     void AddedThroughTheDialogsAndStartedWithF9();
@@ -1460,6 +1463,45 @@ void ClientCommandOpsTest::DeleteOrRestartOfARunFinishingItsReportSave()
     QCOMPARE(StatusOf(id, &task), 17u);
     QCOMPARE(task, held.Task());
     QCOMPARE(FindCommand(name.toStdString()), id);
+}
+
+// A server that stops answering once the delete is confirmed: the first
+// call waits the reply time-out (lowered here), the user is told that the
+// server did not answer, and nothing more is asked of it: once it answers
+// again the paused search is neither stopped nor deleted.
+void ClientCommandOpsTest::DeleteOnAServerThatStopsAnsweringSaysSoAndAsksNothingMore()
+{
+    const SCA_ULONG id = AddPausedCommand("Unanswered Delete");
+    QVERIFY(id != SCA_NONE);
+    // No poll meanwhile: one on the stopped server would end the session.
+    SCA_ClientUpdateLock hold(g_window->GetSession());
+    QVERIFY(SelectRows({"Unanswered Delete"}));
+    const pid_t server = g_server->Pid();
+    g_window->GetInterface()->SetReplyTimeout(5000);
+    auto resume = qScopeGuard([server] {
+        kill(server, SIGCONT);
+        g_window->GetInterface()->SetReplyTimeout(SCA_PelimorClient::kReplyTimeoutMs);
+    });
+    const QString told = "Cannot get command status for - Unanswered Delete (the server did not answer in 5 s)";
+    {
+        ModalScript script({{"QMessageBox",
+                             [server](QWidget* w) {
+                                 kill(server, SIGSTOP);
+                                 gui_test::ModalAnswer::Press(QMessageBox::Ok)(w);
+                             },
+                             false}});
+        QVERIFY(ClickToolButton(g_window, "Delete"));
+        QVERIFY(QTest::qWaitFor([&] { return script.Done(); }, 60000));
+        QVERIFY2(script.Unexpected().isEmpty(), qPrintable(script.Unexpected().join(";")));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(ConsoleCount(told), 1, 60000);
+    resume.dismiss();
+    QCOMPARE(kill(server, SIGCONT), 0);
+    g_window->GetInterface()->SetReplyTimeout(SCA_PelimorClient::kReplyTimeoutMs);
+    QCOMPARE(FindCommand("Unanswered Delete"), id);
+    QCOMPARE(StatusOf(id), 12u);
+    QVERIFY(Proto()->StopCommand(id));
+    QVERIFY(WaitFinished(id));
 }
 
 void ClientCommandOpsTest::OneOffSearchIsSavedUnderADatedNameAndFollowed()
