@@ -28,6 +28,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 
 SCA_PelimorCln::SCA_PelimorCln()
     : SPP_MainWindow(&m_clientUser), m_clientConfig(SPP_PRODUCT_SERVER), m_clientUser(&m_clientConfig, GetParams()),
@@ -447,5 +448,13 @@ int SCA_PelimorCln::ReportRefusal(const char* format, ...)
     va_start(args, format);
     std::vsnprintf(what, sizeof(what), format, args);
     va_end(args);
-    return SCA_ReportRefusal(m_session.GetInterface(), "%s", what);
+    // A call the server never answered has no reason of the server's: the
+    // user is told that it did not answer (or that the connection was lost).
+    SCA_PelimorInterface* client = m_session.GetInterface();
+    const std::string none = client && !client->WasAnswered() ? client->NoAnswerText() : std::string();
+    if (!none.empty()) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "%s", SCA_WithReason(what, none).c_str());
+        return 0;
+    }
+    return SCA_ReportRefusal(client, "%s", what);
 }

@@ -133,7 +133,8 @@ public:
     int IsBusy() const { return m_session.IsBusy(); }
     // Reports at error level what the server refused, with the reason it
     // gave for the last call (SCA_WithServerReason, the form every door
-    // shows); call it right after the refused call. 0.
+    // shows), or that the server did not answer it in time or the
+    // connection was lost; call it right after the refused call. 0.
     int ReportRefusal(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     // --- Network shares, drives and the server's disks (SCA_PelimorClnShares.cpp).

@@ -467,16 +467,16 @@ void SCA_PelimorCln::DeleteCommand()
             return;
         }
         // A search the server did not stop (one finishing its report save
-        // goes on saving) keeps its command: nothing is deleted, and the
-        // server's answer is said.
+        // goes on saving) keeps its command: it is not deleted, and the
+        // server's answer is said. That is this command's own state: the
+        // other selected commands are deleted all the same.
         std::string why;
         if (stopped && !Call([&] { return StopAndWait(client, id, &why); })) {
             SCA_REPORT(SCA_LEVEL_ERROR, "%s",
                        (SCA_WithReason(std::string("Cannot delete command - ") + name, why) +
                         ". It was not deleted; delete it once its search has ended.")
                            .c_str());
-            ReloadCommandList();
-            return;
+            continue;
         }
         if (!Call([&] { return client->DeleteCommand(id); })) {
             ReportRefusal("Cannot delete command - %s", name);

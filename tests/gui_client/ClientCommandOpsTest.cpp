@@ -28,7 +28,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
+#include <csignal>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -476,6 +478,7 @@ private slots:
     void StopOfARunFinishingItsReportSaveSaysSo();
     void DeleteOrRestartOfARunFinishingItsReportSave_data();
     void DeleteOrRestartOfARunFinishingItsReportSave();
+    void DeleteOnAServerThatStopsAnsweringSaysSoAndAsksNothingMore();
     void OneOffSearchIsSavedUnderADatedNameAndFollowed();
     void OneOffSearchFindingNothingSaysSo();
     void AddedThroughTheDialogsAndStartedWithF9();
@@ -1374,21 +1377,25 @@ void ClientCommandOpsTest::StopOfARunFinishingItsReportSaveSaysSo()
 // Delete, and Edit answered "save and restart", of a command whose search
 // has ended and whose report save waits: the server does not stop it (the
 // save goes on; the actions after it are cancelled). The user is told that
-// answer and what was not done; nothing is deleted, the edit is kept, and
-// no new run starts once the save is over.
+// answer and what was not done; that command is not deleted, the edit is
+// kept, and no new run starts once the save is over. An idle command
+// selected with it, listed after it, is deleted all the same.
 void ClientCommandOpsTest::DeleteOrRestartOfARunFinishingItsReportSave_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("edit");
     QTest::addColumn<QString>("told");
+    QTest::addColumn<QString>("beside");
     QTest::newRow("Delete") << "Held Delete" << false
                             << "Cannot delete command - Held Delete (Held Delete - the report is being saved; the "
                                "actions after it will not run). It was not deleted; delete it once its search has "
-                               "ended.";
+                               "ended."
+                            << "Idle Beside Held Delete";
     QTest::newRow("Edit and restart")
         << "Held Edit" << true
         << "Cannot restart command - Held Edit (Held Edit - the report is being saved; the actions after it will not "
-           "run). Its changes are saved; they apply when it next starts.";
+           "run). Its changes are saved; they apply when it next starts."
+        << QString();
 }
 
 void ClientCommandOpsTest::DeleteOrRestartOfARunFinishingItsReportSave()
@@ -1396,12 +1403,18 @@ void ClientCommandOpsTest::DeleteOrRestartOfARunFinishingItsReportSave()
     QFETCH(QString, name);
     QFETCH(bool, edit);
     QFETCH(QString, told);
+    QFETCH(QString, beside);
     HeldSave held(name.toStdString());
     QVERIFY2(held.Ready(), held.Error().c_str());
     const SCA_ULONG id = held.Id();
     const QStringList inputsBefore = InputsOf(id);
     const std::string added = SmallTree("held_edit_more");
-    QVERIFY(SelectRows({name}));
+    QStringList rows{name};
+    if (!beside.isEmpty()) {
+        QVERIFY(g_server->AddCommand(beside.toStdString(), {SmallTree("idle_beside")}) != SCA_NONE);
+        rows << beside;
+    }
+    QVERIFY(SelectRows(rows));
     // The search starts while the first window is open, and the window is
     // answered once the save waits: the driver's busy time-out bounds that
     // wait, so the steps after it are the client's own.
@@ -1441,6 +1454,8 @@ void ClientCommandOpsTest::DeleteOrRestartOfARunFinishingItsReportSave()
     QCOMPARE(ConsoleCount(name + " - its search was stopped"), 0);
     QCOMPARE(FindCommand(name.toStdString()), id);
     QCOMPARE(InputsOf(id), edit ? inputsBefore + QStringList{QString::fromStdString(added)} : inputsBefore);
+    if (!beside.isEmpty())
+        QCOMPARE(FindCommand(beside.toStdString()), SCA_NONE);
 
     held.Release();
     QVERIFY(WaitFinished(id));
@@ -1448,6 +1463,45 @@ void ClientCommandOpsTest::DeleteOrRestartOfARunFinishingItsReportSave()
     QCOMPARE(StatusOf(id, &task), 17u);
     QCOMPARE(task, held.Task());
     QCOMPARE(FindCommand(name.toStdString()), id);
+}
+
+// A server that stops answering once the delete is confirmed: the first
+// call waits the reply time-out (lowered here), the user is told that the
+// server did not answer, and nothing more is asked of it: once it answers
+// again the paused search is neither stopped nor deleted.
+void ClientCommandOpsTest::DeleteOnAServerThatStopsAnsweringSaysSoAndAsksNothingMore()
+{
+    const SCA_ULONG id = AddPausedCommand("Unanswered Delete");
+    QVERIFY(id != SCA_NONE);
+    // No poll meanwhile: one on the stopped server would end the session.
+    SCA_ClientUpdateLock hold(g_window->GetSession());
+    QVERIFY(SelectRows({"Unanswered Delete"}));
+    const pid_t server = g_server->Pid();
+    g_window->GetInterface()->SetReplyTimeout(5000);
+    auto resume = qScopeGuard([server] {
+        kill(server, SIGCONT);
+        g_window->GetInterface()->SetReplyTimeout(SCA_PelimorClient::kReplyTimeoutMs);
+    });
+    const QString told = "Cannot get command status for - Unanswered Delete (the server did not answer in 5 s)";
+    {
+        ModalScript script({{"QMessageBox",
+                             [server](QWidget* w) {
+                                 kill(server, SIGSTOP);
+                                 gui_test::ModalAnswer::Press(QMessageBox::Ok)(w);
+                             },
+                             false}});
+        QVERIFY(ClickToolButton(g_window, "Delete"));
+        QVERIFY(QTest::qWaitFor([&] { return script.Done(); }, 60000));
+        QVERIFY2(script.Unexpected().isEmpty(), qPrintable(script.Unexpected().join(";")));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(ConsoleCount(told), 1, 60000);
+    resume.dismiss();
+    QCOMPARE(kill(server, SIGCONT), 0);
+    g_window->GetInterface()->SetReplyTimeout(SCA_PelimorClient::kReplyTimeoutMs);
+    QCOMPARE(FindCommand("Unanswered Delete"), id);
+    QCOMPARE(StatusOf(id), 12u);
+    QVERIFY(Proto()->StopCommand(id));
+    QVERIFY(WaitFinished(id));
 }
 
 void ClientCommandOpsTest::OneOffSearchIsSavedUnderADatedNameAndFollowed()
