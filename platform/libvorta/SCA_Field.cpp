@@ -1,6 +1,7 @@
 #include "SCA_Field.h"
 
 #include "SCA_ConfigObj.h"
+#include "SCA_PagePool.h"
 #include "SCA_Report.h"
 #include "SCA_WipeGuard.h"
 
@@ -30,11 +31,33 @@ char* Fill(char* to, const void* bytes, std::size_t length)
     return to;
 }
 
+// A value of this many bytes (with its two terminators) or more lives in the
+// page pool, in a mapping of its own: the large values of many threads (a
+// flood of large web forms, decoded on each connection's thread) would
+// otherwise stay behind in each thread's heap after they are freed. The
+// pool's owners drain it once large values stop coming.
+constexpr std::size_t kPagedValue = 64u << 10;
+
+// Storage for a name or value of `size` bytes outside the entry itself.
+char* TakeBlock(std::size_t size)
+{
+    return static_cast<char*>(size >= kPagedValue ? SCA_PagePool::Take(size) : std::malloc(size));
+}
+
+// Gives back what TakeBlock(size) returned.
+void GiveBlock(char* block, std::size_t size)
+{
+    if (size >= kPagedValue)
+        SCA_PagePool::Give(block, size);
+    else
+        std::free(block);
+}
+
 // The bytes placed in the entry's own buffer when they fit there, else in a
-// new heap block; nullptr when out of memory (nothing is then written).
+// new block; nullptr when out of memory (nothing is then written).
 char* Place(char* own, std::size_t ownSize, const void* bytes, std::size_t length)
 {
-    char* to = length + 2 <= ownSize ? own : static_cast<char*>(std::malloc(length + 2));
+    char* to = length + 2 <= ownSize ? own : TakeBlock(length + 2);
     return to ? Fill(to, bytes, length) : nullptr;
 }
 
@@ -74,8 +97,8 @@ SCA_Field::~SCA_Field()
 
 void SCA_Field::FreeName()
 {
-    if (m_name != m_nameBuf)
-        std::free(m_name);
+    if (m_name && m_name != m_nameBuf)
+        GiveBlock(m_name, m_nameSize);
     m_name = nullptr;
 }
 
@@ -83,8 +106,8 @@ void SCA_Field::FreeValue()
 {
     if (m_value && HoldsSecret(this))
         SCA_Wipe(m_value, m_valueSize);
-    if (m_value != m_valueBuf)
-        std::free(m_value);
+    if (m_value && m_value != m_valueBuf)
+        GiveBlock(m_value, m_valueSize);
     m_value = nullptr;
 }
 
@@ -176,16 +199,16 @@ int SCA_Field::CopyFrom(SCA_Field* src)
         return 1;
     std::size_t nameLen = src->m_name ? src->m_nameSize - 2 : 0;
     std::size_t valueLen = src->GetValueLength();
-    // The heap blocks first: when one cannot be had, this entry stays as it was.
+    // The new blocks first: when one cannot be had, this entry stays as it was.
     bool nameOnHeap = nameLen + 2 > kInlineName;
     bool valueOnHeap = src->m_value && valueLen + 2 > kInlineValue;
-    char* name = nameOnHeap ? static_cast<char*>(std::malloc(nameLen + 2)) : m_nameBuf;
-    char* value = valueOnHeap ? static_cast<char*>(std::malloc(valueLen + 2)) : m_valueBuf;
+    char* name = nameOnHeap ? TakeBlock(nameLen + 2) : m_nameBuf;
+    char* value = valueOnHeap ? TakeBlock(valueLen + 2) : m_valueBuf;
     if (!name || !value) {
-        if (nameOnHeap)
-            std::free(name);
-        if (valueOnHeap)
-            std::free(value);
+        if (nameOnHeap && name)
+            GiveBlock(name, nameLen + 2);
+        if (valueOnHeap && value)
+            GiveBlock(value, valueLen + 2);
         return 0;
     }
     // The value first: whether it is wiped depends on the old name.

@@ -70,7 +70,8 @@ protected:
     int AssignName(const char* name, std::size_t length);
 
     // Short names and values live in the entry itself, longer ones on the
-    // heap: a tree of many small entries takes one allocation per entry.
+    // heap, and those of 64 KiB or more in the page pool (SCA_PagePool): a
+    // tree of many small entries takes one allocation per entry.
     static constexpr std::size_t kInlineName = 24;
     static constexpr std::size_t kInlineValue = 32;
 
@@ -78,8 +79,8 @@ protected:
     SCA_ConfigObj* m_parent = nullptr;
     SCA_Field* m_next = nullptr;
     SCA_Field* m_prev = nullptr;
-    char* m_name = nullptr; // m_nameBuf or the heap
-    char* m_value = nullptr; // m_valueBuf, the heap, or nullptr without a value
+    char* m_name = nullptr; // m_nameBuf, the heap or the page pool
+    char* m_value = nullptr; // m_valueBuf, the heap, the page pool, or nullptr without a value
     SCA_ULONG m_nameSize = 0; // name length + 2
     SCA_ULONG m_valueSize = 0; // value length + 2; 0 without a value
 

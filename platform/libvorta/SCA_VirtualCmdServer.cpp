@@ -11,6 +11,7 @@
 #include "SCA_NetPeer.h"
 #include "SCA_NetServerAgent.h"
 #include "SCA_NetTransport.h"
+#include "SCA_PagePool.h"
 #include "SCA_Report.h"
 #include "SCA_System.h"
 #include "SCA_Time.h"
@@ -37,6 +38,15 @@ namespace {
 
 // Connections taken from the listening queue at one wake-up.
 constexpr int kAcceptsPerWake = 64;
+
+// Hands the memory a large request or reply left free back to the system:
+// its large values' mappings (the page pool) and the free pages of the
+// thread's heap.
+void HandBackFreedMemory()
+{
+    SCA_PagePool::Drain();
+    malloc_trim(0);
+}
 
 std::string ErrorText(SCA_ULONG code)
 {
@@ -506,7 +516,7 @@ int SCA_VirtualCmdServer::ServeRequest(Connection* conn, Exchange* x, std::strin
         if (large) {
             frame.payload.Release();
             request.Init("");
-            malloc_trim(0);
+            HandBackFreedMemory();
         }
         return 0;
     }
@@ -526,7 +536,7 @@ int SCA_VirtualCmdServer::ServeRequest(Connection* conn, Exchange* x, std::strin
     // thread's arena; the system gets them back now, not when some later
     // allocation happens to shrink the heap.
     if (large)
-        malloc_trim(0);
+        HandBackFreedMemory();
     out.Clear();
     if (!out.Resize(SCA_NET_HEADER_SIZE) || !reply.Encode(&out)) {
         // No memory for the reply's wire form: the caller hears "ERR".
@@ -546,7 +556,7 @@ int SCA_VirtualCmdServer::ServeRequest(Connection* conn, Exchange* x, std::strin
     // The same for a large reply, once it went out.
     if (out.Capacity() > SCA_NET_KEPT_BUFFER) {
         out.Release();
-        malloc_trim(0);
+        HandBackFreedMemory();
     }
     return 1;
 }

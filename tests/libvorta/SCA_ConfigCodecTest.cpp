@@ -5,6 +5,7 @@
 #include "SCA_NetBuffer.h"
 #include "SCA_NetLimits.h"
 #include "SCA_NetMessage.h"
+#include "SCA_PagePool.h"
 
 #include <gtest/gtest.h>
 
@@ -310,12 +311,12 @@ TEST(NetMessageCodec, DenseTreeIsRefusedBeyondItsEntryAllowance)
 }
 
 #ifndef PELMR_SANITIZED
-// What a decoded tree takes on the heap: the C library's count of the bytes
-// it hands out, mapped blocks included.
+// What a decoded tree takes: the C library's count of the bytes it hands
+// out, mapped blocks included, and the large values in the page pool.
 std::size_t HeapInUse()
 {
     struct mallinfo2 m = mallinfo2();
-    return m.uordblks + m.hblkhd;
+    return m.uordblks + m.hblkhd + SCA_PagePool::Held();
 }
 
 struct HeldCase {

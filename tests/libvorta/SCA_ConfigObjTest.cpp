@@ -480,7 +480,10 @@ TEST(ConfigObjValues, SetFieldReplacesFirstOrAdds)
 // and sizes follow, and a copy of the entry is equal to it.
 TEST(ConfigObjValues, TextsOfAnyLengthReplaceEachOther)
 {
-    const std::size_t lengths[] = {0, 1, 7, 21, 22, 23, 24, 29, 30, 31, 32, 33, 64, 300};
+    // Around the entry's own buffers, and around where a text moves from the
+    // heap into the page pool (from 64 KiB with its two terminators), in
+    // mappings of several sizes.
+    const std::size_t lengths[] = {0, 1, 7, 21, 22, 23, 24, 29, 30, 31, 32, 33, 64, 300, 65533, 65534, 65535, 200000};
     auto nameOf = [](std::size_t n) {
         std::string s;
         for (std::size_t i = 0; i < n; ++i)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -10,9 +11,16 @@
 
 namespace {
 
-// A secret short enough to live in the field's own buffer, so that the bytes
-// it occupied stay readable after the value changes.
-const std::string kSecret(20, 'S');
+// Secrets whose storage stays readable after the value changes: one short
+// enough to live in the field's own buffer, and one large enough to live in
+// the page pool, which keeps a block given back mapped (for the next large
+// value, of any field) until it is drained.
+struct Secret {
+    const char* name;
+    std::size_t length;
+};
+
+const Secret kSecrets[] = {{"Inline", 20}, {"Paged", 100u << 10}};
 
 // The ways a secret value leaves its storage.
 struct Change {
@@ -52,36 +60,39 @@ const Change kChanges[] = {
      }},
 };
 
-class FieldSecretTest : public ::testing::TestWithParam<std::tuple<const char*, Change>> {};
+class FieldSecretTest : public ::testing::TestWithParam<std::tuple<const char*, Secret, Change>> {};
 
 TEST_P(FieldSecretTest, TheOldSecretBytesAreZeroOnceItsValueChanges)
 {
-    auto [name, change] = GetParam();
+    auto [name, size, change] = GetParam();
+    const std::string secret(size.length, 'S');
     SCA_ConfigObj parent("Settings");
-    ASSERT_EQ(parent.AddField(name, kSecret.c_str()), 1);
+    ASSERT_EQ(parent.AddField(name, secret.c_str()), 1);
     SCA_Field* field = nullptr;
     ASSERT_EQ(parent.FindField(name, &field), 1);
     ASSERT_NE(field, nullptr);
-    // The field's own buffer: it stays the field's whatever the new value.
+    // The field's own buffer stays the field's whatever the new value; a
+    // pool block stays mapped after it is given back.
     const char* storage = field->GetValue();
-    ASSERT_EQ(std::string(storage), kSecret);
+    ASSERT_EQ(std::string(storage), secret);
 
     std::size_t kept = change.apply(&parent, field);
 
-    for (std::size_t i = kept; i < kSecret.size() + 2; ++i)
-        ASSERT_EQ(storage[i], 0) << "byte " << i << " of the old secret survived";
+    const char* end = storage + secret.size() + 2;
+    const char* left = std::find_if(storage + kept, end, [](char c) { return c != 0; });
+    EXPECT_EQ(left, end) << "byte " << (left - storage) << " of the old secret survived";
 }
 
-std::string CaseName(const ::testing::TestParamInfo<std::tuple<const char*, Change>>& info)
+std::string CaseName(const ::testing::TestParamInfo<std::tuple<const char*, Secret, Change>>& info)
 {
-    return std::string(std::get<0>(info.param)) + std::get<1>(info.param).name;
+    return std::string(std::get<0>(info.param)) + std::get<1>(info.param).name + std::get<2>(info.param).name;
 }
 
 INSTANTIATE_TEST_SUITE_P(NamesAndChanges, FieldSecretTest,
                          ::testing::Combine(::testing::Values("Password", "EmailPassword", "OdbcPassword",
                                                               "ServerPassword", "ConnectPassword", "DefaultPassword",
                                                               "AuthSig"),
-                                            ::testing::ValuesIn(kChanges)),
+                                            ::testing::ValuesIn(kSecrets), ::testing::ValuesIn(kChanges)),
                          CaseName);
 
 } // namespace

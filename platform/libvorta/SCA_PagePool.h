@@ -17,4 +17,6 @@ public:
     static void Give(void* block, std::size_t bytes);
     // Unmaps every kept block; the bytes of address space handed back.
     static std::size_t Drain();
+    // The bytes asked for by the blocks taken and not given back.
+    static std::size_t Held();
 };

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <mutex>
 #include <vector>
@@ -16,6 +17,9 @@ struct Kept {
     // Blocks given back, with their mapped sizes.
     std::vector<std::pair<void*, std::size_t>> blocks;
 };
+
+// The bytes asked for by the blocks taken and not yet given back.
+std::atomic<std::size_t> g_held{0};
 
 Kept& KeptBlocks()
 {
@@ -44,17 +48,22 @@ void* SCA_PagePool::Take(std::size_t bytes)
             void* block = it->first;
             *it = kept.blocks.back();
             kept.blocks.pop_back();
+            g_held += bytes;
             return block;
         }
     }
     void* block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    return block == MAP_FAILED ? nullptr : block;
+    if (block == MAP_FAILED)
+        return nullptr;
+    g_held += bytes;
+    return block;
 }
 
 void SCA_PagePool::Give(void* block, std::size_t bytes)
 {
     if (!block)
         return;
+    g_held -= bytes;
     const std::size_t size = MappedSize(bytes);
     Kept& kept = KeptBlocks();
     std::lock_guard<std::mutex> lk(kept.lock);
@@ -79,4 +88,9 @@ std::size_t SCA_PagePool::Drain()
         bytes += size;
     }
     return bytes;
+}
+
+std::size_t SCA_PagePool::Held()
+{
+    return g_held.load(std::memory_order_relaxed);
 }
