@@ -94,7 +94,7 @@ int SCA_Pelimor::ServerAnalyze(SCA_ULONG mode)
     std::string pdf = OptionText("save_pdf_report");
     const char* reason = nullptr;
     if (!pdf.empty() && !SPP_MayReplaceReportFile(SPP_REPORT_PDF, 0, pdf.c_str(), &reason)) {
-        std::printf("Cannot save the %s analysis report as %s: %s (.pdf)\n", noun, ConsoleText(pdf.c_str()).c_str(),
+        std::printf("Cannot save the %s analysis report as %s: %s (.pdf)\n", noun, ConsoleName(pdf.c_str()).c_str(),
                     reason);
         return 0;
     }
@@ -141,7 +141,7 @@ int SCA_Pelimor::ServerAnalyze(SCA_ULONG mode)
                           : view.SaveHostsReport(&m_config, &m_configUser, pdf.c_str());
         // A document that was not written is a failed run, not a quiet one.
         if (!saved) {
-            std::printf("Cannot save the %s analysis report - %s\n", noun, ConsoleText(pdf.c_str()).c_str());
+            std::printf("Cannot save the %s analysis report - %s\n", noun, ConsoleName(pdf.c_str()).c_str());
             return 0;
         }
     }
@@ -220,10 +220,10 @@ int SCA_Pelimor::ServerExportConfig()
     // only whatever mode an older file had.
     SCA_ULONG error = 0;
     if (!obj.Save(file.c_str(), kConfigFileType, kConfigFileVersion, &error, 0600)) {
-        std::printf("Cannot save server configuration file - %s\n", ConsoleText(file.c_str()).c_str());
+        std::printf("Cannot save server configuration file - %s\n", ConsoleName(file.c_str()).c_str());
         return 0;
     }
-    std::printf("Pelimor configuration exported to - %s\n", ConsoleText(file.c_str()).c_str());
+    std::printf("Pelimor configuration exported to - %s\n", ConsoleName(file.c_str()).c_str());
     return 1;
 }
 
@@ -242,7 +242,7 @@ int SCA_Pelimor::ServerImportConfig()
     SCA_ULONG fileType = 0;
     SCA_ULONG fileVersion = 0;
     if (!SCA_ReadUserConfigFile(file.c_str(), &obj, &fileType, &fileVersion)) {
-        std::printf("Cannot load configuration file - %s\n", ConsoleText(file.c_str()).c_str());
+        std::printf("Cannot load configuration file - %s\n", ConsoleName(file.c_str()).c_str());
         return 0;
     }
     if (fileType != kConfigFileType) {
@@ -303,7 +303,7 @@ int SCA_Pelimor::ServerImportConfig()
             std::printf("Cannot import server configuration: %s\n", ConsoleText(why.c_str()).c_str());
         return 0;
     }
-    std::printf("Pelimor configuration imported from - %s\n", ConsoleText(file.c_str()).c_str());
+    std::printf("Pelimor configuration imported from - %s\n", ConsoleName(file.c_str()).c_str());
     if (!plan.withoutSecret.empty()) {
         std::string names;
         for (const std::string& n : plan.withoutSecret)

@@ -114,7 +114,7 @@ int StartBatch(SCA_PelimorInterface* client, const std::string& commandName, SCA
         return SCA_Pelimor::ShowRefusal(client, "Cannot check if duplicate files search command exists.");
     if (exists != 1) {
         std::printf("Invalid duplicate files search command name - %s\n",
-                    SCA_CmdTool::ConsoleText(commandName.c_str()).c_str());
+                    SCA_CmdTool::ConsoleName(commandName.c_str()).c_str());
         return 0;
     }
     if (!batch->AddCommand(commandId, commandName.c_str())) {
@@ -328,7 +328,7 @@ int SCA_Pelimor::SaveBatchReport(SCA_PelimorInterface* client, SCA_ULONG reportI
                   extension);
     char path[SCA_PATH_SIZE];
     if (!SCA_NormalizePath(SCA_JoinPath(dir, name).c_str(), path, sizeof(path), 0)) {
-        std::printf("The report file name is too long - %s\n", ConsoleText(name).c_str());
+        std::printf("The report file name is too long - %s\n", ConsoleName(name).c_str());
         return 0;
     }
     SCA_DupReporter reporter(&m_config, &m_configUser, &m_options);

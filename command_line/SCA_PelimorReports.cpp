@@ -149,11 +149,11 @@ int SCA_Pelimor::ExportReportFile(SCA_ULONG format, SCA_ULONG mode, const char* 
     char path[SCA_PATH_SIZE];
     int manage = 0;
     if (!SPP_BuildReportFileNameEx(m_config.GetProductType(), format, option, path, sizeof(path), &manage)) {
-        std::printf("\nCannot build a report file name from - %s\n", ConsoleText(option).c_str());
+        std::printf("\nCannot build a report file name from - %s\n", ConsoleName(option).c_str());
         return 0;
     }
     if (!manage && m_batchNumber > 1 && !NumberBatchReport(path, sizeof(path))) {
-        std::printf("\nThe report file name is too long - %s\n", ConsoleText(path).c_str());
+        std::printf("\nThe report file name is too long - %s\n", ConsoleName(path).c_str());
         return 0;
     }
     // A name that says ZIP is the archive's, with -compress or without it.
@@ -161,7 +161,7 @@ int SCA_Pelimor::ExportReportFile(SCA_ULONG format, SCA_ULONG mode, const char* 
     int compress = SPP_IsZippedReportSave(format, HasOption("compress"), path);
     if (compress && !zipName) {
         if (std::strlen(path) + 4 >= sizeof(path)) {
-            std::printf("\nThe report file name is too long - %s\n", ConsoleText(path).c_str());
+            std::printf("\nThe report file name is too long - %s\n", ConsoleName(path).c_str());
             return 0;
         }
         std::strcat(path, ".zip");
@@ -172,13 +172,13 @@ int SCA_Pelimor::ExportReportFile(SCA_ULONG format, SCA_ULONG mode, const char* 
     std::string misnamed;
     struct stat there;
     if (lstat(path, &there) != 0 && !SPP_CheckReportSaveName(format, compress, path, &misnamed)) {
-        std::printf("\nThe report was not saved - %s: %s.\n", ConsoleText(path).c_str(), misnamed.c_str());
+        std::printf("\nThe report was not saved - %s: %s.\n", ConsoleName(path).c_str(), misnamed.c_str());
         return 0;
     }
     std::string dir = DirectoryOf(path);
     struct stat st;
     if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        std::printf("\nThe directory of the report file does not exist - %s\n", ConsoleText(dir.c_str()).c_str());
+        std::printf("\nThe directory of the report file does not exist - %s\n", ConsoleName(dir.c_str()).c_str());
         return 0;
     }
     SCA_DupReport* report = m_engine.GetDupReport();
@@ -197,15 +197,15 @@ int SCA_Pelimor::ExportReportFile(SCA_ULONG format, SCA_ULONG mode, const char* 
     while (reporter.GetProcessStatus() == SCA_STATUS_RUNNING)
         reporter.Wait(200);
     if (reporter.GetProcessStatus() == SCA_STATUS_COMPLETED) {
-        std::printf("\nDuplicate Files Search Report Saved To:\n\n%s\n", ConsoleText(path).c_str());
+        std::printf("\nDuplicate Files Search Report Saved To:\n\n%s\n", ConsoleName(path).c_str());
         return 1;
     }
     std::printf("%s\n", ConsoleText(reporter.GetStatusString()).c_str());
-    std::printf("The report was not saved - %s\n", ConsoleText(path).c_str());
+    std::printf("The report was not saved - %s\n", ConsoleName(path).c_str());
     return 0;
 #else
     (void)mode;
-    std::printf("\nSaving reports is not available in this version of pelimor - %s\n", ConsoleText(path).c_str());
+    std::printf("\nSaving reports is not available in this version of pelimor - %s\n", ConsoleName(path).c_str());
     return 0;
 #endif
 }

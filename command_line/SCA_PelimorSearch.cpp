@@ -64,7 +64,7 @@ int SCA_Pelimor::BatchExecute()
     SCA_Dir listing;
     SCA_ULONG error = 0;
     if (!listing.Parse(dir, "*.xml", &error)) {
-        std::printf("Cannot parse (ERR:%u) directory - %s\n", error, ConsoleText(dir).c_str());
+        std::printf("Cannot parse (ERR:%u) directory - %s\n", error, ConsoleName(dir).c_str());
         return 0;
     }
     if (listing.Count() == 0) {
@@ -110,7 +110,7 @@ int SCA_Pelimor::ValidateReport()
     };
     if (!showMemory())
         return 0;
-    std::printf("Loading report file - %s ... ", ConsoleText(file).c_str());
+    std::printf("Loading report file - %s ... ", ConsoleName(file).c_str());
     std::fflush(stdout);
     auto report = std::make_unique<SCA_DupReport>(&m_config, &m_configUser, &m_options);
     SCA_ULONG error = 0;
@@ -133,7 +133,7 @@ int SCA_Pelimor::ShowCommands()
         return 1;
     }
     for (SCA_ListItem<SCA_DupCommand*>& item : *list)
-        std::printf("%-4d - %s\n", static_cast<int>(item.id), ConsoleText(item.name).c_str());
+        std::printf("%-4d - %s\n", static_cast<int>(item.id), ConsoleName(item.name).c_str());
     return 1;
 }
 
@@ -228,7 +228,7 @@ int SCA_Pelimor::RunBatch(SCA_DupCommand* command, SCA_List<SCA_ULONG>* inputs)
         command->GetInputs()->Clear();
         if (!command->AddInputDir(it->name))
             return 0;
-        std::printf("Processing Directory: %s\n\n", ConsoleText(it->name).c_str());
+        std::printf("Processing Directory: %s\n\n", ConsoleName(it->name).c_str());
         ++m_batchNumber;
         int result = RunSearch(command);
         if (result == 0 && m_searchFailed) {
@@ -253,7 +253,7 @@ SCA_DupCommand* SCA_Pelimor::CloneSavedCommand(int network)
     }
     SCA_DupCommand* saved = nullptr;
     if (!m_configUser.GetCommandList()->GetCommand(name, &saved) || !saved) {
-        std::printf(network ? "Invalid profile name - %s\n" : "Profile command name - %s\n", ConsoleText(name).c_str());
+        std::printf(network ? "Invalid profile name - %s\n" : "Profile command name - %s\n", ConsoleName(name).c_str());
         return nullptr;
     }
     // The run works on a copy: options and inputs given for this run never
@@ -290,14 +290,14 @@ int SCA_Pelimor::ExecuteXmlCommand(const char* path, SCA_List<SCA_ULONG>* freeAr
 {
     auto command = std::make_unique<SCA_DupCommand>(&m_configUser);
     if (!command->ImportXml(&m_config, path)) {
-        std::printf("Invalid XML command file - %s\n", ConsoleText(path).c_str());
+        std::printf("Invalid XML command file - %s\n", ConsoleName(path).c_str());
         return 0;
     }
     if (!SetSearchOptions(command.get()))
         return 0;
     if (freeArgs->Count() && !SPP_Command::CopyInputs(freeArgs, command->GetInputs()))
         return 0;
-    std::printf("Executing Command: %s\n\n", ConsoleText(path).c_str());
+    std::printf("Executing Command: %s\n\n", ConsoleName(path).c_str());
     return RunSearch(command.get()) ? 1 : 0;
 }
 
@@ -357,7 +357,7 @@ int SCA_Pelimor::SearchNetwork(SCA_DupCommand* command)
         SCA_ConfigObj* obj = f->IsConfigObj() ? static_cast<SCA_ConfigObj*>(f) : nullptr;
         const char* remote = obj ? obj->GetFieldText("RemoteName") : nullptr;
         if (remote && *remote) {
-            std::printf("%s\n", ConsoleText(remote).c_str());
+            std::printf("%s\n", ConsoleName(remote).c_str());
             shares.emplace_back(remote);
         }
     }
@@ -368,7 +368,7 @@ int SCA_Pelimor::SearchNetwork(SCA_DupCommand* command)
         for (std::size_t i = 0; i < shares.size(); ++i) {
             command->GetInputs()->Clear();
             command->AddInputDir(shares[i].c_str());
-            std::printf("Processing Network Share: %s\n\n", ConsoleText(shares[i].c_str()).c_str());
+            std::printf("Processing Network Share: %s\n\n", ConsoleName(shares[i].c_str()).c_str());
             m_batchNumber = static_cast<SCA_ULONG>(i + 1);
             if (!RunSearch(command)) {
                 if (m_searchFailed) {
@@ -410,7 +410,7 @@ int SCA_Pelimor::ResolveShareInputs(SCA_DupCommand* command)
         std::string directory;
         if (!mounts.ResolveSharePath(item.name, &directory, nullptr)) {
             std::printf("Network share %s is unreachable: it is not mounted on this computer.\n",
-                        ConsoleText(item.name).c_str());
+                        ConsoleName(item.name).c_str());
             continue;
         }
         resolved.AddItemToTail(item.element, directory.c_str());
@@ -512,11 +512,11 @@ int SCA_Pelimor::PreviewActions()
         const char* dir = paths->GetPath(a->pathId);
         std::string full = SCA_JoinPath(dir ? dir : "", a->name ? a->name : "");
         char shortName[SCA_PATH_SIZE];
-        SCA_BuildShortName(ConsoleText(full.c_str()).c_str(), 80, shortName, sizeof(shortName));
+        SCA_BuildShortName(ConsoleName(full.c_str()).c_str(), 80, shortName, sizeof(shortName));
         char action[SCA_PATH_SIZE + 64];
         const char* orgDir = paths->GetPath(a->orgPathId);
-        std::string target = ConsoleText(SCA_JoinPath(orgDir ? orgDir : "", a->orgName ? a->orgName : "").c_str());
-        std::string dest = ConsoleText(a->actionValue ? a->actionValue : "");
+        std::string target = ConsoleName(SCA_JoinPath(orgDir ? orgDir : "", a->orgName ? a->orgName : "").c_str());
+        std::string dest = ConsoleName(a->actionValue ? a->actionValue : "");
         switch (a->actionType) {
         case 1: std::snprintf(action, sizeof(action), "Shortcut To: %s", target.c_str()); break;
         case 2: std::snprintf(action, sizeof(action), "Delete Duplicate"); break;

@@ -67,7 +67,7 @@ int SCA_Pelimor::OpenNamedCommand(int withStatus, SCA_PelimorClientPtr* out, SCA
         return 0;
     SCA_ULONG infoStatus = 0;
     if (!client->GetCommandInfoByName(name, commandId, &infoStatus))
-        return ShowRefusal(client.get(), "Invalid command name - %s", ConsoleText(name).c_str());
+        return ShowRefusal(client.get(), "Invalid command name - %s", ConsoleName(name).c_str());
     if (withStatus && !client->GetCommandStatus(*commandId, status, taskId))
         return ShowRefusal(client.get(), "Cannot get command status.");
     *out = std::move(client);
@@ -147,7 +147,7 @@ int SCA_Pelimor::ServerShowCommands()
         if (!client->GetCommandInfo(i, &id, name, &status))
             return ShowRefusal(client.get(), "Cannot get the server's commands.");
         char shortName[SCA_PATH_SIZE];
-        SCA_BuildShortName(ConsoleText(name).c_str(), 36, shortName, sizeof(shortName));
+        SCA_BuildShortName(ConsoleName(name).c_str(), 36, shortName, sizeof(shortName));
         std::printf("%-3lu - %-40s %-10s\n", static_cast<unsigned long>(id), shortName, GetStatusDescription(status));
     }
     return 1;
@@ -173,13 +173,13 @@ int SCA_Pelimor::ServerAddCommand()
         if (!absolute) {
             char cwd[SCA_PATH_SIZE];
             if (!getcwd(cwd, sizeof(cwd))) {
-                std::printf("%s - Cannot resolve the input directory.\n", ConsoleText(input.c_str()).c_str());
+                std::printf("%s - Cannot resolve the input directory.\n", ConsoleName(input.c_str()).c_str());
                 return 0;
             }
             input = SCA_NormalizePath(SCA_JoinPath(cwd, input), 1);
         }
         if (input.size() >= SCA_PATH_SIZE) {
-            std::printf("%s - Input directory is too long: at most %lu bytes.\n", ConsoleText(input.c_str()).c_str(),
+            std::printf("%s - Input directory is too long: at most %lu bytes.\n", ConsoleName(input.c_str()).c_str(),
                         static_cast<unsigned long>(SCA_PATH_SIZE - 1));
             return 0;
         }
@@ -190,7 +190,7 @@ int SCA_Pelimor::ServerAddCommand()
     SCA_PelimorClientPtr client = OpenServer();
     if (!client)
         return 0;
-    std::string shown = ConsoleText(name);
+    std::string shown = ConsoleName(name);
     SCA_ULONG exists = 0;
     SCA_ULONG commandId = 0;
     if (!client->IsCommandExists(name, &exists, &commandId))
@@ -230,7 +230,7 @@ int SCA_Pelimor::ServerCommandStatus()
     SCA_ULONG id = 0, status = 0, taskId = SCA_NONE;
     if (!OpenNamedCommand(1, &client, &id, &status, &taskId))
         return 0;
-    std::printf("%s - command is - %s\n\n", ConsoleText(OptionText(m_currentCommand)).c_str(),
+    std::printf("%s - command is - %s\n\n", ConsoleName(OptionText(m_currentCommand)).c_str(),
                 GetStatusDescription(status));
     return 1;
 }
@@ -244,7 +244,7 @@ int SCA_Pelimor::ServerCommandDebugStatus()
     SCA_ConfigObj* obj = nullptr;
     if (!client->GetCommandDebugStatus(id, &obj))
         return ShowRefusal(client.get(), "Cannot get the debug status of command - %s",
-                           ConsoleText(OptionText(m_currentCommand)).c_str());
+                           ConsoleName(OptionText(m_currentCommand)).c_str());
     ConfigObjPtr owned(obj);
     ShowFields(obj, "%-20s: %s\n");
     return 1;
@@ -267,7 +267,7 @@ int SCA_Pelimor::RunNamedAction(const NamedAction& action)
     SCA_ULONG id = 0, status = 0, taskId = SCA_NONE;
     if (!OpenNamedCommand(1, &client, &id, &status, &taskId))
         return 0;
-    std::string name = ConsoleText(OptionText(m_currentCommand));
+    std::string name = ConsoleName(OptionText(m_currentCommand));
     if (!action.acts(status, taskId)) {
         std::printf(action.notActing, name.c_str());
         return 0;
@@ -311,7 +311,7 @@ int SCA_Pelimor::ServerStartAllCommands()
         char name[SCA_NAME_SIZE] = {};
         if (!client->GetCommandInfo(i, &id, name, &status))
             return ShowRefusal(client.get(), "Cannot get the server's commands.");
-        std::string shown = ConsoleText(name);
+        std::string shown = ConsoleName(name);
         if (IsRunning(status)) {
             std::printf("%-28s - command already active.\n", shown.c_str());
         } else if (client->StartCommand(id, mode, m_debugLevel, &taskId)) {
@@ -378,7 +378,7 @@ int SCA_Pelimor::ServerStopAllCommands()
         char name[SCA_NAME_SIZE] = {};
         if (!client->GetCommandInfo(i, &id, name, &status))
             return ShowRefusal(client.get(), "Cannot get the server's commands.");
-        std::string shown = ConsoleText(name);
+        std::string shown = ConsoleName(name);
         if (!IsStoppable(status)) {
             std::printf("%-28s - command is not active.\n", shown.c_str());
         } else if (client->StopCommand(id)) {
@@ -396,7 +396,7 @@ int SCA_Pelimor::ServerExecuteCommand()
     SCA_ULONG id = 0, status = 0, taskId = SCA_NONE;
     if (!OpenNamedCommand(1, &client, &id, &status, &taskId))
         return 0;
-    std::string name = ConsoleText(OptionText(m_currentCommand));
+    std::string name = ConsoleName(OptionText(m_currentCommand));
     if (IsRunning(status)) {
         std::printf("%s - command is already running.\n", name.c_str());
         return 0;
@@ -495,7 +495,7 @@ void SCA_Pelimor::ShowNamingJobs(const std::vector<std::string>& jobs)
         return;
     std::string names;
     for (const std::string& j : jobs)
-        names += (names.empty() ? "" : ", ") + ConsoleText(j.c_str());
+        names += (names.empty() ? "" : ", ") + ConsoleName(j.c_str());
     std::printf("Periodic jobs that name the deleted command: %s. Each is disabled when it next starts, until the "
                 "command is taken out of it.\n\n",
                 names.c_str());
@@ -507,7 +507,7 @@ int SCA_Pelimor::ServerCommandErrors()
     SCA_ULONG id = 0, status = 0, taskId = SCA_NONE;
     if (!OpenNamedCommand(1, &client, &id, &status, &taskId))
         return 0;
-    std::string name = ConsoleText(OptionText(m_currentCommand));
+    std::string name = ConsoleName(OptionText(m_currentCommand));
     // The errors are those of the command's last finished run: a command
     // that has not run since the server started, or runs now, has none yet.
     if (taskId == SCA_NONE || IsStoppable(status) || status == SCA_STATUS_IDLE) {
@@ -544,7 +544,7 @@ int SCA_Pelimor::ServerDeleteAllCommands()
         SCA_ULONG status = 0, taskId = SCA_NONE;
         if (!client->GetCommandStatus(item.element, &status, &taskId))
             return ShowRefusal(client.get(), "Cannot get command status.");
-        std::string shown = ConsoleText(item.name ? item.name : "");
+        std::string shown = ConsoleName(item.name ? item.name : "");
         if (IsRunning(status)) {
             std::printf("%-28s - cannot delete active command.\n", shown.c_str());
             ok = 0;

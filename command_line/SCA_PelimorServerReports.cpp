@@ -107,7 +107,7 @@ int SCA_Pelimor::ServerExportReports()
             const char* file = item.element->GetFileName();
             if (*file)
                 ShowRefusal(client.get(), "Cannot get report %lu - %s", static_cast<unsigned long>(id),
-                            ConsoleText(file).c_str());
+                            ConsoleName(file).c_str());
             else
                 ShowRefusal(client.get(), "Cannot get report %lu", static_cast<unsigned long>(id));
             failed = 1;
@@ -120,7 +120,7 @@ int SCA_Pelimor::ServerExportReports()
         // The save writes a temporary file beside the target and renames it
         // over the target only when the whole report is written.
         if (!SCA_NormalizePath(name, path, sizeof(path), 1) || !report.Save(path, nullptr, &error)) {
-            std::printf("Cannot save report file - %s\n", ConsoleText(name).c_str());
+            std::printf("Cannot save report file - %s\n", ConsoleName(name).c_str());
             failed = 1;
             continue;
         }
@@ -139,12 +139,12 @@ int SCA_Pelimor::ServerImportReports()
     SCA_Dir listing;
     SCA_ULONG error = 0;
     if (!listing.Parse(dir.c_str(), "*.bkr", &error)) {
-        std::printf("Cannot parse reports directory - %s\n", ConsoleText(dir.c_str()).c_str());
+        std::printf("Cannot parse reports directory - %s\n", ConsoleName(dir.c_str()).c_str());
         return 0;
     }
     SCA_ULONG count = listing.Count();
     if (count == 0) {
-        std::printf("No report files in the reports directory - %s\n", ConsoleText(dir.c_str()).c_str());
+        std::printf("No report files in the reports directory - %s\n", ConsoleName(dir.c_str()).c_str());
         return 0;
     }
 
@@ -165,7 +165,7 @@ int SCA_Pelimor::ServerImportReports()
         // A file that cannot be read, or a report the server refuses, is
         // reported and the others still go; the run fails in the end.
         if (!report.Load(file, nullptr, 1, &error)) {
-            std::printf("Cannot load report file - %s\n", ConsoleText(file).c_str());
+            std::printf("Cannot load report file - %s\n", ConsoleName(file).c_str());
             refused = 1;
             continue;
         }
@@ -181,7 +181,7 @@ int SCA_Pelimor::ServerImportReports()
         SCA_ULONG status = 0;
         SCA_ULONG id = SCA_NONE;
         if (!client->AddReport(mode, &report, &status, &id)) {
-            ShowRefusal(client.get(), "Cannot import report file - %s", ConsoleText(file).c_str());
+            ShowRefusal(client.get(), "Cannot import report file - %s", ConsoleName(file).c_str());
             refused = 1;
             continue;
         }

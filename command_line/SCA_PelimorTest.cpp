@@ -30,12 +30,12 @@ int SCA_Pelimor::ReadTestDirs(const char* option, SCA_List<SCA_ULONG>* dirs)
             continue;
         // A cut path would name another directory.
         if (dir.size() >= SCA_NAME_SIZE) {
-            std::printf("%s - Test directory is too long: at most %lu bytes.\n", ConsoleText(dir.c_str()).c_str(),
+            std::printf("%s - Test directory is too long: at most %lu bytes.\n", ConsoleName(dir.c_str()).c_str(),
                         static_cast<unsigned long>(SCA_NAME_SIZE - 1));
             return 0;
         }
         if (!SCA_IsPathExists(dir.c_str())) {
-            std::printf("%s - Test directory does not exist.\n", ConsoleText(dir.c_str()).c_str());
+            std::printf("%s - Test directory does not exist.\n", ConsoleName(dir.c_str()).c_str());
             return 0;
         }
         // The search reports absolute paths in their normal form; the truth
@@ -44,14 +44,14 @@ int SCA_Pelimor::ReadTestDirs(const char* option, SCA_List<SCA_ULONG>* dirs)
         if (absolute[0] != '/') {
             char cwd[SCA_PATH_SIZE];
             if (!getcwd(cwd, sizeof(cwd))) {
-                std::printf("%s - Test directory does not exist.\n", ConsoleText(dir.c_str()).c_str());
+                std::printf("%s - Test directory does not exist.\n", ConsoleName(dir.c_str()).c_str());
                 return 0;
             }
             absolute = SCA_JoinPath(cwd, absolute);
         }
         absolute = SCA_NormalizePath(absolute, 1);
         if (absolute.size() >= SCA_PATH_SIZE) {
-            std::printf("%s - Test directory is too long: at most %lu bytes.\n", ConsoleText(dir.c_str()).c_str(),
+            std::printf("%s - Test directory is too long: at most %lu bytes.\n", ConsoleName(dir.c_str()).c_str(),
                         static_cast<unsigned long>(SCA_PATH_SIZE - 1));
             return 0;
         }

@@ -9,6 +9,7 @@
 #include "PdfTools.h"
 #include "PelimorFixture.h"
 #include "PelimorServerFixture.h"
+#include "SCA_DupAction.h"
 #include "SCA_DupCommand.h"
 #include "SCA_DupCommandList.h"
 #include "SCA_DupConfigUser.h"
@@ -168,6 +169,56 @@ INSTANTIATE_TEST_SUITE_P(
                     NameDoor{"WorkbookReport", "-save_excel_report", "r.xlsx", NameReader::Xlsx, false, 0},
                     NameDoor{"WorkbookSummary", "-save_excel_summary", "s.xlsx", NameReader::Xlsx, false, 0}),
     [](const testing::TestParamInfo<NameDoor>& info) { return std::string(info.param.label); });
+
+// pelimor's own messages about the files it works on: where a report was
+// saved (into a directory of each name) and the removal preview's shortcut
+// targets (the originals, named by each name). Each shows the one escaped
+// form, so the look-alike names and a name that only spells an escape
+// ("caf\\xe9" typed) read apart.
+class PelimorHostileMessageTest : public PelimorHostileNameWalkTest {};
+
+TEST_F(PelimorHostileMessageTest, SavedReportAndRemovalPreviewNameEachFileInItsOwnForm)
+{
+    const std::vector<HostileName> spelled = {{"SpelledEscape", "caf\\xe9.txt", "caf\\\\xe9.txt"}};
+    std::vector<HostileName> names = HostileNames();
+    names.insert(names.end(), spelled.begin(), spelled.end());
+    WriteFile("tree/b/" + spelled[0].bytes, std::string(3001, 's'));
+    WriteFile("tree/a/" + spelled[0].bytes, std::string(3001, 's'));
+    auto checkShown = [](const std::string& out) {
+        EXPECT_EQ(out.find(kNameReplacement), std::string::npos) << "U+FFFD on the console:\n" << out;
+        EXPECT_FALSE(pelmr_test::HoldsRawHostileName(out)) << "a raw name on the console:\n" << out;
+    };
+    for (const HostileName& n : names) {
+        fs::create_directories(Path("out") / n.bytes);
+        RunResult r = Pelimor(
+            {"-search", Path("tree").string(), "-save_text_report", (Path("out") / n.bytes / "r.txt").string()});
+        EXPECT_EQ(r.code, 0) << r.out;
+        EXPECT_NE(r.out.find("/out/" + n.shown + "/r.txt\n"), std::string::npos) << n.label << " saved to:\n" << r.out;
+        checkShown(r.out);
+    }
+    EditUserConfig([&](SCA_DupConfigUser& user) {
+        SCA_DupCommand command(&user);
+        command.SetName("Preview");
+        command.AddInputDir(Path("tree").c_str());
+        command.SetActionsMode(0);
+        SCA_DupAction* action = nullptr;
+        ASSERT_TRUE(command.AddAction(&action));
+        action->SetOriginalMode(SCA_DUP_ORIGINAL_LOCATION);
+        action->SetOriginalLocation(Path("tree/a").c_str());
+        action->SetActionType(SCA_DUP_ACTION_SHORTCUT);
+        SCA_ULONG id = 0;
+        ASSERT_TRUE(user.GetCommandList()->AddCommand(&command, &id));
+    });
+    RunResult r = Pelimor({"-execute", "Preview"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    ASSERT_NE(r.out.find("Duplicate Files Removal Actions Preview:"), std::string::npos) << r.out;
+    for (const HostileName& n : names)
+        EXPECT_NE(r.out.find("Shortcut To: " + Path("tree/a").string() + "/" + n.shown + "\n"), std::string::npos)
+            << n.label << " is not the shortcut's target as " << n.shown << ":\n"
+            << r.out;
+    checkShown(r.out);
+    EXPECT_TRUE(fs::exists(Path("tree/b") / names.front().bytes)) << "the preview changed a file";
+}
 
 // The server's doors on pelimor's console: a command searching every name
 // (each a directory of its own) and one whose input caf\xe9 is missing, both

@@ -285,3 +285,8 @@ std::string SCA_CmdTool::ConsoleText(const char* text)
 {
     return SCA_ShownText(text ? text : "");
 }
+
+std::string SCA_CmdTool::ConsoleName(const char* name)
+{
+    return SCA_ShownName(name ? name : "");
+}

@@ -62,6 +62,10 @@ public:
     // characters as escapes ("\n", "\x1b" ...), so that a file name cannot
     // move the cursor or end a line.
     static std::string ConsoleText(const char* text);
+    // A name (a file, a directory, a command, a job) as every window and
+    // message shows it (SCA_ShownName): a byte that is not UTF-8 as "\xNN"
+    // and a backslash doubled, so that two names never read alike.
+    static std::string ConsoleName(const char* name);
 
 protected:
     char m_toolName[SCA_NAME_SIZE];

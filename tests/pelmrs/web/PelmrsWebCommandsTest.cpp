@@ -1481,6 +1481,57 @@ TEST_F(WebCommandsTest, ActionFormChecksAndIdsAreNotReused)
     EXPECT_EQ(SavedCommand(Saved().get(), "Actions")->GetActionList()->Count(), 2u);
 }
 
+// An action whose directories hold bytes that are not UTF-8 (set by the
+// client or pelimor): the form shows them as a browser can, and a Save that
+// posts them back unchanged keeps the directories, while another change of
+// the form is taken.
+TEST_F(WebCommandsTest, ActionFormSavedUnchangedKeepsDirectoriesAPageCannotShow)
+{
+    Start();
+    SCA_ULONG id = AddCommand("Bytes");
+    const std::string kept = "/data/caf\xe9", moved = "/moved/caf\xe8";
+    ASSERT_EQ(Post("add_command_action?" + Cid(id),
+                   {{"original_mode", "2"}, {"original_location", kept}, {"action_type", "3"}, {"action_value", moved}})
+                  .status,
+              303);
+    struct Stored {
+        SCA_ULONG type;
+        std::string location, value;
+    };
+    auto stored = [&] {
+        auto user = Saved();
+        SCA_DupAction* a = SavedCommand(user.get(), "Bytes")->GetActionList()->GetHead()->element;
+        return Stored{a->GetActionType(), a->GetOriginalLocation(), a->GetActionValue()};
+    };
+    ASSERT_EQ(stored().location, kept);
+    const std::string aid =
+        Match(Get("edit_command_actions?" + Cid(id)).body, "edit_command_action\\?cid=[0-9]+&aid=([0-9]+)");
+    ASSERT_FALSE(aid.empty());
+    const std::string form = Get("edit_command_action?" + Cid(id) + "&aid=" + aid).body;
+    const std::string shownKept = Match(form, "name='original_location'[^>]*value='([^']*)'");
+    const std::string shownMoved = Match(form, "name='action_value'[^>]*value='([^']*)'");
+    ASSERT_FALSE(shownKept.empty()) << form;
+    // The browser posts what the fields show, with only the action changed.
+    ASSERT_EQ(Post("edit_command_action?" + Cid(id) + "&aid=" + aid, {{"original_mode", "2"},
+                                                                      {"original_location", shownKept},
+                                                                      {"action_type", "5"},
+                                                                      {"action_value", shownMoved}})
+                  .status,
+              303);
+    Stored a = stored();
+    EXPECT_EQ(a.type, 5u);
+    EXPECT_EQ(a.location, kept);
+    EXPECT_EQ(a.value, moved);
+    // A directory typed anew is taken as typed.
+    ASSERT_EQ(Post("edit_command_action?" + Cid(id) + "&aid=" + aid,
+                   {{"original_location", "/data/cafe"}, {"action_value", shownMoved + "x"}})
+                  .status,
+              303);
+    a = stored();
+    EXPECT_EQ(a.location, "/data/cafe");
+    EXPECT_EQ(a.value, shownMoved + "x");
+}
+
 // A removal that could not remove its duplicates counts on its search's
 // command page, and the count there links to the removal's own errors,
 // naming the file that stayed.
