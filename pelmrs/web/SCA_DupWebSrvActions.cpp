@@ -6,7 +6,7 @@
 
 #include "SCA_DupCommandList.h"
 #include "SCA_DupConfigUser.h"
-#include "SCA_Escape.h"
+#include "SCA_WebPageText.h"
 
 #include <memory>
 #include <string>
@@ -34,38 +34,6 @@ constexpr ActionOption kOriginalModes[] = {
 constexpr ActionOption kActionTypes[] = {{1, "Replace With Shortcuts"}, {6, "Replace With Hard Links"},
                                          {3, "Move To Directory"},      {4, "Compress Duplicates"},
                                          {5, "Compress and Move To"},   {2, "Delete Duplicates"}};
-
-// What a text field showing stored text posts back unchanged: the page's
-// form of it (a byte that is not UTF-8 as U+FFFD, a direction mark as
-// "\u202e") as the browser reads it.
-std::string PostedUnchanged(const char* stored)
-{
-    std::string html;
-    SCA_AppendHtmlShown(html, stored ? stored : "");
-    static const std::pair<std::string_view, char> kEntities[] = {
-        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&#39;", '\''}};
-    std::string out;
-    for (std::size_t i = 0; i < html.size();) {
-        bool entity = false;
-        for (const auto& [text, c] : kEntities)
-            if (html.compare(i, text.size(), text) == 0) {
-                out.push_back(c);
-                i += text.size();
-                entity = true;
-                break;
-            }
-        if (!entity)
-            out.push_back(html[i++]);
-    }
-    return out;
-}
-
-// Whether a posted directory changes the stored one: a field posted as the
-// page showed it keeps the stored bytes, which the page could not show.
-bool Changes(const std::string& posted, const char* stored)
-{
-    return posted != (stored ? stored : "") && posted != PostedUnchanged(stored);
-}
 
 // The posted action form, read and checked before anything is stored.
 struct ActionForm {
@@ -98,7 +66,7 @@ struct ActionForm {
     {
         if (hasMode)
             a->SetOriginalMode(originalMode);
-        if (hasLocation && Changes(location, a->GetOriginalLocation()))
+        if (hasLocation && sca_web::ChangesStored(location, a->GetOriginalLocation()))
             a->SetOriginalLocation(location.c_str());
         if (a->GetOriginalMode() == 2 && !*a->GetOriginalLocation()) {
             srv->AddErrorMessage(page, 200, 1, "Please, enter the original file directory.");
@@ -106,7 +74,7 @@ struct ActionForm {
         }
         if (hasType)
             a->SetActionType(actionType);
-        if (hasValue && Changes(value, a->GetActionValue()))
+        if (hasValue && sca_web::ChangesStored(value, a->GetActionValue()))
             a->SetActionValue(value.c_str());
         if ((a->GetActionType() == 3 || a->GetActionType() == 5) && !*a->GetActionValue()) {
             srv->AddErrorMessage(page, 200, 1, "Please, enter the destination directory.");

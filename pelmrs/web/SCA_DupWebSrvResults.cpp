@@ -767,7 +767,9 @@ int SCA_DupWebSrv::SetRemovalAction(tagSCA_HTTP_WEB_DATA* web)
         return 1;
     if (hasType)
         set->SetActionType(type);
-    if (hasValue)
+    // A destination posted back as the page showed it keeps the set's own
+    // bytes, which the page could not show.
+    if (hasValue && ChangesStored(value, set->GetActionValue()))
         set->SetActionValue(value.c_str());
     if (NeedsDestination(set->GetActionType()) && !*set->GetActionValue()) {
         AddErrorMessage(page, 200, 1, "Please, enter the destination directory.");

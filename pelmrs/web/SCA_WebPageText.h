@@ -4,6 +4,7 @@
 
 #include "SCA_ConfigObj.h"
 #include "SCA_DupReportInfo.h"
+#include "SCA_Escape.h"
 #include "SCA_Format.h"
 #include "SCA_HttpServer.h"
 #include "SCA_Text.h"
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace sca_web {
@@ -152,5 +154,37 @@ struct ReportList {
             delete item.element;
     }
 };
+
+// What a text field showing stored text posts back unchanged: the page's
+// form of it (a byte that is not UTF-8 as U+FFFD, a direction mark as
+// "\u202e") as the browser reads it.
+inline std::string PostedUnchanged(const char* stored)
+{
+    std::string html;
+    SCA_AppendHtmlShown(html, stored ? stored : "");
+    static const std::pair<std::string_view, char> kEntities[] = {
+        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&#39;", '\''}};
+    std::string out;
+    for (std::size_t i = 0; i < html.size();) {
+        bool entity = false;
+        for (const auto& [text, c] : kEntities)
+            if (html.compare(i, text.size(), text) == 0) {
+                out.push_back(c);
+                i += text.size();
+                entity = true;
+                break;
+            }
+        if (!entity)
+            out.push_back(html[i++]);
+    }
+    return out;
+}
+
+// Whether a posted text changes the stored one: a field posted as the page
+// showed it keeps the stored bytes, which the page could not show.
+inline bool ChangesStored(const std::string& posted, const char* stored)
+{
+    return posted != (stored ? stored : "") && posted != PostedUnchanged(stored);
+}
 
 } // namespace sca_web

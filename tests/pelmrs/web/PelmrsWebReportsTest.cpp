@@ -820,6 +820,46 @@ TEST_F(WebReportsTest, OneSetsOriginalAndActionAndTheirTokens)
               std::string::npos);
 }
 
+// A set's destination whose bytes are not UTF-8 reads as U+FFFD in the
+// set's action form; the form posted back as it shows keeps the set's own
+// directory, and the removal moves the duplicates there, not to a look-alike.
+TEST_F(WebReportsTest, SetActionPostedAsShownKeepsADestinationThePageCannotShow)
+{
+    StartServer();
+    SCA_ULONG cid = AddCommand("Move Search", {Tree("one")});
+    std::string rid = Search(cid);
+    ASSERT_FALSE(rid.empty());
+    const fs::path target = Path("moved/caf\xe9");
+    fs::create_directories(target);
+    std::string select = "select_removal_actions?rid=" + rid + "&rm=0";
+    ASSERT_EQ(Post(select, select, {"action_type=3", "action_value=" + target.string()}).status, 303);
+    std::string view = Get("view_report?rid=" + rid + "&rm=0").body;
+    std::string setId = Match(view, "view_dup_set\\?rid=" + rid + "&rm=0&id=([0-9]+)'");
+    ASSERT_FALSE(setId.empty()) << view;
+    std::string action = "set_removal_action?rid=" + rid + "&rm=0&id=" + setId;
+    std::string shown = Match(Get(action).body, "name='action_value'[^>]*value='([^']*)'");
+    ASSERT_NE(shown.find("\xef\xbf\xbd"), std::string::npos) << shown;
+    ASSERT_EQ(Post(action, action, {"action_type=3", "action_value=" + shown}).status, 303);
+
+    std::string execute = "execute_removal_actions?rid=" + rid + "&rm=0";
+    HttpAnswer started = Post(execute, execute, {});
+    std::string tid = Match(started.Header("Location"), "^task\\?tid=([0-9]+)$");
+    ASSERT_FALSE(tid.empty()) << started.head << started.body;
+    std::string state;
+    auto end = std::chrono::steady_clock::now() + 120s;
+    while (std::chrono::steady_clock::now() < end) {
+        state = Match(Get("task_status?tid=" + tid).body, "tstatus='([0-9]+)'");
+        if (state != "11" && state != "14" && state != "10")
+            break;
+        std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_FALSE(fs::exists(Path("moved/caf\xef\xbf\xbd")));
+    std::size_t moved = 0;
+    for (const auto& e : fs::recursive_directory_iterator(target))
+        moved += e.is_regular_file();
+    EXPECT_EQ(moved, 4u) << m_server->Output();
+}
+
 // Where the user picks the original, each copy's path reads as the exports
 // write it: two names that differ in one byte that is not UTF-8 read apart,
 // and a direction mark cannot show a name reordered.
