@@ -6,6 +6,7 @@
 // shows raw and that no text carries a replacement character, which would
 // make two names read alike. A picture of each window goes to the build
 // tree's hostile_names directory.
+#include "HostileNameTexts.h"
 #include "HostileNames.h"
 #include "ReportsTestSupport.h"
 #include "SCA_BatchCommand.h"
@@ -23,57 +24,7 @@
 using namespace reports_test;
 using pelmr_test::HostileName;
 using pelmr_test::HostileNames;
-
-namespace {
-
-void TreeTexts(QTreeWidgetItem* item, int columns, QStringList& texts)
-{
-    for (int c = 0; c < columns; ++c) {
-        texts << item->text(c);
-        if (!item->toolTip(c).isEmpty())
-            texts << item->toolTip(c);
-    }
-    for (int i = 0; i < item->childCount(); ++i)
-        TreeTexts(item->child(i), columns, texts);
-}
-
-// Every text and hover text of the tree's rows.
-QStringList TreeTexts(QTreeWidget* tree)
-{
-    QStringList texts;
-    for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        TreeTexts(tree->topLevelItem(i), tree->columnCount(), texts);
-    return texts;
-}
-
-QStringList ComboTexts(QComboBox* box)
-{
-    QStringList texts;
-    for (int i = 0; i < box->count(); ++i)
-        texts << box->itemText(i);
-    return texts;
-}
-
-// Which names of the table the texts fail to show as a person must see
-// them; empty when each shows escaped and none raw.
-QString Misshown(const QStringList& texts)
-{
-    QString faults;
-    const QString joined = texts.join(QChar('\n'));
-    if (joined.contains(QChar(0xfffd)))
-        faults += "a replacement character; ";
-    if (pelmr_test::HoldsRawHostileName(joined.toStdString()))
-        faults += "a raw name; ";
-    for (const HostileName& n : HostileNames()) {
-        if (!joined.contains(QString::fromStdString(n.shown)))
-            faults += QString("%1 not shown as %2; ").arg(n.label, QString::fromStdString(n.shown));
-        if (n.bytes != n.shown && joined.contains(QString::fromUtf8(n.bytes)))
-            faults += QString("%1 shown raw; ").arg(n.label);
-    }
-    return faults;
-}
-
-} // namespace
+using namespace hostile_names;
 
 class HostileNamesClientWalkTest : public QObject {
     Q_OBJECT

@@ -23,6 +23,9 @@
 #include "SCA_SearchRules.h"
 #include "SCA_StatusLabel.h"
 
+// After the core's headers, which use "slots" as a name, as Qt's come.
+#include "HostileNameTexts.h"
+
 #include <QAbstractItemModel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -36,6 +39,7 @@ using gui_test::ResultsFixture;
 using gui_test::Settled;
 using pelmr_test::HostileName;
 using pelmr_test::HostileNames;
+using namespace hostile_names;
 
 namespace {
 
@@ -79,69 +83,12 @@ private:
     int m_leftOpen = 0;
 };
 
-void TreeTexts(QTreeWidgetItem* item, int columns, QStringList& texts)
-{
-    for (int c = 0; c < columns; ++c) {
-        texts << item->text(c);
-        if (!item->toolTip(c).isEmpty())
-            texts << item->toolTip(c);
-    }
-    for (int i = 0; i < item->childCount(); ++i)
-        TreeTexts(item->child(i), columns, texts);
-}
-
-// Every text and hover text of the tree's rows.
-QStringList TreeTexts(QTreeWidget* tree)
-{
-    QStringList texts;
-    for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        TreeTexts(tree->topLevelItem(i), tree->columnCount(), texts);
-    return texts;
-}
-
-QStringList ModelTexts(QAbstractItemModel* model)
-{
-    QStringList texts;
-    for (int r = 0; r < model->rowCount(); ++r)
-        for (int c = 0; c < model->columnCount(); ++c) {
-            texts << model->index(r, c).data(Qt::DisplayRole).toString();
-            texts << model->index(r, c).data(Qt::ToolTipRole).toString();
-        }
-    return texts;
-}
-
 // A name a person can type as a path: text that is UTF-8 (a line edit holds
 // nothing else) without a backslash (a typed path takes it for a '/').
 bool Typeable(const HostileName& name)
 {
     return QString::fromUtf8(name.bytes).toUtf8().toStdString() == name.bytes &&
            name.bytes.find('\\') == std::string::npos;
-}
-
-// Which names of the table texts fail to show as a person must see them;
-// empty when each of those checked shows escaped and none raw.
-QString Misshown(const QStringList& texts, const std::function<bool(const HostileName&)>& checked)
-{
-    QString faults;
-    const QString joined = texts.join(QChar('\n'));
-    if (joined.contains(QChar(0xfffd)))
-        faults += "a replacement character; ";
-    if (pelmr_test::HoldsRawHostileName(joined.toStdString()))
-        faults += "a raw name; ";
-    for (const HostileName& n : HostileNames()) {
-        if (!checked(n))
-            continue;
-        if (!joined.contains(QString::fromStdString(n.shown)))
-            faults += QString("%1 not shown as %2; ").arg(n.label, QString::fromStdString(n.shown));
-        if (n.bytes != n.shown && joined.contains(QString::fromUtf8(n.bytes)))
-            faults += QString("%1 shown raw; ").arg(n.label);
-    }
-    return faults;
-}
-
-bool AllNames(const HostileName&)
-{
-    return true;
 }
 
 } // namespace
