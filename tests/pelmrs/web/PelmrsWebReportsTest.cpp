@@ -161,6 +161,26 @@ protected:
         return Path(name).string();
     }
 
+    // Starts the report's removal from its confirmation page, as its button
+    // does, and waits for the task to end: the task's last status, "" when
+    // no task started.
+    std::string RunRemoval(const std::string& rid)
+    {
+        std::string execute = "execute_removal_actions?rid=" + rid + "&rm=0";
+        HttpAnswer started = Post(execute, execute, {});
+        std::string tid = Match(started.Header("Location"), "^task\\?tid=([0-9]+)$");
+        EXPECT_FALSE(tid.empty()) << started.head << started.body << m_server->Output();
+        std::string state;
+        auto end = std::chrono::steady_clock::now() + 120s;
+        while (!tid.empty() && std::chrono::steady_clock::now() < end) {
+            state = Match(Get("task_status?tid=" + tid).body, "tstatus='([0-9]+)'");
+            if (state != "11" && state != "14" && state != "10")
+                break;
+            std::this_thread::sleep_for(100ms);
+        }
+        return state;
+    }
+
     // The report saved from its save page in the format (its code), as the
     // browser downloads it; "" when the save did not end with a file.
     std::string SavedFile(const std::string& rid, const std::string& format)
@@ -528,18 +548,8 @@ TEST_F(WebReportsTest, RemovalOfAHeldReportActsOnTheServedReport)
     // goes through.
     std::string select = "select_removal_actions?rid=" + rid + "&rm=0";
     Post(select, select, {"action_type=2", "action_value="});
-    std::string execute = "execute_removal_actions?rid=" + rid + "&rm=0";
-    HttpAnswer started = Post(execute, execute, {});
-    std::string tid = Match(started.Header("Location"), "^task\\?tid=([0-9]+)$");
-    ASSERT_FALSE(tid.empty()) << started.head << started.body;
-    std::string state;
-    auto end = std::chrono::steady_clock::now() + 120s;
-    while (std::chrono::steady_clock::now() < end) {
-        state = Match(Get("task_status?tid=" + tid).body, "tstatus='([0-9]+)'");
-        if (state != "11" && state != "14" && state != "10")
-            break;
-        std::this_thread::sleep_for(100ms);
-    }
+    const std::string state = RunRemoval(rid);
+    ASSERT_FALSE(state.empty());
     // It ends naming the report file it could not write, never a file of
     // the first removal as not found.
     EXPECT_NE(state, "1") << m_server->Output();
@@ -750,19 +760,7 @@ TEST_F(WebReportsTest, DeleteDuplicatesOfTheFilteredSetsKeepsTheOldestAndListsTh
     // The two txt sets chose, the doc set not: 3 files of "a", 1 of "c".
     HttpAnswer confirm = Get("execute_removal_actions?rid=" + rid + "&rm=0");
     EXPECT_NE(confirm.body.find("<b>3 Duplicate Files, "), std::string::npos) << confirm.body;
-    HttpAnswer started = Post("execute_removal_actions?rid=" + rid + "&rm=0", "execute_removal_actions?rid=" + rid, {});
-    ASSERT_EQ(started.status, 303) << started.body << m_server->Output();
-    std::string tid = Match(started.Header("Location"), "^task\\?tid=([0-9]+)$");
-    ASSERT_FALSE(tid.empty()) << started.Header("Location");
-    std::string state;
-    auto end = std::chrono::steady_clock::now() + 120s;
-    while (std::chrono::steady_clock::now() < end) {
-        state = Match(Get("task_status?tid=" + tid).body, "tstatus='([0-9]+)'");
-        if (state != "11" && state != "14" && state != "10")
-            break;
-        std::this_thread::sleep_for(100ms);
-    }
-    EXPECT_EQ(state, "1") << m_server->Output();
+    EXPECT_EQ(RunRemoval(rid), "1") << m_server->Output();
     // The oldest of each chosen set stays, the rest is gone; the doc set is
     // untouched.
     EXPECT_TRUE(fs::exists(dir + "/a1.txt"));
@@ -841,18 +839,7 @@ TEST_F(WebReportsTest, SetActionPostedAsShownKeepsADestinationThePageCannotShow)
     ASSERT_NE(shown.find("\xef\xbf\xbd"), std::string::npos) << shown;
     ASSERT_EQ(Post(action, action, {"action_type=3", "action_value=" + shown}).status, 303);
 
-    std::string execute = "execute_removal_actions?rid=" + rid + "&rm=0";
-    HttpAnswer started = Post(execute, execute, {});
-    std::string tid = Match(started.Header("Location"), "^task\\?tid=([0-9]+)$");
-    ASSERT_FALSE(tid.empty()) << started.head << started.body;
-    std::string state;
-    auto end = std::chrono::steady_clock::now() + 120s;
-    while (std::chrono::steady_clock::now() < end) {
-        state = Match(Get("task_status?tid=" + tid).body, "tstatus='([0-9]+)'");
-        if (state != "11" && state != "14" && state != "10")
-            break;
-        std::this_thread::sleep_for(100ms);
-    }
+    EXPECT_EQ(RunRemoval(rid), "1") << m_server->Output();
     EXPECT_FALSE(fs::exists(Path("moved/caf\xef\xbf\xbd")));
     std::size_t moved = 0;
     for (const auto& e : fs::recursive_directory_iterator(target))
