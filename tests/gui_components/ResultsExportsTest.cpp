@@ -361,6 +361,23 @@ private:
         return window;
     }
 
+    // The results window of a search of the standard tree, shown and
+    // settled (the report in *report); null when a step failed.
+    std::unique_ptr<SCA_DupResultsDlg> OpenStandard(SCA_DupReport** report = nullptr)
+    {
+        if (!m_fx.WriteStandardTree())
+            return nullptr;
+        SCA_DupReport* searched = m_fx.Search(false);
+        if (!searched)
+            return nullptr;
+        auto window = Open(searched);
+        if (!window || !QTest::qWaitFor([&] { return Settled(*window); }, kWaitMs))
+            return nullptr;
+        if (report)
+            *report = searched;
+        return window;
+    }
+
     std::string Out(const QString& name) const { return m_outDir->filePath(name).toStdString(); }
 
     // Custom lists for a window shown by category, each a name and the one
@@ -700,12 +717,8 @@ private slots:
     // chosen mode (it waits that long on its stop event after each).
     void CancelledSlides()
     {
-        QVERIFY(m_fx.WriteStandardTree());
-        SCA_DupReport* report = m_fx.Search(false);
-        QVERIFY(report);
-        auto window = Open(report);
+        auto window = OpenStandard();
         QVERIFY(window);
-        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window), kWaitMs);
         const int threadsBefore = ThreadCount();
         int progressShown = 0;
         ShowHook cancel([&](QWidget* w) {
@@ -744,12 +757,8 @@ private slots:
     {
         QFETCH(bool, slides);
         QFETCH(QString, reason);
-        QVERIFY(m_fx.WriteStandardTree());
-        SCA_DupReport* report = m_fx.Search(false);
-        QVERIFY(report);
-        auto window = Open(report);
+        auto window = OpenStandard();
         QVERIFY(window);
-        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window), kWaitMs);
         auto press = [](QWidget* dialog, const QString& text) {
             for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>())
                 if (b->text() == text && b->isVisible()) {
@@ -807,12 +816,8 @@ private slots:
     // the current year and the 15 before.
     void Charts()
     {
-        QVERIFY(m_fx.WriteStandardTree());
-        SCA_DupReport* report = m_fx.Search(false);
-        QVERIFY(report);
-        auto window = Open(report);
+        auto window = OpenStandard();
         QVERIFY(window);
-        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window), kWaitMs);
         QMenu* menu = window->GetButton("Charts")->menu();
         QVERIFY(menu);
         QList<QAction*> modes;
@@ -860,12 +865,8 @@ private slots:
     // the chosen category, nothing an earlier filter left on the files.
     void FilterReachesSavesAndCharts()
     {
-        QVERIFY(m_fx.WriteStandardTree());
-        SCA_DupReport* report = m_fx.Search(false);
-        QVERIFY(report);
-        auto window = Open(report);
+        auto window = OpenStandard();
         QVERIFY(window);
-        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window), kWaitMs);
         QVERIFY(gui_test::ChooseMode(*window, 100));
         QTRY_VERIFY_WITH_TIMEOUT(Settled(*window) && gui_test::CategoryRow(*window, "MP3 Files"), kWaitMs);
 
@@ -1415,12 +1416,8 @@ private slots:
     {
         QFETCH(QString, extension);
         QFETCH(int, hits);
-        QVERIFY(m_fx.WriteStandardTree());
-        SCA_DupReport* report = m_fx.Search(false);
-        QVERIFY(report);
-        auto window = Open(report);
+        auto window = OpenStandard();
         QVERIFY(window);
-        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window), kWaitMs);
         int shown = -1;
         Router router([&](QWidget* w) {
             if (auto* find = qobject_cast<SCA_FindDialog*>(w)) {
@@ -1816,12 +1813,8 @@ private slots:
     // program's own settings, not in the report's configuration.
     void FirstSaveFollowsTheTypedName()
     {
-        QVERIFY(m_fx.WriteStandardTree());
-        SCA_DupReport* report = m_fx.Search(false);
-        QVERIFY(report);
-        auto window = Open(report);
+        auto window = OpenStandard();
         QVERIFY(window);
-        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window), kWaitMs);
         SCA_DupConfigUser settings(m_fx.Product(), nullptr);
         window->SetSettingsUser(&settings);
         const std::string path = Out("first.html");
@@ -1866,12 +1859,8 @@ private slots:
         QFETCH(QString, name);
         QFETCH(bool, directory);
         QFETCH(QString, message);
-        QVERIFY(m_fx.WriteStandardTree());
-        SCA_DupReport* report = m_fx.Search(false);
-        QVERIFY(report);
-        auto window = Open(report);
+        auto window = OpenStandard();
         QVERIFY(window);
-        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window), kWaitMs);
         const std::string path = Out(name);
         if (directory)
             QVERIFY(QDir().mkpath(QString::fromStdString(path)));
@@ -1949,12 +1938,9 @@ private slots:
         QFETCH(QString, entry);
         QFETCH(QByteArray, head);
         QFETCH(bool, paste);
-        QVERIFY(m_fx.WriteStandardTree());
-        SCA_DupReport* report = m_fx.Search(false);
-        QVERIFY(report);
-        auto window = Open(report);
+        SCA_DupReport* report = nullptr;
+        auto window = OpenStandard(&report);
         QVERIFY(window);
-        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window), kWaitMs);
         const std::string path = Out(name);
         const QString file = QString::fromStdString(path);
         auto checkFile = [&] {
@@ -2023,12 +2009,8 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, written);
         QFETCH(QByteArray, head);
-        QVERIFY(m_fx.WriteStandardTree());
-        SCA_DupReport* report = m_fx.Search(false);
-        QVERIFY(report);
-        auto window = Open(report);
+        auto window = OpenStandard();
         QVERIFY(window);
-        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window), kWaitMs);
         QVERIFY(QDir().mkpath(QFileInfo(QString::fromStdString(Out(typed))).path()));
         const std::string path = Out(written);
         QString shown;
@@ -2061,12 +2043,8 @@ private slots:
         const auto& names = pelmr_test::HostileNames();
         const auto row = std::find_if(names.begin(), names.end(), [&](const auto& n) { return label == n.label; });
         QVERIFY(row != names.end());
-        QVERIFY(m_fx.WriteStandardTree());
-        SCA_DupReport* report = m_fx.Search(false);
-        QVERIFY(report);
-        auto window = Open(report);
+        auto window = OpenStandard();
         QVERIFY(window);
-        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window), kWaitMs);
         const std::string dir = m_outDir->path().toStdString() + "/";
         const std::string path = dir + row->bytes + ".csv";
         std::ofstream(path) << "kept";
@@ -2112,12 +2090,8 @@ private slots:
     // dialog open and the file as it was, Yes replaces it.
     void SaveAsksBeforeReplacing()
     {
-        QVERIFY(m_fx.WriteStandardTree());
-        SCA_DupReport* report = m_fx.Search(false);
-        QVERIFY(report);
-        auto window = Open(report);
+        auto window = OpenStandard();
         QVERIFY(window);
-        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window), kWaitMs);
         const std::string path = Out("kept.csv");
         {
             std::ofstream(path) << "kept";
