@@ -142,6 +142,17 @@ protected:
         return Match(Get("command_results?cid=" + std::to_string(cid)).body, "view_dup_set\\?rid=([0-9]+)&");
     }
 
+    // A command searching dir, which holds two sets: "doc.EXT" and
+    // "notes.txt", each in a/ and b/; the id of its report.
+    std::string SearchTwoSets(const std::string& command, const std::string& dir, const std::string& ext)
+    {
+        for (const char* side : {"/a/", "/b/"}) {
+            WriteFile(dir + side + "doc." + ext, std::string(2000, 'd'));
+            WriteFile(dir + side + "notes.txt", std::string(1000, 'n'));
+        }
+        return Search(AddCommand(command, {Path(dir).string()}));
+    }
+
     // Three sets: "a" (three files, the oldest "a1"), "b" (two) and "c"
     // (two), with mtimes that put one file of each first.
     std::string Tree(const std::string& name)
@@ -632,12 +643,7 @@ TEST_F(WebReportsTest, CategoryOfALongExtensionFiltersToItsSet)
 {
     StartServer();
     const std::string ext(70, 'x');
-    WriteFile("long/a/doc." + ext, std::string(2000, 'd'));
-    WriteFile("long/b/doc." + ext, std::string(2000, 'd'));
-    WriteFile("long/a/notes.txt", std::string(1000, 'n'));
-    WriteFile("long/b/notes.txt", std::string(1000, 'n'));
-    SCA_ULONG cid = AddCommand("Long Search", {Path("long").string()});
-    std::string rid = Search(cid);
+    std::string rid = SearchTwoSets("Long Search", "long", ext);
     ASSERT_FALSE(rid.empty());
     std::string view = "view_report?rid=" + rid + "&rm=0";
     const std::string category = std::string(70, 'X') + " Files";
@@ -657,12 +663,7 @@ TEST_F(WebReportsTest, CategoryBeyondTheRuleBoundIsRefusedWithItsReason)
 {
     StartServer();
     const std::string ext(130, '"');
-    WriteFile("quotes/a/doc." + ext, std::string(2000, 'd'));
-    WriteFile("quotes/b/doc." + ext, std::string(2000, 'd'));
-    WriteFile("quotes/a/notes.txt", std::string(1000, 'n'));
-    WriteFile("quotes/b/notes.txt", std::string(1000, 'n'));
-    SCA_ULONG cid = AddCommand("Quotes Search", {Path("quotes").string()});
-    std::string rid = Search(cid);
+    std::string rid = SearchTwoSets("Quotes Search", "quotes", ext);
     ASSERT_FALSE(rid.empty());
     std::string view = "view_report?rid=" + rid + "&rm=0";
     HttpAnswer refused = Post(view, view, {"submit_mode=0", "filter_mode=100", "filters=" + ext + " Files"});
