@@ -8,7 +8,7 @@
 // Started by tests/pelmrs/web/PelmrsWebLookTest.cpp with the server's
 // address, the report (--rid) and the command's inputs (--inputs, joined by
 // '|').
-import { expect, finish, noteFailure, openBrowser, options } from './common.mjs';
+import { expect, finish, logIn, noteFailure, openBrowser, options } from './common.mjs';
 
 const opt = options(['url', 'user', 'password', 'rid', 'inputs', 'shots']);
 const inputs = opt.inputs.split('|');
@@ -58,10 +58,7 @@ const crampedHeadings = async () => page.locator('#content th').evaluateAll((ths
 
 try {
     step('login');
-    await page.goto(at('login'));
-    await page.fill('input[name=username]', opt.user);
-    await page.fill('input[name=password]', opt.password);
-    await go(page.locator('input[type=submit][value="Login"]'), /\/status$/);
+    await logIn(page, opt);
 
     const wholeInputs = async (where, selector) => {
         const cell = await inputsCell(selector);

@@ -95,6 +95,14 @@ export function watchRefusals(page) {
     return seen;
 }
 
+// Logs in through the login page as opt.user and waits for the status page.
+export async function logIn(page, opt) {
+    await page.goto(new URL('login', opt.url).href);
+    await page.fill('input[name=username]', opt.user);
+    await page.fill('input[name=password]', opt.password);
+    await Promise.all([page.waitForURL(/\/status$/), page.locator('input[type=submit][value="Login"]').click()]);
+}
+
 // Notes a failed step: the error as a problem, where the browser was and the
 // pages it went through.
 export function noteFailure(problems, page, visited, error) {

@@ -10,7 +10,7 @@
 // address, the report (--rid), the command (--cid) and a JSON file of the
 // names' labels and shown forms (--names).
 import { readFileSync } from 'node:fs';
-import { expect, finish, noteFailure, openBrowser, options } from './common.mjs';
+import { expect, finish, logIn, noteFailure, openBrowser, options } from './common.mjs';
 
 const opt = options(['url', 'user', 'password', 'rid', 'cid', 'names', 'shots']);
 const names = JSON.parse(readFileSync(opt.names, 'utf8'));
@@ -51,10 +51,7 @@ const visit = async (rest) => {
 
 try {
     step('login');
-    await page.goto(at('login'));
-    await page.fill('input[name=username]', opt.user);
-    await page.fill('input[name=password]', opt.password);
-    await go(page.locator('input[type=submit][value="Login"]'), /\/status$/);
+    await logIn(page, opt);
 
     await door('the status page: the command and its inputs', async () => {
         const text = await visit('status');

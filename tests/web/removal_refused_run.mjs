@@ -6,7 +6,7 @@
 // follows. Prints the words shown ("said: ...") for the test to check.
 // Started by tests/pelmrs/web/PelmrsWebReportsTest.cpp with the server's
 // address, the report and a part of the reason the page must show.
-import { expect, finish, noteFailure, openBrowser, options } from './common.mjs';
+import { expect, finish, logIn, noteFailure, openBrowser, options } from './common.mjs';
 
 const opt = options(['url', 'user', 'password', 'rid', 'reason', 'shots']);
 const step = (text) => console.log(`-- ${text}`);
@@ -16,10 +16,7 @@ const { browser, page, problems, visited, shot } = await openBrowser(opt.shots);
 
 try {
     step('login');
-    await page.goto(at('login'));
-    await page.fill('input[name=username]', opt.user);
-    await page.fill('input[name=password]', opt.password);
-    await Promise.all([page.waitForURL(/\/status$/), page.locator('input[type=submit][value="Login"]').click()]);
+    await logIn(page, opt);
 
     step('"Delete Duplicates" for every set');
     await page.goto(at(`view_report?rid=${opt.rid}&rm=0`));
