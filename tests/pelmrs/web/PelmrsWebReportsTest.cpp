@@ -192,6 +192,26 @@ protected:
         return state;
     }
 
+    // Starts the report's save in the format from its save page and waits
+    // while its task saves: the task's last status feed, its id in *wt ("" and
+    // a failure when no task started).
+    std::string SaveFeed(const std::string& rid, int format, const std::string& title, std::string* wt)
+    {
+        const std::string page = "save_report?rid=" + rid + "&rm=0";
+        HttpAnswer a = Post(page, page, {"report_format=" + std::to_string(format), "report_title=" + title});
+        *wt = Match(a.Header("Location"), "wt=([0-9]+)");
+        EXPECT_FALSE(wt->empty()) << a.body;
+        std::string feed;
+        auto end = std::chrono::steady_clock::now() + 120s;
+        while (!wt->empty()) {
+            feed = Get("wtask_status?wt=" + *wt).body;
+            if (Match(feed, "status='([0-9]+)'") != "11" || std::chrono::steady_clock::now() >= end)
+                break;
+            std::this_thread::sleep_for(50ms);
+        }
+        return feed;
+    }
+
     // The report saved from its save page in the format (its code), as the
     // browser downloads it; "" when the save did not end with a file.
     std::string SavedFile(const std::string& rid, const std::string& format)
@@ -1064,16 +1084,9 @@ TEST_F(WebReportsTest, FailedDatabaseSaveSaysWhy)
         << error;
     ASSERT_TRUE(writer.CreateSqlStatement(&st) && writer.ExecuteSqlStatement(st, "BEGIN EXCLUSIVE;"));
 
-    const std::string page = "save_report?rid=" + rid + "&rm=0";
-    HttpAnswer a = Post(page, page, {"report_format=" + std::to_string(SPP_REPORT_SQL), "report_title=db"});
-    std::string wt = Match(a.Header("Location"), "wt=([0-9]+)");
-    ASSERT_FALSE(wt.empty()) << a.body;
-    std::string feed;
-    auto end = std::chrono::steady_clock::now() + 120s;
-    do {
-        feed = Get("wtask_status?wt=" + wt).body;
-        std::this_thread::sleep_for(50ms);
-    } while (Match(feed, "status='([0-9]+)'") == "11" && std::chrono::steady_clock::now() < end);
+    std::string wt;
+    const std::string feed = SaveFeed(rid, SPP_REPORT_SQL, "db", &wt);
+    ASSERT_FALSE(wt.empty());
     EXPECT_EQ(Match(feed, "status='([0-9]+)'"), "0") << feed;
     const std::string said = Match(feed, ">(Operation Failed![^<]*)</wtask>");
     EXPECT_TRUE(said.rfind("Operation Failed! (", 0) == 0 && said.find("locked") != std::string::npos)
@@ -1115,16 +1128,8 @@ TEST_F(WebReportsTest, SaveToAFullDiskSaysWhyAndKeepsWhatWasThere)
     ASSERT_FALSE(rid.empty()) << m_server->Output();
 
     auto save = [&] {
-        const std::string page = "save_report?rid=" + rid + "&rm=0";
-        HttpAnswer a = Post(page, page, {"report_format=" + std::to_string(SPP_REPORT_HTML), "report_title=full"});
-        std::string wt = Match(a.Header("Location"), "wt=([0-9]+)");
-        EXPECT_FALSE(wt.empty()) << a.body;
-        std::string feed;
-        auto end = std::chrono::steady_clock::now() + 120s;
-        do {
-            feed = Get("wtask_status?wt=" + wt).body;
-            std::this_thread::sleep_for(50ms);
-        } while (Match(feed, "status='([0-9]+)'") == "11" && std::chrono::steady_clock::now() < end);
+        std::string wt;
+        std::string feed = SaveFeed(rid, SPP_REPORT_HTML, "full", &wt);
         return std::pair{wt, feed};
     };
     auto files = [&] {
