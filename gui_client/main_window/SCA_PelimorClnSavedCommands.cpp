@@ -50,9 +50,14 @@ int StopAndWait(SCA_PelimorInterface* client, SCA_ULONG id, std::string* why)
         *done = status != SCA_STATUS_RUNNING && status != SCA_STATUS_PAUSED;
         return true;
     };
+    // The server's words, or why none came (a call it did not answer).
+    auto reason = [client] { return client->WasAnswered() ? client->GetLastReason() : client->NoAnswerText(); };
     int done = 0;
     if (!client->StopCommand(id)) {
-        *why = client->GetLastReason();
+        *why = reason();
+        // A stop the server did not answer: a status call would wait as long.
+        if (!client->WasAnswered())
+            return 0;
         // A search that ended by itself before the stop reached it leaves
         // nothing to stop.
         return ended(&done) && done;
@@ -60,7 +65,7 @@ int StopAndWait(SCA_PelimorInterface* client, SCA_ULONG id, std::string* why)
     constexpr int kTries = 300, kStepMs = 50;
     for (int i = 0; i < kTries; ++i) {
         if (!ended(&done)) {
-            *why = client->GetLastReason();
+            *why = reason();
             return 0;
         }
         if (done)

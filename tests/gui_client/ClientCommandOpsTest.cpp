@@ -1482,7 +1482,9 @@ void ClientCommandOpsTest::DeleteOnAServerThatStopsAnsweringSaysSoAndAsksNothing
         kill(server, SIGCONT);
         g_window->GetInterface()->SetReplyTimeout(SCA_PelimorClient::kReplyTimeoutMs);
     });
-    const QString told = "Cannot get command status for - Unanswered Delete (the server did not answer in 5 s)";
+    // The call the server leaves unanswered is the status asked before the
+    // stop, or (where the server stopped a moment later) the stop itself.
+    const QString told = "Unanswered Delete (the server did not answer in 5 s)";
     {
         ModalScript script({{"QMessageBox",
                              [server](QWidget* w) {
@@ -1495,12 +1497,18 @@ void ClientCommandOpsTest::DeleteOnAServerThatStopsAnsweringSaysSoAndAsksNothing
         QVERIFY2(script.Unexpected().isEmpty(), qPrintable(script.Unexpected().join(";")));
     }
     QTRY_COMPARE_WITH_TIMEOUT(ConsoleCount(told), 1, 60000);
+    const bool statusUnanswered = ConsoleCount("Cannot get command status for - " + told) == 1;
     resume.dismiss();
     QCOMPARE(kill(server, SIGCONT), 0);
     g_window->GetInterface()->SetReplyTimeout(SCA_PelimorClient::kReplyTimeoutMs);
+    // Nothing was deleted; after an unanswered status nothing else was sent,
+    // so the search is still paused (an unanswered stop reaches the server
+    // once it runs again).
     QCOMPARE(FindCommand("Unanswered Delete"), id);
-    QCOMPARE(StatusOf(id), 12u);
-    QVERIFY(Proto()->StopCommand(id));
+    if (statusUnanswered) {
+        QCOMPARE(StatusOf(id), 12u);
+        QVERIFY(Proto()->StopCommand(id));
+    }
     QVERIFY(WaitFinished(id));
 }
 
