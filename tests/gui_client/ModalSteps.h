@@ -131,6 +131,10 @@ struct Steps {
         // its step comes when it is active again after that one.
         if (next < steps.size() && std::find(acted.begin(), acted.end(), QPointer<QWidget>(w)) != acted.end())
             return;
+        // The window the last step acted on, seen again while that step's
+        // click (a Cancel, a reject) is still on its way: it is closing.
+        if (next == steps.size() && !acted.empty() && acted.back() == w)
+            return;
         // Off the script: this window and every one after it are refused.
         auto* box = qobject_cast<QMessageBox*>(w);
         extra << (box ? box->text() : QString(w->metaObject()->className()));
