@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -141,15 +142,18 @@ std::string_view ShownChar(char32_t cp, std::string_view raw, std::string& scrat
     case '\r': return "\\r";
     default: break;
     }
-    char esc[12];
-    if (cp < 0x20 || cp == 0x7F)
+    if (cp < 0x20 || cp == 0x7F) {
+        char esc[8];
         std::snprintf(esc, sizeof esc, "\\x%02x", static_cast<unsigned>(cp));
-    else if ((cp >= 0x80 && cp <= 0x9F) || SCA_IsHiddenFormatChar(cp))
-        std::snprintf(esc, sizeof esc, "\\u%04x", static_cast<unsigned>(cp));
-    else
-        return raw;
-    scratch.assign(esc);
-    return scratch;
+        scratch.assign(esc);
+        return scratch;
+    }
+    if ((cp >= 0x80 && cp <= 0x9F) || SCA_IsHiddenFormatChar(cp)) {
+        scratch.clear();
+        SCA_AppendCharEscape(scratch, cp);
+        return scratch;
+    }
+    return raw;
 }
 
 std::string_view CsvChar(char32_t cp, std::string_view raw, std::string&)
@@ -326,9 +330,8 @@ std::string SCA_ShownName(std::string_view name)
                               static_cast<unsigned>(static_cast<unsigned char>(name[pos + i])));
                 out += esc;
             }
-        } else if ((cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFE) == 0xFFFE) {
-            std::snprintf(esc, sizeof esc, "\\u%04x", static_cast<unsigned>(cp));
-            out += esc;
+        } else if (SCA_IsNoncharacter(cp)) {
+            SCA_AppendCharEscape(out, cp);
         } else {
             out += ShownChar(cp, name.substr(pos, n), scratch);
         }
@@ -344,8 +347,112 @@ void SCA_AppendHtmlShownName(std::string& out, std::string_view name)
 
 bool SCA_IsHiddenFormatChar(char32_t cp)
 {
-    return cp == 0x061C || cp == 0x200E || cp == 0x200F || (cp >= 0x202A && cp <= 0x202E) ||
-           (cp >= 0x2066 && cp <= 0x2069);
+    // Sorted, inclusive ranges: the format characters (Cf), the line and
+    // paragraph separators, every blank but the space, and the other
+    // default-ignorable characters but the variation selectors.
+    static constexpr std::pair<char32_t, char32_t> kHidden[] = {
+        {0x00A0, 0x00A0},   {0x00AD, 0x00AD},   {0x034F, 0x034F},   {0x0600, 0x0605},   {0x061C, 0x061C},
+        {0x06DD, 0x06DD},   {0x070F, 0x070F},   {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x115F, 0x1160},
+        {0x1680, 0x1680},   {0x17B4, 0x17B5},   {0x180E, 0x180E},   {0x2000, 0x200F},   {0x2028, 0x202F},
+        {0x205F, 0x206F},   {0x3000, 0x3000},   {0x3164, 0x3164},   {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0},
+        {0xFFF0, 0xFFFB},   {0x110BD, 0x110BD}, {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3},
+        {0x1D173, 0x1D17A}, {0xE0000, 0xE00FF}, {0xE01F0, 0xE0FFF},
+    };
+    if (cp < 0xA0)
+        return false;
+    for (const auto& [first, last] : kHidden) {
+        if (cp < first)
+            return false;
+        if (cp <= last)
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The value of count hex digits at the start of text, or -1.
+long HexValue(std::string_view text, std::size_t count)
+{
+    if (text.size() < count)
+        return -1;
+    long value = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const int digit = HexDigit(text[i]);
+        if (digit < 0)
+            return -1;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+} // namespace
+
+std::string SCA_ReadShownName(std::string_view shown)
+{
+    std::string out;
+    out.reserve(shown.size());
+    std::size_t pos = 0;
+    while (pos < shown.size()) {
+        const char c = shown[pos];
+        if (c != '\\' || pos + 1 == shown.size()) {
+            out.push_back(c);
+            ++pos;
+            continue;
+        }
+        const char kind = shown[pos + 1];
+        const std::string_view digits = shown.substr(pos + 2);
+        switch (kind) {
+        case '\\':
+            out.push_back('\\');
+            pos += 2;
+            continue;
+        case 'n':
+        case 't':
+        case 'r':
+            out.push_back(kind == 'n' ? '\n' : kind == 't' ? '\t' : '\r');
+            pos += 2;
+            continue;
+        case 'x': {
+            // A control character, or a byte of a sequence that is not UTF-8.
+            const long byte = HexValue(digits, 2);
+            if (byte > 0 && (byte < 0x20 || byte >= 0x7F)) {
+                out.push_back(static_cast<char>(byte));
+                pos += 4;
+                continue;
+            }
+            break;
+        }
+        case 'u':
+        case 'U': {
+            const std::size_t count = kind == 'u' ? 4 : 8;
+            const long value = HexValue(digits, count);
+            const char32_t cp = value < 0 ? 0 : static_cast<char32_t>(value);
+            const bool escaped = kind == 'u' ? value >= 0 && value <= 0xFFFF : value > 0xFFFF && value <= 0x10FFFF;
+            if (escaped && ((cp >= 0x80 && cp <= 0x9F) || SCA_IsHiddenFormatChar(cp) || SCA_IsNoncharacter(cp))) {
+                SCA_Utf8Append(out, cp);
+                pos += 2 + count;
+                continue;
+            }
+            break;
+        }
+        default: break;
+        }
+        out.push_back(c);
+        ++pos;
+    }
+    return out;
 }
 
 void SCA_AppendByteEscapes(std::string& out, std::string_view name, bool xmlChars)

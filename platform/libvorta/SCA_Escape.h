@@ -25,13 +25,14 @@
 //   C0 control characters other than tab, line feed and carriage return
 //   become U+FFFD; DEL, the C1 controls and the noncharacters, which a page
 //   may not hold, are written as escapes ("\u007f", "\u0085", "\ufffe",
-//   "\u10ffff").
+//   "\U0010ffff").
 // - Shown text (logs, the console): ill-formed UTF-8 as U+FFFD, control
 //   characters as escapes ("\n", "\t", "\r", "\x1b", C1 controls as
 //   "\u0085"), so that a name from outside can neither forge a line nor move
-//   the cursor. The invisible direction marks and embeddings (U+061C,
-//   U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069) are escaped the same
-//   way ("\u202e"): they would show "evil\u202etxt.exe" as "evilexe.txt".
+//   the cursor. The invisible characters (SCA_IsHiddenFormatChar: direction
+//   marks, zero-width and other format characters, separators and odd
+//   blanks) are escaped the same way ("\u202e", "\U000e0001"): they would
+//   show "evil\u202etxt.exe" as "evilexe.txt", or two names alike.
 // - Shown HTML and XML (the web pages and the feeds they show): the HTML or
 //   XML form, with those direction marks escaped as in shown text. Exports
 //   and files keep the true characters.
@@ -68,9 +69,22 @@ inline std::string SCA_ShownName(const char* name)
 {
     return SCA_ShownName(std::string_view(name ? name : ""));
 }
+// The bytes a shown name stands for: the exact reverse of SCA_ShownName, so
+// that a field showing a stored name and posted back unchanged stores the
+// same bytes. "\\" is one backslash; "\n", "\t", "\r" and "\xNN" (a control
+// character, or NN from 80 to ff) that byte; "\uXXXX" and "\UXXXXXXXX" the
+// character, where it is one the shown form escapes (a C1 control, an
+// invisible character, a noncharacter). Every other backslash stands for
+// itself, so a name typed without escapes reads as typed.
+std::string SCA_ReadShownName(std::string_view shown);
 // That form escaped for an HTML page.
 void SCA_AppendHtmlShownName(std::string& out, std::string_view name);
-// The invisible characters that change the order text is shown in.
+// The characters a person cannot see, which every shown form escapes: the
+// direction marks and every other format character, the line and paragraph
+// separators, the blanks other than the space (no-break, zero-width and the
+// rest), the soft hyphen, the fillers and tags. Two names that differ only in
+// these would otherwise read alike, or one would show reordered. The
+// variation selectors stay: they pick how the character before them is drawn.
 bool SCA_IsHiddenFormatChar(char32_t cp);
 
 int SCA_FormatCsvName(const char* text, char* buffer, SCA_ULONG size);

@@ -129,7 +129,10 @@ int SCA_IsXmlNoncharacter(char32_t cp)
 void SCA_AppendCharEscape(std::string& out, char32_t cp)
 {
     char text[16];
-    std::snprintf(text, sizeof(text), "\\u%04x", static_cast<unsigned>(cp));
+    if (cp <= 0xFFFF)
+        std::snprintf(text, sizeof(text), "\\u%04x", static_cast<unsigned>(cp));
+    else
+        std::snprintf(text, sizeof(text), "\\U%08x", static_cast<unsigned>(cp));
     out += text;
 }
 

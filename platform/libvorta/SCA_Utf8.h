@@ -44,7 +44,9 @@ int SCA_IsNoncharacter(char32_t codePoint);
 // U+FFFE and U+FFFF.
 int SCA_IsXmlNoncharacter(char32_t codePoint);
 // Appends the escape a shown text writes for a character it cannot show:
-// "\u" and its lower-case hex digits, at least four ("\ufffe", "\u1fffe").
+// "\u" and four lower-case hex digits for a character of the first plane
+// ("\ufffe"), "\U" and eight above it ("\U0001fffe"), so that a hex digit
+// after the escape never reads as part of it.
 void SCA_AppendCharEscape(std::string& out, char32_t codePoint);
 
 // The text made safe to print or draw: every ill-formed sequence becomes

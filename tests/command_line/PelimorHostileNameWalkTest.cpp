@@ -41,6 +41,8 @@ struct NameDoor {
     // A name the door cannot take: an input given on the command line reads
     // a backslash as a path separator ("\\host\share").
     const char* cannotTake = "";
+    // A summary that lists only its largest sets: how many (0: every set).
+    std::size_t topSets = 0;
 };
 
 void PrintTo(const NameDoor& d, std::ostream* os)
@@ -128,8 +130,13 @@ TEST_P(PelimorHostileNameWalkTest, EveryNameShowsInItsOwnForm)
             EXPECT_FALSE(pelmr_test::HoldsRawHostileName(t)) << door.label << " shows a raw name:\n" << t;
         }
     }
-    for (const HostileName& n : HostileNames()) {
+    const std::vector<HostileName>& names = HostileNames();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const HostileName& n = names[i];
         if (std::string_view(door.cannotTake) == n.label)
+            continue;
+        // The sets grow with the name's place in the table.
+        if (door.topSets && i + door.topSets < names.size())
             continue;
         // A summary keeps a long path's end: look for the name's end there.
         const std::size_t keep = door.keep ? door.keep : std::string::npos;
@@ -167,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
                     NameDoor{"XmlReport", "-save_xml_report", "r.xml", NameReader::Xml, false, 0},
                     NameDoor{"XmlSummary", "-save_xml_summary", "s.xml", NameReader::Xml, false, 0},
                     NameDoor{"WorkbookReport", "-save_excel_report", "r.xlsx", NameReader::Xlsx, false, 0},
-                    NameDoor{"WorkbookSummary", "-save_excel_summary", "s.xlsx", NameReader::Xlsx, false, 0}),
+                    NameDoor{"WorkbookSummary", "-save_excel_summary", "s.xlsx", NameReader::Xlsx, false, 0, "", 10}),
     [](const testing::TestParamInfo<NameDoor>& info) { return std::string(info.param.label); });
 
 // pelimor's own messages about the files it works on: where a report was

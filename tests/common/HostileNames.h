@@ -1,7 +1,8 @@
 // File names that read as other names or as nothing unless shown escaped,
 // with the one form every window, page, summary and message must show them
 // in: a backslash doubled, each byte that is not UTF-8 as "\xNN", control
-// characters and direction marks as escapes, noncharacters as "\ufffe".
+// characters, direction marks and every other invisible character as
+// escapes, noncharacters as "\ufffe" (above the first plane "\U0001fffe").
 // The forms are written out here by hand, not taken from the code that
 // makes them, so that a test of a window or page checks that code.
 #pragma once
@@ -38,6 +39,14 @@ inline const std::vector<HostileName>& HostileNames()
         {"Escape", "esc\x1b[31mred.txt", "esc\\x1b[31mred.txt"},
         {"C1Control", "next\xc2\x85line.txt", "next\\u0085line.txt"},
         {"Backslash", "back\\slash.txt", "back\\\\slash.txt"},
+        {"ZeroWidthSpace",
+         "zero\xe2\x80\x8b"
+         "width.txt",
+         "zero\\u200bwidth.txt"},
+        {"PlaneOneNoncharacter",
+         "non\xf0\x9f\xbf\xbe"
+         "one.txt",
+         "non\\U0001fffeone.txt"},
         {"Longest", std::string(251, 'n') + ".txt", std::string(251, 'n') + ".txt"},
     };
     return kNames;

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -62,7 +64,7 @@ const EscapeCase kCases[] = {
     // Noncharacters: a page may hold none of them, XML not U+FFFE and U+FFFF.
     {"\xEF\xBF\xBE", "\xEF\xBF\xBE", "\xEF\xBF\xBE", REPL, "\\ufffe"},
     {"a\xEF\xB7\x90", "a\xEF\xB7\x90", "a\xEF\xB7\x90", "a\xEF\xB7\x90", "a\\ufdd0"},
-    {"\xF4\x8F\xBF\xBFz", "\xF4\x8F\xBF\xBFz", "\xF4\x8F\xBF\xBFz", "\xF4\x8F\xBF\xBFz", "\\u10ffffz"},
+    {"\xF4\x8F\xBF\xBFz", "\xF4\x8F\xBF\xBFz", "\xF4\x8F\xBF\xBFz", "\xF4\x8F\xBF\xBFz", "\\U0010ffffz"},
     // DEL and the C1 controls: a page may not hold them either.
     {"x\x7Fy\xC2\x85z\xC2\x9F", "x\x7Fy\xC2\x85z\xC2\x9F", "x\x7Fy\xC2\x85z\xC2\x9F", "x\x7Fy\xC2\x85z\xC2\x9F",
      "x\\u007fy\\u0085z\\u009f"},
@@ -222,11 +224,16 @@ const ShownCase kShownCases[] = {
      "\\u2066x\\u2067y\\u2068z\\u2069", "\\u2066x\\u2067y\\u2068z\\u2069", "\\u2066x\\u2067y\\u2068z\\u2069"},
     {"Marks", "l\xE2\x80\x8Er\xE2\x80\x8F", "l\\u200er\\u200f", "l\\u200er\\u200f", "l\\u200er\\u200f"},
     {"ArabicLetterMark", "a\xD8\x9C" "b", "a\\u061cb", "a\\u061cb", "a\\u061cb"},
-    // Neighbours of the marks are ordinary characters.
-    {"Neighbours", "\xE2\x80\x8D\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA\xD8\x9B\xD8\x9D",
-     "\xE2\x80\x8D\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA\xD8\x9B\xD8\x9D",
-     "\xE2\x80\x8D\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA\xD8\x9B\xD8\x9D",
-     "\xE2\x80\x8D\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA\xD8\x9B\xD8\x9D"},
+    // Every invisible character reads as an escape; its visible neighbours
+    // (a hyphen, the per mille sign, a superscript zero, Arabic marks of
+    // punctuation) are ordinary characters.
+    {"Invisible", "\xE2\x80\x8B\xE2\x80\x8D\xE2\x80\xAF\xE2\x81\xA5\xEF\xBB\xBF",
+     "\\u200b\\u200d\\u202f\\u2065\\ufeff", "\\u200b\\u200d\\u202f\\u2065\\ufeff",
+     "\\u200b\\u200d\\u202f\\u2065\\ufeff"},
+    {"Neighbours", "\xE2\x80\x90\xE2\x80\xB0\xE2\x81\xB0\xD8\x9B\xD8\x9D",
+     "\xE2\x80\x90\xE2\x80\xB0\xE2\x81\xB0\xD8\x9B\xD8\x9D",
+     "\xE2\x80\x90\xE2\x80\xB0\xE2\x81\xB0\xD8\x9B\xD8\x9D",
+     "\xE2\x80\x90\xE2\x80\xB0\xE2\x81\xB0\xD8\x9B\xD8\x9D"},
     {"Controls", "a\nb\x1b[2J\xC2\x85", "a\\nb\\x1b[2J\\u0085", "a\nb" REPL "[2J\\u0085",
      "a&#10;b" REPL "[2J\xC2\x85"},
     {"Markup", "<b>&\xE2\x80\xAE", "<b>&\\u202e", "&lt;b&gt;&amp;\\u202e", "&lt;b&gt;&amp;\\u202e"},
@@ -313,7 +320,19 @@ const ShownNameCase kShownNameCases[] = {
     {"C1", "a\xC2\x85", "a\\u0085"},
     {"NonCharacterFFFE", "a\xEF\xBF\xBE", "a\\ufffe"},
     {"NonCharacterFDD0", "a\xEF\xB7\x90", "a\\ufdd0"},
-    {"NonCharacterPlane16", "a\xF4\x8F\xBF\xBF", "a\\u10ffff"},
+    {"NonCharacterPlane16", "a\xF4\x8F\xBF\xBF", "a\\U0010ffff"},
+    {"NonCharacterThenHexDigit", "\xF0\x9F\xBF\xBE" "e", "\\U0001fffee"},
+    {"ZeroWidthSpace", "ca\xE2\x80\x8B" "fe", "ca\\u200bfe"},
+    {"ZeroWidthJoiner", "a\xE2\x80\x8D" "b", "a\\u200db"},
+    {"WordJoiner", "a\xE2\x81\xA0" "b", "a\\u2060b"},
+    {"ByteOrderMark", "\xEF\xBB\xBF" "a", "\\ufeffa"},
+    {"SoftHyphen", "a\xC2\xAD" "b", "a\\u00adb"},
+    {"NoBreakSpace", "a\xC2\xA0" "b", "a\\u00a0b"},
+    {"LineSeparator", "a\xE2\x80\xA8" "b", "a\\u2028b"},
+    {"ParagraphSeparator", "a\xE2\x80\xA9" "b", "a\\u2029b"},
+    {"MongolianVowelSeparator", "a\xE1\xA0\x8E" "b", "a\\u180eb"},
+    {"Tag", "a\xF3\xA0\x80\x81" "b", "a\\U000e0001b"},
+    {"VariationSelectorStays", "\xE2\x9D\xA4\xEF\xB8\x8F", "\xE2\x9D\xA4\xEF\xB8\x8F"},
     {"Markup", "<b>&'", "<b>&'"},
     {"Long", std::string(255, 'n'), nullptr},
 };
@@ -339,13 +358,74 @@ TEST_P(ShownNames, ReadsAsTheExportsEscapeIt)
     // A name without controls and marks reads as its export escape.
     std::string exported;
     SCA_AppendByteEscapes(exported, c.in);
-    if (shown.find("\\u") == std::string::npos && c.in.find_first_of("\n\x1b") == std::string::npos) {
+    if (shown.find("\\u") == std::string::npos && shown.find("\\U") == std::string::npos &&
+        c.in.find_first_of("\n\x1b") == std::string::npos) {
         EXPECT_EQ(shown, exported);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(SCA_Escape, ShownNames, testing::ValuesIn(kShownNameCases),
                          [](const testing::TestParamInfo<ShownNameCase>& info) { return info.param.name; });
+
+// A field shows a stored name in its shown form and reads what is posted back
+// with the exact reverse: posted unchanged, it stores the same bytes.
+TEST(SCA_Escape, ShownNameReadsBackToItsBytes)
+{
+    for (const ShownNameCase& c : kShownNameCases)
+        EXPECT_EQ(SCA_ReadShownName(SCA_ShownName(c.in)), c.in) << c.name;
+    // Every byte and every pair of bytes, and pseudo-random runs of escapes'
+    // own characters, which the form must keep apart from what it writes.
+    std::string one(1, '\0');
+    for (int b = 1; b < 256; ++b) {
+        one[0] = static_cast<char>(b);
+        EXPECT_EQ(SCA_ReadShownName(SCA_ShownName(one)), one) << b;
+        for (int b2 = 1; b2 < 256; ++b2) {
+            const std::string two{static_cast<char>(b), static_cast<char>(b2)};
+            ASSERT_EQ(SCA_ReadShownName(SCA_ShownName(two)), two) << b << ' ' << b2;
+        }
+    }
+    const char kPieces[][6] = {"\\", "x", "u", "U", "e9", "0", "f", "n", "\xE9", "\xE2\x80", "\xAE", "\xC2"};
+    std::uint32_t seed = 12345;
+    for (int run = 0; run < 20000; ++run) {
+        std::string name;
+        for (int i = 0; i < 8; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            name += kPieces[(seed >> 16) % std::size(kPieces)];
+        }
+        ASSERT_EQ(SCA_ReadShownName(SCA_ShownName(name)), name) << SCA_ShownName(name);
+    }
+}
+
+TEST(SCA_Escape, TypedNameWithoutTheFormsEscapesReadsAsTyped)
+{
+    struct Typed {
+        const char* typed;
+        std::string stored;
+    };
+    const Typed kTyped[] = {
+        {"caf\\xe9", "caf\xE9"},
+        {"caf\\\\xe9", "caf\\xe9"},
+        {"a\\u202eb", "a\xE2\x80\xAE"
+                      "b"},
+        {"a\\U000e0001", "a\xF3\xA0\x80\x81"},
+        {"a\\nb", "a\nb"},
+        {"\\\\host\\\\share", "\\host\\share"},
+        // Escapes the form never writes stand for themselves.
+        {"a\\x2fb", "a\\x2fb"},
+        {"nul \\x00", "nul \\x00"},
+        {"\\xZZ", "\\xZZ"},
+        {"short \\xe", "short \\xe"},
+        {"\\u0041", "\\u0041"},
+        {"\\ud800", "\\ud800"},
+        {"\\U00110000", "\\U00110000"},
+        {"\\U0000202e", "\\U0000202e"},
+        {"\\u202", "\\u202"},
+        {"end \\", "end \\"},
+        {"PMS1:Photos", "PMS1:Photos"},
+    };
+    for (const Typed& t : kTyped)
+        EXPECT_EQ(SCA_ReadShownName(t.typed), t.stored) << t.typed;
+}
 
 TEST(SCA_Escape, NoTwoShownNamesReadAlike)
 {
