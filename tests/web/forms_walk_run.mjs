@@ -2,7 +2,11 @@
 // pages are crawled from the status page (links and buttons that lead to a
 // page; nothing that acts, which carries the session's token), and each form
 // found that saves what it shows is opened, saved as shown, then saved with
-// one field changed, then with that field typed back as it was shown.
+// one field changed, then with that field typed back as it was shown. The
+// field changed is the first that takes the change (a text gets an "x", a
+// number one less or more, a choice another), those showing an escape
+// first; a change the page refuses with its message moves on to the next,
+// and a form none of whose fields takes one fails the run.
 //
 // A form is walked when it posts, has a Save (or Select) button and shows
 // something stored: a text field with a value, a choice marked as the stored
@@ -18,10 +22,10 @@
 // step is written to --out/steps.tsv; the test that started the run reads
 // them as the loader does and checks each step: a form saved as shown
 // changes no byte, one changed field changes that field alone, and typing it
-// back puts every byte back. This run checks what the pages show: a form
-// opened again after a save shows what it showed before (or the changed
-// value), a form holding a control the walk cannot fill fails the run, and
-// a form saved as shown must not be refused.
+// back puts every byte back (a refused change, none). This run checks what
+// the pages show: a form opened again after a save shows what it showed
+// before (or the changed value), and a form holding a control the walk
+// cannot fill fails the run.
 //
 // Started by tests/pelmrs/web/PelmrsWebFormsWalkTest.cpp.
 import { copyFileSync, mkdirSync, readdirSync, writeFileSync, appendFileSync } from 'node:fs';
