@@ -23,7 +23,8 @@
 
 namespace {
 
-// The parts of the text between ';', empty ones skipped.
+// The parts of the text between ';', empty ones skipped, each read as a
+// field that shows a path (sca_web::PostedText).
 std::vector<std::string> SplitLocations(const std::string& text)
 {
     std::vector<std::string> out;
@@ -33,7 +34,7 @@ std::vector<std::string> SplitLocations(const std::string& text)
         if (end == std::string::npos)
             end = text.size();
         if (end > at)
-            out.push_back(text.substr(at, end - at));
+            out.push_back(sca_web::PostedText(text.substr(at, end - at)));
         at = end + 1;
     }
     return out;

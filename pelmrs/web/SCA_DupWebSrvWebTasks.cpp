@@ -122,9 +122,9 @@ int SCA_DupWebSrv::SaveReport(tagSCA_HTTP_WEB_DATA* web)
                 page->AddString("<option value='" SCA_FMT_UL "'>%s</option>", f->code, f->webText);
         page->AddString("</select></td></tr>");
         page->AddString("<tr><td>Report Title:</td><td>");
-        page->AddString("<input type='text' name='report_title' class='report_title' maxlength=128 value='%s'></td>"
-                        "</tr>",
-                        info.GetReportTitle());
+        page->AddString("<input type='text' name='report_title' class='report_title' maxlength=" SCA_FMT_UL
+                        " value='%s'></td></tr>",
+                        FieldMaxLength(128), FieldText(info.GetReportTitle()).c_str());
         page->AddString("</table>");
         page->AddString("<div class='toolbar'>");
         page->AddString("<input type=submit value='Save'>");
@@ -135,7 +135,7 @@ int SCA_DupWebSrv::SaveReport(tagSCA_HTTP_WEB_DATA* web)
         return 1;
     }
     SCA_ConfigObj* form = web->request->GetPostData();
-    std::string title = Text(form, "report_title");
+    std::string title = PostedField(form, "report_title");
     if (title.empty() || title.find('\0') != std::string::npos) {
         AddErrorMessage(page, 200, 1, "Cannot get report title.");
         return 1;

@@ -477,6 +477,72 @@ TEST_F(WebCommandsTest, RenameToOwnNameGoesToStatusAndTakenNameIsRefused)
     EXPECT_NE(SavedCommand(Saved().get(), "Renamed"), nullptr);
 }
 
+// A command a client named with what the web's name rule refuses (a
+// backslash, a colon, a control character) and a byte that is not UTF-8:
+// the rename form shows the name escaped, saved unchanged it keeps it, and
+// a name typed with escapes is the bytes they stand for, held to the rule.
+TEST_F(WebCommandsTest, RenameSavedAsShownKeepsTheNameAndTypedEscapesAreBytes)
+{
+    Start();
+    const std::string name = "Old\\dir: caf\xe9\t";
+    SCA_ULONG id = SCA_NONE;
+    ASSERT_TRUE(Client()->AddCommand(name.c_str(), &id));
+    const std::string shown = Match(Get("rename_command?" + Cid(id)).body, "name='command_name'[^>]*value='([^']*)'");
+    ASSERT_EQ(shown, "Old\\\\dir: caf\\xe9\\t");
+    EXPECT_EQ(Post("rename_command?" + Cid(id), {{"command_name", shown}}).location, "status");
+    EXPECT_NE(SavedCommand(Saved().get(), name), nullptr);
+    EXPECT_EQ(Message(Post("rename_command?" + Cid(id), {{"command_name", shown + "x"}})),
+              "The command name contains one or more special characters.");
+    EXPECT_EQ(Post("rename_command?" + Cid(id), {{"command_name", "New caf\\xe9"}}).location,
+              "edit_command?" + Cid(id));
+    EXPECT_NE(SavedCommand(Saved().get(), "New caf\xe9"), nullptr);
+}
+
+// Every form that takes a new name or folder reads it as the forms show
+// one: a typed "\xe9" is that byte, a typed "\\" one backslash, a typed
+// "\n" a line end; a text without escapes reads as typed.
+TEST_F(WebCommandsTest, AddFormsReadTypedEscapesAsTheBytesTheyStandFor)
+{
+    Start();
+    ASSERT_EQ(Post("add_command", {{"command_name", "Typed caf\\xe9"}}).status, 303);
+    auto user = Saved();
+    SCA_DupCommand* c = SavedCommand(user.get(), "Typed caf\xe9");
+    ASSERT_NE(c, nullptr);
+    const std::string id = std::to_string(c->GetId());
+    const std::string folder = WriteFile("caf\xe9/a.txt", "same\n").parent_path().string();
+    WriteFile("caf\xe9/b.txt", "same\n");
+    struct Typed {
+        std::string page;
+        Form fields;
+    };
+    const Typed typed[] = {
+        {"command_add_dir?cid=" + id, {{"input_dir", "/typed/caf\\xe9 \\\\ plain\\x41"}}},
+        {"command_add_exclude_dir?cid=" + id, {{"exclude_dir", "/typed/ex\\\\cl \\u202e"}}},
+        {"add_command_action?cid=" + id,
+         {{"original_mode", "2"}, {"original_location", "/typed/orig\\n"}, {"action_type", "2"}}},
+        {"add_job", {{"job_name", "Job caf\\xe9"}, {"job_value", "1"}, {"job_units", "1"}, {"job_commands", id}}},
+        {"duplicates", {{"duplicates_locations_mode", "1"}, {"duplicates_locations_value", Path("caf\\xe9").string()}}},
+    };
+    for (const Typed& t : typed) {
+        Answer a = Post(t.page, t.fields);
+        EXPECT_EQ(a.status, 303) << t.page << ": " << Message(a);
+    }
+    user = Saved();
+    c = SavedCommand(user.get(), "Typed caf\xe9");
+    ASSERT_NE(c, nullptr);
+    ASSERT_NE(c->GetInputs()->GetHead(), nullptr);
+    EXPECT_STREQ(c->GetInputs()->GetHead()->name, "/typed/caf\xe9 \\ plain\\x41");
+    EXPECT_TRUE(c->GetExcludeDirs()->IsFieldExists("/typed/ex\\cl \xe2\x80\xae"));
+    ASSERT_EQ(c->GetActionList()->Count(), 1u);
+    EXPECT_STREQ(c->GetActionList()->GetHead()->element->GetOriginalLocation(), "/typed/orig\n");
+    SCA_PeriodicJob* job = nullptr;
+    EXPECT_TRUE(user->GetPeriodicJobs()->GetJobA("Job caf\xe9", &job) && job);
+    SCA_DupCommand* adHoc = SavedCommand(user.get(), "Search Duplicates In Directory");
+    ASSERT_NE(adHoc, nullptr);
+    ASSERT_NE(adHoc->GetInputs()->GetHead(), nullptr);
+    EXPECT_EQ(adHoc->GetInputs()->GetHead()->name, folder);
+}
+
 TEST_F(WebCommandsTest, RunningCommandIsNeitherRenamedNorDeletedAndAFinishedOneGoesWithItsTask)
 {
     Start();
@@ -1482,9 +1548,9 @@ TEST_F(WebCommandsTest, ActionFormChecksAndIdsAreNotReused)
 }
 
 // An action whose directories hold bytes that are not UTF-8 (set by the
-// client or pelimor): the form shows them as a browser can, and a Save that
-// posts them back unchanged keeps the directories, while another change of
-// the form is taken.
+// client or pelimor): the form shows them as the exports escape them, a Save
+// that posts them back unchanged keeps the directories, while another change
+// of the form is taken, and a directory typed in that form is those bytes.
 TEST_F(WebCommandsTest, ActionFormSavedUnchangedKeepsDirectoriesAPageCannotShow)
 {
     Start();
@@ -1510,7 +1576,8 @@ TEST_F(WebCommandsTest, ActionFormSavedUnchangedKeepsDirectoriesAPageCannotShow)
     const std::string form = Get("edit_command_action?" + Cid(id) + "&aid=" + aid).body;
     const std::string shownKept = Match(form, "name='original_location'[^>]*value='([^']*)'");
     const std::string shownMoved = Match(form, "name='action_value'[^>]*value='([^']*)'");
-    ASSERT_FALSE(shownKept.empty()) << form;
+    ASSERT_EQ(shownKept, "/data/caf\\xe9") << form;
+    ASSERT_EQ(shownMoved, "/moved/caf\\xe8") << form;
     // The browser posts what the fields show, with only the action changed.
     ASSERT_EQ(Post("edit_command_action?" + Cid(id) + "&aid=" + aid, {{"original_mode", "2"},
                                                                       {"original_location", shownKept},
@@ -1522,14 +1589,15 @@ TEST_F(WebCommandsTest, ActionFormSavedUnchangedKeepsDirectoriesAPageCannotShow)
     EXPECT_EQ(a.type, 5u);
     EXPECT_EQ(a.location, kept);
     EXPECT_EQ(a.value, moved);
-    // A directory typed anew is taken as typed.
+    // A directory typed anew is taken as typed, its escapes as the bytes
+    // they stand for.
     ASSERT_EQ(Post("edit_command_action?" + Cid(id) + "&aid=" + aid,
-                   {{"original_location", "/data/cafe"}, {"action_value", shownMoved + "x"}})
+                   {{"original_location", "/data/cafe"}, {"action_value", shownMoved + "x\\\\y"}})
                   .status,
               303);
     a = stored();
     EXPECT_EQ(a.location, "/data/cafe");
-    EXPECT_EQ(a.value, shownMoved + "x");
+    EXPECT_EQ(a.value, moved + "x\\y");
 }
 
 // A removal that could not remove its duplicates counts on its search's
