@@ -8,6 +8,7 @@
 #include "SCA_DupAction.h"
 #include "SCA_DupCommand.h"
 #include "SCA_DupConfigUser.h"
+#include "SCA_Escape.h"
 #include "SCA_PelimorInterface.h"
 #include "SCA_PeriodicJob.h"
 #include "SCA_PeriodicJobs.h"
@@ -1700,6 +1701,38 @@ TEST_F(WebCommandsTest, OneMinuteJobRunsItsCommand)
 }
 
 // --- The ad-hoc search.
+
+// The ad-hoc search reads its folders as the other folder fields do, with
+// their bound: a folder whose bytes are not UTF-8, typed in the shown form
+// (four characters a byte), fits the field and is searched, beside
+// another; a folder past the bytes a path holds is refused.
+TEST_F(WebCommandsTest, AdHocSearchTakesFoldersTypedInTheShownFormUpToThePathBound)
+{
+    Start();
+    fs::path deep = Path("deep");
+    for (int i = 0; i < 6; ++i)
+        deep /= std::string(200, '\xe9');
+    fs::create_directories(deep);
+    const std::string typed = SCA_ShownName(deep.string()) + ";" + MixedTree("plain");
+    ASSERT_GT(typed.size(), SCA_PATH_SIZE);
+    const std::string form = Get("duplicates").body;
+    const std::string maxLength = Match(form, "name='duplicates_locations_value' maxlength=([0-9]+)");
+    ASSERT_FALSE(maxLength.empty()) << form;
+    EXPECT_GE(std::stoul(maxLength), typed.size());
+    Answer a = Post("duplicates", {{"duplicates_locations_mode", "1"}, {"duplicates_locations_value", typed}});
+    EXPECT_EQ(Match(a.location, "^(command)\\?cid="), "command") << Message(a);
+    auto user = Saved();
+    SCA_DupCommand* c = SavedCommand(user.get(), "Search Duplicates In Directories");
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->GetInputs()->Count(), 2u);
+    EXPECT_EQ(std::string(c->GetInputs()->GetHead()->name), deep.string());
+
+    const std::string over = "/" + std::string(SCA_PATH_SIZE - 1, 'o');
+    EXPECT_EQ(Message(Post("duplicates", {{"duplicates_locations_mode", "1"},
+                                          {"duplicates_locations_value", Path("plain").string() + ";" + over}})),
+              "The value of the field duplicates_locations_value is too long.");
+    EXPECT_EQ(Saved()->GetCommandList()->Count(), 1u);
+}
 
 TEST_F(WebCommandsTest, AdHocSearchNamesItsCommandsAndRefusesMissingDirectories)
 {
