@@ -363,6 +363,63 @@ TEST_F(WebCommandsTest, InputsAndExclusionsAreSavedAtOnceAndAddressedByPosition)
     EXPECT_TRUE(excluded->IsFieldExists("/srv/other"));
 }
 
+// An entry edited to the folder another entry of its list holds (typed as
+// it shows, or in escapes that stand for the same bytes) is refused and the
+// list stays as it was: the command never holds a folder twice, which the
+// control port refuses, so the client still saves it. Saved as it shows,
+// an entry is no change.
+TEST_F(WebCommandsTest, EntryEditedToAnotherEntrysFolderIsRefusedAndTheClientStillSavesTheCommand)
+{
+    Start();
+    SCA_ULONG id = AddCommand("Twice");
+    struct List {
+        const char* add;
+        const char* edit;
+        const char* field;
+        const char* refused;
+    };
+    const std::string first = "/srv/caf\xe9", second = "/srv/other";
+    for (const List& l : {List{"command_add_dir", "command_edit_dir", "input_dir", "Cannot add input directory."},
+                          List{"command_add_exclude_dir", "command_edit_exclude_dir", "exclude_dir",
+                               "Cannot add exclude directory."}}) {
+        SCOPED_TRACE(l.field);
+        ASSERT_EQ(Post(std::string(l.add) + "?" + Cid(id), {{l.field, first}}).status, 303);
+        ASSERT_EQ(Post(std::string(l.add) + "?" + Cid(id), {{l.field, second}}).status, 303);
+        const std::string list = SCA_ShownName(first) + " " + SCA_ShownName(second);
+        auto entries = [&] {
+            auto user = Saved();
+            SCA_DupCommand* c = SavedCommand(user.get(), "Twice");
+            std::string out;
+            if (std::string(l.field) == "input_dir")
+                for (SCA_ListItem<SCA_ULONG>& item : *c->GetInputs())
+                    out += (out.empty() ? "" : " ") + SCA_ShownName(item.name);
+            else
+                for (SCA_Field* f = c->GetExcludeDirs()->GetHead(); f; f = f->GetNext())
+                    if (std::string(f->GetName()).rfind("/srv/", 0) == 0)
+                        out += (out.empty() ? "" : " ") + SCA_ShownName(f->GetName());
+            return out;
+        };
+        ASSERT_EQ(entries(), list);
+        int secondAt = 1;
+        if (std::string(l.field) == "exclude_dir") {
+            auto user = Saved();
+            secondAt = static_cast<int>(SavedCommand(user.get(), "Twice")->GetExcludeDirs()->GetFieldCount()) - 1;
+        }
+        const std::string edit = std::string(l.edit) + "?" + Cid(id) + "&did=" + std::to_string(secondAt);
+        for (const std::string& typed : {SCA_ShownName(first), std::string("/srv/caf\\xE9")})
+            EXPECT_EQ(Message(Post(edit, {{l.field, typed}})), l.refused) << typed;
+        EXPECT_EQ(entries(), list);
+        EXPECT_EQ(Post(edit, {{l.field, SCA_ShownName(second)}}).status, 303);
+        EXPECT_EQ(entries(), list);
+    }
+    SPP_Config product;
+    SCA_DupConfigUser user(&product, nullptr);
+    SCA_DupCommand command(&user);
+    ASSERT_TRUE(Client()->GetCommand(id, &command));
+    command.SetReportTitle("Saved by the client");
+    EXPECT_TRUE(Client()->SetCommand(id, &command)) << m_server->Output();
+}
+
 TEST_F(WebCommandsTest, OptionsFormStoresTheLimitsAndTheSavedFileHoldsThem)
 {
     Start();
