@@ -601,6 +601,48 @@ TEST_F(WebCommandsTest, AddFormsReadTypedEscapesAsTheBytesTheyStandFor)
     EXPECT_EQ(adHoc->GetInputs()->GetHead()->name, folder);
 }
 
+// A typed escape that stands for a byte a name refuses (a line end, an
+// escape, a C1 control) meets the name's rule as that byte; one that would
+// stand for a zero byte or a '/' stands for itself, so no field gains a
+// byte the forms never show as an escape.
+TEST_F(WebCommandsTest, TypedEscapesOfRefusedBytesMeetTheNameRulesAndNoneMakesAZeroOrASlash)
+{
+    Start();
+    const SCA_ULONG id = AddCommand("Escapes");
+    const std::string job = "add_job";
+    auto jobForm = [&](const std::string& name) {
+        return Form{{"job_name", name}, {"job_value", "1"}, {"job_units", "1"}, {"job_commands", std::to_string(id)}};
+    };
+    struct Refused {
+        std::string page;
+        Form form;
+        const char* message;
+    };
+    const char* kSpecial = "The command name contains one or more special characters.";
+    const char* kControl = "The periodic job name contains one or more control characters.";
+    for (const Refused& r :
+         {Refused{"add_command", {{"command_name", "Line\\nEnd"}}, kSpecial},
+          Refused{"add_command", {{"command_name", "Start \\x01"}}, kSpecial},
+          Refused{"rename_command?" + Cid(id), {{"command_name", "Tab\\tbed"}}, kSpecial},
+          Refused{job, jobForm("Job\\r"), kControl}, Refused{job, jobForm("Job \\x1b[31m"), kControl},
+          Refused{job, jobForm("Job \\u0085"), kControl}, Refused{job, jobForm("Job \\x7f"), kControl}}) {
+        SCOPED_TRACE(r.form.front().second);
+        EXPECT_EQ(Message(Post(r.page, r.form)), r.message);
+    }
+    ASSERT_EQ(Post(job, jobForm("Job \\x00 a\\x2fb")).status, 303);
+    ASSERT_EQ(Post("command_add_dir?" + Cid(id), {{"input_dir", "/srv/a\\x2fb \\x00"}}).status, 303);
+    auto user = Saved();
+    EXPECT_EQ(user->GetCommandList()->Count(), 1u);
+    EXPECT_NE(SavedCommand(user.get(), "Escapes"), nullptr);
+    ASSERT_EQ(user->GetPeriodicJobs()->Count(), 1u);
+    SCA_PeriodicJob* saved = nullptr;
+    EXPECT_TRUE(user->GetPeriodicJobs()->GetJobA("Job \\x00 a\\x2fb", &saved) && saved);
+    SCA_DupCommand* c = SavedCommand(user.get(), "Escapes");
+    ASSERT_NE(c, nullptr);
+    ASSERT_NE(c->GetInputs()->GetHead(), nullptr);
+    EXPECT_STREQ(c->GetInputs()->GetHead()->name, "/srv/a\\x2fb \\x00");
+}
+
 TEST_F(WebCommandsTest, RunningCommandIsNeitherRenamedNorDeletedAndAFinishedOneGoesWithItsTask)
 {
     Start();
