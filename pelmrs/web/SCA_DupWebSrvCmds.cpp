@@ -130,6 +130,11 @@ constexpr DirList kInputDirs = {
     "Cannot add input directory.",
     [](SCA_DupCommand* c, const std::string& path) { return c->AddInputDir(path.c_str()) ? 1 : 0; },
     [](SCA_DupCommand* c, SCA_ULONG did, const std::string& path) {
+        // A folder another entry holds is not listed twice.
+        SCA_ULONG at = 0;
+        for (SCA_ListItem<SCA_ULONG>& item : *c->GetInputs())
+            if (at++ != did && item.name && path == item.name)
+                return 0;
         c->GetInputs()->GetListItemByPos(did)->SetName(path.c_str());
         return 1;
     },
@@ -182,6 +187,11 @@ constexpr DirList kExcludeDirs = {
     [](SCA_DupCommand* c, SCA_ULONG did, const std::string& path) {
         if (!IsExcludable(path))
             return 0;
+        // A folder another entry holds is not listed twice: the command
+        // would then be refused where it comes back from a client.
+        for (SCA_ULONG at = 0; at < c->GetExcludeDirs()->GetFieldCount(); ++at)
+            if (at != did && path == ExcludeDir(c, at)->GetName())
+                return 0;
         ExcludeDir(c, did)->SetName(path.c_str());
         return 1;
     },

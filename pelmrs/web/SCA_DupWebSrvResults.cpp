@@ -52,7 +52,8 @@ namespace {
 
 constexpr SCA_ULONG kMaxSetRows = 1000;
 constexpr SCA_ULONG kBarWidth = 74;
-constexpr SCA_ULONG kMaxActionValue = 4096;
+// The longest destination a set keeps (its field less the end byte).
+constexpr SCA_ULONG kMaxActionValue = SCA_DUPSET_ACTION_VALUE_SIZE - 1;
 
 struct ClsMode {
     SCA_ULONG mode;

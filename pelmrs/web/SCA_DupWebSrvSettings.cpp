@@ -608,7 +608,11 @@ int SCA_DupWebSrv::SetupOdbc(tagSCA_HTTP_WEB_DATA* web)
     int enable = form.CheckBox("odbc_enable");
     std::string source, user, password;
     SCA_WipeGuard wipePassword(password);
-    int got = p.StoredText(form, "odbc_data_source", kNameFieldMax, "The ODBC data source name is too long.", &source);
+    // A data source shows each password it holds as the placeholder, which
+    // may be longer than the password: its bound is checked once the stored
+    // passwords are back in their places.
+    constexpr char kSourceTooLong[] = "The ODBC data source name is too long.";
+    int got = p.StoredText(form, "odbc_data_source", kNameFieldLength, kSourceTooLong, &source);
     if (got < 0)
         return 1;
     if (got == 0 || source.empty())
@@ -640,6 +644,10 @@ int SCA_DupWebSrv::SetupOdbc(tagSCA_HTTP_WEB_DATA* web)
                                           "source: give the password again."
                                         : "The stored ODBC password is kept only for the same data source: give the "
                                           "password again.");
+            return 0;
+        }
+        if (source.size() > kNameFieldMax) {
+            p.Error(kSourceTooLong);
             return 0;
         }
         m_userConfig->SetEnableOdbc(enable == 1 ? 1 : 0);

@@ -11,6 +11,7 @@
 #include "SCA_DupCommandList.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_DupReport.h"
+#include "SCA_DupSet.h"
 #include "SCA_Escape.h"
 #include "SCA_PelimorInterface.h"
 #include "SCA_SqlInterface.h"
@@ -869,6 +870,42 @@ TEST_F(WebReportsTest, SetActionPostedAsShownKeepsADestinationThePageCannotShow)
     EXPECT_EQ(moved, 4u) << m_server->Output();
 }
 
+// A destination typed in the shown form at the bound a set keeps (4,095
+// bytes, each "\xe9" four characters) is kept whole by both action forms
+// (the report's and one set's); one byte more is refused, never cut.
+TEST_F(WebReportsTest, ActionDestinationAtItsBoundIsKeptWholeAndOneByteMoreIsRefused)
+{
+    StartServer();
+    const std::string rid = Search(AddCommand("Bound Search", {Tree("one")}));
+    ASSERT_FALSE(rid.empty());
+    std::string view = Get("view_report?rid=" + rid + "&rm=0").body;
+    const std::string setId = Match(view, "view_dup_set\\?rid=" + rid + "&rm=0&id=([0-9]+)'");
+    ASSERT_FALSE(setId.empty()) << view;
+    const std::string one = "set_removal_action?rid=" + rid + "&rm=0&id=" + setId;
+    const std::string all = "select_removal_actions?rid=" + rid + "&rm=0";
+    auto typed = [](std::size_t bytes) {
+        std::string text = "/d/";
+        for (std::size_t i = 3; i < bytes; ++i)
+            text += "\\xe9";
+        return text;
+    };
+    for (const std::string& form : {all, one}) {
+        SCOPED_TRACE(form);
+        const std::string atBound = typed(SCA_DUPSET_ACTION_VALUE_SIZE - 1);
+        const std::string maxLength = Match(Get(form).body, "name='action_value'[^>]*maxlength='([0-9]+)'");
+        ASSERT_FALSE(maxLength.empty());
+        EXPECT_GE(std::stoul(maxLength), atBound.size());
+        HttpAnswer over = Post(form, form, {"action_type=3", "action_value=" + typed(SCA_DUPSET_ACTION_VALUE_SIZE)});
+        EXPECT_TRUE(over.Has("Invalid destination directory.")) << over.head << over.body;
+        EXPECT_EQ(Post(form, form, {"action_type=3", "action_value=" + atBound}).status, 303);
+        EXPECT_EQ(Match(Get(one).body, "name='action_value'[^>]*value='([^']*)'"), atBound);
+        ASSERT_EQ(Get("clear_removal_actions?rid=" + rid +
+                      "&rm=0&token=" + Match(Get(one).body, "name='token' value='([0-9a-f]+)'"))
+                      .status,
+                  303);
+    }
+}
+
 // The report list's filter offers a command name that is not UTF-8 in the
 // shown form ("caf\xe9"); chosen, it selects that command's reports, and the
 // analysis form carries it on to an analysis of the same reports.
@@ -924,6 +961,48 @@ TEST_F(WebReportsTest, SavedReportTitleIsTheBytesItsFieldStandsFor)
     const std::string text = Get(link).body;
     EXPECT_NE(text.find("Typed a\\b caf\xe2\x80\xae"), std::string::npos) << text;
     EXPECT_EQ(text.find("a\\\\b"), std::string::npos) << text;
+}
+
+// A title at the bound the report keeps (259 bytes), whose shown form is
+// twice as long (direction marks): its field takes the whole shown form, a
+// save as shown writes the whole title, and a title typed one byte past the
+// bound is refused before any save starts, never cut.
+TEST_F(WebReportsTest, SaveTitleAtItsBoundIsSavedWholeAndOneByteMoreIsRefused)
+{
+    StartServer();
+    std::string rlo;
+    for (int i = 0; i < 86; ++i)
+        rlo += "\xe2\x80\xae";
+    const std::string title = rlo + "t";
+    ASSERT_EQ(title.size(), SCA_NAME_SIZE - 1);
+    const SCA_ULONG cid = AddCommand("Long Title", {Tree("one")});
+    {
+        SPP_Config product;
+        SCA_DupConfigUser user(&product, nullptr);
+        SCA_DupCommand command(&user);
+        ASSERT_TRUE(Client()->GetCommand(cid, &command));
+        command.SetReportTitle(title.c_str());
+        ASSERT_TRUE(Client()->SetCommand(cid, &command));
+    }
+    const std::string rid = Search(cid);
+    ASSERT_FALSE(rid.empty());
+    const std::string page = "save_report?rid=" + rid + "&rm=0";
+    const std::string form = Get(page).body;
+    const std::string shown = Match(form, "name='report_title'[^>]*value='([^']*)'");
+    ASSERT_EQ(shown, SCA_ShownName(title));
+    const std::string maxLength = Match(form, "name='report_title'[^>]*maxlength=([0-9]+)");
+    ASSERT_FALSE(maxLength.empty()) << form;
+    EXPECT_GE(std::stoul(maxLength), shown.size());
+
+    HttpAnswer over = Post(page, page, {"report_format=1", "report_title=" + shown + "u"});
+    EXPECT_TRUE(over.Has("The value of the field report_title is too long.")) << over.head << over.body;
+    EXPECT_EQ(over.Header("Location"), "");
+
+    std::string wt;
+    const std::string feed = SaveFeed(rid, 1, shown, &wt);
+    ASSERT_EQ(Match(feed, "status='([0-9]+)'"), "1") << feed << m_server->Output();
+    const std::string text = Get(Match(feed, "slink='(reports/[^']+)'")).body;
+    EXPECT_NE(text.find(title), std::string::npos) << text.substr(0, 600);
 }
 
 // Where the user picks the original, each copy's path reads as the exports
