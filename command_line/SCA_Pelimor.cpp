@@ -3,6 +3,7 @@
 #include "SCA_Pelimor.h"
 
 #include "SCA_ConfigObj.h"
+#include "SCA_ExcludeDirs.h"
 #include "SCA_Report.h"
 #include "SPP_Product.h"
 #include "SPP_ReportFormat.h"
@@ -138,6 +139,8 @@ SCA_Pelimor::SCA_Pelimor()
 {
     sca_set_record_text(m_toolName, "Pelimor");
     SetValueOptions(ValueOptions());
+    // One directory per option, or several in one: all are left out.
+    SetListOptions({SCA_ExcludeDirs::kOption});
     m_status = 1;
 }
 
@@ -192,6 +195,32 @@ int SCA_Pelimor::CheckOptionValues()
     return 1;
 }
 
+int SCA_Pelimor::CheckExcludedDirs()
+{
+    if (!SCA_ExcludeDirs::HasOptionDirs(&m_options))
+        return 1;
+    std::vector<std::string> dirs;
+    std::vector<SCA_ExcludeDirs::OptionProblem> problems;
+    if (SCA_ExcludeDirs::ReadOptionDirs(&m_options, &dirs, &problems))
+        return 1;
+    bool blanks = false;
+    for (const SCA_ExcludeDirs::OptionProblem& p : problems) {
+        if (p.path.empty())
+            std::printf("-exclude_dir names no directory.\n");
+        else
+            std::printf("-exclude_dir: %s - %s\n", ConsoleName(p.path.c_str()).c_str(), p.why);
+        blanks = blanks || p.path.find_first_of(" \t") != std::string::npos;
+    }
+    for (SCA_Field* f = m_options.GetHead(); f && !blanks; f = f->GetNext())
+        if (std::strcmp(f->GetName(), SCA_ExcludeDirs::kOption) == 0)
+            blanks = std::strpbrk(OptionText(f->GetName()), " \t") != nullptr;
+    if (blanks)
+        std::printf("A directory whose name holds a blank is written in double quotes (\"/srv/My Photos\"), or "
+                    "given alone as the value of an -exclude_dir of its own.\n");
+    std::printf("Nothing was searched: the search would leave out fewer directories than asked.\n");
+    return 0;
+}
+
 int SCA_Pelimor::CheckTakenOptions(const CommandRow* row, const CommandRow* table)
 {
     auto taken = [&](const char* name) {
@@ -210,12 +239,12 @@ int SCA_Pelimor::CheckTakenOptions(const CommandRow* row, const CommandRow* tabl
         if (taken(f->GetName()))
             continue;
         std::printf("The command -%s does not take the option -%s: nothing was done.\n", row->name,
-                    ConsoleText(f->GetName()).c_str());
+                    ConsoleName(f->GetName()).c_str());
         return 0;
     }
     if (!(row->takes & kTakesFreeWords) && m_freeArgs.Count()) {
         std::printf("The command -%s takes no words beside its options, not \"%s\": nothing was done.\n", row->name,
-                    ConsoleText(m_freeArgs.GetHead()->name).c_str());
+                    ConsoleName(m_freeArgs.GetHead()->name).c_str());
         return 0;
     }
     return 1;
@@ -278,7 +307,7 @@ int SCA_Pelimor::LoadConfiguration()
     return 1;
 }
 
-int SCA_Pelimor::Process(int argc, char** argv)
+const SCA_Pelimor::CommandRow* SCA_Pelimor::GetCommandTable()
 {
     // Each command with what it takes besides its own option (CommandRow).
     constexpr unsigned kConnect = kTakesConnection;
@@ -334,6 +363,12 @@ int SCA_Pelimor::Process(int argc, char** argv)
         {"server_test", &SCA_Pelimor::ServerTest, kConnect, kTestOptions},
         {"", nullptr, 0, nullptr},
     };
+    return kTable;
+}
+
+int SCA_Pelimor::Process(int argc, char** argv)
+{
+    const CommandRow* const kTable = GetCommandTable();
 
     std::printf("\nPelimor Version %s (%s)\n\n", SPP_PRODUCT_VERSION, __DATE__);
     int parsed = ParseCommandLine(argc, argv, &m_freeArgs);
@@ -350,6 +385,8 @@ int SCA_Pelimor::Process(int argc, char** argv)
                 return 0;
             break;
         }
+    if (!CheckExcludedDirs())
+        return 0;
     if (!LoadConfiguration())
         return 0;
     m_debugLevel = 0;

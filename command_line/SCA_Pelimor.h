@@ -69,6 +69,9 @@ public:
         unsigned takes;
         const char* options;
     };
+    // Every command pelimor runs, in the order it looks for them on a
+    // command line; the last row has no handler.
+    static const CommandRow* GetCommandTable();
 
 private:
     // --- Driver.
@@ -80,6 +83,10 @@ private:
     // Numbers within their width and texts within their buffer; a bad one is
     // reported and stops the run before any work.
     int CheckOptionValues();
+    // The directories "-exclude_dir" names, each of which must exist
+    // (SCA_ExcludeDirs::ReadOptionDirs): a run never leaves out fewer than
+    // it was asked to. 0 after naming each that cannot be taken.
+    int CheckExcludedDirs();
     // The text of an option (empty when absent).
     const char* OptionText(const char* name);
     int HasOption(const char* name);
