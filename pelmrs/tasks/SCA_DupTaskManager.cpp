@@ -551,7 +551,7 @@ int SCA_DupTaskManager::DoStartScanTask(SCA_ULONG commandId, SCA_ULONG startMode
         if (!StartTask(task))
             return 0;
     }
-    SCA_REPORT(SCA_LEVEL_INFO, "%s - start command", SCA_ShownText(command->GetName()).c_str());
+    SCA_REPORT(SCA_LEVEL_INFO, "%s - start command", SCA_ShownName(command->GetName()).c_str());
     *taskId = newId;
     return 1;
 }
