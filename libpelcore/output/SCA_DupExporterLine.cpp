@@ -179,7 +179,7 @@ int SCA_DupExporterLine::DoExportPlain(SCA_DupReport* report, const char* path)
         if (error)
             SCA_GetErrorDescr(error, cause, sizeof(cause));
         SCA_REPORT(SCA_LEVEL_ERROR, "%s::DoExportPlain: Cannot create report file - %s%s%s%s", m_writerName,
-                   path ? path : "", cause[0] ? " (" : "", cause, cause[0] ? ")" : "");
+                   SCA_ShownName(path).c_str(), cause[0] ? " (" : "", cause, cause[0] ? ")" : "");
         CloseTargets();
         return 0;
     }
@@ -187,7 +187,7 @@ int SCA_DupExporterLine::DoExportPlain(SCA_DupReport* report, const char* path)
         m_reporter->GetUserConfig()->GetAdvancedOption("Add UTF-8 Header to Text and CSV Reports")) {
         if (!m_file->AddHeaderUtf8(&error)) {
             SCA_REPORT(SCA_LEVEL_ERROR, "%s::DoExportPlain: cannot add UTF-8 header (ERR:%lu) to - %s", m_writerName,
-                       static_cast<unsigned long>(error), path);
+                       static_cast<unsigned long>(error), SCA_ShownName(path).c_str());
             CloseTargets();
             ::unlink(temp.c_str());
             return 0;
@@ -202,14 +202,15 @@ int SCA_DupExporterLine::DoExportPlain(SCA_DupReport* report, const char* path)
         char cause[SCA_NAME_SIZE] = "the file could not be written";
         if (m_writeError)
             SCA_GetErrorDescr(m_writeError, cause, sizeof(cause));
-        SCA_REPORT(SCA_LEVEL_ERROR, "%s::DoExportPlain: Cannot write report file - %s (%s)", m_writerName, path, cause);
+        SCA_REPORT(SCA_LEVEL_ERROR, "%s::DoExportPlain: Cannot write report file - %s (%s)", m_writerName,
+                   SCA_ShownName(path).c_str(), cause);
     }
     m_file.reset();
     m_fileBuffer.clear();
     m_fileBuffer.shrink_to_fit();
     if (ok && ::rename(temp.c_str(), path) != 0) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "%s::DoExportPlain: Cannot create report file - %s (%s)", m_writerName, path,
-                   std::strerror(errno));
+        SCA_REPORT(SCA_LEVEL_ERROR, "%s::DoExportPlain: Cannot create report file - %s (%s)", m_writerName,
+                   SCA_ShownName(path).c_str(), std::strerror(errno));
         ok = 0;
     }
     if (!ok)

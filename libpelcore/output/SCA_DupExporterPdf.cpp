@@ -107,7 +107,8 @@ int SCA_DupExporterPdf::DoExport(SCA_DupReport* report, const char* path)
     if (!ExportReportSummary(report, &document) || !ExportSetList(report, &document))
         return 0;
     if (!document.Save(path)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupExporterPdf::DoExport: Cannot save PDF document - %s", path);
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupExporterPdf::DoExport: Cannot save PDF document - %s",
+                   SCA_ShownName(path).c_str());
         return 0;
     }
     return 1;

@@ -811,7 +811,8 @@ int SCA_DupExporterSmr::DoExportPdf(SCA_DupReport* report, const char* path)
         return 1;
     });
     if (!document.Save(path)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupExporterSmr::DoExportPdf: Cannot save PDF document - %s", path);
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupExporterSmr::DoExportPdf: Cannot save PDF document - %s",
+                   SCA_ShownName(path).c_str());
         return 0;
     }
     return 1;

@@ -448,8 +448,8 @@ int SCA_DupSummaryFrame::OpenOutput(const char* path, int utf8Option)
         char cause[SCA_NAME_SIZE] = "";
         if (error)
             SCA_GetErrorDescr(error, cause, sizeof(cause));
-        SCA_REPORT(SCA_LEVEL_ERROR, "%s::Init: Cannot create report file - %s%s%s%s", m_writerName, path ? path : "",
-                   cause[0] ? " (" : "", cause, cause[0] ? ")" : "");
+        SCA_REPORT(SCA_LEVEL_ERROR, "%s::Init: Cannot create report file - %s%s%s%s", m_writerName,
+                   SCA_ShownName(path).c_str(), cause[0] ? " (" : "", cause, cause[0] ? ")" : "");
         return 0;
     }
     m_path = path;

@@ -328,11 +328,12 @@ int SCA_DupTaskManager::ManagePendingTasks()
         // said why.
         SCA_ULONG leftId = copy->GetLastTaskId();
         SCA_DupTask* left = leftId != SCA_NONE ? FindTask(leftId) : nullptr;
-        std::string why = std::string("cannot start command - ") + name;
+        // Names shown as every message shows them.
+        std::string why = "cannot start command - " + SCA_ShownName(name);
         SCA_ListItem<SCA_ProcessOp*>* first =
             left ? left->GetEngine()->GetProcessLog()->GetOperationList()->GetHead() : nullptr;
         if (first && first->element)
-            why = std::string(first->element->GetName()) + " - " + first->element->GetDescription();
+            why = SCA_ShownName(first->element->GetName()) + " - " + first->element->GetDescription();
         bt->SetErrorText(why.c_str());
         if (left)
             DoDeleteTask(leftId);

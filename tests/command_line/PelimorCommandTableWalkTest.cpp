@@ -251,7 +251,8 @@ TEST_F(PelimorCommandTableWalkTest, EveryCommandShowsEveryNameInItsOwnForm)
     WriteFile("work/x\\y/a.txt", std::string(1500, 'y'));
     WriteFile("work/x\\y/b.txt", std::string(1500, 'y'));
 
-    const std::string sweep = "Sweep\xe2\x80\xae"
+    const std::string sweep = "Sweep " + kE9 +
+                              "\xe2\x80\xae"
                               "evil";
     const std::string gone = "Gone\xe2\x80\xae"
                              "away";
@@ -288,7 +289,8 @@ TEST_F(PelimorCommandTableWalkTest, EveryCommandShowsEveryNameInItsOwnForm)
 
     // --- Local commands. -----------------------------------------------------
     Walk({"-search", "-dir", tree}, false);
-    Walk({"-search", Path("work/x\\y").string()}, false, {"x\\\\y"});
+    // The searched folder x\y is itself in the report's inputs.
+    Walk({"-search", Path("work/x\\y").string()}, false, {"/work/x\\\\y\n"});
     Walk({"-search", tree, "-exclude_dir", inputs.front() + "/twin"}, false);
     Walk({"-search", tree, "-exclude_dir", Path("gone-" + kE9 + kMarks).string()}, false,
          {"/gone-caf\\xe9" + kMarksShown + " - Excluded Directory Does Not Exist"});
@@ -319,12 +321,12 @@ TEST_F(PelimorCommandTableWalkTest, EveryCommandShowsEveryNameInItsOwnForm)
     // --- Server commands. ----------------------------------------------------
     Walk({"-server_about", "-user", "admin", "-password", "vetro"}, true);
     Walk({"-server_status"}, true);
-    Walk({"-server_show_commands"}, true, {"Sweep\\u202eevil", "cmd caf\\xe9", "cmd caf\\xe8"});
+    Walk({"-server_show_commands"}, true, {"Sweep caf\\xe9\\u202eevil", "cmd caf\\xe9", "cmd caf\\xe8"});
     Walk({"-server_add_command", "added " + kE9 + kMarks, inputs.front()}, true,
          {"added caf\\xe9" + kMarksShown + " - command added."});
     Walk({"-server_command_status", sweep}, true);
-    Walk({"-server_command_debug_status", sweep}, true, {"Sweep\\u202eevil"});
-    Walk({"-server_execute_command", sweep}, true, {"Command Name                   - Sweep\\u202eevil"});
+    Walk({"-server_command_debug_status", sweep}, true, {"Sweep caf\\xe9\\u202eevil"});
+    Walk({"-server_execute_command", sweep}, true, {"Command Name                   - Sweep caf\\xe9\\u202eevil"});
     Walk({"-server_execute_command", gone}, true, {"/missing/caf\\xe9.txt"});
     Walk({"-server_command_errors", gone}, true, {"/missing/caf\\xe9.txt"});
     // The server's reasons name the command as every message does: the two

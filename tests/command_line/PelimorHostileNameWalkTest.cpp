@@ -214,6 +214,16 @@ TEST_P(PelimorHostileNameWalkTest, EveryNameShowsInItsOwnForm)
         }
     }
     const std::vector<HostileName>& names = HostileNames();
+    // On the console, each name's own search names its input.
+    if (door.reader == NameReader::Console) {
+        ASSERT_GT(texts.size(), names.size());
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const std::string& shown = names[i].shown;
+            EXPECT_TRUE(Contains(texts[i], shown.substr(shown.size() > door.keep ? shown.size() - door.keep : 0)))
+                << names[i].label << "'s input is not shown as " << shown << ":\n"
+                << texts[i];
+        }
+    }
     for (std::size_t i = 0; i < names.size(); ++i) {
         const HostileName& n = names[i];
         // The sets grow with the name's place in the table.
