@@ -3,6 +3,7 @@
 #include "SCA_Pelimor.h"
 
 #include "SCA_ConfigObj.h"
+#include "SCA_Escape.h"
 #include "SCA_ExcludeDirs.h"
 #include "SCA_Report.h"
 #include "SPP_Product.h"
@@ -34,6 +35,26 @@ const std::vector<std::string> kValueOptions = {
     "server_add_command", "server_delete_user", "server_add_user", "server_command_errors",
     // Self-tests.
     "test", "server_test", "single_test", "start_test", "stop_test"};
+
+// Options whose value is a name pelimor shows in the one shown form (a
+// command, a user, a report's title and label): the name is read as typed
+// in that form, as the web reads its fields, so that a name shown as
+// "caf\xe9" typed back names the same one.
+const char* const kNameOptions[] = {"execute",
+                                    "command",
+                                    "server_add_command",
+                                    "server_start_command",
+                                    "server_stop_command",
+                                    "server_pause_command",
+                                    "server_resume_command",
+                                    "server_execute_command",
+                                    "server_delete_command",
+                                    "server_command_status",
+                                    "server_command_debug_status",
+                                    "server_command_errors",
+                                    "user_name",
+                                    "title",
+                                    "label"};
 
 // Number options and their width in bits.
 struct NumberOption {
@@ -159,6 +180,18 @@ int SCA_Pelimor::HasOption(const char* name)
 {
     SCA_Field* field = nullptr;
     return m_options.GetFieldByName(name, &field) ? 1 : 0;
+}
+
+void SCA_Pelimor::ReadTypedNames(const CommandRow* row)
+{
+    std::vector<const char*> names(std::begin(kNameOptions), std::end(kNameOptions));
+    // A local search's -host is the host name its reports show; a server
+    // command's is the address it connects to, taken as given.
+    if (row && (row->takes & kTakesSearch))
+        names.push_back("host");
+    for (const char* name : names)
+        if (HasOption(name))
+            m_options.SetField(name, SCA_ReadShownName(OptionText(name)).c_str());
 }
 
 int SCA_Pelimor::CheckOptionValues()
@@ -377,14 +410,14 @@ int SCA_Pelimor::Process(int argc, char** argv)
         ShowUsage();
         return 0;
     }
+    const CommandRow* named = kTable;
+    while (named->handler && !HasOption(named->name))
+        ++named;
+    ReadTypedNames(named->handler ? named : nullptr);
     if (!CheckOptionValues())
         return 0;
-    for (const CommandRow* row = kTable; row->handler; ++row)
-        if (HasOption(row->name)) {
-            if (!CheckTakenOptions(row, kTable))
-                return 0;
-            break;
-        }
+    if (named->handler && !CheckTakenOptions(named, kTable))
+        return 0;
     if (!CheckExcludedDirs())
         return 0;
     if (!LoadConfiguration())

@@ -80,6 +80,11 @@ private:
     // command takes (or another command's name); else the first one it does
     // not take is named and 0.
     int CheckTakenOptions(const CommandRow* row, const CommandRow* table);
+    // The values of the options that name a command, a user, a report's
+    // title, label or (for a local search, row taking kTakesSearch) host
+    // read as typed in the one shown form (SCA_ReadShownName): "caf\xe9"
+    // is that byte, "\\" one backslash, a name without escapes as typed.
+    void ReadTypedNames(const CommandRow* row);
     // Numbers within their width and texts within their buffer; a bad one is
     // reported and stops the run before any work.
     int CheckOptionValues();
