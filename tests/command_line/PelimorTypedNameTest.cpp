@@ -5,6 +5,7 @@
 // (its raw bytes, or a backslash that starts no escape) reads as typed.
 // Against a real server for the server's commands and users, and a real
 // local search for a report's texts.
+#include "HostileNames.h"
 #include "PelimorServerFixture.h"
 #include "SCA_DupCommand.h"
 #include "SCA_DupCommandList.h"
@@ -108,6 +109,23 @@ TEST_F(PelimorTypedNameTest, EveryServerCommandByNameReadsTheShownForm)
         }
     }
     EXPECT_TRUE(ShownCommandLines().empty());
+}
+
+// Each hostile name, typed back as pelimor prints it, addresses the server
+// command of its bytes.
+TEST_F(PelimorTypedNameTest, EachHostileNameTypedAsShownFindsItsCommand)
+{
+    REQUIRE_SERVER();
+    std::vector<std::string> names;
+    for (const pelmr_test::HostileName& n : pelmr_test::HostileNames())
+        names.push_back(n.bytes);
+    AddServerCommands(names);
+    StartServer();
+    for (const pelmr_test::HostileName& n : pelmr_test::HostileNames()) {
+        RunResult r = Server({"-server_command_status", n.shown});
+        EXPECT_EQ(r.code, 0) << n.label << ":\n" << r.out;
+        EXPECT_TRUE(Contains(r.out, n.shown + " - command is - ")) << n.label << ":\n" << r.out;
+    }
 }
 
 // A typed "\\" is one backslash, so the twin whose bytes are the other's
