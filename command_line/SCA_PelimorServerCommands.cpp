@@ -38,13 +38,15 @@ bool IsStoppable(SCA_ULONG status)
     return IsRunning(status) || status == SCA_STATUS_PENDING;
 }
 
-// Every field of a status object as "name value" in the format given.
+// Every field of a status object as "name value" in the format given. The
+// values are names (a command's, the server's host) or words and numbers,
+// which the shown form of a name leaves as they are: each shows as a name.
 void ShowFields(SCA_ConfigObj* obj, const char* format)
 {
     for (SCA_Field* f = obj->GetHead(); f; f = f->GetNext()) {
         const char* value = f->GetValue();
         std::printf(format, SCA_CmdTool::ConsoleText(f->GetName()).c_str(),
-                    SCA_CmdTool::ConsoleText(value ? value : "").c_str());
+                    SCA_CmdTool::ConsoleName(value ? value : "").c_str());
     }
 }
 
@@ -176,7 +178,7 @@ int SCA_Pelimor::ServerAddCommand()
                 std::printf("%s - Cannot resolve the input directory.\n", ConsoleName(input.c_str()).c_str());
                 return 0;
             }
-            input = SCA_NormalizePath(SCA_JoinPath(cwd, input), 1);
+            input = SCA_NormalizeLocalPath(SCA_JoinPath(cwd, input), 1);
         }
         if (input.size() >= SCA_PATH_SIZE) {
             std::printf("%s - Input directory is too long: at most %lu bytes.\n", ConsoleName(input.c_str()).c_str(),

@@ -244,7 +244,7 @@ int SCA_DupReportLoader::DoExportReports()
         std::snprintf(name, sizeof(name), "%s/pelimor_report_%.6lu.%s", m_directory, static_cast<unsigned long>(id),
                       ext);
         char target[SCA_PATH_SIZE];
-        if (!SCA_NormalizePath(name, target, sizeof(target), 1)) {
+        if (!SCA_NormalizeLocalPath(name, target, sizeof(target), 1)) {
             SCA_REPORT(FailureLevel(), "SCA_DupReportLoader::DoExportReports: invalid report file name - %s", name);
             return 0;
         }
@@ -418,7 +418,7 @@ int SCA_DupReportLoader::DoArchiveReports()
         char name[SCA_PATH_SIZE + 64];
         std::snprintf(name, sizeof(name), "%s/pelimor_report_%.6lu.bkr", m_directory, static_cast<unsigned long>(id));
         char target[SCA_PATH_SIZE];
-        if (!SCA_NormalizePath(name, target, sizeof(target), 1))
+        if (!SCA_NormalizeLocalPath(name, target, sizeof(target), 1))
             return stays(id, std::string("its archive file name is invalid - ") + SCA_ShownName(name));
         char serverName[SCA_PATH_SIZE];
         if (!m_server->GetReportFileName(id, serverName)) {

@@ -93,12 +93,16 @@ std::string SCA_DupCommand::CanonicalInput(const char* path)
 {
     if (!path || !*path)
         return {};
-    if (IsSharePath(path) || IsSeparator(path[0]))
+    // A share is written with either separator; on this machine's own file
+    // system a backslash is part of a name ("x\\y" is one directory).
+    if (IsSharePath(path))
         return SCA_NormalizePath(path, 1);
+    if (path[0] == '/')
+        return SCA_NormalizeLocalPath(path, 1);
     char cwd[SCA_PATH_SIZE];
     if (!::getcwd(cwd, sizeof(cwd)))
-        return SCA_NormalizePath(path, 1);
-    return SCA_NormalizePath(SCA_JoinPath(cwd, path), 1);
+        return SCA_NormalizeLocalPath(path, 1);
+    return SCA_NormalizeLocalPath(SCA_JoinPath(cwd, path), 1);
 }
 
 int SCA_DupCommand::ResetAll()
@@ -538,7 +542,7 @@ int SCA_DupCommand::CheckRules(std::string* reason)
     std::string why;
     if (!GetSearchRules()->CheckRules(&why)) {
         if (reason)
-            *reason = "search command '" + SCA_ShownText(GetName()) + "': " + why;
+            *reason = "search command '" + SCA_ShownName(GetName()) + "': " + why;
         return 0;
     }
     SCA_ULONG place = 0;
@@ -546,7 +550,7 @@ int SCA_DupCommand::CheckRules(std::string* reason)
         ++place;
         if (item.element && !item.element->GetSelectRules()->CheckRules(&why)) {
             if (reason)
-                *reason = "search command '" + SCA_ShownText(GetName()) + "', removal action " + std::to_string(place) +
+                *reason = "search command '" + SCA_ShownName(GetName()) + "', removal action " + std::to_string(place) +
                           ": " + why;
             return 0;
         }

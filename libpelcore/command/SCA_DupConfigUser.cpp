@@ -601,12 +601,12 @@ std::string MisshapenList(SCA_ConfigObj* obj)
             const bool entry =
                 f->IsConfigObj() && (!shape.entryName || std::strcmp(f->GetName(), shape.entryName) == 0);
             if (!entry && !(!f->IsConfigObj() && IsListField(shape, f->GetName())))
-                return std::string("the backup's ") + shape.list + " holds an entry \"" + SCA_ShownText(f->GetName()) +
+                return std::string("the backup's ") + shape.list + " holds an entry \"" + SCA_ShownName(f->GetName()) +
                        "\" that is not a " + shape.what;
             if (entry && !shape.entryName && !keys.insert(f->GetName()).second)
                 return std::string("the backup's ") + shape.list + " holds two " + shape.what + "s " +
                        (std::strcmp(shape.list, "CommandList") == 0 ? "named \"" : "of the id \"") +
-                       SCA_ShownText(f->GetName()) + "\"";
+                       SCA_ShownName(f->GetName()) + "\"";
         }
     }
     return {};
@@ -631,7 +631,7 @@ std::string MisnumberedJob(SCA_PeriodicJobs* jobs, SCA_ConfigObj* obj)
         const char* id = static_cast<SCA_ConfigObj*>(written)->GetFieldText("JobId");
         written = written->GetNext();
         if (item.element && item.element->GetJobId() != item.id)
-            return "periodic job " + std::to_string(place) + " has the id \"" + SCA_ShownText(id ? id : "") + "\"";
+            return "periodic job " + std::to_string(place) + " has the id \"" + SCA_ShownName(id ? id : "") + "\"";
     }
     return {};
 }
@@ -670,8 +670,8 @@ std::string CommandNamedTwice(SCA_DupCommandList* commands, SCA_ConfigObj* obj)
         const std::string name = item.element->GetName();
         auto [seen, added] = entryOf.emplace(name, entry->GetName());
         if (!added)
-            return "CommandList holds two search commands named \"" + SCA_ShownText(name) + "\" (entries \"" +
-                   SCA_ShownText(seen->second) + "\" and \"" + SCA_ShownText(entry->GetName()) + "\")";
+            return "CommandList holds two search commands named \"" + SCA_ShownName(name) + "\" (entries \"" +
+                   SCA_ShownName(seen->second) + "\" and \"" + SCA_ShownName(entry->GetName()) + "\")";
         entry = entry->GetNext();
     }
     return {};

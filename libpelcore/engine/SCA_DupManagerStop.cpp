@@ -533,7 +533,7 @@ void SCA_DupManager::RunReportOutputs()
         return;
     if (m_outputsAbandoned.load()) {
         SCA_REPORT(SCA_LEVEL_WARNING, "%s - the report mail was not sent: the server is stopping",
-                   SCA_ShownText(m_command.GetName()).c_str());
+                   SCA_ShownName(m_command.GetName()).c_str());
         return;
     }
     SendReport();
@@ -571,8 +571,8 @@ void SCA_DupManager::SaveCommandReport()
     m_reportSaveFailed = 1;
     std::string text = "Cannot save the report: " + reason;
     m_processLog.AddError(m_saveTarget.c_str(), text.c_str());
-    SCA_REPORT(SCA_LEVEL_ERROR, "%s - cannot save the report to %s: %s", SCA_ShownText(m_command.GetName()).c_str(),
-               SCA_ShownText(m_saveTarget).c_str(), SCA_ShownText(reason).c_str());
+    SCA_REPORT(SCA_LEVEL_ERROR, "%s - cannot save the report to %s: %s", SCA_ShownName(m_command.GetName()).c_str(),
+               SCA_ShownName(m_saveTarget).c_str(), SCA_ShownText(reason).c_str());
     if (m_processStatus.load() == SCA_STATUS_COMPLETED) {
         m_processStatus = SCA_STATUS_COMPLETED_ERRORS;
         SetStatusText("Operation Completed With Errors");

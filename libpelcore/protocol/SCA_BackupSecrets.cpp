@@ -80,7 +80,7 @@ std::string LabelOf(const std::vector<SCA_BackupSecrets::Step>& path, const char
         const NamedList* list = NamedListOf(path[i].child.c_str());
         if (!list || path[i + 1].nameField.empty())
             continue;
-        return std::string(list->secret) + " of " + list->entry + " " + SCA_ShownText(path[i + 1].name);
+        return std::string(list->secret) + " of " + list->entry + " " + SCA_ShownName(path[i + 1].name);
     }
     const char* label = SecretLabel(field);
     if (path.empty() && label)

@@ -73,7 +73,7 @@ int JobsCanBeScheduled(SCA_ConfigObj* incoming, SCA_ConfigObj* stored)
         if (!job.Deserialize(static_cast<SCA_ConfigObj*>(f)) || !job.IsEnabled() || job.CheckSchedule(&reason))
             continue;
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::SetUserConfig: periodic job %s cannot be scheduled: %s",
-                   SCA_ShownText(job.GetJobName()).c_str(), reason.c_str());
+                   SCA_ShownName(job.GetJobName()).c_str(), reason.c_str());
         return 0;
     }
     return 1;
@@ -102,7 +102,7 @@ SCA_PelimorAgent::~SCA_PelimorAgent()
     for (SCA_ULONG id : m_reportViews)
         m_viewTable->DeleteReportView(id);
     if (!m_userName.empty() && !m_hostName.empty())
-        LogInfo("%s@%s - Disconnected", SCA_ShownText(m_userName).c_str(), SCA_ShownText(m_hostName).c_str());
+        LogInfo("%s@%s - Disconnected", SCA_ShownName(m_userName).c_str(), SCA_ShownName(m_hostName).c_str());
 }
 
 void SCA_PelimorAgent::LogInfo(const char* format, ...)
@@ -193,7 +193,7 @@ int SCA_PelimorAgent::LoginEx2(SCA_ConfigObj* LoginData, SCA_ConfigObj** LoginRe
     // secret, and answered at once.
     const std::string peer = m_connection->GetPeerAddress();
     if (SCA_ULONG wait = m_loginThrottle->Admit(m_userName, peer)) {
-        ReportFailedLogin("login refused for " + SCA_ShownText(m_userName) + "@" + SCA_ShownText(m_hostName) +
+        ReportFailedLogin("login refused for " + SCA_ShownName(m_userName) + "@" + SCA_ShownName(m_hostName) +
                           " from " + SCA_ShownText(peer) + " (too soon after failed logins; next check in " +
                           std::to_string(wait) + " s)");
         return AnswerLogin(LoginGrant{}, LoginResults, wait);
@@ -202,7 +202,7 @@ int SCA_PelimorAgent::LoginEx2(SCA_ConfigObj* LoginData, SCA_ConfigObj** LoginRe
     if (m_loggedIn || m_credentialsRight)
         m_loginThrottle->Succeeded(m_userName, peer);
     else
-        ReportFailedLogin("login failed for " + SCA_ShownText(m_userName) + "@" + SCA_ShownText(m_hostName) + " from " +
+        ReportFailedLogin("login failed for " + SCA_ShownName(m_userName) + "@" + SCA_ShownName(m_hostName) + " from " +
                           SCA_ShownText(peer));
     return answered;
 }
@@ -277,8 +277,8 @@ int SCA_PelimorAgent::LoginByLoopbackPeer(LoginGrant* grant)
         grant->authenticated = 1;
         return 1;
     }
-    SCA_REPORT(SCA_LEVEL_ERROR, "User authentication failed (%s@%s: %s)", SCA_ShownText(m_userName).c_str(),
-               SCA_ShownText(m_hostName).c_str(), listed ? "not the account of the local peer" : "not a server user");
+    SCA_REPORT(SCA_LEVEL_ERROR, "User authentication failed (%s@%s: %s)", SCA_ShownName(m_userName).c_str(),
+               SCA_ShownName(m_hostName).c_str(), listed ? "not the account of the local peer" : "not a server user");
     SCA_REPORT(SCA_LEVEL_ERROR, "Please, login with a valid user name and password.");
     return 1;
 }
@@ -294,7 +294,7 @@ int SCA_PelimorAgent::LoginBySystemLogon(SCA_ConfigObj* data, LoginGrant* grant)
     SCA_ULONG error = 0;
     if (!TakeUserRights(m_userName.c_str(), &grant->permissions)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "User authentication failed (%s is not a server user)",
-                   SCA_ShownText(m_userName).c_str());
+                   SCA_ShownName(m_userName).c_str());
         SCA_REPORT(SCA_LEVEL_ERROR, "Please, login with a valid user name and password.");
     } else if (!SCA_LogonUser(m_userName.c_str(), password.c_str(), 0, &error)) {
         char text[SCA_NAME_SIZE] = {};
@@ -371,7 +371,7 @@ int SCA_PelimorAgent::TakeLoginPlace(const LoginGrant& grant)
     if (m_server->AdmitLogin(m_connection, m_userName.c_str(), privileged, &why))
         return 1;
     SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::LoginEx2: login of %s@%s from %s refused: %s",
-               SCA_ShownText(m_userName).c_str(), SCA_ShownText(m_hostName).c_str(),
+               SCA_ShownName(m_userName).c_str(), SCA_ShownName(m_hostName).c_str(),
                SCA_ShownText(m_connection->GetPeerAddress()).c_str(), why.c_str());
     return 0;
 }
@@ -410,7 +410,7 @@ int SCA_PelimorAgent::AnswerLogin(const LoginGrant& grant, SCA_ConfigObj** Login
         // whole report; everyone else is held to the smaller frame limit.
         m_connection->SetLargeRequests(granted.allRights || (granted.permissions & SCA_PERM_ADD_REPORTS) ? 1 : 0);
         m_connection->SetAuthenticated(1);
-        LogInfo("%s@%s - Connected", SCA_ShownText(m_userName).c_str(), SCA_ShownText(m_hostName).c_str());
+        LogInfo("%s@%s - Connected", SCA_ShownName(m_userName).c_str(), SCA_ShownName(m_hostName).c_str());
         m_loggedIn = 1;
     }
     return 1;

@@ -155,4 +155,22 @@ TEST_F(BackupSecretsTest, MissingNamesWhatTheServerHoldsNone)
     EXPECT_EQ(SCA_BackupSecrets::Missing(&served, listed), (std::vector<std::string>{"e-mail password"}));
 }
 
+// A user whose password a file holds is named as every message names a
+// user: a backslash doubled and a byte that is not UTF-8 escaped, so two
+// users never read alike.
+TEST_F(BackupSecretsTest, AUserIsNamedInTheOneShownForm)
+{
+    SCA_SppUser* user = nullptr;
+    for (const char* name : {"back\\slash", "caf\xe9", "caf\xe8"})
+        ASSERT_TRUE(m_user->GetUserList()->AddUser(name, "Pass-1", 1, &user)) << name;
+    SCA_ConfigObj copy("UserConfig");
+    ASSERT_TRUE(m_user->Serialize(&copy, SPP_SECRET_SEALED));
+    std::vector<std::string> labels;
+    for (const SCA_BackupSecrets::Held& h : SCA_BackupSecrets::HeldBy(&copy))
+        labels.push_back(h.label);
+    for (const char* label :
+         {"password of user back\\\\slash", "password of user caf\\xe9", "password of user caf\\xe8"})
+        EXPECT_NE(std::find(labels.begin(), labels.end(), label), labels.end()) << label;
+}
+
 } // namespace
