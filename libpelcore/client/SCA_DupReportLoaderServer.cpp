@@ -470,9 +470,17 @@ int SCA_DupReportLoader::DoArchiveReports()
             ::unlink(temp.c_str());
         }
         if (!m_server->DeleteReport(0, id)) {
-            // The copy stays: the report is in both places.
-            stays(id, refusedBy(it, ("archived as " + SCA_ShownName(target) + ", but the server keeps it").c_str()));
-            return unanswered ? 0 : 1;
+            const std::string copy = "archived as " + SCA_ShownName(target);
+            if (m_server->WasAnswered()) {
+                // The copy stays: the report is in both places.
+                stays(id, refusedBy(it, (copy + ", but the server keeps it").c_str()));
+                return 1;
+            }
+            // The server may have removed it before it stopped: its list
+            // says so once it answers again.
+            unanswered = it;
+            stays(id, copy + "; whether the server removed it is not known: the server stopped answering");
+            return 0;
         }
         ++archived;
         return 1;

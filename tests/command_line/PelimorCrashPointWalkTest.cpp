@@ -419,6 +419,23 @@ protected:
                     << door.out;
             }
         }
+        if (path == WritePath::ArchiveAll) {
+            // A report the restarted server no longer lists was never said
+            // to stay on it: a kill before the removal's answer is told as
+            // not known.
+            for (const auto& entry : before) {
+                if (now.count(entry.first))
+                    continue;
+                const std::string named = "cannot archive report - " + std::to_string(entry.first) + " (";
+                const std::size_t at = door.out.find(named);
+                if (at == std::string::npos)
+                    continue;
+                const std::string line = door.out.substr(at, door.out.find_first_of(";\n", at) - at);
+                EXPECT_EQ(line.find("but the server keeps it"), std::string::npos)
+                    << when << ": report " << entry.first << " is gone\n"
+                    << door.out;
+            }
+        }
         if (door.code != 0)
             return;
         switch (path) {
