@@ -200,6 +200,10 @@ private slots:
             if (!edit && value)
                 edit = value->findChild<QLineEdit*>();
             QVERIFY(edit);
+            // The focus a user sets is the active window's: on a busy
+            // machine the dialog may not be active yet when it shows.
+            w->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(w));
             edit->setFocus();
             Type(edit, typed);
             QWidget* target = edit;
@@ -209,6 +213,7 @@ private slots:
                         target = b;
                 QVERIFY(target != edit);
                 target->setFocus();
+                QTRY_VERIFY(target->hasFocus());
             }
             QTest::keyClick(target, Qt::Key_Return);
             openAfterKey = w->isVisible();
