@@ -190,9 +190,15 @@ void SCA_MultiViewMonitors::EditMonitor()
     SCA_PelimorInterface* client = session->GetInterface();
     if (!session->Call([&] { return client->GetSpaceMonitor(id, 0, &monitor); }))
         return;
+    // The monitor as the server gave it: one accepted unchanged is not sent.
+    SCA_ConfigObj fetched("SpaceMonitor");
+    monitor.Serialize(&fetched, 0);
     SCA_SpaceMonDlg dlg(this, bar->GetClientConfig());
     dlg.FillDialog(&monitor);
     if (dlg.exec() != QDialog::Accepted || !dlg.UpdateMonitor())
+        return;
+    SCA_ConfigObj edited("SpaceMonitor");
+    if (monitor.Serialize(&edited, 0) && edited.IsEqualTree(&fetched))
         return;
     session->Call([&] { return client->SetSpaceMonitor(id, &monitor); });
 }

@@ -303,9 +303,10 @@ int SCA_PelimorAgent::SetCommandObj(SCA_ULONG CommandId, SCA_ConfigObj* CommandO
             return 0;
         }
         updated.SetId(CommandId);
-        // A rule that cannot be used would empty the command's searches.
+        // A rule that cannot be used would empty the command's searches, a
+        // save name its run refuses would end every run with that error.
         std::string unusable;
-        if (!updated.CheckRules(&unusable)) {
+        if (!updated.CheckSettings(&unusable)) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::SetCommandObj: %s", unusable.c_str());
             return 0;
         }

@@ -2050,8 +2050,9 @@ TEST_F(WebCommandsTest, BrowserRestoreTheSaveWouldRefuseStopsNoSearch)
     ASSERT_TRUE(WaitForEnd(id));
 }
 
-// --- Names (tests/web/names_run.mjs): a command or job name of blanks only
-// and a job name holding a control character are refused; the name posted
+// --- Names (tests/web/names_run.mjs): a command or job name of blanks only,
+// a job name holding a control character and a command name holding a
+// character a file name may not hold (a colon) are refused; the name posted
 // from the job form of an existing job, where it is read-only, is not taken.
 TEST_F(WebCommandsTest, BrowserNamesOfBlanksOrControlsAreRefusedAndAJobKeepsItsName)
 {
