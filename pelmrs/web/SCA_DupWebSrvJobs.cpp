@@ -98,7 +98,7 @@ struct JobForm {
             return e.RefuseField("job_units");
         if (form->IsFieldExists("job_time")) {
             hasTime = 1;
-            form->GetField("job_time", &time);
+            time = sca_web::PostedField(form, "job_time");
             if (!IsTimeOfDay(time)) {
                 srv->AddErrorMessage(page, 200, 1, "Set time of the day (HH:MM) to execute the test.");
                 return 0;
@@ -129,7 +129,7 @@ struct JobForm {
     int ReadName(SCA_WebFormPage& e)
     {
         int present = 0;
-        if (!e.FormText("job_name", SCA_DUP_WEB_NAME_MAX, &name, &present))
+        if (!e.FormStoredText("job_name", SCA_DUP_WEB_NAME_MAX, &name, &present))
             return 0;
         // The name as every door checks a new job's name.
         if (const SPP_NAME_FAULT fault = SPP_CheckJobName(name.c_str())) {
@@ -200,7 +200,8 @@ int ShowJob(SCA_WebFormPage& e, SCA_PeriodicJob* job, int add)
     page->AddString(
         "<td style='padding-top: 10px'><input type='text' class='job_name' name='job_name' maxlength='" SCA_FMT_UL
         "' value='%s'%s></td></tr>",
-        SCA_DUP_WEB_NAME_MAX, job->GetJobName(), add ? "" : " readonly='readonly'");
+        sca_web::FieldMaxLength(SCA_DUP_WEB_NAME_MAX), sca_web::FieldText(job->GetJobName()).c_str(),
+        add ? "" : " readonly='readonly'");
     page->AddString("<tr><td>Execute Job Every:</td><td><input type='text' class='job_value' name='job_value' "
                     "maxlength='4' value='" SCA_FMT_UL "'>",
                     job->GetTimeValue());
@@ -212,7 +213,7 @@ int ShowJob(SCA_WebFormPage& e, SCA_PeriodicJob* job, int add)
     // Each label stays on the line of its field.
     page->AddString("<span class='job_at'><span id='job_time_label'> At: </span><input type='text' id='job_time' "
                     "name='job_time' class='job_time' maxlength=5 value='%s'></span>",
-                    job->GetTimeOfDay());
+                    sca_web::FieldText(job->GetTimeOfDay()).c_str());
     page->AddString("<span class='job_at'><span id='job_day_label'> On: </span><select id='job_day' name='job_day' "
                     "class='job_day'>");
     for (SCA_ULONG i = 0; i < 7; ++i)
