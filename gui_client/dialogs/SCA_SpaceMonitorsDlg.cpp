@@ -183,7 +183,7 @@ int SCA_SpaceMonitorsDlg::ShowMonitors(SCA_SpaceMonList* monitors)
         SCA_SpaceMon* mon = item.element;
         auto* row = new QTreeWidgetItem(m_list);
         SetReportStatus(row, mon->GetRepStatus());
-        row->setText(1, SCA_ToQString(mon->GetPath()));
+        row->setText(1, SCA_ToShownQString(mon->GetPath()));
         row->setText(2, SCA_ToQString(mon->GetStatusString()));
         if (mon->GetStatus() == SCA_STATUS_COMPLETED) {
             SetSizes(row, mon->GetTotalDiskSpace(), mon->GetFreeDiskSpace());

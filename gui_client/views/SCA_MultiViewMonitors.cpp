@@ -67,7 +67,7 @@ void SCA_MultiViewMonitors::FillList(SCA_ConfigObj* monitorsStatus)
             continue;
         auto* m = static_cast<SCA_ConfigObj*>(f);
         auto* row = new QTreeWidgetItem(m_list);
-        row->setText(1, SCA_ToQString(m->GetFieldText("Path")));
+        row->setText(1, SCA_ToShownQString(m->GetFieldText("Path")));
         UpdateRow(row, m, 1);
         row->setData(0, Qt::UserRole, static_cast<quint32>(SCA_StatusU32(m, "Id")));
     }

@@ -764,6 +764,16 @@ int SCA_DupConfigUser::CheckBackup(SPP_Config* config, SCA_ConfigObj* obj, SCA_U
         return refuse("the backup's web access port is 0: the web access port must be a number from 1 to 65535");
     default: break;
     }
+    // A monitor watches a full path or a share, as the monitor editor and
+    // the server's monitor operations take it: a relative one would be read
+    // from wherever the server runs.
+    SCA_ULONG place = 0;
+    for (auto& item : *trial.GetSpaceMonitors()) {
+        ++place;
+        if (item.element && !SCA_SpaceMon::IsWatchablePath(item.element->GetPath()))
+            return refuse("the backup's disk-space monitor " + std::to_string(place) +
+                          " watches a path that is not a full path - " + SCA_ShownText(item.element->GetPath()));
+    }
     // A command's rule that cannot be used would empty its searches, a save
     // name its run refuses would end each run with that error.
     for (auto& item : *trial.GetCommandList()) {

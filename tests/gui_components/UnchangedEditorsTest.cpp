@@ -4,7 +4,8 @@
 // and subject, inputs, excluded directories, rules (names and values) and
 // removal actions (places and their rules). Accepted unchanged, every
 // editor gives the command back as it was, byte for byte; with one field
-// changed, that field alone.
+// changed, that field alone. A picture of each editor, for two of the texts,
+// goes to the build tree's hostile_names directory.
 #include "DupDialogFixture.h"
 #include "HostileStoredTexts.h"
 
@@ -17,6 +18,7 @@
 #include "SCA_SearchRules.h"
 #include "SCA_StoredTextEdit.h"
 
+#include <QDir>
 #include <QTreeWidget>
 
 #include <functional>
@@ -125,35 +127,54 @@ private:
     // Options opened, every editor under them opened from its row or button
     // and accepted, the options accepted, then Save. edit, when given,
     // changes one field on the way. The answers of the windows, by class.
-    QStringList RunEditors(SCA_DupCommand* command, const std::function<void(SCA_DupCommandDlg*)>& edit = {})
+    QStringList RunEditors(SCA_DupCommand* command, const std::function<void(SCA_DupCommandDlg*)>& edit = {},
+                           const QString& shots = {})
     {
         QStringList messages;
+        // A picture of the window (or of a page of it), named by its class.
+        auto shoot = [shots](QWidget* w, const QString& page = {}) {
+            if (shots.isEmpty())
+                return;
+            QDir().mkpath(QStringLiteral(HOSTILE_NAMES_SHOTS));
+            const QString name =
+                QString("%1_%2%3.png").arg(w->metaObject()->className(), shots, page.isEmpty() ? "" : "_" + page);
+            QVERIFY(w->grab().save(QDir(QStringLiteral(HOSTILE_NAMES_SHOTS)).filePath(name), "PNG"));
+        };
+        auto ok = [shoot](QWidget* w) {
+            shoot(w);
+            ClickButton(w, "Ok");
+        };
         WindowAnswers answers({
             {"SCA_DupDlg",
-             [](QWidget* w) {
+             [shoot](QWidget* w) {
+                 shoot(w);
                  ClickButton(w, "Options");
                  ClickButton(w, "Save");
              }},
             {"SCA_DupCommandDlg",
-             [&edit](QWidget* w) {
+             [&edit, shoot](QWidget* w) {
                  auto* d = static_cast<SCA_DupCommandDlg*>(w);
                  auto* general = static_cast<SCA_DupCommandTabO*>(ShowPage(d, "General"));
+                 shoot(w, "General");
                  gui_test::Click(general->GetSendOptionsButton());
                  OpenEachRow(ShowPage(d, "Rules")->findChild<QTreeWidget*>());
+                 shoot(w, "Rules");
                  OpenEachRow(ShowPage(d, "Exclude")->findChild<QTreeWidget*>());
+                 shoot(w, "Exclude");
                  OpenEachRow(ShowPage(d, "Actions")->findChild<QTreeWidget*>());
+                 shoot(w, "Actions");
                  if (edit)
                      edit(d);
                  ClickButton(w, "Ok");
              }},
             {"SCA_DupActionDlg",
-             [](QWidget* w) {
+             [ok](QWidget* w) {
                  OpenEachRow(w->findChild<SCA_SearchRules*>()->findChild<QTreeWidget*>());
-                 ClickButton(w, "Ok");
+                 ok(w);
              }},
-            {"SCA_EmailOptionsDlg", [](QWidget* w) { ClickButton(w, "Ok"); }},
-            {"SCA_SearchRuleDlg", [](QWidget* w) { ClickButton(w, "Ok"); }},
-            {"SCA_InputDlg", [](QWidget* w) { ClickButton(w, "Ok"); }},
+            {"SCA_EmailOptionsDlg", ok},
+            {"SCA_SearchRuleDlg", ok},
+            {"SCA_InputDlg", ok},
             {"QMessageBox",
              [&messages](QWidget* w) {
                  auto* box = static_cast<QMessageBox*>(w);
@@ -193,7 +214,9 @@ private slots:
         SCA_DupCommand* command = MakeCommand(text.toStdString());
         QVERIFY(command);
         const auto before = gui_test::DupDialogFixture::Keys(command);
-        const QStringList faults = RunEditors(command);
+        const QString tag = QTest::currentDataTag();
+        const QStringList faults =
+            RunEditors(command, {}, tag == "Latin1E9" || tag == "RightToLeftMark" ? tag : QString());
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join("; ")));
         const auto after = gui_test::DupDialogFixture::Keys(command);
         const std::vector<std::string> changed = pelmr_test::DiffTrees(before.get(), after.get());

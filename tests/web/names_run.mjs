@@ -1,9 +1,10 @@
 // Drives the system's chromium (headless, 1366x768) through the forms that
 // name a command or a periodic job, with names a user cannot tell from
 // nothing, that hold a control character or, for a command, a character a
-// file name may not hold: each is refused with its message. The job form of an existing job shows its name read-only; a name
-// posted from it all the same (the field made writable, as a page's script
-// could) leaves the job its name.
+// file name may not hold: each is refused with its message. The job form of
+// an existing job shows its name read-only; a name posted from it all the
+// same (the field made writable, as a page's script could) leaves the job
+// its name.
 // Started by tests/pelmrs/web/PelmrsWebCommandsTest.cpp with the server's
 // address, a command (--cid) and a job (--jid) named --job.
 import { expect, finish, noteFailure, openBrowser, options } from './common.mjs';
