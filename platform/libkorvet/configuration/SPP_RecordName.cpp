@@ -21,6 +21,19 @@ SPP_NAME_FAULT SPP_CheckJobName(const char* name)
     return SPP_HasControlCharacter(text) ? SPP_NAME_CONTROL_CHARS : SPP_NAME_TAKEN;
 }
 
+const char* SPP_NameFaultText(SPP_NAME_FAULT fault)
+{
+    switch (fault) {
+    case SPP_NAME_TAKEN: return "";
+    case SPP_NAME_BLANK: return "the name is empty or shows nothing but blank";
+    case SPP_NAME_SPECIAL_CHARS:
+        return "the name holds a character a file name may not hold (\\ / . : * ? < > \" or a control character) "
+               "or is longer than 255 bytes";
+    case SPP_NAME_CONTROL_CHARS: return "the name holds a control character";
+    }
+    return "";
+}
+
 int SPP_IsBlankName(const std::string& name)
 {
     auto blank = [](char32_t c) {

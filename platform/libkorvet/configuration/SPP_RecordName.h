@@ -23,6 +23,9 @@ enum SPP_NAME_FAULT {
 SPP_NAME_FAULT SPP_CheckCommandName(const char* name);
 // A new periodic job's name.
 SPP_NAME_FAULT SPP_CheckJobName(const char* name);
+// Why a name of that fault is refused, for a log or a console; "" for
+// SPP_NAME_TAKEN.
+const char* SPP_NameFaultText(SPP_NAME_FAULT fault);
 
 // 1 when the name shows nothing but blank: empty, or only white space (the
 // Unicode White_Space characters: ASCII blanks and line ends, U+0085,
