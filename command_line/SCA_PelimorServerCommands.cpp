@@ -12,6 +12,7 @@
 #include "SCA_ProcessLog.h"
 #include "SCA_Sync.h"
 #include "SCA_Text.h"
+#include "SPP_RecordName.h"
 
 #include <cstdio>
 #include <cstring>
@@ -158,8 +159,13 @@ int SCA_Pelimor::ServerShowCommands()
 int SCA_Pelimor::ServerAddCommand()
 {
     const char* name = OptionText("server_add_command");
-    if (!*name) {
-        std::printf("\nCommand name is missing.\n");
+    // The name as every door checks a new command's name.
+    switch (SPP_CheckCommandName(name)) {
+    case SPP_NAME_TAKEN: break;
+    case SPP_NAME_BLANK: std::printf("\nCommand name is missing.\n"); return 0;
+    default:
+        std::printf("%s - the command name contains one or more special characters: '\\/.:*?<>\"'.\n",
+                    ConsoleName(name).c_str());
         return 0;
     }
     if (m_freeArgs.Count() == 0) {

@@ -1,6 +1,7 @@
 #include "SCA_DupServerDlg.h"
 
 #include "SCA_ClientSession.h"
+#include "SCA_DefaultKeyFilter.h"
 #include "SCA_Directory.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_Format.h"
@@ -115,6 +116,7 @@ SCA_DupServerDlg::SCA_DupServerDlg(QWidget* parent, SCA_ClientSession* session, 
     row->addStretch();
     QToolButton* close = AddRowButton(row, this, "Close", 60, nullptr);
     connect(close, &QToolButton::clicked, this, &QDialog::accept);
+    new SCA_DefaultKeyFilter(this, nullptr);
     layout->addLayout(row);
     close->setFocus();
 }

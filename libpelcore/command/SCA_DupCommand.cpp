@@ -11,6 +11,7 @@
 #include "SCA_Text.h"
 #include "SCA_TimeFormat.h"
 #include "SPP_ConfigUser.h"
+#include "SPP_ReportSaveName.h"
 
 #include <cstdio>
 #include <cstring>
@@ -535,6 +536,20 @@ int SCA_DupCommand::DeleteAction(SCA_ULONG actionId)
 int SCA_DupCommand::GetAction(SCA_ULONG actionId, SCA_DupAction** action)
 {
     return m_actions.GetItem(actionId, action);
+}
+
+int SCA_DupCommand::CheckSettings(std::string* reason)
+{
+    if (!CheckRules(reason))
+        return 0;
+    std::string why;
+    if (GetSaveReport() && !SPP_CheckCommandSaveName(GetSaveReportFormat(), GetSaveReportFile(), &why)) {
+        if (reason)
+            *reason = "search command '" + SCA_ShownText(GetName()) + "': its report cannot be saved to " +
+                      SCA_ShownText(GetSaveReportFile()) + ": " + why;
+        return 0;
+    }
+    return 1;
 }
 
 int SCA_DupCommand::CheckRules(std::string* reason)

@@ -591,11 +591,7 @@ int SCA_DupManager::SaveReport()
     // names, "auto.html.zip" one in a ZIP archive. A directory's name says
     // nothing of the reports made in it.
     const char* file = m_command.GetSaveReportFile();
-    SCA_ULONG format = m_command.GetSaveReportFormat();
-    struct stat st;
-    if (file && *file && !(stat(file, &st) == 0 && S_ISDIR(st.st_mode)))
-        if (const tagSPP_REPORT_FORMAT* named = SPP_FindReportFormatOfSaveName(SPP_DOOR_SAVE_DIALOG, file))
-            format = named->code;
+    const SCA_ULONG format = SPP_CommandSaveFormat(m_command.GetSaveReportFormat(), file);
     // The report file has no summary: it is always the whole report.
     const SCA_ULONG mode = format == SPP_REPORT_BKR ? SCA_REPORT_MODE_ALL_FILES : m_command.GetSaveReportMode();
     return SaveReport(format, mode, file);

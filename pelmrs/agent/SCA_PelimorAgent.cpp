@@ -627,10 +627,11 @@ int SCA_PelimorAgent::TakeUserConfig(SCA_ConfigObj* incoming, SCA_ULONG Flags, S
     // Checked here, not by the table: which rights this request needs
     // depends on which parts of the configuration it changes.
     SCA_UserConfigParts::KeepGuardedParts(incoming, &stored, rights, Flags, apply);
-    // A command's rule that cannot be used would empty its searches.
+    // A command's rule that cannot be used would empty its searches, a save
+    // name its run refuses would end each run with that error.
     std::string unusable;
     if ((Flags & SCA_DUP_CFG_COMMANDS) &&
-        !SCA_UserConfigParts::NewRulesAreUsable(incoming, &stored, m_userConfig, &unusable)) {
+        !SCA_UserConfigParts::NewCommandsAreUsable(incoming, &stored, m_userConfig, &unusable)) {
         SCA_REPORT(SCA_LEVEL_ERROR,
                    "SCA_PelimorAgent::SetUserConfig: Cannot change the commands: %s; nothing is changed.",
                    unusable.c_str());
@@ -672,24 +673,30 @@ int SCA_PelimorAgent::TakeUserConfig(SCA_ConfigObj* incoming, SCA_ULONG Flags, S
     const SCA_USHORT webBefore = m_userConfig->GetWebAccessPort();
     int done = m_userConfig->Deserialize(m_config, incoming, Flags);
     const int locksOut = done && wayIn && !SCA_PelimorService::HasAWayIn(m_userConfig);
-    // A change of the ports that gives both one port is refused, as the
-    // web's ports page refuses it, whichever parts the request replaces:
-    // the web interface could not start.
+    // A change of the ports is checked as every door checks it, whichever
+    // parts the request replaces: one port for both, the web interface could
+    // not start; a port set to 0, the server would listen wherever the
+    // system puts it.
     const SCA_USHORT control = m_userConfig->GetServerControlPort();
     const SCA_USHORT web = m_userConfig->GetWebAccessPort();
-    const int portsClash = done && (control != controlBefore || web != webBefore) && SPP_IsPortClash(control, web);
-    if (done && !locksOut && !portsClash && takesCommands)
+    const SPP_ServerPorts portsBefore{controlBefore, webBefore};
+    const SPP_PORTS_FAULT portsFault = done ? SPP_CheckServerPorts({control, web}, &portsBefore) : SPP_PORTS_TAKEN;
+    const int portsRefused = portsFault != SPP_PORTS_TAKEN;
+    if (done && !locksOut && !portsRefused && takesCommands)
         SCA_PelimorService::KeepLastTasks(m_userConfig->GetCommandList(), &previous);
     SCA_ConfigSaver* saver = m_service->GetSaver();
-    if (!done || locksOut || portsClash || !saver->SaveHeld()) {
+    if (!done || locksOut || portsRefused || !saver->SaveHeld()) {
         if (locksOut)
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::SetUserConfig: %s; nothing is changed.",
                        SCA_UserConfigParts::LockedOutReason());
-        else if (portsClash)
+        else if (portsFault == SPP_PORTS_CLASH)
             SCA_REPORT(SCA_LEVEL_ERROR,
                        "SCA_PelimorAgent::SetUserConfig: the server control port and the web access port would "
                        "both be %u; nothing is changed.",
                        unsigned(control));
+        else if (portsRefused)
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::SetUserConfig: %s Nothing is changed.",
+                       SPP_ServerPortsText(portsFault));
         else
             SCA_REPORT(SCA_LEVEL_ERROR, "%s",
                        done ? "Unable to save configuration." : "Cannot deserialize configuration object");
@@ -699,7 +706,7 @@ int SCA_PelimorAgent::TakeUserConfig(SCA_ConfigObj* incoming, SCA_ULONG Flags, S
             m_userConfig->GetCommandList()->SwapCommands(&previous);
         stored.Clear();
         saver->SaveHeld();
-        if (!locksOut && !portsClash)
+        if (!locksOut && !portsRefused)
             SCA_REPORT(SCA_LEVEL_ERROR, "%s", SCA_PelimorService::kTakenBack);
         return 0;
     }

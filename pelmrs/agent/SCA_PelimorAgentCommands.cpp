@@ -11,6 +11,7 @@
 #include "SCA_DupTask.h"
 #include "SCA_DupTaskManager.h"
 #include "SCA_Escape.h"
+#include "SCA_PelimorService.h"
 #include "SCA_Report.h"
 #include "SCA_Sync.h"
 
@@ -212,6 +213,8 @@ int SCA_PelimorAgent::GetCommandObj(SCA_ULONG CommandId, SCA_ConfigObj** Command
 
 int SCA_PelimorAgent::CopyCommand(SCA_ULONG CommandId, const char* NewName, SCA_ULONG* NewCommandId)
 {
+    if (SCA_PelimorService::CommandNameRefused(NewName))
+        return 0;
     SCA_ULONG newId = SCA_NONE;
     SCA_ConfigObj copied("Command");
     int ok = m_service->Change(
@@ -303,12 +306,17 @@ int SCA_PelimorAgent::SetCommandObj(SCA_ULONG CommandId, SCA_ConfigObj* CommandO
             return 0;
         }
         updated.SetId(CommandId);
-        // A rule that cannot be used would empty the command's searches.
+        // A rule that cannot be used would empty the command's searches, a
+        // save name its run refuses would end every run with that error.
         std::string unusable;
-        if (!updated.CheckRules(&unusable)) {
+        if (!updated.CheckSettings(&unusable)) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::SetCommandObj: %s", unusable.c_str());
             return 0;
         }
+        // A new name meets the rule of every door; the one it has stays.
+        if (std::strcmp(updated.GetName(), c->GetName()) != 0 &&
+            SCA_PelimorService::CommandNameRefused(updated.GetName()))
+            return 0;
         SCA_DupCommand* other = nullptr;
         if (m_commandList->GetCommand(updated.GetName(), &other) && other && other != c) {
             SCA_REPORT(SCA_LEVEL_ERROR, "Duplicate command name - %s", SCA_ShownName(updated.GetName()).c_str());

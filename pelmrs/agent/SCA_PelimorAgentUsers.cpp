@@ -128,6 +128,8 @@ int SCA_PelimorAgent::AddPeriodicJobObj(const char* JobName, SCA_ConfigObj* Peri
 {
     SCA_PeriodicJobs* jobs = m_userConfig->GetPeriodicJobs();
     return ChangeList(jobs, [&] {
+        if (SCA_PelimorService::JobNameRefused(JobName))
+            return 0;
         if (!ScheduleAccepted("SCA_PelimorAgent::AddPeriodicJobObj", nullptr, PeriodicJob, JobName))
             return 0;
         SCA_PeriodicJob* job = nullptr;
@@ -168,6 +170,11 @@ int SCA_PelimorAgent::SetPeriodicJobObj(SCA_ULONG JobId, SCA_ConfigObj* Periodic
             std::string oldName = job->GetJobName();
             int running = job->IsRunning();
             if (!ScheduleAccepted("SCA_PelimorAgent::SetPeriodicJobObj", job, PeriodicJob, oldName.c_str()))
+                return 0;
+            // A new name meets the rule of every door; the one it has stays.
+            if (SCA_PeriodicJob probe; probe.SetContent(job) && PeriodicJob && probe.Deserialize(PeriodicJob) &&
+                                       probe.GetJobName() && oldName != probe.GetJobName() &&
+                                       SCA_PelimorService::JobNameRefused(probe.GetJobName()))
                 return 0;
             if (!ReadInto(job, PeriodicJob)) {
                 sca_agent::ReportFailure("SCA_PelimorAgent::SetPeriodicJobObj: cannot deserialize periodic job", JobId);

@@ -27,6 +27,7 @@
 #include "SCA_WipeGuard.h"
 #include "SPP_CfgFields.h"
 #include "SPP_Config.h"
+#include "SPP_RecordName.h"
 #include "SPP_UserPermission.h"
 #include "tagSCA_DUP_TASK_CMD.h"
 
@@ -714,12 +715,30 @@ int SCA_PelimorService::Ask(SCA_ULONG agentId, SCA_ULONG code, SCA_ULONG argumen
     return wait(data->GetEvent(), timeoutMs) == SCA_WAIT_OK && data->GetResult() == 1;
 }
 
+int SCA_PelimorService::CommandNameRefused(const char* name)
+{
+    const SPP_NAME_FAULT fault = SPP_CheckCommandName(name);
+    if (fault == SPP_NAME_TAKEN)
+        return 0;
+    SCA_REPORT(SCA_LEVEL_ERROR, "Invalid command name - %s: %s", SCA_ShownName(name ? name : "").c_str(),
+               SPP_NameFaultText(fault));
+    return 1;
+}
+
+int SCA_PelimorService::JobNameRefused(const char* name)
+{
+    const SPP_NAME_FAULT fault = SPP_CheckJobName(name);
+    if (fault == SPP_NAME_TAKEN)
+        return 0;
+    SCA_REPORT(SCA_LEVEL_ERROR, "Invalid periodic job name - %s: %s", SCA_ShownName(name ? name : "").c_str(),
+               SPP_NameFaultText(fault));
+    return 1;
+}
+
 int SCA_PelimorService::AddCommand(const char* name, SCA_ULONG* newId)
 {
-    if (!name || !*name) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Invalid command name - %s", SCA_ShownName(name ? name : "").c_str());
+    if (CommandNameRefused(name))
         return 0;
-    }
     SCA_ULONG id = SCA_NONE;
     SCA_ConfigObj added("Command");
     int ok = Change(
@@ -753,6 +772,10 @@ int SCA_PelimorService::RenameCommand(SCA_ULONG commandId, const char* newName)
             SCA_DupCommand* c = nullptr;
             if (m_user->GetCommandList()->GetCommand(commandId, &c) && c)
                 oldName = c->GetName();
+            // The name it has is no change, whatever it holds; a new one
+            // meets the rule of every door.
+            if (c && (!newName || oldName != newName) && CommandNameRefused(newName))
+                return 0;
             if (m_user->GetCommandList()->RenameCommand(commandId, newName))
                 return 1;
             SCA_REPORT(SCA_LEVEL_ERROR, "Invalid command ID - " SCA_FMT_UL, commandId);

@@ -258,12 +258,17 @@ private slots:
         QCOMPARE(input.result(), 0);
     }
 
-    void NonUtf8TextShowsReplacementCharacters()
+    // A byte that is not UTF-8 shows as its escape, and comes back as it was.
+    void NonUtf8TextShowsItsByteEscaped()
     {
         SCA_InputDlg input(nullptr, "Input", 0, 0);
         input.FillDialog("bad\xff"
                          "name");
-        QCOMPARE(input.GetEdit()->text(), QString::fromUtf8("bad\xEF\xBF\xBDname"));
+        QCOMPARE(input.GetEdit()->text(), QString("bad\\xffname"));
+        char buffer[16] = {};
+        QVERIFY(input.GetInputValue(buffer, sizeof(buffer), 1));
+        QCOMPARE(QByteArray(buffer), QByteArray("bad\xff"
+                                                "name"));
     }
 
     void EmailOptionsOfferOnlySupportedFormatsAndKeepUnofferedFlags()
