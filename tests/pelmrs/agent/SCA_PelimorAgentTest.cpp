@@ -1013,7 +1013,7 @@ TEST_P(AgentNewNameTest, IsHeldToTheRuleOfEveryDoor)
     EXPECT_EQ(c.give(client.get(), held, heldJob, c.given.c_str()), c.taken ? 1 : 0);
     if (!c.taken) {
         EXPECT_EQ(Names(), before);
-        EXPECT_TRUE(catcher.HasText("name - " + SCA_ShownText(c.given) + ": the name "));
+        EXPECT_TRUE(catcher.HasText("name - " + SCA_ShownName(c.given) + ": the name "));
     }
 }
 
@@ -1098,6 +1098,36 @@ int SaveJobNamed(SCA_PelimorInterface* cl, SCA_ULONG, SCA_ULONG heldJob, const c
     return cl->SetPeriodicJob(heldJob, &job);
 }
 
+// The configuration's commands sent back with one more command, a part of
+// the configuration (not one that takes the place of the whole): a tool of
+// the user's own may add one so in place of AddCommand.
+int SendConfigWithCommand(SCA_PelimorInterface* cl, SCA_ULONG, SCA_ULONG, const char* name)
+{
+    SPP_Config config;
+    SCA_DupConfigUser user(&config, nullptr);
+    if (cl->GetUserConfig(&config, &user) != 1)
+        return -1;
+    SCA_ULONG id = SCA_NONE;
+    if (!user.GetCommandList()->AddCommand(name, &id))
+        return -1;
+    return cl->SetUserConfig(&user, SCA_DUP_CFG_COMMANDS);
+}
+
+// The same with one more periodic job.
+int SendConfigWithJob(SCA_PelimorInterface* cl, SCA_ULONG held, SCA_ULONG, const char* name)
+{
+    SPP_Config config;
+    SCA_DupConfigUser user(&config, nullptr);
+    if (cl->GetUserConfig(&config, &user) != 1)
+        return -1;
+    SCA_PeriodicJob* job = nullptr;
+    if (!user.GetPeriodicJobs()->AddJobA(name, &job) || !job)
+        return -1;
+    job->SetEnabled(0);
+    job->AddCommand(held);
+    return cl->SetUserConfig(&user, SCA_DUP_CFG_COMMANDS);
+}
+
 INSTANTIATE_TEST_SUITE_P(Doors, AgentNewNameTest,
                          testing::Values(NewNameCase{"AddCommandWithBackslash", "back\\slash", AddCommandNamed, false},
                                          NewNameCase{"AddCommandWithColon", "a:b", AddCommandNamed, false},
@@ -1113,7 +1143,13 @@ INSTANTIATE_TEST_SUITE_P(Doors, AgentNewNameTest,
                                          NewNameCase{"AddJobWithC1Control", "job\xc2\x85", AddJobNamed, false},
                                          NewNameCase{"AddJobWithColon", "job: nightly", AddJobNamed, true},
                                          NewNameCase{"SaveJobWithTab", "job\tx", SaveJobNamed, false},
-                                         NewNameCase{"SaveJobPlain", "weekly", SaveJobNamed, true}),
+                                         NewNameCase{"SaveJobPlain", "weekly", SaveJobNamed, true},
+                                         NewNameCase{"ConfigWithCommandWithColon", "a:b", SendConfigWithCommand, false},
+                                         NewNameCase{"ConfigWithCommandOfBlanks", "\xe2\x80\x8b", SendConfigWithCommand,
+                                                     false},
+                                         NewNameCase{"ConfigWithCommandPlain", "sent", SendConfigWithCommand, true},
+                                         NewNameCase{"ConfigWithJobWithNewline", "job\nline", SendConfigWithJob, false},
+                                         NewNameCase{"ConfigWithJobPlain", "job: sent", SendConfigWithJob, true}),
                          [](const testing::TestParamInfo<NewNameCase>& info) { return info.param.name; });
 
 } // namespace
