@@ -3,6 +3,7 @@
 #include "SCA_BatchCommand.h"
 #include "SCA_BatchHost.h"
 #include "SCA_ClientSession.h"
+#include "SCA_DefaultKeyFilter.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_Format.h"
 #include "SCA_NetEnumDlg.h"
@@ -156,6 +157,8 @@ SCA_DupNetDlg::SCA_DupNetDlg(QWidget* parent, SCA_ClientSession* session, SPP_Co
     connect(close, &QToolButton::clicked, this, &QDialog::accept);
     layout->addLayout(row);
     close->setFocus();
+    // A window of lists, no form: Return presses the focused tool button.
+    new SCA_DefaultKeyFilter(this, nullptr);
 }
 
 void SCA_DupNetDlg::FillDialog()

@@ -1,6 +1,7 @@
 #include "SCA_NetShareListDlg.h"
 
 #include "SCA_ConnectNetworkDriveDlg.h"
+#include "SCA_DefaultKeyFilter.h"
 #include "SCA_GuiText.h"
 #include "SCA_NetShareInfo.h"
 #include "SCA_NetShareList.h"
@@ -84,6 +85,9 @@ SCA_NetShareListDlg::SCA_NetShareListDlg(QWidget* parent, SPP_Config* config, SP
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     row->addWidget(buttons);
     layout->addLayout(row);
+    // Return presses the focused button, a tool button of the row too, or
+    // else Ok.
+    new SCA_DefaultKeyFilter(this, buttons->button(QDialogButtonBox::Ok));
 }
 
 int SCA_NetShareListDlg::FillDialog()

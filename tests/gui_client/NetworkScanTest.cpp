@@ -264,6 +264,35 @@ private slots:
         }
     }
 
+    // Return presses the button the keyboard focus is on, a tool button of
+    // the row too: the dialog opens with the focus on Close.
+    void returnPressesTheFocusedButton()
+    {
+        SCA_NetEnumManager empty;
+        SCA_DupNetDlg dlg(m_window.get(), m_window->GetSession(), m_window->GetServerConfig(),
+                          m_window->GetServerUserConfig(), &empty);
+        dlg.FillDialog();
+        bool leftOpen = false;
+        gui_test::WindowAnswers press({{"SCA_DupNetDlg", [&leftOpen](QWidget* w) {
+                                            QAbstractButton* close = nullptr;
+                                            for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
+                                                if (b->text() == "Close")
+                                                    close = b;
+                                            QVERIFY(close);
+                                            close->setFocus(Qt::OtherFocusReason);
+                                            QTest::keyClick(close, Qt::Key_Return);
+                                            // A dialog Return left open is closed: the test fails, never hangs.
+                                            if (w->isVisible()) {
+                                                leftOpen = true;
+                                                static_cast<QDialog*>(w)->reject();
+                                            }
+                                        }}});
+        const int ended = dlg.exec();
+        QCOMPARE(press.Unexpected(), QStringList());
+        QVERIFY(!leftOpen);
+        QCOMPARE(ended, int(QDialog::Accepted));
+    }
+
     void savedListsAreProposedInTheUsersDirectory()
     {
         SCA_NetEnumManager empty;

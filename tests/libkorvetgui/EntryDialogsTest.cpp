@@ -11,6 +11,9 @@
 #include "SCA_EntryDlg.h"
 #include "SCA_HashDlg.h"
 #include "SCA_InputDlg.h"
+#include "SCA_NetShareInfo.h"
+#include "SCA_NetShareList.h"
+#include "SCA_NetShareListDlg.h"
 #include "SCA_SaveReportBatchDlg.h"
 #include "SCA_SearchRule.h"
 #include "SCA_SearchRuleDlg.h"
@@ -142,6 +145,38 @@ private slots:
         char name[64] = {};
         QCOMPARE(entry.GetData(0, name, sizeof(name)), 1);
         QCOMPARE(QString::fromUtf8(name), typed);
+    }
+
+    // The network drives list: Return on its focused Delete deletes the
+    // selected drive and the list stays open, as a click would; it is not
+    // the Ok of the row.
+    void ReturnOnTheDrivesListsDeletePressesDelete()
+    {
+        SCA_NetShareList list;
+        SCA_NetShareInfo* share = nullptr;
+        QVERIFY(list.AddShare("//nas/docs", &share) && share);
+        SCA_NetShareListDlg dlg(nullptr, nullptr, nullptr, &list, nullptr, nullptr, nullptr);
+        QVERIFY(dlg.FillDialog());
+        bool openAfterKey = false;
+        gui_test::WindowAnswers press({{"SCA_NetShareListDlg", [&openAfterKey](QWidget* w) {
+                                            auto* d = static_cast<SCA_NetShareListDlg*>(w);
+                                            d->GetView()->setCurrentItem(d->GetView()->topLevelItem(0));
+                                            QAbstractButton* remove = nullptr;
+                                            for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
+                                                if (b->text() == "Delete")
+                                                    remove = b;
+                                            QVERIFY(remove);
+                                            remove->setFocus();
+                                            QTest::keyClick(remove, Qt::Key_Return);
+                                            openAfterKey = w->isVisible();
+                                            if (openAfterKey)
+                                                d->reject();
+                                        }}});
+        const int ended = dlg.exec();
+        QCOMPARE(press.Unexpected(), QStringList());
+        QVERIFY(openAfterKey);
+        QCOMPARE(ended, int(QDialog::Rejected));
+        QCOMPARE(list.Count(), SCA_ULONG(0));
     }
 
     // The dialogs whose buttons are the tool-button row (a move's directory,
