@@ -21,9 +21,7 @@
 #include "SCA_Owner.h"
 #include "SCA_PelimorLogin.h"
 #include "SCA_PelimorServer.h"
-#include "SCA_PelimorService.h"
 #include "SCA_PeriodicJob.h"
-#include "SCA_PeriodicJobs.h"
 #include "SCA_RepeatedReport.h"
 #include "SCA_Report.h"
 #include "SCA_SameSecret.h"
@@ -40,7 +38,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <new>
 #include <vector>
@@ -630,12 +627,6 @@ int SCA_PelimorAgent::TakeUserConfig(SCA_ConfigObj* incoming, SCA_ULONG Flags, S
     // Checked here, not by the table: which rights this request needs
     // depends on which parts of the configuration it changes.
     SCA_UserConfigParts::KeepGuardedParts(incoming, &stored, rights, Flags, apply);
-    // A part sent back names a new command or job by the rule every door
-    // holds a new name to; a name the server holds stays. A configuration
-    // that takes the place of the whole is a restore: its names are held
-    // from before, as the server's own restore takes them.
-    if (!replacesWhole && !NewNamesMeetTheRule(incoming))
-        return 0;
     // A command's rule that cannot be used would empty its searches, a save
     // name its run refuses would end each run with that error.
     std::string unusable;
@@ -721,30 +712,6 @@ int SCA_PelimorAgent::TakeUserConfig(SCA_ConfigObj* incoming, SCA_ULONG Flags, S
     }
     stored.Clear();
     return 1;
-}
-
-int SCA_PelimorAgent::NewNamesMeetTheRule(SCA_ConfigObj* incoming)
-{
-    auto each = [incoming](const char* list, const std::function<int(SCA_ConfigObj*)>& check) {
-        SCA_Field* entries = SCA_UserConfigParts::EntryOf(incoming, list);
-        if (!entries || !entries->IsConfigObj())
-            return 1;
-        for (SCA_Field* f = static_cast<SCA_ConfigObj*>(entries)->GetHead(); f; f = f->GetNext())
-            if (f->IsConfigObj() && !check(static_cast<SCA_ConfigObj*>(f)))
-                return 0;
-        return 1;
-    };
-    return each("CommandList",
-                [this](SCA_ConfigObj* obj) {
-                    SCA_DupCommand command(m_userConfig);
-                    return !command.Deserialize(obj) || m_commandList->IsCommandExists(command.GetName()) ||
-                           !SCA_PelimorService::CommandNameRefused(command.GetName());
-                }) &&
-           each("PeriodicJobs", [this](SCA_ConfigObj* obj) {
-               SCA_PeriodicJob job;
-               return !job.Deserialize(obj) || m_userConfig->GetPeriodicJobs()->IsJobExists(job.GetJobName()) ||
-                      !SCA_PelimorService::JobNameRefused(job.GetJobName());
-           });
 }
 
 int SCA_PelimorAgent::KeepsNoSecretElsewhere(SCA_ConfigObj* incoming, const std::vector<SCA_KeptSecrets::Lost>& lost,

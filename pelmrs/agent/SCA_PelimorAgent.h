@@ -110,9 +110,6 @@ public:
     // and the request does not replace the configuration whole (reported).
     // A secret the new place is not sent, or one of a whole replacement, is
     // left empty with a warning (when report is set).
-    // 0 when a command or periodic job of incoming that the server does
-    // not hold by its name is named against the rule of every door (told).
-    int NewNamesMeetTheRule(SCA_ConfigObj* incoming);
     int KeepsNoSecretElsewhere(SCA_ConfigObj* incoming, const std::vector<SCA_KeptSecrets::Lost>& lost,
                                int replacesWhole, bool report = true);
     // The parts of SetUserConfig under the configuration lock: incoming

@@ -1098,36 +1098,6 @@ int SaveJobNamed(SCA_PelimorInterface* cl, SCA_ULONG, SCA_ULONG heldJob, const c
     return cl->SetPeriodicJob(heldJob, &job);
 }
 
-// The configuration's commands sent back with one more command, a part of
-// the configuration (not one that takes the place of the whole): a tool of
-// the user's own may add one so in place of AddCommand.
-int SendConfigWithCommand(SCA_PelimorInterface* cl, SCA_ULONG, SCA_ULONG, const char* name)
-{
-    SPP_Config config;
-    SCA_DupConfigUser user(&config, nullptr);
-    if (cl->GetUserConfig(&config, &user) != 1)
-        return -1;
-    SCA_ULONG id = SCA_NONE;
-    if (!user.GetCommandList()->AddCommand(name, &id))
-        return -1;
-    return cl->SetUserConfig(&user, SCA_DUP_CFG_COMMANDS);
-}
-
-// The same with one more periodic job.
-int SendConfigWithJob(SCA_PelimorInterface* cl, SCA_ULONG held, SCA_ULONG, const char* name)
-{
-    SPP_Config config;
-    SCA_DupConfigUser user(&config, nullptr);
-    if (cl->GetUserConfig(&config, &user) != 1)
-        return -1;
-    SCA_PeriodicJob* job = nullptr;
-    if (!user.GetPeriodicJobs()->AddJobA(name, &job) || !job)
-        return -1;
-    job->SetEnabled(0);
-    job->AddCommand(held);
-    return cl->SetUserConfig(&user, SCA_DUP_CFG_COMMANDS);
-}
-
 INSTANTIATE_TEST_SUITE_P(Doors, AgentNewNameTest,
                          testing::Values(NewNameCase{"AddCommandWithBackslash", "back\\slash", AddCommandNamed, false},
                                          NewNameCase{"AddCommandWithColon", "a:b", AddCommandNamed, false},
@@ -1143,13 +1113,7 @@ INSTANTIATE_TEST_SUITE_P(Doors, AgentNewNameTest,
                                          NewNameCase{"AddJobWithC1Control", "job\xc2\x85", AddJobNamed, false},
                                          NewNameCase{"AddJobWithColon", "job: nightly", AddJobNamed, true},
                                          NewNameCase{"SaveJobWithTab", "job\tx", SaveJobNamed, false},
-                                         NewNameCase{"SaveJobPlain", "weekly", SaveJobNamed, true},
-                                         NewNameCase{"ConfigWithCommandWithColon", "a:b", SendConfigWithCommand, false},
-                                         NewNameCase{"ConfigWithCommandOfBlanks", "\xe2\x80\x8b", SendConfigWithCommand,
-                                                     false},
-                                         NewNameCase{"ConfigWithCommandPlain", "sent", SendConfigWithCommand, true},
-                                         NewNameCase{"ConfigWithJobWithNewline", "job\nline", SendConfigWithJob, false},
-                                         NewNameCase{"ConfigWithJobPlain", "job: sent", SendConfigWithJob, true}),
+                                         NewNameCase{"SaveJobPlain", "weekly", SaveJobNamed, true}),
                          [](const testing::TestParamInfo<NewNameCase>& info) { return info.param.name; });
 
 } // namespace
