@@ -144,8 +144,10 @@ int SCA_DupWebSrv::SearchDuplicates(tagSCA_HTTP_WEB_DATA* web)
     if (!saved)
         return 1;
     SCA_ULONG taskId = 0;
-    if (!m_service->StartCommand(id, 0, 0, 0, &taskId, SCA_DupWebWaiter(this))) {
-        AddErrorMessage(page, 200, 1, "Cannot Start Command: %s", name.c_str());
+    std::string refusal;
+    if (!m_service->StartCommand(id, 0, 0, 0, &taskId, SCA_DupWebWaiter(this), &refusal)) {
+        AddErrorMessage(page, 200, 1, "%s",
+                        SCA_WithReason("Cannot Start Command: " + sca_web::Shown(name), refusal).c_str());
         return 1;
     }
     page->RedirectTo("command?cid=" SCA_FMT_UL, id);

@@ -4,6 +4,7 @@
 #include "SCA_ClsClassGroup.h"
 #include "SCA_ClsModule.h"
 #include "SCA_ClsModuleList.h"
+#include "SCA_Escape.h"
 #include "SCA_SearchRuleAttr.h"
 #include "SCA_SearchRuleCategory.h"
 #include "SCA_SearchRuleFactory.h"
@@ -378,7 +379,7 @@ int SCA_HttpRules::ShowRuleList(SCA_HttpPage* page, SCA_SearchRuleList* list, co
         const char* rowClass = count == 1 ? "bkr" : pos == 0 ? "fr" : pos + 1 == count ? "lr" : "nr";
         page->AddString("<tr class='%s'><td style='text-align: center;'><img align=top src='resources/%s'></td>"
                         "<td>%s</td><td>",
-                        rowClass, GetRuleIcon(rule->GetRuleType()), description);
+                        rowClass, GetRuleIcon(rule->GetRuleType()), SCA_ShownName(description).c_str());
         page->AddString("<a class='nf' href='%s?%s&pid=%s&rid=%s'><img title='Edit Rule' align=top "
                         "src='resources/options_16px.png'></a>",
                         pages.editPage, pages.query.c_str(), SCA_UrlEncode(listId).c_str(), SCA_UrlEncode(id).c_str());

@@ -45,6 +45,7 @@
 #include <regex>
 #include <set>
 #include <thread>
+#include <tuple>
 
 namespace pelmr_test {
 namespace {
@@ -2182,6 +2183,71 @@ TEST_F(WebCommandsTest, ScriptInNamesPathsAndRuleValuesIsShownAsText)
         EXPECT_EQ(body.find("<script>alert"), std::string::npos) << page;
         EXPECT_NE(body.find("&lt;script&gt;"), std::string::npos) << page;
     }
+}
+
+// --- Starts the server refuses, and rules opened twice (in the browser).
+
+// tests/web/start_refused_run.mjs: the start link and Start All of a command
+// whose input is gone answer why, the directory named as every page names
+// a file (its byte that is not UTF-8 as "\xe9"); the command before it in
+// Start All has started.
+TEST_F(WebCommandsTest, BrowserStartOfACommandWhoseInputIsGoneSaysWhy)
+{
+    fs::path web = PELMR_WEB_TESTS_DIR;
+    if (!fs::exists(web / "node_modules" / "playwright-core"))
+        FAIL() << "run 'npm ci' in " << web << " (setup.sh does)";
+    const std::string fine = MixedTree("fine");
+    const std::string gone = Path("gone").string() + "/caf\xe9";
+    SCA_ULONG fineId = SCA_NONE, goneId = SCA_NONE;
+    EditUser([&](SCA_DupConfigUser& user) {
+        for (const auto& [name, input, id] :
+             {std::tuple{"Fine", fine, &fineId}, std::tuple{"Gone Input", gone, &goneId}}) {
+            SCA_DupCommand command(&user);
+            command.SetName(name);
+            ASSERT_TRUE(command.AddInputDir(input.c_str()));
+            ASSERT_TRUE(user.GetCommandList()->AddCommand(&command, id));
+        }
+    });
+    Start();
+    const std::string told =
+        "Cannot Start Command - Gone Input (Directory does not exist - " + Path("gone").string() + "/caf\\xe9)";
+    const char* shots = std::getenv("PELMR_WEB_SHOTS");
+    std::string shotDir = shots ? shots : Path("shots").string();
+    fs::create_directories(shotDir);
+    std::string out;
+    int code = RunTool({"node", (web / "start_refused_run.mjs").string(), "--url",
+                        "https://127.0.0.1:" + std::to_string(m_webPort) + "/", "--user", SPP_BUILTIN_USER_NAME,
+                        "--password", SPP_BUILTIN_PASSWORD, "--gone", std::to_string(goneId), "--fine",
+                        std::to_string(fineId), "--told", told, "--shots", shotDir},
+                       &out);
+    EXPECT_EQ(code, 0) << out << "\n" << m_server->Output();
+    EXPECT_NE(out.find("start refused run passed"), std::string::npos) << out;
+    EXPECT_TRUE(WaitForEnd(fineId));
+    EXPECT_EQ(Match(Get("command_status?" + Cid(fineId)).body, "tstatus='([0-9]+)'"), "1");
+}
+
+// tests/web/rules_reopened_run.mjs: a rule typed on one page while another
+// page opens the same command's rules is not saved, and its page says why
+// rather than naming an invalid rule; the other page's rule is saved alone.
+TEST_F(WebCommandsTest, BrowserRuleTypedWhileAnotherPageOpensTheRulesSaysWhyItIsNotSaved)
+{
+    fs::path web = PELMR_WEB_TESTS_DIR;
+    if (!fs::exists(web / "node_modules" / "playwright-core"))
+        FAIL() << "run 'npm ci' in " << web << " (setup.sh does)";
+    Start();
+    SCA_ULONG id = AddCommand("Two Pages");
+    const char* shots = std::getenv("PELMR_WEB_SHOTS");
+    std::string shotDir = shots ? shots : Path("shots").string();
+    fs::create_directories(shotDir);
+    std::string out;
+    int code = RunTool({"node", (web / "rules_reopened_run.mjs").string(), "--url",
+                        "https://127.0.0.1:" + std::to_string(m_webPort) + "/", "--user", SPP_BUILTIN_USER_NAME,
+                        "--password", SPP_BUILTIN_PASSWORD, "--cid", std::to_string(id), "--first", "first.txt",
+                        "--second", "second.txt", "--shots", shotDir},
+                       &out);
+    EXPECT_EQ(code, 0) << out << "\n" << m_server->Output();
+    EXPECT_NE(out.find("rules reopened run passed"), std::string::npos) << out;
+    EXPECT_EQ(SavedRules("Two Pages", false), "File Name Equals 'second.txt'");
 }
 
 // --- Many browsers at once.
