@@ -72,7 +72,7 @@ int JobsCanBeScheduled(SCA_ConfigObj* incoming, SCA_ConfigObj* stored)
         if (!job.Deserialize(static_cast<SCA_ConfigObj*>(f)) || !job.IsEnabled() || job.CheckSchedule(&reason))
             continue;
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::SetUserConfig: periodic job %s cannot be scheduled: %s",
-                   SCA_ShownText(job.GetJobName()).c_str(), reason.c_str());
+                   SCA_ShownName(job.GetJobName()).c_str(), reason.c_str());
         return 0;
     }
     return 1;

@@ -79,7 +79,7 @@ int ScheduleAccepted(const char* where, SCA_PeriodicJob* base, SCA_ConfigObj* gi
     std::string reason;
     if (!probe.IsEnabled() || probe.CheckSchedule(&reason))
         return 1;
-    SCA_REPORT(SCA_LEVEL_ERROR, "%s: periodic job %s cannot be scheduled: %s", where, SCA_ShownText(name).c_str(),
+    SCA_REPORT(SCA_LEVEL_ERROR, "%s: periodic job %s cannot be scheduled: %s", where, SCA_ShownName(name).c_str(),
                reason.c_str());
     return 0;
 }
@@ -295,7 +295,7 @@ int SCA_PelimorAgent::StartBatchCommand(const char* CommandName, SCA_ConfigObj**
             m_agentId, SCA_DUP_CMD_START_BATCH, id, SCA_DUP_TASK_WAIT_LONG,
             [](SCA_DupTaskData* d) { d->SetTaskList(std::make_unique<SCA_ConfigObj>("TaskList")); }, &data)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::StartBatchCommand: Cannot start batch command - %s",
-                   SCA_ShownText(CommandName ? CommandName : "").c_str());
+                   SCA_ShownName(CommandName ? CommandName : "").c_str());
         return 0;
     }
     *TaskListObj = data->DetachTaskList();
@@ -313,7 +313,7 @@ int SCA_PelimorAgent::StopBatchCommand(const char* CommandName)
         return 0;
     if (!m_service->Ask(m_agentId, SCA_DUP_CMD_STOP_BATCH, id, SCA_DUP_TASK_WAIT_LONG)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::StopBatchCommand: Cannot stop batch command - %s",
-                   SCA_ShownText(CommandName ? CommandName : "").c_str());
+                   SCA_ShownName(CommandName ? CommandName : "").c_str());
         return 0;
     }
     return 1;
@@ -485,7 +485,7 @@ int WatchesAFullPath(const char* op, SCA_SpaceMon* stored, SCA_ConfigObj* reques
     if (SCA_SpaceMon::IsWatchablePath(trial.GetPath()))
         return 1;
     SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::%s: the path to watch is not a full path - %s", op,
-               SCA_ShownText(trial.GetPath()).c_str());
+               SCA_ShownName(trial.GetPath()).c_str());
     return 0;
 }
 

@@ -551,7 +551,7 @@ int SCA_DupTaskManager::DoStartScanTask(SCA_ULONG commandId, SCA_ULONG startMode
         if (!StartTask(task))
             return 0;
     }
-    SCA_REPORT(SCA_LEVEL_INFO, "%s - start command", SCA_ShownText(command->GetName()).c_str());
+    SCA_REPORT(SCA_LEVEL_INFO, "%s - start command", SCA_ShownName(command->GetName()).c_str());
     *taskId = newId;
     return 1;
 }
@@ -834,9 +834,9 @@ std::string SCA_DupTaskManager::CancelAfterSave(SCA_DupTask* named, SCA_DupTask*
     // follow the save (the removal of an Execute Actions command) is what
     // the stop can still spare, and it does.
     task->CancelFollowUp();
-    std::string text = std::string(named ? named->GetName() : task->GetName()) +
+    std::string text = SCA_ShownName(named ? named->GetName() : task->GetName()) +
                        " - the report is being saved; the actions after it will not run";
-    SCA_REPORT(SCA_LEVEL_INFO, "%s", SCA_ShownText(text).c_str());
+    SCA_REPORT(SCA_LEVEL_INFO, "%s", text.c_str());
     return text;
 }
 

@@ -104,7 +104,7 @@ struct RuleTree {
     }
 
     // The pages of the tree carry the generation of its copy from here on.
-    void SetGeneration(SCA_ULONG generation) { pages.query += "&gen=" + std::to_string(generation); }
+    void SetGeneration(SCA_ULONG generation) { pages.gen = generation; }
     // The top list of the tree, opened anew.
     std::string TopList() const
     {
@@ -336,8 +336,9 @@ SCA_SearchRule* FormRule(SCA_DupWebSrv* srv, const RuleTree& tree, const std::st
 // another generation than the copy's. Its rules were opened again on another
 // page, which started over from the saved rules, so what it holds unsaved
 // (a rule being typed) is gone: the page says so, with the way to the rules
-// opened anew, and 1. Otherwise the tree's pages carry the copy's
-// generation, and 0. A page without "gen" goes on with the copy there is.
+// opened anew, and 1. Otherwise 0, and the tree's pages carry the
+// generation on. A page without "gen" (an address written by hand) goes on
+// with the copy there is, and so do its pages.
 int IsOverwrittenCopy(SCA_WebFormPage& e, RuleTree& tree)
 {
     SCA_ULONG current = e.srv->GetCopyGeneration(tree.cid, tree.FormAid());
@@ -348,7 +349,8 @@ int IsOverwrittenCopy(SCA_WebFormPage& e, RuleTree& tree)
                           "gone; open the rules again to make the change.");
         return 1;
     }
-    tree.SetGeneration(current);
+    if (e.HasUrl("gen"))
+        tree.SetGeneration(current);
     return 0;
 }
 
@@ -527,12 +529,13 @@ int ShowRuleList(SCA_WebFormPage& e, const RuleTree& tree, SCA_SearchRuleList* l
     } else {
         srv->AddInfoMessage(page, 20, 0, "No file matching rules configured.");
     }
-    page->AddString("<form method='POST' action='%s?%s&rid=%s'>", tree.pages.listPage, tree.pages.query.c_str(),
-                    SCA_UrlEncode(listId).c_str());
+    page->AddString("<form method='POST' action='%s?%s&rid=%s%s'>", tree.pages.listPage, tree.pages.query.c_str(),
+                    SCA_UrlEncode(listId).c_str(), tree.pages.GenPart().c_str());
     e.TokenField();
     page->AddString("<div class='toolbar'>");
-    page->AddString("<input type='button' value='Add Rule' data-location='%s?%s&pid=%s&token=%s'>", tree.pages.addPage,
-                    tree.pages.query.c_str(), SCA_UrlEncode(listId).c_str(), token.c_str());
+    page->AddString("<input type='button' value='Add Rule' data-location='%s?%s&pid=%s&token=%s%s'>",
+                    tree.pages.addPage, tree.pages.query.c_str(), SCA_UrlEncode(listId).c_str(), token.c_str(),
+                    tree.pages.GenPart().c_str());
     page->AddString("<select class='rules_logic' name='rules_logic'>");
     page->AddString("<option value='" SCA_FMT_UL "'%s>Match All Rules (AND)</option>", 1u,
                     list->GetRuleLogic() == 1 ? " selected" : "");
@@ -608,9 +611,9 @@ int ShowRuleForm(SCA_WebFormPage& e, const RuleTree& tree, int add, const std::s
         return 0;
     SCA_SearchRuleFactory factory(srv->GetUserConfig(), 1);
     SCA_HttpRules rules(srv->GetConfig(), srv->GetUserConfig(), srv->GetParams(), srv, 0);
-    page->AddString("<form name='rule_form' id='rule_form' method='POST' action='%s?%s&pid=%s&rid=%s'>",
+    page->AddString("<form name='rule_form' id='rule_form' method='POST' action='%s?%s&pid=%s&rid=%s%s'>",
                     add ? tree.pages.addPage : tree.pages.editPage, tree.pages.query.c_str(),
-                    SCA_UrlEncode(pid).c_str(), SCA_UrlEncode(rid).c_str());
+                    SCA_UrlEncode(pid).c_str(), SCA_UrlEncode(rid).c_str(), tree.pages.GenPart().c_str());
     e.TokenField();
     page->AddString("<input type=hidden id='submit_mode' name='submit_mode' value='SAVE'>");
     page->AddString("<table id='rule' border=0 padding=0 cellpadding=0 cellspacing=0 class='rule'>");
@@ -620,11 +623,12 @@ int ShowRuleForm(SCA_WebFormPage& e, const RuleTree& tree, int add, const std::s
     // To the rule's list, not one step back: each change of the type is a
     // step of the history. A new rule goes on the way: it was never saved.
     if (add)
-        page->AddString("<input type='button' value='Cancel' data-location='%s?%s&rid=%s&token=%s'>",
-                        tree.pages.deletePage, tree.pages.query.c_str(), SCA_UrlEncode(rid).c_str(), token.c_str());
+        page->AddString("<input type='button' value='Cancel' data-location='%s?%s&rid=%s&token=%s%s'>",
+                        tree.pages.deletePage, tree.pages.query.c_str(), SCA_UrlEncode(rid).c_str(), token.c_str(),
+                        tree.pages.GenPart().c_str());
     else
-        page->AddString("<input type='button' value='Cancel' data-location='%s?%s&rid=%s'>", tree.pages.listPage,
-                        tree.pages.query.c_str(), SCA_UrlEncode(FullId(parent)).c_str());
+        page->AddString("<input type='button' value='Cancel' data-location='%s?%s&rid=%s%s'>", tree.pages.listPage,
+                        tree.pages.query.c_str(), SCA_UrlEncode(FullId(parent)).c_str(), tree.pages.GenPart().c_str());
     page->AddString("</form>");
     e.Footer();
     return 1;

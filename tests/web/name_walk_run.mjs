@@ -11,17 +11,16 @@
 // (each option of a select that posts on change), with the form's boxes
 // ticked. It leaves alone what would end the walk or take away what it
 // walks over: the logout, and the posts and token links of the pages that
-// delete, stop, restart, restore, clear, carry out removals or search every
-// disk. A form that holds a text field showing a value is not posted either:
-// posting it would write the shown value back, which is the forms' own
-// tests' matter.
+// delete, stop, restart, restore, clear or search every disk; it carries
+// out removals last. A form that holds a text field showing a value is not
+// posted either: posting it would write the shown value back, which is the
+// forms' own tests' matter.
 //
 // Started by tests/pelmrs/web/PelmrsWebNameWalkTest.cpp with the server's
 // address and a JSON file of the names' labels and shown forms (--names),
 // each of which some page must show. Prints every door it went through and
 // every finding, grouped by page.
-import { appendFileSync, readFileSync } from 'node:fs';
-import process from 'node:process';
+import { readFileSync } from 'node:fs';
 import { finish, logIn, noteFailure, openBrowser, options } from './common.mjs';
 
 const opt = options(['url', 'user', 'password', 'names', 'shots']);
@@ -31,13 +30,17 @@ const step = (text) => console.log(`-- ${text}`);
 
 // Pages the walk never posts to, nor opens through a link with a token
 // (the ad-hoc search would search every disk).
-const kActing =
-    /^(logout|restart_server|restore_configuration|execute_removal_actions|duplicates|stop_.*|delete_.*|clear_.*)$/;
+const kActing = /^(logout|restart_server|restore_configuration|duplicates|stop_.*|delete_.*|clear_.*)$/;
+// Posts the walk makes last, once every other page was walked: a removal
+// changes the files the reports name.
+const kLast = /^execute_removal_actions$/;
 // Files, not pages.
 const kFiles = /^(resources|reports|favicon\.ico)$/;
 
 const { browser, page, problems, visited, shot } =
     await openBrowser(opt.shots, { viewport: { width: 1366, height: 768 } });
+// Hundreds of pages on a loaded machine: a slow one is waited for.
+page.setDefaultTimeout(120000);
 
 // What a person could read as another name, or as no name at all.
 //   - U+FFFD: a byte the page could not show;
@@ -57,7 +60,8 @@ const codeOf = (c) => `U+${c.codePointAt(0).toString(16).toUpperCase().padStart(
 const near = (text, index) => JSON.stringify(text.slice(Math.max(0, index - 24), index + 16));
 
 // What is wrong with one text, or ''. A backslash of a shown name starts
-// one of its escapes; any other is an escape a shortening cut.
+// one of its escapes; any other is a name's raw backslash or an escape that
+// a shortening cut.
 function fault(text) {
     let m = kRaw.exec(text);
     if (m)
@@ -72,7 +76,7 @@ function fault(text) {
                        : /^u[0-9a-f]{4}/.test(rest) ? 6
                        : /^U[0-9a-f]{8}/.test(rest) ? 10 : 0;
         if (!length)
-            return `a cut escape near ${near(text, i)}`;
+            return `a backslash that starts no escape (raw, or an escape cut) near ${near(text, i)}`;
         i += length;
     }
     return '';
@@ -104,7 +108,6 @@ const note = (door, text) => {
     const key = text.replace(/ near .*/, '');
     if (!seen.has(key))
         seen.set(key, text);
-    if (process.env.WALK_DEBUG) appendFileSync(process.env.WALK_DEBUG, `FINDING ${door}: ${text}\n`);
 };
 const doorOf = (url) => new URL(url).pathname.replace(/^\//, '') || '(root)';
 
@@ -126,7 +129,7 @@ async function readFeed(door, mark) {
         return;
     feedsRead.add(door);
     if (feeds.length <= mark)
-        await page.waitForResponse(isFeed, { timeout: 60000 });
+        await page.waitForResponse(isFeed);
     const feed = feeds[mark];
     const text = (await feed.body).replace(/&#(9|10|13);/g, (all, n) => String.fromCharCode(Number(n)))
         .replace(/>\s*</g, '><');
@@ -207,10 +210,12 @@ const offers = () => page.evaluate(() => {
 });
 
 const queue = [];
+const lastQueue = [];
 const seenPages = new Set();
 const seenControls = new Set();
 const shotDoors = new Set();
 const shownNames = new Set();
+let walked = 0;
 
 // How the walk comes back to a page: its address, or, for the page a post
 // answered (kept for a while under "message?id="), the post made again from
@@ -224,7 +229,7 @@ async function read(label, mark, how) {
     // A kept answer is named by the post that made it.
     const door = doorOf(url) === 'message' && how.control ? `${how.from} ${how.control.label}` : doorOf(url);
     visited.push(`${label} -> ${url.replace(/token=[0-9a-f]+/, 'token=...')}`);
-    if (process.env.WALK_DEBUG) appendFileSync(process.env.WALK_DEBUG, `${Date.now()} ${queue.length} ${visited[visited.length - 1]}\n`);
+    ++walked;
     for (const { where, text } of await pageTexts()) {
         const problem = fault(text);
         if (problem)
@@ -256,7 +261,7 @@ async function read(label, mark, how) {
         const key = `${new URL(c.action).pathname} ${name} ${c.field} ${c.label} ${c.option ?? ''}`;
         if (!seenControls.has(key)) {
             seenControls.add(key);
-            queue.push({ kind: 'control', at, control: c });
+            (kLast.test(name) ? lastQueue : queue).push({ kind: 'control', at, control: c });
         }
     }
 }
@@ -265,7 +270,7 @@ async function read(label, mark, how) {
 // once the browser landed on the answer, 0 when the page no longer holds
 // the control (its rule or message is gone since).
 async function post(c) {
-    const landed = page.waitForNavigation({ timeout: 60000 });
+    const landed = page.waitForNavigation();
     const found = await page.evaluate(({ index, field, label, option, choose }) => {
         const all = [...document.querySelectorAll('form input, form button, form select')];
         const labelOf = (e) => e.value || e.textContent.trim();
@@ -335,15 +340,16 @@ try {
     seenPages.add(keyOf(page.url()));
     await read('login', 0, { url: page.url() });
     step('the walk');
-    while (queue.length) {
-        const item = queue.shift();
+    while (queue.length || lastQueue.length) {
+        const item = queue.length ? queue.shift() : lastQueue.shift();
         try {
             await take(item);
         } catch (error) {
-            noteFailure(problems, page, visited, new Error(`${item.kind} ${item.url ?? item.control.label}: ${error.message}`));
+            const what = item.url ?? item.control.label;
+            noteFailure(problems, page, visited, new Error(`${item.kind} ${what}: ${error.message}`));
         }
     }
-    step(`walked ${visited.length} pages and posts, ${shotDoors.size} doors`);
+    step(`walked ${walked} pages and posts, ${shotDoors.size} doors`);
     for (const door of [...shotDoors].sort())
         console.log(`   door ${door}`);
     for (const [door, seen] of findings)

@@ -33,8 +33,8 @@ try {
     await typeRule(other, opt.second);
 
     step('the first page\'s Save says what happened');
-    await Promise.all([page.waitForURL(/\/message\?id=/), page.locator('#save_rule').click()]);
-    const told = (await page.locator('div.error_message p').first().innerText()).trim();
+    await Promise.all([page.waitForNavigation(), page.locator('#save_rule').click()]);
+    const told = (await page.locator('#content').innerText()).trim();
     expect(told.startsWith('Not saved: these rules were opened again on another page'), `the Save says "${told}"`);
     expect(!/Invalid rule ID/.test(await page.locator('body').innerText()), 'the Save speaks of an invalid rule ID');
     await shot('rules_reopened_told');

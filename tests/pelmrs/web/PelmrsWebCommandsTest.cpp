@@ -271,8 +271,9 @@ protected:
         EXPECT_EQ(Get("start_command?" + Cid(id) + "&token=" + m_token).status, 303);
         EXPECT_TRUE(WaitForEnd(id));
         std::string page = Get("command_results?" + Cid(id)).body;
-        static const std::regex row("src='resources/dupset(_sel)?_16px\\.png'></td><td><a href='view_dup_set[^']*'>"
-                                    "[^<]*/([^/<]+)</a>");
+        static const std::regex row(
+            "src='resources/dupset(_sel)?_16px\\.png'></td><td><a href='view_dup_set[^']*'[^>]*>"
+            "[^<]*/([^/<]+)</a>");
         std::vector<std::string> sets;
         for (std::sregex_iterator it(page.begin(), page.end(), row), end; it != end; ++it)
             sets.push_back(std::string((*it)[2]) + ((*it)[1].matched ? "*" : ""));

@@ -80,12 +80,16 @@ void AddNameRule(SCA_DupConfigUser* user, SCA_SearchRuleList* list, const std::s
     ASSERT_TRUE(static_cast<SCA_SearchRuleText*>(rule)->SetValue(value.c_str()));
 }
 
+// The name of the command that searches: its reports' labels hold a byte
+// that is not UTF-8.
+constexpr std::size_t kSearcher = 2;
+
 // The configuration walked: a command named after each name, its input,
 // exclude directory, rules, removal action and its rules, report title and
-// host (the names after it), and a periodic job of the name running it. The
-// first command searches a folder of each name, holding the name and its
-// twin; every other one searches a folder of its name that is gone, so that
-// its start fails and says why. Reports: two of the first command.
+// host (the names after it), and a periodic job of the name running it. One
+// command searches a folder of each name, holding the name and its twin;
+// every other one searches a folder of its name that is gone, so that its
+// start fails and says why. Reports: two of the searching command.
 TEST_F(WebNameWalkTest, BrowserWalksEveryPageAndEachShowsEveryNameInTheOneShownForm)
 {
     fs::path web = PELMR_WEB_TESTS_DIR;
@@ -107,7 +111,7 @@ TEST_F(WebNameWalkTest, BrowserWalksEveryPageAndEachShowsEveryNameInTheOneShownF
     json += "]";
     std::ofstream(Path("names.json")) << json;
 
-    SCA_ULONG first = SCA_NONE;
+    SCA_ULONG searcher = SCA_NONE;
     EditUser([&](SCA_DupConfigUser& user) {
         for (std::size_t i = 0; i < names.size(); ++i) {
             const std::string& name = names[i].bytes;
@@ -115,7 +119,7 @@ TEST_F(WebNameWalkTest, BrowserWalksEveryPageAndEachShowsEveryNameInTheOneShownF
             const std::string& host = names[(i + 2) % names.size()].bytes;
             SCA_DupCommand command(&user);
             command.SetName(name.c_str());
-            if (i == 0) {
+            if (i == kSearcher) {
                 for (const std::string& input : inputs)
                     ASSERT_TRUE(command.AddInputDir(input.c_str()));
             } else {
@@ -133,8 +137,8 @@ TEST_F(WebNameWalkTest, BrowserWalksEveryPageAndEachShowsEveryNameInTheOneShownF
             ASSERT_NO_FATAL_FAILURE(AddNameRule(&user, action->GetSelectRules(), next));
             SCA_ULONG cid = SCA_NONE;
             ASSERT_TRUE(user.GetCommandList()->AddCommand(&command, &cid));
-            if (i == 0)
-                first = cid;
+            if (i == kSearcher)
+                searcher = cid;
             SCA_PeriodicJob* job = nullptr;
             ASSERT_TRUE(user.GetPeriodicJobs()->AddJobA(name.c_str(), &job) && job);
             job->SetTimeValue(30);
@@ -143,7 +147,7 @@ TEST_F(WebNameWalkTest, BrowserWalksEveryPageAndEachShowsEveryNameInTheOneShownF
     });
     StartServer();
     for (int run = 0; run < 2; ++run)
-        ASSERT_FALSE(Search(first).empty()) << m_server->Output();
+        ASSERT_FALSE(Search(searcher).empty()) << m_server->Output();
 
     const char* shots = std::getenv("PELMR_WEB_SHOTS");
     std::string shotDir = shots ? shots : Path("shots").string();
