@@ -512,7 +512,7 @@ int SCA_DupWebSrv::ShowStatus(tagSCA_HTTP_WEB_DATA* web)
         if (!p.OpenFramed(nullptr))
             return 0;
         page->AddString("<div style='margin-top: 100px;' class='caption' id='commands_status' sid='NA'>%s Status</div>",
-                        m_productConfig->GetProductName());
+                        SCA_ShownName(m_productConfig->GetProductName()).c_str());
         AddInfoMessage(page, 20, 0, "Log in to see the duplicate files search commands.");
         page->AddString("<div class='toolbar'><input type='button' value='Login' data-location='login'></div>");
         AddPageFooter(web);
@@ -529,7 +529,7 @@ int SCA_DupWebSrv::ShowStatus(tagSCA_HTTP_WEB_DATA* web)
     // has a session; the id itself never reaches a page.
     page->AddString("<div style='margin-top: 100px;' class='caption' id='commands_status' cstatus='" SCA_FMT_UL
                     "' sid='session'>%s Status</div>",
-                    listStatus, m_productConfig->GetProductName());
+                    listStatus, SCA_ShownName(m_productConfig->GetProductName()).c_str());
     if (!commands.empty()) {
         page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='commands_header'>");
         page->AddString("<tr><th style='padding: 0px;' width=28></th><th>Command</th><th width=200>Directories</th>"

@@ -1835,6 +1835,51 @@ TEST_F(WebCommandsTest, AdHocSearchTakesFoldersTypedInTheShownFormUpToThePathBou
     EXPECT_EQ(Saved()->GetCommandList()->Count(), 1u);
 }
 
+// A ';' parts the ad-hoc search's folders; one of a folder's name is typed
+// "\;", which no shown form holds, so that any folder can be given: beside
+// a name that ends in a backslash ("\\" then the ';' that parts) and one
+// whose byte is not UTF-8.
+TEST_F(WebCommandsTest, AdHocSearchTakesAFolderWhoseNameHoldsASemicolonTypedEscaped)
+{
+    Start();
+    const std::vector<std::string> folders = {Path("one;two").string(), Path("back\\").string(),
+                                              Path("caf\xe9;").string(), Path(";lead").string()};
+    // The field as a user types the folders: each in its shown form, a ';'
+    // of it as "\;".
+    auto typed = [](const std::vector<std::string>& list) {
+        std::string text;
+        for (const std::string& folder : list) {
+            std::string shown = SCA_ShownName(folder);
+            for (std::size_t at = shown.find(';'); at != std::string::npos; at = shown.find(';', at + 2))
+                shown.insert(at, "\\");
+            text += (text.empty() ? "" : ";") + shown;
+        }
+        return text;
+    };
+    for (const std::string& folder : folders)
+        fs::create_directories(folder);
+    // Each alone, then all at once.
+    std::vector<std::vector<std::string>> cases;
+    for (const std::string& folder : folders)
+        cases.push_back({folder});
+    cases.push_back(folders);
+    for (std::size_t n = 0; n < cases.size(); ++n) {
+        const std::string text = typed(cases[n]);
+        Answer a = Post("duplicates", {{"duplicates_locations_mode", "1"}, {"duplicates_locations_value", text}});
+        EXPECT_EQ(Match(a.location, "^(command)\\?cid="), "command") << text << "\n" << Message(a);
+        auto user = Saved();
+        SCA_DupCommand* c =
+            SavedCommand(user.get(), cases[n].size() == 1 ? "Search Duplicates In Directory" +
+                                                                (n == 0 ? std::string() : " " + std::to_string(n + 1))
+                                                          : "Search Duplicates In Directories");
+        ASSERT_NE(c, nullptr) << text;
+        std::vector<std::string> inputs;
+        for (auto& item : *c->GetInputs())
+            inputs.push_back(item.name ? item.name : "");
+        EXPECT_EQ(inputs, cases[n]) << text;
+    }
+}
+
 TEST_F(WebCommandsTest, AdHocSearchNamesItsCommandsAndRefusesMissingDirectories)
 {
     Start();

@@ -8,6 +8,7 @@
 #include "SCA_DupCommandList.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_Escape.h"
+#include "SCA_PelimorInterface.h"
 #include "SCA_PeriodicJob.h"
 #include "SCA_PeriodicJobs.h"
 #include "SCA_SearchRuleFactory.h"
@@ -89,7 +90,8 @@ constexpr std::size_t kSearcher = 2;
 // host (the names after it), and a periodic job of the name running it. One
 // command searches a folder of each name, holding the name and its twin;
 // every other one searches a folder of its name that is gone, so that its
-// start fails and says why. Reports: two of the searching command.
+// start fails and says why. Reports: two of the searching command. The
+// product's OEM vendor and product names are names of the table too.
 TEST_F(WebNameWalkTest, BrowserWalksEveryPageAndEachShowsEveryNameInTheOneShownForm)
 {
     fs::path web = PELMR_WEB_TESTS_DIR;
@@ -146,6 +148,16 @@ TEST_F(WebNameWalkTest, BrowserWalksEveryPageAndEachShowsEveryNameInTheOneShownF
         }
     });
     StartServer();
+    // The product's OEM names, which every page's header and title show.
+    {
+        SPP_Config product;
+        SCA_PelimorInterface* client = Client();
+        ASSERT_TRUE(client->GetProductConfig(&product)) << m_server->Output();
+        product.SetOemVendorName(names[0].bytes.c_str());
+        product.SetOemProductName(names[3].bytes.c_str());
+        ASSERT_TRUE(client->SetProductConfig(&product)) << m_server->Output();
+        m_client.reset();
+    }
     for (int run = 0; run < 2; ++run)
         ASSERT_FALSE(Search(searcher).empty()) << m_server->Output();
 
