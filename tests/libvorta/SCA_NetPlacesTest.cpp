@@ -40,13 +40,13 @@ public:
         : m_places(limits, [this](const Seat& s) {
               SCA_NetPlaces::Traffic t;
               t.bytes = m_bytes.at(&s);
-              if (s.greeted || m_shaken.count(&s)) {
+              if (m_answering.count(&s)) {
+                  t.answered = true;
+              } else if (s.greeted || m_shaken.count(&s)) {
                   // Idle since the server's welcome, or its handshake's end.
                   SCA_UINT64 since = s.greeted ? s.greetedMs : s.openedMs;
                   t.answered = true;
                   t.quietMs = t.owedMs = m_now - since;
-              } else if (m_answering.count(&s)) {
-                  t.answered = true;
               } else {
                   t.quietMs = m_now - s.openedMs;
               }
@@ -75,8 +75,9 @@ public:
         EndEvicted(nowMs);
         return &s;
     }
-    // The seat's peer answers the server's every flight: it is never quiet;
-    // or its handshake ended at once and it has been idle since.
+    // The seat's peer answers the server's every flight, and once greeted
+    // sends its requests as each answer comes: it never owes the server
+    // anything; or its handshake ended at once and it has been idle since.
     void Answering(Seat* s) { m_answering[s] = true; }
     void ShookHands(Seat* s)
     {
@@ -227,14 +228,14 @@ INSTANTIATE_TEST_SUITE_P(
         FloodOrderCase{"SilentFromNewAddresses", 0, 0, false, false, 300, true, false, false, 10, 50},
         FloodOrderCase{"OneByteFromNewAddresses", 1, 0, false, false, 300, true, false, false, 10, 50},
         FloodOrderCase{"FourBytesFromNewAddresses", 4, 0, false, false, 300, true, false, false, 10, 50},
-        // Half hellos from groups never seen replace each other once quiet:
-        // a client whose handshake is under way is never reached, one whose
-        // peer went as quiet as theirs goes in its turn among them.
+        // Half hellos from groups never seen, which the server never
+        // answers, replace each other in the order they came: a client
+        // whose handshake is under way is never reached, one whose peer
+        // went as quiet as theirs, or whose hello has not come yet, goes in
+        // its turn among them, after the four that came before it.
         FloodOrderCase{"HalfHellosFromNewAddresses", 300, 0, false, false, 300, true, false, false, 10, 50},
-        FloodOrderCase{"HalfHellosFromNewAddressesClientQuiet", 300, 0, false, false, 300, false, false, false, 10, 9},
-        // A client whose hello has not come yet goes once it is as old as a
-        // silent connection may be.
-        FloodOrderCase{"HalfHellosFromNewAddressesClientNotBegun", 300, 0, false, false, 0, false, false, false, 10, 9},
+        FloodOrderCase{"HalfHellosFromNewAddressesClientQuiet", 300, 0, false, false, 300, false, false, false, 10, 4},
+        FloodOrderCase{"HalfHellosFromNewAddressesClientNotBegun", 300, 0, false, false, 0, false, false, false, 10, 4},
         // A group that logged in before keeps a kept place of its own.
         FloodOrderCase{"HalfHellosFromNewAddressesKnownClient", 300, 0, false, false, 300, false, false, true, 10, 50},
         // Handshakes that end and then idle, from groups never seen, replace
@@ -244,17 +245,27 @@ INSTANTIATE_TEST_SUITE_P(
         FloodOrderCase{"HandshakesFromNewAddresses", 300, 1, false, false, 300, true, false, false, 10, 50},
         // A client that greeted and owes its login goes after every idle
         // handshake, whenever they came.
-        FloodOrderCase{"HandshakesFromNewAddressesClientGreeted", 300, 1, false, false, 300, true, true, false, 10, 50},
+        FloodOrderCase{"HandshakesFromNewAddressesClientGreeted", 300, 1, false, false, 300, false, true, false, 10,
+                       50},
         // As many a second as the places outlast the grace of a handshake:
         // past it, the client goes in its turn, after every older one.
         FloodOrderCase{"HandshakesFromNewAddressesSlowly", 300, 1, false, false, 300, true, false, false, 200, 4},
         // Handshakes that end and greet and then idle, from groups never
         // seen, as many a second as the places outlast their grace: a
-        // client that greeted has its grace to log in (four newcomers, 2 s)
-        // and then goes as the oldest past it.
-        FloodOrderCase{"GreetedFromNewAddresses", 300, 2, false, false, 300, true, true, false, 500, 4},
-        // One that logged in before never gives way once it greeted.
-        FloodOrderCase{"GreetedFromNewAddressesKnownClient", 300, 2, false, false, 300, true, true, true, 500, 50},
+        // client that greeted and idles has its grace to log in (four
+        // newcomers, 2 s) and then goes as the oldest past it.
+        FloodOrderCase{"GreetedFromNewAddresses", 300, 2, false, false, 300, false, true, false, 500, 4},
+        // One whose group logged in before stands above them: it gives way
+        // only once none of them is left to.
+        FloodOrderCase{"GreetedFromNewAddressesKnownClient", 300, 2, false, false, 300, false, true, true, 500, 50},
+        // Many more of them than the places hold within their grace: they
+        // replace each other, oldest first, before a handshake under way or
+        // a client being answered, the newest as much as any; a client that
+        // greeted and idles as they do goes in its turn among them.
+        FloodOrderCase{"GreetedFromNewAddressesClientHandshaking", 300, 2, false, false, 300, true, false, false, 10,
+                       50},
+        FloodOrderCase{"GreetedFromNewAddressesClientLoggingIn", 300, 2, false, false, 300, true, true, false, 10, 50},
+        FloodOrderCase{"GreetedFromNewAddressesClientIdle", 300, 2, false, false, 300, false, true, false, 10, 4},
         // The flood of groups seen in a flood only replaces itself in the
         // general share; the client's slow handshake (not begun yet) keeps
         // its kept place, also when it came while another new group held
@@ -301,10 +312,12 @@ void LogInOnce(PlacesOfSeats* places, const std::vector<std::string>& groups, SC
     }
 }
 
-// A greeted connection of a group that logged in before never gives way,
-// nor one logged in: a newcomer that finds every place so held is told the
-// server is busy, and past a few of those is closed at once.
-TEST(NetPlaces, GreetedKnownAndLoggedInConnectionsNeverGiveWay)
+// Logged-in connections never give way, nor greeted ones of groups that
+// logged in before (and have not been seen in a flood since) to a newcomer
+// never seen, within their grace: such a newcomer is told the server is
+// busy, and past a few of those is closed at once. Past their grace they
+// give way to it, oldest first.
+TEST(NetPlaces, TrustedGreetedConnectionsGiveWayToStrangersOnlyPastTheirGrace)
 {
     PlacesOfSeats places(SmallLimits());
     SCA_UINT64 now = 1000;
@@ -327,32 +340,116 @@ TEST(NetPlaces, GreetedKnownAndLoggedInConnectionsNeverGiveWay)
     EXPECT_EQ(busy, 8);
     EXPECT_EQ(refused, 4);
     EXPECT_TRUE(places.Closed().empty());
+    now += SCA_NetPlaces::kTrustedGreetedGraceMs;
+    for (int i = 0; i < 3; ++i) {
+        Admission a;
+        Seat* s = places.Arrive(NewGroup(200 + i), 300, now += 10, &a);
+        EXPECT_EQ(a, Admission::Placed) << i;
+        places.Greet(s);
+    }
+    EXPECT_EQ(places.Closed(), std::vector<std::string>({NewGroup(0), NewGroup(1), NewGroup(2)}));
+    EXPECT_FALSE(in->evicted.load());
 }
 
-// Connections of groups never logged in that greet and then idle hold
-// their places for their grace: within it the newest gives way, past it
-// the oldest, and one that logs in within it has its place for good.
-TEST(NetPlaces, GreetedStrangersGiveWayPastTheirGraceOldestFirst)
+// Connections of groups never logged in that greet and then idle give way
+// oldest first, within their grace as past it; one whose requests are
+// being answered (a client logging in as soon as it greeted) goes after
+// them, and one that logged in has its place for good.
+TEST(NetPlaces, GreetedStrangersGiveWayOldestFirst)
 {
     PlacesOfSeats places(SmallLimits());
     SCA_UINT64 now = 1000;
     std::vector<Seat*> held;
     for (int i = 0; i < 5; ++i) {
         held.push_back(places.Arrive(NewGroup(i), 300, now += 100));
+        if (i == 2)
+            places.Answering(held.back());
         places.Greet(held.back());
     }
-    // Within every one's grace: the newest goes, the flood replaces itself.
     places.Greet(places.Arrive(NewGroup(10), 300, now += 100));
-    EXPECT_EQ(places.Closed(), std::vector<std::string>({NewGroup(4)}));
-    // The first logs in within its grace.
-    places.LogIn(held[0], now);
-    // Its place comes free for one newcomer; past the grace of the next
-    // three, they go oldest first.
-    now = held[1]->greetedMs + SCA_NetPlaces::kGreetedGraceMs + 250;
+    EXPECT_EQ(places.Closed(), std::vector<std::string>({NewGroup(0)}));
+    places.LogIn(held[1], now);
     for (int i = 0; i < 4; ++i)
-        places.Greet(places.Arrive(NewGroup(20 + i), 300, now += 1));
-    EXPECT_EQ(places.Closed(), std::vector<std::string>({NewGroup(1), NewGroup(2), NewGroup(3), NewGroup(4)}));
-    EXPECT_FALSE(held[0]->evicted.load());
+        places.Greet(places.Arrive(NewGroup(20 + i), 300, now += 100));
+    EXPECT_EQ(places.Closed(), std::vector<std::string>({NewGroup(0), NewGroup(3), NewGroup(4), NewGroup(10)}));
+    EXPECT_FALSE(held[1]->evicted.load());
+    EXPECT_FALSE(held[2]->evicted.load()) << "a client logging in went before idle ones";
+}
+
+// An insider: groups that each logged in once hold every place before login
+// with greeted connections that never log in, each opened again as soon as
+// it is closed. Past their grace, a newcomer never seen takes the place of
+// the oldest; the group closed so is seen in a flood and stands lowest, so
+// its next connection never closes the newcomer within its grace, nor a
+// client whose group logged in (and was not seen since): the insider's
+// connections replace only each other, or one past its grace.
+TEST(NetPlaces, AnInsidersGroupsSeenInAFloodNeverCloseClientsWithinTheirGrace)
+{
+    PlacesOfSeats places(SmallLimits());
+    SCA_UINT64 now = 1000;
+    std::vector<std::string> insider;
+    for (int i = 0; i < 8; ++i)
+        insider.push_back(NewGroup(i));
+    const std::string knownClient = "192.0.2.1";
+    LogInOnce(&places, insider, now);
+    LogInOnce(&places, {knownClient}, now);
+    std::map<std::string, Seat*> holding;
+    std::map<std::string, int> reopened;
+    // Every insider group without a connection opens one, which greets when
+    // placed; those closed for another open again at once, as long as one of
+    // them is placed each round.
+    auto reconnect = [&] {
+        for (bool again = true; again;) {
+            again = false;
+            for (const std::string& g : insider) {
+                Seat*& s = holding[g];
+                if (s && !s->evicted.load() && !s->leaving)
+                    continue;
+                Admission a;
+                Seat* fresh = places.Arrive(g, 300, now += 1, &a);
+                // Told the server is busy, it ends.
+                if (a == Admission::Busy)
+                    places.End(fresh, now);
+                s = a == Admission::Placed ? fresh : nullptr;
+                if (s) {
+                    places.Greet(s);
+                    ++reopened[g];
+                    again = true;
+                }
+            }
+        }
+    };
+    reconnect();
+    // Every place before login held: a stranger is told the server is busy
+    // while they are within their grace.
+    Admission a;
+    Seat* stranger = places.Arrive("198.51.100.1", 300, now += 1, &a);
+    places.End(stranger, now);
+    EXPECT_EQ(a, Admission::Busy);
+    now += SCA_NetPlaces::kTrustedGreetedGraceMs;
+    Seat* fresh = places.Arrive("198.51.100.2", 300, now += 1, &a);
+    ASSERT_EQ(a, Admission::Placed);
+    places.Answering(fresh);
+    reconnect();
+    Seat* known = places.Arrive(knownClient, 300, now += 1, &a);
+    ASSERT_EQ(a, Admission::Placed);
+    places.Greet(known);
+    reconnect();
+    places.Greet(fresh);
+    // Within the clients' grace, the insider's groups have their rate back
+    // a few times over.
+    for (int round = 0; round < 20; ++round) {
+        now += 50;
+        reconnect();
+    }
+    EXPECT_FALSE(fresh->evicted.load()) << "a new address's client closed for the insider";
+    EXPECT_FALSE(known->evicted.load()) << "a known address's client closed for the insider";
+    int closed = 0;
+    for (const auto& r : reopened)
+        closed += r.second - 1;
+    EXPECT_GE(closed, 2) << "the insider's connections gave way";
+    places.LogIn(fresh, now);
+    places.LogIn(known, now);
 }
 
 // A group turned away for its rate of new connections is seen in a flood,
