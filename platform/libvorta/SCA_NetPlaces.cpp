@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <linux/tcp.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <tuple>
 
@@ -30,8 +31,9 @@ SCA_NetPlaces::Traffic KernelPeerTraffic(const SCA_NetPlaces::Seat& seat)
     t.bytes = info.tcpi_bytes_received;
     t.quietMs = info.tcpi_last_data_recv;
     t.answered = info.tcpi_bytes_sent > 0;
-    if (t.answered && info.tcpi_last_data_sent < info.tcpi_last_data_recv)
-        t.owedMs = info.tcpi_last_data_sent;
+    int unread = 0;
+    if (ioctl(seat.fd, FIONREAD, &unread) == 0 && unread > 0)
+        t.unread = static_cast<SCA_UINT64>(unread);
     return t;
 }
 
@@ -166,14 +168,19 @@ SCA_NetPlaces::Seat* SCA_NetPlaces::Victim(bool kept, bool known, Standing newco
         // standing or a higher one.
         if (standing > newcomer)
             continue;
+        // The peer owes the server its next step once it has been quiet
+        // kIdleMs with nothing of it left unread; a greeted one, once the
+        // server has waited for its request as long.
+        const bool peerIdle = traffic.quietMs >= kIdleMs && traffic.unread == 0;
+        const SCA_UINT64 awaiting = s->awaitingMs.load(std::memory_order_acquire);
         if (s->greeted) {
-            if (traffic.owedMs >= kIdleMs)
-                withinGrace.Offer(s, Key{rank, IdleGreeted, nowMs - traffic.owedMs});
+            if (peerIdle && awaiting && since(awaiting) >= kIdleMs)
+                withinGrace.Offer(s, Key{rank, IdleGreeted, awaiting});
             else
                 withinGrace.Offer(s, Key{rank, Greeted, kNewestFirst - s->openedMs});
-        } else if (s->shookHandsMs && since(s->shookHandsMs) >= kIdleMs && traffic.quietMs >= kIdleMs) {
+        } else if (peerIdle && s->shookHandsMs && since(s->shookHandsMs) >= kIdleMs) {
             // A handshake that ended owes the greeting that follows it at
-            // once; one whose greeting came, not yet read, owes nothing.
+            // once.
             withinGrace.Offer(s, Key{rank, IdleHandshake, s->shookHandsMs});
         } else {
             withinGrace.Offer(s, Key{rank, traffic.answered ? Handshake : Unanswered, s->openedMs});

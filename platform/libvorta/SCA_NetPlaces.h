@@ -30,8 +30,9 @@
 //     newcomer's, the lowest standing first; of one standing, a handshake
 //     that ended kIdleMs ago without its greeting, its peer quiet since (a
 //     client greets as its handshake ends), the one that ended first; then
-//     a greeted one whose peer has owed the server its next request for
-//     kIdleMs, the one that has owed it longest; then a handshake the server
+//     a greeted one that has owed the server its next request for kIdleMs
+//     (the server waits, nothing of the peer's unread), the one that has
+//     owed it longest; then a handshake the server
 //     has not answered yet, then any other handshake under way, each the
 //     oldest first; then a greeted one being answered, the newest first.
 //     Connections that greet and then idle thus replace each other, oldest
@@ -108,6 +109,10 @@ public:
         // Closed to make room for another, its place given up at once; read
         // by the connection's own thread without the lock.
         std::atomic<bool> evicted{false};
+        // Since when the server has waited for the peer's next request, its
+        // last answer (the welcome, a reply) sent; 0 while it reads or serves
+        // one. Set by the connection's own thread without the lock.
+        std::atomic<SCA_UINT64> awaitingMs{0};
     };
 
     // A peer's quiet before its unfinished hello gives way, the time it may
@@ -124,14 +129,13 @@ public:
 
     // What the kernel tells of a seat's traffic: the bytes its peer sent
     // (whether or not they were read), how long ago the peer's last bytes
-    // came, whether the server has sent anything, and for how long the peer
-    // has owed an answer (the server's last bytes came after the peer's;
-    // 0 when not).
+    // came, whether the server has sent anything, and the bytes the peer
+    // sent that the server has not read yet.
     struct Traffic {
         SCA_UINT64 bytes = 0;
         SCA_UINT64 quietMs = 0;
         bool answered = false;
-        SCA_UINT64 owedMs = 0;
+        SCA_UINT64 unread = 0;
     };
     // Tests give their own.
     using PeerTraffic = std::function<Traffic(const Seat&)>;

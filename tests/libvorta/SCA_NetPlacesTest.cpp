@@ -43,10 +43,10 @@ public:
               if (m_answering.count(&s)) {
                   t.answered = true;
               } else if (s.greeted || m_shaken.count(&s)) {
-                  // Idle since the server's welcome, or its handshake's end.
+                  // Quiet since its greeting, or its handshake's end.
                   SCA_UINT64 since = s.greeted ? s.greetedMs : s.openedMs;
                   t.answered = true;
-                  t.quietMs = t.owedMs = m_now - since;
+                  t.quietMs = m_now - since;
               } else {
                   t.quietMs = m_now - s.openedMs;
               }
@@ -85,7 +85,14 @@ public:
         m_places.ShookHands(s, m_now);
     }
     // A seat greets, logs in (and counts as privileged), or ends.
-    void Greet(Seat* s) { EXPECT_TRUE(m_places.Greeted(s, m_now)) << s->group; }
+    void Greet(Seat* s)
+    {
+        EXPECT_TRUE(m_places.Greeted(s, m_now)) << s->group;
+        // The server waits for the next request from its welcome on, unless
+        // the peer sends its requests as each answer comes.
+        if (!m_answering.count(s))
+            s->awaitingMs = m_now;
+    }
     void LogIn(Seat* s, SCA_UINT64 nowMs)
     {
         std::string why;
