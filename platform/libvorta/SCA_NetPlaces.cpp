@@ -178,9 +178,9 @@ SCA_NetPlaces::Seat* SCA_NetPlaces::Victim(bool kept, bool known, Standing newco
                 withinGrace.Offer(s, Key{rank, IdleGreeted, awaiting});
             else
                 withinGrace.Offer(s, Key{rank, Greeted, kNewestFirst - s->openedMs});
-        } else if (peerIdle && s->shookHandsMs && since(s->shookHandsMs) >= kIdleMs) {
-            // A handshake that ended owes the greeting that follows it at
-            // once.
+        } else if (peerIdle && s->shookHandsMs && since(s->shookHandsMs) >= kGreetingMs) {
+            // A handshake that ended owes the greeting that follows it, once
+            // the client has checked the server's certificate.
             withinGrace.Offer(s, Key{rank, IdleHandshake, s->shookHandsMs});
         } else {
             withinGrace.Offer(s, Key{rank, traffic.answered ? Handshake : Unanswered, s->openedMs});

@@ -28,8 +28,9 @@
 //     kTrustedGreetedGraceMs;
 //  4. one within its grace, only of a standing no higher than the
 //     newcomer's, the lowest standing first; of one standing, a handshake
-//     that ended kIdleMs ago without its greeting, its peer quiet since (a
-//     client greets as its handshake ends), the one that ended first; then
+//     that ended kGreetingMs ago without its greeting, its peer quiet since
+//     (a client greets once its handshake ended and it checked the server's
+//     certificate against the one it knows), the one that ended first; then
 //     a greeted one that has owed the server its next request for kIdleMs
 //     (the server waits, nothing of the peer's unread), the one that has
 //     owed it longest; then a handshake the server
@@ -116,12 +117,14 @@ public:
     };
 
     // A peer's quiet before its unfinished hello gives way, the time it may
-    // owe an answer before it counts as idle, the time to greet after its
-    // connect of a group not trusted, and of a trusted one, and the time to
-    // log in after its greeting of a group not trusted, and of a trusted
-    // one.
+    // owe its next request before it counts as idle, and its greeting after
+    // its handshake ended (a client reads the certificates it knows from
+    // disk meanwhile), the time to greet after its connect of a group not
+    // trusted, and of a trusted one, and the time to log in after its
+    // greeting of a group not trusted, and of a trusted one.
     static constexpr SCA_UINT64 kQuietMs = 100;
     static constexpr SCA_UINT64 kIdleMs = 20;
+    static constexpr SCA_UINT64 kGreetingMs = 100;
     static constexpr SCA_UINT64 kHandshakeGraceMs = 600;
     static constexpr SCA_UINT64 kKnownGraceMs = 2000;
     static constexpr SCA_UINT64 kGreetedGraceMs = 2000;

@@ -246,13 +246,14 @@ INSTANTIATE_TEST_SUITE_P(
         // A group that logged in before keeps a kept place of its own.
         FloodOrderCase{"HalfHellosFromNewAddressesKnownClient", 300, 0, false, false, 300, false, false, true, 10, 50},
         // Handshakes that end and then idle, from groups never seen, replace
-        // each other past their grace, and while all are within it the
-        // newest idle one goes: never a client whose handshake goes on, nor
-        // one that came before them.
-        FloodOrderCase{"HandshakesFromNewAddresses", 300, 1, false, false, 300, true, false, false, 10, 50},
+        // each other once they have owed their greeting a while, the one
+        // that ended first: a client whose handshake goes on is never
+        // reached within its grace (0.6 s, 23 newcomers), and goes as the
+        // one past it at the next.
+        FloodOrderCase{"HandshakesFromNewAddresses", 300, 1, false, false, 300, true, false, false, 25, 23},
         // A client that greeted and owes its login goes after every idle
         // handshake, whenever they came.
-        FloodOrderCase{"HandshakesFromNewAddressesClientGreeted", 300, 1, false, false, 300, false, true, false, 10,
+        FloodOrderCase{"HandshakesFromNewAddressesClientGreeted", 300, 1, false, false, 300, false, true, false, 25,
                        50},
         // As many a second as the places outlast the grace of a handshake:
         // past it, the client goes in its turn, after every older one.

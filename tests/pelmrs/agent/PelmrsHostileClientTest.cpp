@@ -680,7 +680,10 @@ TEST_P(PelmrsNewAddressFlood, FarClientsLogInAsWithoutTheFlood)
     // A slow flood fills the places once; a fast one turns them over.
     ASSERT_TRUE(WaitForCount([&] { return flood.Opened(); }, c.perSecond ? places + 4 : 3 * places)) << flood.Opened();
     std::ostringstream tries;
-    for (int round = 0; round < 2; ++round) {
+    // A far client's login lasts while the flood turns the places over; a
+    // client nearby logs in round after round until it has.
+    const long start = flood.Opened();
+    for (int round = 0; round < 2 || (c.near && flood.Opened() - start < 3 * places && round < 200); ++round) {
         long before = flood.Opened();
         int freshTook = logIn(&fresh, true);
         int knownTook = logIn(&known, false);
@@ -688,9 +691,12 @@ TEST_P(PelmrsNewAddressFlood, FarClientsLogInAsWithoutTheFlood)
               << flood.Opened() - before << " flood connections meanwhile;";
         EXPECT_GT(freshTook, 0) << "from a new address";
         EXPECT_GT(knownTook, 0) << "from an address that logged in before";
-        if (!c.perSecond) {
+        if (!c.perSecond && !c.near) {
             EXPECT_GE(flood.Opened() - before, places) << "the flood opened too few connections meanwhile";
         }
+    }
+    if (c.near) {
+        EXPECT_GE(flood.Opened() - start, 3 * places) << "the flood opened too few connections meanwhile";
     }
     RecordProperty("tries", tries.str());
     EXPECT_FALSE(HasFailure()) << tries.str() << m_server->Output();
