@@ -33,15 +33,20 @@ SCA_NetLimits SmallLimits()
 // arrives at a time the test gives, its peer having sent the bytes the test
 // says and then gone quiet, unless the test says it goes on answering (a
 // client whose handshake is under way). A seat closed for a newcomer ends as
-// its connection would.
+// its connection would: at once, or when the test says (its thread is slow
+// to see it).
 class PlacesOfSeats {
 public:
     explicit PlacesOfSeats(const SCA_NetLimits& limits)
         : m_places(limits, [this](const Seat& s) {
               SCA_NetPlaces::Traffic t;
               t.bytes = m_bytes.at(&s);
+              t.unread = m_unread.count(&s) ? 16 : 0;
               if (m_answering.count(&s)) {
+                  // Its handshake goes on, or the server serves the request
+                  // it sent with its greeting.
                   t.answered = true;
+                  t.quietMs = s.greeted ? m_now - s.greetedMs : 0;
               } else if (s.greeted || m_shaken.count(&s)) {
                   // Quiet since its greeting, or its handshake's end.
                   SCA_UINT64 since = s.greeted ? s.greetedMs : s.openedMs;
@@ -72,13 +77,26 @@ public:
         for (Seat& other : m_seats)
             if (other.evicted.load() && !other.leaving)
                 ADD_FAILURE() << other.group << " was closed but holds a place";
-        EndEvicted(nowMs);
+        if (!m_endLater)
+            EndEvicted(nowMs);
         return &s;
+    }
+    // Seats closed for newcomers end only when EndEvicted says from now on.
+    void EndLater() { m_endLater = true; }
+    void EndEvicted(SCA_UINT64 nowMs)
+    {
+        for (Seat& s : m_seats)
+            if (s.evicted.load() && !m_ended.count(&s)) {
+                m_ended[&s] = true;
+                End(&s, nowMs);
+            }
     }
     // The seat's peer answers the server's every flight, and once greeted
     // sends its requests as each answer comes: it never owes the server
     // anything; or its handshake ended at once and it has been idle since.
     void Answering(Seat* s) { m_answering[s] = true; }
+    // The seat's next request came, the server has not read it yet.
+    void Unread(Seat* s) { m_unread[s] = true; }
     void ShookHands(Seat* s)
     {
         m_shaken[s] = true;
@@ -116,21 +134,14 @@ public:
     bool Logged(const std::string& text) { return m_log.HasText(text); }
 
 private:
-    void EndEvicted(SCA_UINT64 nowMs)
-    {
-        for (Seat& s : m_seats)
-            if (s.evicted.load() && !m_ended.count(&s)) {
-                m_ended[&s] = true;
-                End(&s, nowMs);
-            }
-    }
-
     pelmr_test::LockedCatcher m_log;
     std::list<Seat> m_seats;
     std::map<const Seat*, SCA_UINT64> m_bytes;
     std::map<const Seat*, bool> m_answering;
     std::map<const Seat*, bool> m_shaken;
     std::map<const Seat*, bool> m_ended;
+    std::map<const Seat*, bool> m_unread;
+    bool m_endLater = false;
     SCA_UINT64 m_now = 0;
     SCA_NetPlaces m_places;
 };
@@ -148,7 +159,8 @@ struct FloodOrderCase {
     const char* name;
     // What each of the flood's peers has sent: nothing, one byte, a record
     // header and some of a hello; or whether each ends its handshake (1), or
-    // ends it and greets (2), and idles then.
+    // ends it and greets (2), and idles then, or goes on with its handshake,
+    // answering every flight (3).
     SCA_UINT64 floodBytes;
     int floodEnds;
     // The flood's groups were seen in a flood before (each had a connection
@@ -168,6 +180,8 @@ struct FloodOrderCase {
     SCA_UINT64 stepMs;
     // Newcomers the client outlasts; 50 for all of them.
     int outlasts;
+    // The client's handshake ended at once, its greeting yet to come.
+    bool clientShookHands = false;
 };
 
 void PrintTo(const FloodOrderCase& c, std::ostream* os)
@@ -202,8 +216,10 @@ TEST_P(NetPlacesFlood, AClientGivesWayOnlyInItsTurn)
         if (c.floodEnds && admission == Admission::Placed && !s->evicted.load()) {
             if (c.floodEnds == 1)
                 places.ShookHands(s);
-            else
+            else if (c.floodEnds == 2)
                 places.Greet(s);
+            else
+                places.Answering(s);
         }
     };
     for (int i = 0; i < 20; ++i)
@@ -215,6 +231,8 @@ TEST_P(NetPlacesFlood, AClientGivesWayOnlyInItsTurn)
     ASSERT_EQ(admission, Admission::Placed);
     if (c.clientAnswers)
         places.Answering(seat);
+    if (c.clientShookHands)
+        places.ShookHands(seat);
     if (c.clientGreets)
         places.Greet(seat);
     int outlasted = 0;
@@ -274,6 +292,16 @@ INSTANTIATE_TEST_SUITE_P(
                        50},
         FloodOrderCase{"GreetedFromNewAddressesClientLoggingIn", 300, 2, false, false, 300, true, true, false, 10, 50},
         FloodOrderCase{"GreetedFromNewAddressesClientIdle", 300, 2, false, false, 300, false, true, false, 10, 4},
+        // A client whose greeting comes a little after its handshake ended
+        // (it reads the certificates it knows first) is not taken for an
+        // idle handshake: it outlasts them for kGreetingMs (ten newcomers).
+        FloodOrderCase{"GreetedFromNewAddressesClientGreetingLate", 300, 2, false, false, 300, false, false, false, 10,
+                       9, true},
+        // Handshakes under way from groups never seen, each answering every
+        // flight, give way in the order they came: a client's handshake
+        // goes in its turn, after the four that came before it, not first
+        // for being the newest.
+        FloodOrderCase{"HandshakesUnderWayFromNewAddresses", 300, 3, false, false, 300, true, false, false, 10, 4},
         // The flood of groups seen in a flood only replaces itself in the
         // general share; the client's slow handshake (not begun yet) keeps
         // its kept place, also when it came while another new group held
@@ -361,8 +389,9 @@ TEST(NetPlaces, TrustedGreetedConnectionsGiveWayToStrangersOnlyPastTheirGrace)
 
 // Connections of groups never logged in that greet and then idle give way
 // oldest first, within their grace as past it; one whose requests are
-// being answered (a client logging in as soon as it greeted) goes after
-// them, and one that logged in has its place for good.
+// being answered (a client logging in as soon as it greeted), or whose
+// request came and waits to be read, goes after them, and one that logged
+// in has its place for good.
 TEST(NetPlaces, GreetedStrangersGiveWayOldestFirst)
 {
     PlacesOfSeats places(SmallLimits());
@@ -374,14 +403,17 @@ TEST(NetPlaces, GreetedStrangersGiveWayOldestFirst)
             places.Answering(held.back());
         places.Greet(held.back());
     }
+    // The fourth's next request has come; the server has not read it yet.
+    places.Unread(held[3]);
     places.Greet(places.Arrive(NewGroup(10), 300, now += 100));
     EXPECT_EQ(places.Closed(), std::vector<std::string>({NewGroup(0)}));
     places.LogIn(held[1], now);
     for (int i = 0; i < 4; ++i)
         places.Greet(places.Arrive(NewGroup(20 + i), 300, now += 100));
-    EXPECT_EQ(places.Closed(), std::vector<std::string>({NewGroup(0), NewGroup(3), NewGroup(4), NewGroup(10)}));
+    EXPECT_EQ(places.Closed(), std::vector<std::string>({NewGroup(0), NewGroup(4), NewGroup(10), NewGroup(20)}));
     EXPECT_FALSE(held[1]->evicted.load());
     EXPECT_FALSE(held[2]->evicted.load()) << "a client logging in went before idle ones";
+    EXPECT_FALSE(held[3]->evicted.load()) << "a client whose request waits went before idle ones";
 }
 
 // An insider: groups that each logged in once hold every place before login
@@ -401,6 +433,9 @@ TEST(NetPlaces, AnInsidersGroupsSeenInAFloodNeverCloseClientsWithinTheirGrace)
     const std::string knownClient = "192.0.2.1";
     LogInOnce(&places, insider, now);
     LogInOnce(&places, {knownClient}, now);
+    // The insider opens its next connection before the server's thread has
+    // ended the one closed.
+    places.EndLater();
     std::map<std::string, Seat*> holding;
     std::map<std::string, int> reopened;
     // Every insider group without a connection opens one, which greets when
@@ -425,6 +460,7 @@ TEST(NetPlaces, AnInsidersGroupsSeenInAFloodNeverCloseClientsWithinTheirGrace)
                     again = true;
                 }
             }
+            places.EndEvicted(now);
         }
     };
     reconnect();
