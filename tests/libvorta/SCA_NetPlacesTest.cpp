@@ -539,6 +539,43 @@ TEST(NetPlaces, AGroupTurnedAwayForItsRateTakesNoKeptPlaceAfter)
     EXPECT_EQ(fresh->place, Place::Kept);
 }
 
+// A group that logged in before is seen in a flood once a connection of it
+// ended without logging in: its next one takes no kept place, and gives way
+// to no connection of a group never seen within its grace; a login of the
+// group makes it trusted again.
+TEST(NetPlaces, AKnownGroupSeenInAFloodTakesNoKeptPlace)
+{
+    PlacesOfSeats places(SmallLimits());
+    SCA_UINT64 now = 1000;
+    const std::string known = "192.0.2.7";
+    LogInOnce(&places, {known}, now);
+    std::vector<Seat*> general;
+    for (int i = 0; i < 4; ++i) {
+        general.push_back(places.Arrive(NewGroup(i), 300, now += 10));
+        places.Greet(general.back());
+    }
+    Seat* stray = places.Arrive(known, 300, now += 10);
+    ASSERT_EQ(stray->place, Place::Kept) << "trusted, it takes a kept place";
+    places.End(stray, now += 10);
+    Admission a;
+    Seat* again = places.Arrive(known, 300, now += 10, &a);
+    EXPECT_EQ(a, Admission::Busy) << "placed as " << static_cast<int>(again->place);
+    places.End(again, now);
+    Seat* fresh = places.Arrive("198.51.100.3", 300, now += 10, &a);
+    EXPECT_EQ(fresh->place, Place::Kept);
+    // A place of the general share comes free: the group's next connection
+    // takes it and logs in. Trusted again, the group's next one takes the
+    // kept place left.
+    places.End(general[0], now += 10);
+    Seat* loggingIn = places.Arrive(known, 300, now += 10, &a);
+    ASSERT_EQ(loggingIn->place, Place::General);
+    places.Greet(loggingIn);
+    places.LogIn(loggingIn, now);
+    places.End(loggingIn, now += 10);
+    places.Greet(places.Arrive(NewGroup(4), 300, now += 10));
+    EXPECT_EQ(places.Arrive(known, 300, now += 10)->place, Place::Kept);
+}
+
 // New connections of one IPv6 site, each from a /64 of its own, are
 // metered together: past the site's burst they are closed at once, whatever
 // group each is, and the log names the site; another site is not held.
