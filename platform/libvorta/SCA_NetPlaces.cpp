@@ -132,11 +132,12 @@ SCA_NetPlaces::Seat* SCA_NetPlaces::Victim(bool kept, bool known, Standing newco
         }
     } pastGrace, withinGrace;
     // Within grace, of one standing, in this order, each the one that began
-    // it first unless told: a handshake that ended without its greeting; a
-    // greeted one that owes its next request; a handshake the server has not
-    // answered yet; one under way; a greeted one being answered, the newest
-    // first.
-    enum Kind { IdleHandshake, IdleGreeted, Unanswered, Handshake, Greeted };
+    // it first unless told: a handshake that ended long ago without its
+    // greeting; one that owes the server its next step (a handshake that
+    // ended lately owes its greeting, a greeted one its next request), the
+    // one that has owed it longest; a handshake the server has not answered
+    // yet; one under way; a greeted one being answered, the newest first.
+    enum Kind { IdleHandshake, Owing, Unanswered, Handshake, Greeted };
     const SCA_UINT64 kNewestFirst = ~SCA_UINT64{0};
     for (Seat* s : m_seats) {
         if (s->leaving)
@@ -175,13 +176,15 @@ SCA_NetPlaces::Seat* SCA_NetPlaces::Victim(bool kept, bool known, Standing newco
         const SCA_UINT64 awaiting = s->awaitingMs.load(std::memory_order_acquire);
         if (s->greeted) {
             if (peerIdle && awaiting && since(awaiting) >= kIdleMs)
-                withinGrace.Offer(s, Key{rank, IdleGreeted, awaiting});
+                withinGrace.Offer(s, Key{rank, Owing, awaiting});
             else
                 withinGrace.Offer(s, Key{rank, Greeted, kNewestFirst - s->openedMs});
-        } else if (peerIdle && s->shookHandsMs && since(s->shookHandsMs) >= kGreetingMs) {
+        } else if (peerIdle && s->shookHandsMs && since(s->shookHandsMs) >= kIdleMs) {
             // A handshake that ended owes the greeting that follows it, once
-            // the client has checked the server's certificate.
-            withinGrace.Offer(s, Key{rank, IdleHandshake, s->shookHandsMs});
+            // the client has checked the server's certificate: a while, then
+            // long.
+            const bool late = since(s->shookHandsMs) >= kGreetingMs;
+            withinGrace.Offer(s, Key{rank, late ? IdleHandshake : Owing, s->shookHandsMs});
         } else {
             withinGrace.Offer(s, Key{rank, traffic.answered ? Handshake : Unanswered, s->openedMs});
         }

@@ -27,15 +27,16 @@
 //     kGreetedGraceMs from its greeting to log in, of a trusted group
 //     kTrustedGreetedGraceMs;
 //  4. one within its grace, only of a standing no higher than the
-//     newcomer's, the lowest standing first; of one standing, a handshake
+//     newcomer's, the lowest standing first; of one standing: a handshake
 //     that ended kGreetingMs ago without its greeting, its peer quiet since
 //     (a client greets once its handshake ended and it checked the server's
 //     certificate against the one it knows), the one that ended first; then
-//     a greeted one that has owed the server its next request for kIdleMs
-//     (the server waits, nothing of the peer's unread), the one that has
-//     owed it longest; then a handshake the server
-//     has not answered yet, then any other handshake under way, each the
-//     oldest first; then a greeted one being answered, the newest first.
+//     one that owes the server its next step, its peer quiet kIdleMs with
+//     nothing of it unread (a handshake that ended lately owes its
+//     greeting, a greeted one its next request once the server waits for
+//     it), the one that has owed it longest; then a handshake the server has
+//     not answered yet, then any other handshake under way, each the oldest
+//     first; then a greeted one being answered, the newest first.
 //     Connections that greet and then idle thus replace each other, oldest
 //     first, before any handshake under way, and handshakes under way give
 //     way in the order they came: a newcomer's handshake is not closed for

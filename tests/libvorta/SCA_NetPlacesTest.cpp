@@ -293,10 +293,11 @@ INSTANTIATE_TEST_SUITE_P(
         FloodOrderCase{"GreetedFromNewAddressesClientLoggingIn", 300, 2, false, false, 300, true, true, false, 10, 50},
         FloodOrderCase{"GreetedFromNewAddressesClientIdle", 300, 2, false, false, 300, false, true, false, 10, 4},
         // A client whose greeting comes a little after its handshake ended
-        // (it reads the certificates it knows first) is not taken for an
-        // idle handshake: it outlasts them for kGreetingMs (ten newcomers).
+        // (it reads the certificates it knows first) owes it as they owe
+        // their requests, in its turn among them, after the four that came
+        // before it.
         FloodOrderCase{"GreetedFromNewAddressesClientGreetingLate", 300, 2, false, false, 300, false, false, false, 10,
-                       9, true},
+                       4, true},
         // Handshakes under way from groups never seen, each answering every
         // flight, give way in the order they came: a client's handshake
         // goes in its turn, after the four that came before it, not first
