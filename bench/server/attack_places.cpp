@@ -42,6 +42,7 @@
 
 #include "SCA_NetLimits.h"
 #include "SCA_NetLink.h"
+#include "SCA_NetPlaces.h"
 #include "SCA_NetTransport.h"
 #include "SCA_PelimorInterface.h"
 #include "SCA_PelimorOperation.h"
@@ -50,6 +51,7 @@
 
 #include <openssl/ssl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -207,8 +209,15 @@ void RunInsider(pid_t pid, int port, const fs::path& clientHome, int seconds, co
         loggedIn += Open(port, clientHome, source, "insider", kPassword).api ? 1 : 0;
     ResetPeak(pid);
     pelmr_test::HeldPerSource held(port, sources);
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    std::printf("    logged in once from %d of %zu sources; holding %ld connections\n", loggedIn, sources.size(),
+    // The clients come once the insider holds every place before login it
+    // can, and has held them past the grace of a greeted connection.
+    const SCA_NetLimits limits = SCA_GetNetLimits();
+    const long places = static_cast<long>(limits.maxConnections - limits.reservedConnections);
+    auto until = Clock::now() + std::chrono::seconds(60);
+    while (held.Held() < std::min(places, static_cast<long>(sources.size())) && Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(SCA_NetPlaces::kTrustedGreetedGraceMs + 1000));
+    std::printf("    logged in once from %d of %zu sources; held %ld connections\n", loggedIn, sources.size(),
                 held.Held());
     long closed = held.ClosedByServer();
     auto t0 = Clock::now();
