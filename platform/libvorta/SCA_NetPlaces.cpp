@@ -166,8 +166,9 @@ SCA_NetPlaces::Seat* SCA_NetPlaces::Victim(bool kept, bool known, Standing newco
             continue;
         }
         // Within its grace, a connection gives way only to a newcomer of its
-        // standing or a higher one.
-        if (standing > newcomer)
+        // standing or a higher one, and a greeted one of a trusted group to
+        // none: its grace is its own to log in.
+        if (standing > newcomer || (trusted && s->greeted))
             continue;
         // The peer owes the server its next step once it has been quiet
         // kIdleMs with nothing of it left unread; a greeted one, once the

@@ -42,8 +42,8 @@
 //     way in the order they came: a newcomer's handshake is not closed for
 //     being the newest, nor a client that logs in as soon as it greeted.
 // A connection within its grace is thus never closed for a newcomer of a
-// lower standing: a group seen in a flood replaces only its own kind, or
-// what has had its grace. Logged-in connections never give way. A newcomer
+// lower standing, and a greeted one of a trusted group for none: a group
+// seen in a flood replaces only its own kind, or what has had its grace. Logged-in connections never give way. A newcomer
 // that may take a kept place takes one: when the connection that gave way
 // held a place of the general share, the oldest not greeted of the
 // newcomer's kind moves there from its kept place, so the kept places hold

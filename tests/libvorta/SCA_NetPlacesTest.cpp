@@ -350,11 +350,11 @@ void LogInOnce(PlacesOfSeats* places, const std::vector<std::string>& groups, SC
 }
 
 // Logged-in connections never give way, nor greeted ones of groups that
-// logged in before (and have not been seen in a flood since) to a newcomer
-// never seen, within their grace: such a newcomer is told the server is
-// busy, and past a few of those is closed at once. Past their grace they
-// give way to it, oldest first.
-TEST(NetPlaces, TrustedGreetedConnectionsGiveWayToStrangersOnlyPastTheirGrace)
+// logged in before (and have not been seen in a flood since) within their
+// grace, to a newcomer never seen as to one of their own: such a newcomer
+// is told the server is busy, and past a few of those is closed at once.
+// Past their grace they give way, oldest first.
+TEST(NetPlaces, TrustedGreetedConnectionsGiveWayOnlyPastTheirGrace)
 {
     PlacesOfSeats places(SmallLimits());
     SCA_UINT64 now = 1000;
@@ -376,6 +376,9 @@ TEST(NetPlaces, TrustedGreetedConnectionsGiveWayToStrangersOnlyPastTheirGrace)
     }
     EXPECT_EQ(busy, 8);
     EXPECT_EQ(refused, 4);
+    Admission a;
+    places.Arrive(known[5], 300, now += 10, &a);
+    EXPECT_NE(a, Admission::Placed) << "one of their own took a place";
     EXPECT_TRUE(places.Closed().empty());
     now += SCA_NetPlaces::kTrustedGreetedGraceMs;
     for (int i = 0; i < 3; ++i) {

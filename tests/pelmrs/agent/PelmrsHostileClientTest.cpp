@@ -598,8 +598,13 @@ INSTANTIATE_TEST_SUITE_P(
 // login time ends, come a few a second: more than the places hold within a
 // login time, each given way once past its short grace to log in. At 300 a
 // second they replace each other, oldest first, before any handshake under
-// way: clients nearby, which log in as soon as they greeted, are never the
-// ones closed, from new addresses as from scattered /48s.
+// way: clients nearby, which log in as soon as they greeted (as pelimor and
+// pelmrc do), are not the ones closed, from new addresses as from scattered
+// /48s; such a client logs in round after round, each within a few tries,
+// while the flood opens three times as many connections as there are
+// places. (A client far away from a new address is not served under such a
+// flood: the places are turned over faster than its round trip, and nothing
+// tells its connection from the flood's.)
 struct NewAddressFloodCase {
     const char* name;
     PacedFlood::Opening opening;
