@@ -42,7 +42,6 @@
 
 #include "SCA_NetLimits.h"
 #include "SCA_NetLink.h"
-#include "SCA_NetPlaces.h"
 #include "SCA_NetTransport.h"
 #include "SCA_PelimorInterface.h"
 #include "SCA_PelimorOperation.h"
@@ -216,7 +215,7 @@ void RunInsider(pid_t pid, int port, const fs::path& clientHome, int seconds, co
     auto until = Clock::now() + std::chrono::seconds(60);
     while (held.Held() < std::min(places, static_cast<long>(sources.size())) && Clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::this_thread::sleep_for(std::chrono::milliseconds(SCA_NetPlaces::kTrustedGreetedGraceMs + 1000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(limits.trustedGreetedGraceMs + 1000));
     std::printf("    logged in once from %d of %zu sources; held %ld connections\n", loggedIn, sources.size(),
                 held.Held());
     long closed = held.ClosedByServer();

@@ -158,7 +158,7 @@ SCA_NetPlaces::Seat* SCA_NetPlaces::Victim(bool kept, bool known, Standing newco
             longestQuiet = traffic.quietMs;
         }
         const SCA_UINT64 graceFrom = s->greeted ? s->greetedMs : s->openedMs;
-        const SCA_UINT64 grace = s->greeted ? (trusted ? kTrustedGreetedGraceMs : kGreetedGraceMs)
+        const SCA_UINT64 grace = s->greeted ? (trusted ? m_limits.trustedGreetedGraceMs : kGreetedGraceMs)
                                             : (trusted ? kKnownGraceMs : kHandshakeGraceMs);
         const int rank = static_cast<int>(standing);
         if (since(graceFrom) >= grace) {

@@ -25,7 +25,7 @@
 //     grace began first: a handshake has kHandshakeGraceMs from its connect
 //     to greet, of a trusted group kKnownGraceMs; a greeted connection has
 //     kGreetedGraceMs from its greeting to log in, of a trusted group
-//     kTrustedGreetedGraceMs;
+//     trustedGreetedGraceMs (of the limits);
 //  4. one within its grace, only of a standing no higher than the
 //     newcomer's, the lowest standing first; of one standing: a handshake
 //     that ended kGreetingMs ago without its greeting, its peer quiet since
@@ -122,14 +122,13 @@ public:
     // its handshake ended (a client reads the certificates it knows from
     // disk meanwhile), the time to greet after its connect of a group not
     // trusted, and of a trusted one, and the time to log in after its
-    // greeting of a group not trusted, and of a trusted one.
+    // greeting of a group not trusted (of a trusted one, the limits say).
     static constexpr SCA_UINT64 kQuietMs = 100;
     static constexpr SCA_UINT64 kIdleMs = 20;
     static constexpr SCA_UINT64 kGreetingMs = 100;
     static constexpr SCA_UINT64 kHandshakeGraceMs = 600;
     static constexpr SCA_UINT64 kKnownGraceMs = 2000;
     static constexpr SCA_UINT64 kGreetedGraceMs = 2000;
-    static constexpr SCA_UINT64 kTrustedGreetedGraceMs = 5000;
 
     // What the kernel tells of a seat's traffic: the bytes its peer sent
     // (whether or not they were read), how long ago the peer's last bytes

@@ -380,7 +380,7 @@ TEST(NetPlaces, TrustedGreetedConnectionsGiveWayOnlyPastTheirGrace)
     places.Arrive(known[5], 300, now += 10, &a);
     EXPECT_NE(a, Admission::Placed) << "one of their own took a place";
     EXPECT_TRUE(places.Closed().empty());
-    now += SCA_NetPlaces::kTrustedGreetedGraceMs;
+    now += SCA_NetLimits{}.trustedGreetedGraceMs;
     for (int i = 0; i < 3; ++i) {
         Admission a;
         Seat* s = places.Arrive(NewGroup(200 + i), 300, now += 10, &a);
@@ -474,7 +474,7 @@ TEST(NetPlaces, AnInsidersGroupsSeenInAFloodNeverCloseClientsWithinTheirGrace)
     Seat* stranger = places.Arrive("198.51.100.1", 300, now += 1, &a);
     places.End(stranger, now);
     EXPECT_EQ(a, Admission::Busy);
-    now += SCA_NetPlaces::kTrustedGreetedGraceMs;
+    now += SCA_NetLimits{}.trustedGreetedGraceMs;
     Seat* fresh = places.Arrive("198.51.100.2", 300, now += 1, &a);
     ASSERT_EQ(a, Admission::Placed);
     places.Answering(fresh);

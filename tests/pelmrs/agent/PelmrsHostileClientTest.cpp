@@ -13,7 +13,6 @@
 #include "SCA_NetLimits.h"
 #include "SCA_NetLink.h"
 #include "SCA_NetMessage.h"
-#include "SCA_NetPlaces.h"
 #include "SCA_NetTransport.h"
 #include "SCA_PelimorInterface.h"
 #include "SPP_Product.h"
@@ -788,7 +787,7 @@ TEST_P(PelmrsInsider, ClientsLogInBesideGreetedConnectionsOfAnAccount)
     ASSERT_TRUE(WaitForCount([&] { return held.Held(); }, places)) << held.Held() << m_server->Output();
     // Every place before login is held by a greeted connection of a group
     // that logged in; past their grace they give way.
-    std::this_thread::sleep_for(std::chrono::milliseconds(SCA_NetPlaces::kTrustedGreetedGraceMs + 500));
+    std::this_thread::sleep_for(std::chrono::milliseconds(limits.trustedGreetedGraceMs + 500));
 
     SourceRelay fresh(NeverSeenV4Address(3100000), m_port);
     SourceRelay known("127.0.0.1", m_port);
