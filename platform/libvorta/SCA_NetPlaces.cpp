@@ -181,9 +181,8 @@ SCA_NetPlaces::Seat* SCA_NetPlaces::Victim(bool kept, bool known, Standing newco
             else
                 withinGrace.Offer(s, Key{rank, Greeted, kNewestFirst - s->openedMs});
         } else if (peerIdle && s->shookHandsMs && since(s->shookHandsMs) >= kIdleMs) {
-            // A handshake that ended owes the greeting that follows it, once
-            // the client has checked the server's certificate: a while, then
-            // long.
+            // A handshake that ended owes the greeting that follows it at
+            // once: a while, then long.
             const bool late = since(s->shookHandsMs) >= kGreetingMs;
             withinGrace.Offer(s, Key{rank, late ? IdleHandshake : Owing, s->shookHandsMs});
         } else {

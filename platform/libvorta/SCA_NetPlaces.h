@@ -29,8 +29,9 @@
 //  4. one within its grace, only of a standing no higher than the
 //     newcomer's, the lowest standing first; of one standing: a handshake
 //     that ended kGreetingMs ago without its greeting, its peer quiet since
-//     (a client greets once its handshake ended and it checked the server's
-//     certificate against the one it knows), the one that ended first; then
+//     (a client greets as its handshake ends: it checks the server's
+//     certificate against the one it knows within the handshake), the one
+//     that ended first; then
 //     one that owes the server its next step, its peer quiet kIdleMs with
 //     nothing of it unread (a handshake that ended lately owes its
 //     greeting, a greeted one its next request once the server waits for
@@ -119,13 +120,13 @@ public:
 
     // A peer's quiet before its unfinished hello gives way, the time it may
     // owe its next request before it counts as idle, and its greeting after
-    // its handshake ended (a client reads the certificates it knows from
-    // disk meanwhile), the time to greet after its connect of a group not
+    // its handshake ended (a client on a busy machine may be slow to send
+    // it), the time to greet after its connect of a group not
     // trusted, and of a trusted one, and the time to log in after its
     // greeting of a group not trusted (of a trusted one, the limits say).
     static constexpr SCA_UINT64 kQuietMs = 100;
     static constexpr SCA_UINT64 kIdleMs = 20;
-    static constexpr SCA_UINT64 kGreetingMs = 100;
+    static constexpr SCA_UINT64 kGreetingMs = 50;
     static constexpr SCA_UINT64 kHandshakeGraceMs = 600;
     static constexpr SCA_UINT64 kKnownGraceMs = 2000;
     static constexpr SCA_UINT64 kGreetedGraceMs = 2000;
