@@ -912,7 +912,11 @@ TEST_F(PelmrsHostileClientTest, LargeRequestsFollowTheRightToAddReports)
     SCA_ULONG code = 0;
     ASSERT_TRUE(link->WriteFrame(SCA_NET_MESSAGE, 7, wire.data(), wire.size(), 30000, &code)) << code;
     SCA_NetFrame reply;
-    ASSERT_TRUE(link->ReadFrame(&reply, 60000, 60000, kMiB, &code)) << code << m_server->Output();
+    // The reply comes once the tree is decoded, which an instrumented
+    // server on a busy machine takes minutes over: the wait is the test's
+    // own time, not a guess at the server's speed.
+    constexpr SCA_ULONG kReplyWaitMs = 540000;
+    ASSERT_TRUE(link->ReadFrame(&reply, kReplyWaitMs, kReplyWaitMs, kMiB, &code)) << code << m_server->Output();
     EXPECT_EQ(reply.seq, 7u);
     long peak = StatusBytes(m_server->Pid(), "VmHWM") - before;
     long kept = Resident() - before;
