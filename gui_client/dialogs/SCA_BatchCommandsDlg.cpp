@@ -7,8 +7,10 @@
 #include "SCA_ConfigObj.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_EntryDlg.h"
+#include "SCA_Escape.h"
 #include "SCA_GuiText.h"
 #include "SCA_PelimorInterface.h"
+#include "SCA_RefusalBox.h"
 #include "SCA_Report.h"
 #include "SCA_ServerDlgParts.h"
 #include "SCA_ThemeIcon.h"
@@ -36,6 +38,20 @@ QString Text(SCA_ConfigObj* obj, const char* name)
     char text[SCA_NAME_SIZE] = {};
     obj->GetField(name, text, sizeof(text));
     return SCA_ToQString(text);
+}
+
+// The role of a row's stored name: the row shows its shown form, and the
+// server knows the batch by the name's own bytes.
+constexpr int kNameRole = Qt::UserRole + 1;
+
+QByteArray RowName(QTreeWidgetItem* row)
+{
+    return row->data(0, kNameRole).toByteArray();
+}
+
+std::string Shown(const QByteArray& name)
+{
+    return SCA_ShownName(name.constData());
 }
 
 } // namespace
@@ -112,7 +128,11 @@ int SCA_BatchCommandsDlg::UpdateCommandsView()
     SCA_ConfigObj* index = nullptr;
     SCA_PelimorInterface* client = m_client;
     if (!client || !Call([&] { return client->GetBatchCommandsIndex(&index); }) || !index) {
-        SCA_ReportRefusal(client, "SCA_BatchCommandsDlg::UpdateCommandsView: cannot get batch commands index");
+        // Over the dialog once it is open; before, the opener reports it.
+        if (isVisible())
+            SCA_RefusalBox(this).Show(client, "Cannot get the batch search commands");
+        else
+            SCA_ReportRefusal(client, "Cannot get the batch search commands");
         return 0;
     }
     ShowIndex(index);
@@ -135,7 +155,10 @@ int SCA_BatchCommandsDlg::ShowIndex(SCA_ConfigObj* index)
         auto* row = new QTreeWidgetItem(m_list);
         row->setIcon(0, SCA_ThemeIcon(":/images/pelmr_16px.png"));
         row->setData(0, Qt::UserRole, QVariant::fromValue<quint32>(id));
-        row->setText(1, Text(child, "CommandName"));
+        char name[SCA_NAME_SIZE] = {};
+        child->GetField("CommandName", name, sizeof(name));
+        row->setData(0, kNameRole, QByteArray(name));
+        row->setText(1, SCA_ToShownQString(name));
         row->setText(2, Text(child, "HostCount"));
         row->setText(3, Text(child, "ShareCount"));
         row->setText(4, Text(child, "CommandCount"));
@@ -158,6 +181,7 @@ void SCA_BatchCommandsDlg::AddCommand()
     SCA_PelimorInterface* client = m_client;
     if (!client)
         return;
+    SCA_RefusalBox refusal(this);
     SCA_BatchCommand batch;
     SCA_List<SCA_ULONG> commands;
     SCA_EntryDlg entry(this, "Add Batch Search Command", 0);
@@ -167,7 +191,7 @@ void SCA_BatchCommandsDlg::AddCommand()
         return;
     SCA_ULONG exists = 0;
     if (!Call([&] { return client->IsBatchCommandExists(name, &exists); })) {
-        SCA_ReportRefusal(client, "Cannot check if batch command exists.");
+        refusal.Show(client, "Cannot check if batch command exists - %s", SCA_ShownName(name).c_str());
         return;
     }
     if (exists == 1) {
@@ -176,17 +200,25 @@ void SCA_BatchCommandsDlg::AddCommand()
     }
     batch.SetCommandName(name);
     if (!Call([&] { return client->GetCommandInfoList(&commands); })) {
-        SCA_ReportRefusal(client, "SCA_BatchCommandsDlg::AddCommand: cannot get command info list");
+        refusal.Show(client, "Cannot get the server's search commands");
         return;
     }
     SCA_BatchCommandDlg dlg(this, m_config, m_user, &commands, &batch, "Add Batch Search Command",
                             ":/images/pelmr_16px.png");
-    if (!dlg.FillDialog() || dlg.exec() != QDialog::Accepted || !dlg.UpdateCommand())
+    if (!dlg.FillDialog())
         return;
-    if (Call([&] { return client->AddBatchCommand(name, &batch); }))
+    // Saved from the editor: a refusal is told over it, and it stays open
+    // with what was typed.
+    dlg.SetSaver([&] {
+        SCA_RefusalBox over(&dlg);
+        if (!dlg.UpdateCommand())
+            return over.Show(nullptr, "Cannot add batch search command - %s", SCA_ShownName(name).c_str());
+        if (Call([&] { return client->AddBatchCommand(name, &batch); }))
+            return 1;
+        return over.Show(client, "Cannot add batch search command - %s", SCA_ShownName(name).c_str());
+    });
+    if (dlg.exec() == QDialog::Accepted)
         UpdateCommandsView();
-    else
-        SCA_ReportRefusal(client, "SCA_BatchCommandsDlg::AddCommand: Cannot add batch search command");
 }
 
 void SCA_BatchCommandsDlg::EditCommand()
@@ -199,25 +231,32 @@ void SCA_BatchCommandsDlg::EditCommand()
     SCA_PelimorInterface* client = m_client;
     if (!client)
         return;
-    QByteArray name = row->text(1).toUtf8();
+    SCA_RefusalBox refusal(this);
+    const QByteArray name = RowName(row);
     SCA_BatchCommand batch;
     if (!Call([&] { return client->GetBatchCommand(name.constData(), &batch); })) {
-        SCA_ReportRefusal(client, "SCA_BatchCommandsDlg::GetCommand: cannot get batch command");
+        refusal.Show(client, "Cannot get batch search command - %s", Shown(name).c_str());
         return;
     }
     SCA_List<SCA_ULONG> commands;
     if (!Call([&] { return client->GetCommandInfoList(&commands); })) {
-        SCA_ReportRefusal(client, "SCA_BatchCommandsDlg::AddCommand: cannot get command info list");
+        refusal.Show(client, "Cannot get the server's search commands");
         return;
     }
     SCA_BatchCommandDlg dlg(this, m_config, m_user, &commands, &batch, "Edit Batch Search Command",
                             ":/images/pelmr_16px.png");
-    if (!dlg.FillDialog() || dlg.exec() != QDialog::Accepted || !dlg.UpdateCommand())
+    if (!dlg.FillDialog())
         return;
-    if (Call([&] { return client->SetBatchCommand(name.constData(), &batch); }))
+    dlg.SetSaver([&] {
+        SCA_RefusalBox over(&dlg);
+        if (!dlg.UpdateCommand())
+            return over.Show(nullptr, "Cannot update batch search command - %s", Shown(name).c_str());
+        if (Call([&] { return client->SetBatchCommand(name.constData(), &batch); }))
+            return 1;
+        return over.Show(client, "Cannot update batch search command - %s", Shown(name).c_str());
+    });
+    if (dlg.exec() == QDialog::Accepted)
         UpdateCommandsView();
-    else
-        SCA_ReportRefusal(client, "SCA_BatchCommandsDlg::EditCommand: Cannot set batch search command");
 }
 
 void SCA_BatchCommandsDlg::DeleteCommand()
@@ -230,12 +269,15 @@ void SCA_BatchCommandsDlg::DeleteCommand()
     if (!client)
         return;
     // The names first: a refresh in between would delete the rows.
+    SCA_RefusalBox refusal(this);
     QList<QByteArray> names;
     for (QTreeWidgetItem* row : SelectedRows(m_list))
-        names << row->text(1).toUtf8();
+        names << RowName(row);
     for (const QByteArray& name : names) {
         if (!Call([&] { return client->DeleteBatchCommand(name.constData()); })) {
-            SCA_ReportRefusal(client, "SCA_BatchCommandsDlg::DeleteCommand: cannot delete batch command");
+            refusal.Show(client, "Cannot delete batch search command - %s", Shown(name).c_str());
+            // The ones deleted before leave the list.
+            UpdateCommandsView();
             return;
         }
     }
@@ -247,10 +289,11 @@ void SCA_BatchCommandsDlg::DeleteAllCommands()
     SCA_PelimorInterface* client = m_client;
     if (!client)
         return;
+    SCA_RefusalBox refusal(this);
     if (Call([&] { return client->DeleteAllBatchCommands(); }))
         UpdateCommandsView();
     else
-        SCA_ReportRefusal(client, "SCA_BatchCommandsDlg::DeleteAllCommands: cannot delete batch commands");
+        refusal.Show(client, "Cannot delete batch search commands");
 }
 
 void SCA_BatchCommandsDlg::ItemClicked(QTreeWidgetItem*, int)
@@ -258,7 +301,7 @@ void SCA_BatchCommandsDlg::ItemClicked(QTreeWidgetItem*, int)
     QTreeWidgetItem* row = SelectedCurrent(m_list);
     if (!row)
         return;
-    QByteArray name = row->text(1).toUtf8();
+    const QByteArray name = RowName(row);
     SCA_BatchProcessDlg dlg(this, m_config, m_user, m_session, name.constData());
     if (dlg.FillDialog() == 1) {
         dlg.exec();
