@@ -584,6 +584,8 @@ std::string SCA_PelimorInterface::NoAnswerText() const
         return std::string();
     if (GetStatusCode() == SCA_NET_ERR_TIMEOUT)
         return "the server did not answer in " + std::to_string(GetReplyTimeout() / 1000) + " s";
+    if (GetStatusCode() == SCA_NET_ERR_STOPPED)
+        return "the wait for the server's answer was cancelled";
     if (GetStatusCode() != 0)
         return "the connection to the server was lost";
     return std::string();
