@@ -303,7 +303,8 @@ int SCA_DupTaskManager::ManagePendingTasks()
     for (auto& item : *bt->GetShareList()) {
         std::string directory, missing;
         if (!item.name || !ResolveShare(bt->GetHostName(), item.name, &directory, &missing)) {
-            const std::string why = "network share is not mounted - " + (item.name ? missing : std::string());
+            const std::string why =
+                "network share is not mounted - " + (item.name ? SCA_ShownName(missing) : std::string());
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupTaskManager::ManagePendingTasks: %s", why.c_str());
             // The task never gets a search of its own to tell why: its record
             // does, for the batch's progress window.
@@ -328,7 +329,7 @@ int SCA_DupTaskManager::ManagePendingTasks()
         // said why.
         SCA_ULONG leftId = copy->GetLastTaskId();
         SCA_DupTask* left = leftId != SCA_NONE ? FindTask(leftId) : nullptr;
-        std::string why = std::string("cannot start command - ") + name;
+        std::string why = std::string("cannot start command - ") + SCA_ShownName(name);
         SCA_ListItem<SCA_ProcessOp*>* first =
             left ? left->GetEngine()->GetProcessLog()->GetOperationList()->GetHead() : nullptr;
         if (first && first->element)
