@@ -5,6 +5,7 @@
 #include "SCA_BatchProcessDlg.h"
 #include "SCA_ClientSession.h"
 #include "SCA_ConfigObj.h"
+#include "SCA_DefaultKeyFilter.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_EntryDlg.h"
 #include "SCA_Escape.h"
@@ -40,13 +41,13 @@ QString Text(SCA_ConfigObj* obj, const char* name)
     return SCA_ToQString(text);
 }
 
-// The role of a row's stored name: the row shows its shown form, and the
-// server knows the batch by the name's own bytes.
+// A row keeps its batch command's name as its own bytes beside the shown
+// form a person reads: every operation names the command by them.
 constexpr int kNameRole = Qt::UserRole + 1;
 
-QByteArray RowName(QTreeWidgetItem* row)
+QByteArray NameOf(QTreeWidgetItem* row)
 {
-    return row->data(0, kNameRole).toByteArray();
+    return row->data(1, kNameRole).toByteArray();
 }
 
 std::string Shown(const QByteArray& name)
@@ -86,6 +87,7 @@ SCA_BatchCommandsDlg::SCA_BatchCommandsDlg(QWidget* parent, SPP_Config* config, 
     connect(buttons.edit, &QToolButton::clicked, this, &SCA_BatchCommandsDlg::EditCommand);
     connect(buttons.del, &QToolButton::clicked, this, &SCA_BatchCommandsDlg::DeleteCommand);
     connect(buttons.close, &QToolButton::clicked, this, &QDialog::accept);
+    new SCA_DefaultKeyFilter(this, nullptr);
     setMinimumSize(560, 280);
     resize(560, 280);
 }
@@ -157,8 +159,8 @@ int SCA_BatchCommandsDlg::ShowIndex(SCA_ConfigObj* index)
         row->setData(0, Qt::UserRole, QVariant::fromValue<quint32>(id));
         char name[SCA_NAME_SIZE] = {};
         child->GetField("CommandName", name, sizeof(name));
-        row->setData(0, kNameRole, QByteArray(name));
         row->setText(1, SCA_ToShownQString(name));
+        row->setData(1, kNameRole, QByteArray(name));
         row->setText(2, Text(child, "HostCount"));
         row->setText(3, Text(child, "ShareCount"));
         row->setText(4, Text(child, "CommandCount"));
@@ -232,7 +234,7 @@ void SCA_BatchCommandsDlg::EditCommand()
     if (!client)
         return;
     SCA_RefusalBox refusal(this);
-    const QByteArray name = RowName(row);
+    const QByteArray name = NameOf(row);
     SCA_BatchCommand batch;
     if (!Call([&] { return client->GetBatchCommand(name.constData(), &batch); })) {
         refusal.Show(client, "Cannot get batch search command - %s", Shown(name).c_str());
@@ -247,10 +249,17 @@ void SCA_BatchCommandsDlg::EditCommand()
                             ":/images/pelmr_16px.png");
     if (!dlg.FillDialog())
         return;
+    // The batch command as the server gave it: one saved unchanged is not
+    // sent.
+    SCA_ConfigObj fetched("BatchCommand");
+    batch.Serialize(&fetched);
     dlg.SetSaver([&] {
         SCA_RefusalBox over(&dlg);
         if (!dlg.UpdateCommand())
             return over.Show(nullptr, "Cannot update batch search command - %s", Shown(name).c_str());
+        SCA_ConfigObj edited("BatchCommand");
+        if (batch.Serialize(&edited) && edited.IsEqualTree(&fetched))
+            return 1;
         if (Call([&] { return client->SetBatchCommand(name.constData(), &batch); }))
             return 1;
         return over.Show(client, "Cannot update batch search command - %s", Shown(name).c_str());
@@ -272,7 +281,7 @@ void SCA_BatchCommandsDlg::DeleteCommand()
     SCA_RefusalBox refusal(this);
     QList<QByteArray> names;
     for (QTreeWidgetItem* row : SelectedRows(m_list))
-        names << RowName(row);
+        names << NameOf(row);
     for (const QByteArray& name : names) {
         if (!Call([&] { return client->DeleteBatchCommand(name.constData()); })) {
             refusal.Show(client, "Cannot delete batch search command - %s", Shown(name).c_str());
@@ -301,7 +310,7 @@ void SCA_BatchCommandsDlg::ItemClicked(QTreeWidgetItem*, int)
     QTreeWidgetItem* row = SelectedCurrent(m_list);
     if (!row)
         return;
-    const QByteArray name = RowName(row);
+    const QByteArray name = NameOf(row);
     SCA_BatchProcessDlg dlg(this, m_config, m_user, m_session, name.constData());
     if (dlg.FillDialog() == 1) {
         dlg.exec();

@@ -740,7 +740,8 @@ void ServerDialogsTest::MonitorPathMustBeFull_data()
     QTest::newRow("home of a user") << "~/data" << false;
     QTest::newRow("full path") << "/srv/data" << true;
     QTest::newRow("share") << "//nas/photos" << true;
-    QTest::newRow("share in backslashes") << "\\\\nas\\photos" << true;
+    // Typed as every field shows a stored text: a backslash doubled.
+    QTest::newRow("share in backslashes") << "\\\\\\\\nas\\\\photos" << true;
 }
 
 void ServerDialogsTest::MonitorPathMustBeFull()
@@ -780,8 +781,8 @@ void ServerDialogsTest::MonitorPathMustBeFull()
     if (taken)
         return;
     // The server's door: the same path added, or given to a monitor.
-    const QByteArray bytes = path.toUtf8();
-    SCA_SpaceMon sent(bytes.constData());
+    const std::string bytes = SCA_FromShownQString(path);
+    SCA_SpaceMon sent(bytes.c_str());
     QCOMPARE(m_client->AddSpaceMonitor(&sent), 0);
     QVERIFY(ServerMonitors(m_client).isEmpty());
     const std::string full = (TestDirs().sandbox() / "mon_full").string();
