@@ -7,6 +7,7 @@
 #include "SCA_Escape.h"
 #include "SCA_Format.h"
 #include "SCA_HttpServer.h"
+#include "SCA_List.h"
 #include "SCA_Text.h"
 #include "SCA_Utf8.h"
 

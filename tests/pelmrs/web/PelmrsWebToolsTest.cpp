@@ -734,7 +734,8 @@ TEST_F(WebToolsTest, RestoreKeepsTheReplacedConfigurationAsideAndNamesLostPasswo
                 continue;
             // A sealed form (a configuration file of another server holds
             // these) whose key is not this server's.
-            std::string sealed = std::string(SCA_SECRET_PREFIX) + std::string(64, 'A');
+            std::string sealed(SCA_SECRET_PREFIX);
+            sealed.append(64, 'A');
             ASSERT_TRUE(SCA_SecretBox::IsSealed(sealed.c_str()));
             user->SetField("Password", sealed.c_str());
         }
