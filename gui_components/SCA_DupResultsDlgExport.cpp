@@ -9,6 +9,7 @@
 #include "SCA_DupReportWorker.h"
 #include "SCA_DupReporter.h"
 #include "SCA_DupSet.h"
+#include "SCA_Escape.h"
 #include "SCA_Path.h"
 #include "SCA_PathParts.h"
 #include "SCA_Report.h"
@@ -710,7 +711,10 @@ void SCA_DupResultsDlg::CopyToClipboard()
             paths->BuildFullName(file->GetPathId(), file->GetName(), path.data(), static_cast<SCA_ULONG>(path.size()));
             text += file == set->GetOriginalFile() ? "*" : "-";
             text += "\t";
-            text += path.data();
+            // The shown form, as the window shows the path: two names that
+            // differ in a byte that is not UTF-8 stay two, and a direction
+            // mark cannot turn the line round.
+            text += SCA_ShownName(path.data());
             text += "\t";
             text += DateTimeText(file->GetModificationDate());
             text += "\n";
@@ -739,7 +743,7 @@ void SCA_DupResultsDlg::ClsCopyToClipboard()
         const tagSCA_CLS_CATEGORY* cat = CategoryOf(row);
         if (!cat)
             continue;
-        text += cat->name ? cat->name : "";
+        text += SCA_ShownName(cat->name ? cat->name : "");
         std::snprintf(numbers, sizeof(numbers), "\t%lu\t%" PRIu64 "\t%.4f\n",
                       static_cast<unsigned long>(cat->fileCount), static_cast<uint64_t>(cat->diskSpace),
                       SCA_CatExporter::Percent(cat->diskSpace, total));

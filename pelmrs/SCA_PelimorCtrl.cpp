@@ -414,8 +414,8 @@ int SCA_PelimorCtrl::DoStartServer()
     m_factory->SetServer(m_netServer.get());
     // Port 0 asks for a free port: the line names the one taken.
     m_controlPort = m_netServer->GetPort();
-    SCA_REPORT(SCA_LEVEL_INFO, "%s v%s Started on - %s:%u", m_config.GetProductName(), SPP_PRODUCT_VERSION, m_hostName,
-               unsigned(m_controlPort.load()));
+    SCA_REPORT(SCA_LEVEL_INFO, "%s v%s Started on - %s:%u", SCA_ShownName(m_config.GetProductName()).c_str(),
+               SPP_PRODUCT_VERSION, SCA_ShownName(m_hostName).c_str(), unsigned(m_controlPort.load()));
     if (m_config.IsDefaultAccountUnchanged() || m_userConfig.IsServerAccountUnchanged())
         SCA_REPORT(SCA_LEVEL_WARNING,
                    "SCA_PelimorCtrl::DoStartServer: the server account is still the built-in default (%s), "
@@ -425,7 +425,7 @@ int SCA_PelimorCtrl::DoStartServer()
     StartSpaceMonitors();
     if (m_userConfig.GetEnableWebServer())
         StartWebServer();
-    SCA_REPORT(SCA_LEVEL_INFO, "%s Initialization Completed", m_config.GetProductName());
+    SCA_REPORT(SCA_LEVEL_INFO, "%s Initialization Completed", SCA_ShownName(m_config.GetProductName()).c_str());
     return 1;
 }
 

@@ -123,8 +123,9 @@ int RunAttack(int sockets, long files, int floodSeconds, int reportMiB, bool flo
 // legitimate client's tries served under each, for `seconds` each.
 void RunPlaceAttacks(pid_t pid, int port, const fs::path& clientHome, int seconds);
 // The new-connection floods of RunPlaceAttacks alone, with the control (no
-// flood) first; shapes, when not empty, keeps only those whose description
-// holds it.
+// flood) first and the insider (one account's greeted connections from many
+// addresses) last; shapes, when not empty, keeps only those whose
+// description holds it.
 void RunFloodAttacks(pid_t pid, int port, const fs::path& clientHome, int seconds, const std::string& shapes);
 // Part of the attack benchmark (attack_logins.cpp): guessing at the control
 // port from many hosts, for the given seconds per kind of host.

@@ -13,7 +13,8 @@
 // greeted, silent connections opened again as soon as they are closed
 // (--flood-seconds, 10 by default); then, for as long each and at least 20
 // tries, the share of a legitimate client's tries served under floods of
-// new connections (silent, one byte each, greeted), places held by logins, the largest requests of
+// new connections (silent, one byte each, greeted), under an insider's
+// greeted connections from many addresses, places held by logins, the largest requests of
 // the densest entries and requests of one long name over many children
 // before and after login, with the server's peak memory under each
 // (attack_places.cpp; --floods-only 1 runs the new-connection floods alone,

@@ -10,10 +10,17 @@
 // seen again every few seconds), over seven, over the addresses of one IPv6
 // /64; or each connection comes from an address the server never saw (a
 // range of 127.64.0.0/10 of its own per shape), or from a new /64 of one
-// IPv6 /48. The client connects, waits 0.5 s after its greeting, logs in and
-// asks once, for the flood's time and at least 20 times; it does so from
-// 127.0.0.1, which had logged in before, and from a new address each time. The first row has no flood: the control. The
-// server's peak memory under each is printed.
+// IPv6 /48, or from a /48 of its own scattered over an IPv6 /24. Then the
+// insider: one account without rights logs in once from each of 56
+// addresses (or 52 /64s of one IPv6 /48), and from each holds a connection
+// that greets and then idles, opened again whenever the server closes it;
+// then the same once the account is deleted. Under each shape two clients
+// connect, log in as the server's account and ask once, for the flood's
+// time and at least 20 times each: one from 127.0.0.1, which had logged in
+// before, one from a new address each time; each does so logging in at
+// once after its greeting (as pelimor and pelmrc do) and 0.5 s after it
+// (as a client far away, or slow, does). The first row has no flood: the
+// control. The server's peak memory under each is printed.
 // Places held by logins: one user without rights logging in 64 times and
 // polling; eight such users from eight addresses, eight times each. The
 // server's account logs in and asks.
@@ -29,6 +36,7 @@
 #include "BenchMemory.h"
 #include "ServerBench.h"
 
+#include "HeldPerSource.h"
 #include "HostileTrees.h"
 #include "PacedFlood.h"
 
@@ -42,6 +50,7 @@
 
 #include <openssl/ssl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -105,7 +114,7 @@ struct Share {
     int tries = 0;
     void Print(const char* who) const
     {
-        std::printf("    %-44s served %3d of %3d (%5.1f%%)\n", who, served, tries,
+        std::printf("    %-58s served %3d of %3d (%5.1f%%)\n", who, served, tries,
                     tries ? 100.0 * served / tries : 0.0);
     }
 };
@@ -136,6 +145,100 @@ std::vector<std::string> V4Range(int thirdByte, int count)
 
 } // namespace
 
+namespace {
+
+// Where a shape's sources lie, for the check that the machine lets them be
+// used.
+enum class Sources { V4, V6Prefix, V6Site, V6Block };
+
+std::string SourcesUnavailable(Sources sources)
+{
+    switch (sources) {
+    case Sources::V4: return "";
+    case Sources::V6Prefix: return pelmr_test::TestV6Unavailable();
+    case Sources::V6Site: return pelmr_test::TestV6SiteUnavailable();
+    case Sources::V6Block: return pelmr_test::TestV6BlockUnavailable();
+    }
+    return "";
+}
+
+// The legitimate clients' tries under one shape, each printed: from
+// 127.0.0.1 (logged in before) and from a new address each try, logging in
+// at once and 0.5 s after the greeting.
+void ServeBoth(int port, const fs::path& clientHome, int seconds)
+{
+    static long neverSeen = 0;
+    auto known = [](int) { return std::string(); };
+    auto fresh = [](int) { return pelmr_test::NeverSeenV4Address(3000000 + ++neverSeen); };
+    for (int pauseMs : {0, 500}) {
+        const char* when = pauseMs ? "0.5 s after its greeting" : "at once";
+        ServeFor(port, clientHome, seconds, pauseMs, known)
+            .Print(("known client (127.0.0.1), logging in " + std::string(when)).c_str());
+        ServeFor(port, clientHome, seconds, pauseMs, fresh)
+            .Print(("fresh client (a new address), logging in " + std::string(when)).c_str());
+    }
+}
+
+double PeakMB(pid_t pid)
+{
+    return static_cast<double>(BenchStatusBytes(pid, "VmHWM")) / 1e6;
+}
+
+void ResetPeak(pid_t pid)
+{
+    std::ofstream("/proc/" + std::to_string(pid) + "/clear_refs") << "5";
+}
+
+// The insider: one account without rights logs in once from each source,
+// then holds a greeted, idle connection from each, opened again whenever
+// the server closes it; then the account is deleted and the holding goes
+// on.
+void RunInsider(pid_t pid, int port, const fs::path& clientHome, int seconds, const std::string& what,
+                const std::vector<std::string>& sources)
+{
+    std::printf("  %s\n", what.c_str());
+    Client admin = Open(port, clientHome, "", SPP_BUILTIN_USER_NAME, SPP_BUILTIN_PASSWORD);
+    SCA_ULONG id = 0;
+    if (!admin.api || !admin.api->AddUser("insider", kPassword, 0, &id)) {
+        std::printf("    skipped: cannot add the user insider\n");
+        return;
+    }
+    int loggedIn = 0;
+    for (const std::string& source : sources)
+        loggedIn += Open(port, clientHome, source, "insider", kPassword).api ? 1 : 0;
+    ResetPeak(pid);
+    pelmr_test::HeldPerSource held(port, sources);
+    // The clients come once the insider holds every place before login it
+    // can, and has held them past the grace of a greeted connection.
+    const SCA_NetLimits limits = SCA_GetNetLimits();
+    const long places = static_cast<long>(limits.maxConnections - limits.reservedConnections);
+    auto until = Clock::now() + std::chrono::seconds(60);
+    while (held.Held() < std::min(places, static_cast<long>(sources.size())) && Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(limits.trustedGreetedGraceMs + 1000));
+    std::printf("    logged in once from %d of %zu sources; held %ld connections\n", loggedIn, sources.size(),
+                held.Held());
+    long closed = held.ClosedByServer();
+    auto t0 = Clock::now();
+    ServeBoth(port, clientHome, seconds);
+    std::printf("    insider's connections closed by the server: %.1f a second; server peak %.0f MB\n",
+                static_cast<double>(held.ClosedByServer() - closed) / (Ms(Clock::now() - t0) / 1000.0), PeakMB(pid));
+    SCA_ULONG count = 0;
+    if (!admin.api->GetCommandCount(&count) || !admin.api->DeleteUser("insider")) {
+        std::printf("    cannot delete the user insider\n");
+        return;
+    }
+    std::printf("  the same once the account is deleted\n");
+    ResetPeak(pid);
+    closed = held.ClosedByServer();
+    t0 = Clock::now();
+    ServeBoth(port, clientHome, seconds);
+    std::printf("    insider's connections closed by the server: %.1f a second; server peak %.0f MB\n",
+                static_cast<double>(held.ClosedByServer() - closed) / (Ms(Clock::now() - t0) / 1000.0), PeakMB(pid));
+}
+
+} // namespace
+
 void RunFloodAttacks(pid_t pid, int port, const fs::path& clientHome, int seconds, const std::string& shapes)
 {
     using Opening = PacedFlood::Opening;
@@ -145,55 +248,74 @@ void RunFloodAttacks(pid_t pid, int port, const fs::path& clientHome, int second
         std::function<std::string(long)> sourceOf;
         int perSecond;
         Opening opening;
-        bool v6;
+        Sources sources;
     };
     // Rotating over a thousand addresses (each seen again every few
     // seconds), over seven, over the addresses of one IPv6 /64; or never the
     // same address twice (each shape its own range, unseen in the last
-    // minute), or a new /64 of one IPv6 /48 each time.
+    // minute), or a new /64 of one IPv6 /48 each time, or a /48 of its own
+    // each time, scattered over an IPv6 /24.
     auto rotating = [](std::vector<std::string> v) {
         return [v](long n) { return v[static_cast<std::size_t>(n) % v.size()]; };
     };
     std::vector<std::string> v6;
     for (int i = 1; i <= 1000; ++i)
         v6.push_back(pelmr_test::TestV6Address(static_cast<unsigned>(i)));
-    static long neverSeen = 0;
     auto newAddresses = [](long base) { return [base](long n) { return pelmr_test::NeverSeenV4Address(base + n); }; };
     auto newSlash64s = [](long base) {
         return [base](long n) { return pelmr_test::TestV6SiteAddress(static_cast<unsigned>(base + n + 1)); };
     };
+    auto newSlash48s = [](long base) {
+        return [base](long n) {
+            return pelmr_test::TestV6BlockAddress(static_cast<unsigned>(base + n) * 7919u % (1u << 24));
+        };
+    };
     const Attack attacks[] = {
-        {"no flood (the control)", nullptr, 0, Opening::Silent, false},
-        {"300 a second from rotating addresses, silent", rotating(V4Range(10, 1000)), 300, Opening::Silent, false},
+        {"no flood (the control)", nullptr, 0, Opening::Silent, Sources::V4},
+        {"300 a second from rotating addresses, silent", rotating(V4Range(10, 1000)), 300, Opening::Silent,
+         Sources::V4},
         {"300 a second from rotating addresses, one byte each", rotating(V4Range(10, 1000)), 300, Opening::OneByte,
-         false},
+         Sources::V4},
         {"200 a second from rotating addresses, one byte each", rotating(V4Range(10, 1000)), 200, Opening::OneByte,
-         false},
-        {"300 a second from rotating addresses, greeted", rotating(V4Range(10, 1000)), 300, Opening::Greet, false},
-        {"600 a second from 7 addresses, silent", rotating(V4Range(20, 7)), 600, Opening::Silent, false},
-        {"600 a second from 7 addresses, greeted", rotating(V4Range(20, 7)), 600, Opening::Greet, false},
-        {"300 a second from one IPv6 /64, one byte each", rotating(v6), 300, Opening::OneByte, true},
-        {"300 a second from one IPv6 /64, greeted", rotating(v6), 300, Opening::Greet, true},
-        {"200 a second from never-seen addresses, silent", newAddresses(100000), 200, Opening::Silent, false},
-        {"300 a second from never-seen addresses, silent", newAddresses(200000), 300, Opening::Silent, false},
-        {"200 a second from never-seen addresses, one byte each", newAddresses(300000), 200, Opening::OneByte, false},
-        {"300 a second from never-seen addresses, one byte each", newAddresses(400000), 300, Opening::OneByte, false},
+         Sources::V4},
+        {"300 a second from rotating addresses, greeted", rotating(V4Range(10, 1000)), 300, Opening::Greet,
+         Sources::V4},
+        {"600 a second from 7 addresses, silent", rotating(V4Range(20, 7)), 600, Opening::Silent, Sources::V4},
+        {"600 a second from 7 addresses, greeted", rotating(V4Range(20, 7)), 600, Opening::Greet, Sources::V4},
+        {"300 a second from one IPv6 /64, one byte each", rotating(v6), 300, Opening::OneByte, Sources::V6Prefix},
+        {"300 a second from one IPv6 /64, greeted", rotating(v6), 300, Opening::Greet, Sources::V6Prefix},
+        {"200 a second from never-seen addresses, silent", newAddresses(100000), 200, Opening::Silent, Sources::V4},
+        {"300 a second from never-seen addresses, silent", newAddresses(200000), 300, Opening::Silent, Sources::V4},
+        {"200 a second from never-seen addresses, one byte each", newAddresses(300000), 200, Opening::OneByte,
+         Sources::V4},
+        {"300 a second from never-seen addresses, one byte each", newAddresses(400000), 300, Opening::OneByte,
+         Sources::V4},
         {"300 a second from never-seen addresses, half a hello each", newAddresses(500000), 300, Opening::HalfHello,
-         false},
-        {"300 a second from one IPv6 /48, a new /64 each time, silent", newSlash64s(0), 300, Opening::Silent, true},
+         Sources::V4},
+        {"300 a second from one IPv6 /48, a new /64 each time, silent", newSlash64s(0), 300, Opening::Silent,
+         Sources::V6Site},
         {"300 a second from one IPv6 /48, a new /64 each time, one byte each", newSlash64s(12000), 300,
-         Opening::OneByte, true},
+         Opening::OneByte, Sources::V6Site},
         {"300 a second from one IPv6 /48, a new /64 each time, half a hello each", newSlash64s(24000), 300,
-         Opening::HalfHello, true},
+         Opening::HalfHello, Sources::V6Site},
         {"300 a second from never-seen addresses, handshakes ended, no greeting", newAddresses(600000), 300,
-         Opening::Handshake, false},
+         Opening::Handshake, Sources::V4},
         // Greeted and then idle until the login time ends.
-        {"2 a second from never-seen addresses, greeted", newAddresses(700000), 2, Opening::Greet, false},
-        {"5 a second from never-seen addresses, greeted", newAddresses(720000), 5, Opening::Greet, false},
-        {"10 a second from never-seen addresses, greeted", newAddresses(760000), 10, Opening::Greet, false},
-        {"2 a second from one IPv6 /48, a new /64 each time, greeted", newSlash64s(36000), 2, Opening::Greet, true},
-        {"5 a second from one IPv6 /48, a new /64 each time, greeted", newSlash64s(37000), 5, Opening::Greet, true},
-        {"10 a second from one IPv6 /48, a new /64 each time, greeted", newSlash64s(39000), 10, Opening::Greet, true},
+        {"2 a second from never-seen addresses, greeted", newAddresses(700000), 2, Opening::Greet, Sources::V4},
+        {"5 a second from never-seen addresses, greeted", newAddresses(720000), 5, Opening::Greet, Sources::V4},
+        {"10 a second from never-seen addresses, greeted", newAddresses(760000), 10, Opening::Greet, Sources::V4},
+        {"30 a second from never-seen addresses, greeted", newAddresses(800000), 30, Opening::Greet, Sources::V4},
+        {"100 a second from never-seen addresses, greeted", newAddresses(900000), 100, Opening::Greet, Sources::V4},
+        {"300 a second from never-seen addresses, greeted", newAddresses(1100000), 300, Opening::Greet, Sources::V4},
+        {"2 a second from one IPv6 /48, a new /64 each time, greeted", newSlash64s(36000), 2, Opening::Greet,
+         Sources::V6Site},
+        {"5 a second from one IPv6 /48, a new /64 each time, greeted", newSlash64s(37000), 5, Opening::Greet,
+         Sources::V6Site},
+        {"10 a second from one IPv6 /48, a new /64 each time, greeted", newSlash64s(39000), 10, Opening::Greet,
+         Sources::V6Site},
+        {"30 a second from never-seen IPv6 /48s, greeted", newSlash48s(0), 30, Opening::Greet, Sources::V6Block},
+        {"100 a second from never-seen IPv6 /48s, greeted", newSlash48s(100000), 100, Opening::Greet, Sources::V6Block},
+        {"300 a second from never-seen IPv6 /48s, greeted", newSlash48s(300000), 300, Opening::Greet, Sources::V6Block},
     };
     // The floods hold thousands of sockets open and write to some the
     // server closed.
@@ -202,21 +324,17 @@ void RunFloodAttacks(pid_t pid, int port, const fs::path& clientHome, int second
     getrlimit(RLIMIT_NOFILE, &lim);
     lim.rlim_cur = lim.rlim_max;
     setrlimit(RLIMIT_NOFILE, &lim);
-    std::printf("New-connection floods; the client logs in 0.5 s after its greeting (%d s and %d tries at least "
-                "each):\n",
-                seconds, kMinTries);
-    const std::string v6Unavailable = pelmr_test::TestV6Unavailable();
-    const std::string siteUnavailable = pelmr_test::TestV6SiteUnavailable();
+    std::printf("New-connection floods (%d s and %d tries at least for each client):\n", seconds, kMinTries);
     for (const Attack& a : attacks) {
         if (a.sourceOf && !shapes.empty() && a.what.find(shapes) == std::string::npos)
             continue;
         std::printf("  %s\n", a.what.c_str());
-        const std::string& unavailable = a.what.find("/48") != std::string::npos ? siteUnavailable : v6Unavailable;
-        if (a.v6 && !unavailable.empty()) {
+        const std::string unavailable = SourcesUnavailable(a.sources);
+        if (!unavailable.empty()) {
             std::printf("    skipped: %s\n", unavailable.c_str());
             continue;
         }
-        std::ofstream("/proc/" + std::to_string(pid) + "/clear_refs") << "5";
+        ResetPeak(pid);
         std::unique_ptr<PacedFlood> flood;
         if (a.sourceOf) {
             flood = std::make_unique<PacedFlood>(port, a.sourceOf, a.perSecond, a.opening);
@@ -224,18 +342,30 @@ void RunFloodAttacks(pid_t pid, int port, const fs::path& clientHome, int second
         }
         long opened = flood ? flood->Opened() : 0;
         auto t0 = Clock::now();
-        Share known = ServeFor(port, clientHome, seconds, 500, [](int) { return std::string(); });
-        Share other = ServeFor(port, clientHome, seconds, 500,
-                               [&](int) { return pelmr_test::NeverSeenV4Address(3000000 + ++neverSeen); });
+        ServeBoth(port, clientHome, seconds);
         double s = Ms(Clock::now() - t0) / 1000.0;
         std::printf("    flood: %.0f connections a second opened; server peak %.0f MB\n",
-                    flood ? static_cast<double>(flood->Opened() - opened) / s : 0.0,
-                    static_cast<double>(BenchStatusBytes(pid, "VmHWM")) / 1e6);
-        known.Print("client from 127.0.0.1 (logged in before)");
-        other.Print("client from a new address each try");
+                    flood ? static_cast<double>(flood->Opened() - opened) / s : 0.0, PeakMB(pid));
         flood.reset();
         // The flood's last connections end before the next shape.
         std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    // The insider's sources: addresses and /64s no other shape uses.
+    const std::string insiderV4 = "insider: one account, logged in once from each of 56 addresses, then greeted and "
+                                  "idle from each, reconnecting";
+    const std::string insiderV6 = "insider: one account, logged in once from each of 52 /64s of one IPv6 /48, then "
+                                  "greeted and idle from each, reconnecting";
+    if (shapes.empty() || insiderV4.find(shapes) != std::string::npos)
+        RunInsider(pid, port, clientHome, seconds, insiderV4, V4Range(30, 56));
+    if (shapes.empty() || insiderV6.find(shapes) != std::string::npos) {
+        std::vector<std::string> slash64s;
+        for (unsigned i = 0; i < 52; ++i)
+            slash64s.push_back(pelmr_test::TestV6SiteAddress(60001 + i));
+        const std::string unavailable = SourcesUnavailable(Sources::V6Site);
+        if (unavailable.empty())
+            RunInsider(pid, port, clientHome, seconds, insiderV6, slash64s);
+        else
+            std::printf("  %s\n    skipped: %s\n", insiderV6.c_str(), unavailable.c_str());
     }
 }
 

@@ -13,6 +13,7 @@
 #include "SCA_Owner.h"
 #include "SCA_PelimorInterface.h"
 #include "SCA_ProgressDlgEx.h"
+#include "SCA_RefusalBox.h"
 #include "SCA_Report.h"
 #include "SCA_Time.h"
 #include "SCA_TimeFormat.h"
@@ -55,30 +56,47 @@ int SCA_DupAnalysis::Request(SCA_ULONG mode, const SCA_DupAnalysisFilter& filter
     const char* operation = kOperation[mode];
     const char* value = filter.value ? filter.value : "";
     SCA_ULONG viewId = SCA_NONE;
+    m_failure.clear();
+    SCA_PelimorInterface* server = m_server;
+    // What failed, with the server's reason or why none came.
+    auto failed = [this, server](const std::string& what) {
+        m_failure = SCA_WithReason(what, server->WasAnswered() ? server->GetLastReason() : server->NoAnswerText());
+    };
     if (!Call([&] { return m_server->AddReportView(0, value[0] ? 1 : 0, filter.field, filter.op, value, &viewId); })) {
         Report("SCA_DupReportsDlg::%s: cannot add report view", operation);
+        failed(std::string("Cannot perform ") + kKind[mode] + " analysis");
         return 0;
     }
     int ok = 1;
     if (!Call([&] { return m_server->AnalyzeReports(viewId, mode); })) {
         SCA_GetReportFunction("SCA_DupReportsDlg.cpp", __LINE__)(
             SCA_LEVEL_ERROR, "SCA_DupReportsDlg::%s: Cannot perform %s analysis operation.", operation, kKind[mode]);
+        failed(std::string("Cannot perform ") + kKind[mode] + " analysis");
         ok = 0;
     } else if (!Call([&] { return m_server->GetReportView(viewId, view); })) {
         SCA_GetReportFunction("SCA_DupReportsDlg.cpp", __LINE__)(
             SCA_LEVEL_ERROR, "SCA_DupReportsDlg::%s: Cannot get %s analysis results.", operation, kKind[mode]);
+        failed(std::string("Cannot get ") + kKind[mode] + " analysis results");
         ok = 0;
     }
-    // The server keeps nothing for the client, whatever happened above.
-    Call([&] { return m_server->DeleteReportView(viewId); });
+    // The server keeps nothing for the client, whatever happened above;
+    // a server that did not answer is not waited for again (it drops the
+    // connection's views with the connection).
+    if (ok || server->WasAnswered())
+        Call([&] { return m_server->DeleteReportView(viewId); });
     return ok;
 }
 
 int SCA_DupAnalysis::Show(QWidget* parent, SCA_ULONG mode, const SCA_DupAnalysisFilter& filter)
 {
     auto view = std::make_unique<SCA_DupReportView>(nullptr, 0);
-    if (!Request(mode, filter, view.get()))
+    // A failure is told at once over the window the user asked in.
+    SCA_RefusalBox refusal(parent);
+    if (!Request(mode, filter, view.get())) {
+        if (!m_failure.empty())
+            refusal.ShowText(m_failure);
         return 0;
+    }
     std::unique_ptr<QDialog> dialog;
     if (mode == 0) {
         auto hosts = std::make_unique<SCA_DupHostsDlg>(parent, m_config, m_user, view.get());

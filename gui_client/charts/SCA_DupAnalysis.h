@@ -8,6 +8,7 @@
 #include "SCA_Types.h"
 
 #include <functional>
+#include <string>
 
 class QWidget;
 class SCA_ClientCall;
@@ -37,7 +38,8 @@ public:
                     SCA_ConfigObj* params = nullptr);
 
     // Mode 0 hosts, 1 users, 2 history: the server builds the view, the
-    // client copies it into view. 1, or 0 with the failure reported.
+    // client copies it into view. 1, or 0 with the failure reported (Show
+    // tells it in a box over its parent too).
     int Request(SCA_ULONG mode, const SCA_DupAnalysisFilter& filter, SCA_DupReportView* view);
     // Request, then the mode's dialog over the view: FillDialog, exec,
     // destroyed with the view. 1 when the dialog ran.
@@ -66,4 +68,7 @@ private:
     SCA_DupConfigUser* m_user;
     SCA_ConfigObj* m_params;
     std::function<int(const std::function<int()>&)> m_runner;
+    // Why the last Request failed, for a person: what failed and the
+    // server's reason (or that it did not answer).
+    std::string m_failure;
 };

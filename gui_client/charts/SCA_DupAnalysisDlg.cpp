@@ -4,9 +4,11 @@
 #include "SCA_DupReportView.h"
 #include "SCA_DupSelectorDlg.h"
 #include "SCA_EntryDlg.h"
+#include "SCA_Escape.h"
 #include "SCA_GuiText.h"
 #include "SCA_GuiTheme.h"
 #include "SCA_Path.h"
+#include "SCA_RefusalBox.h"
 #include "SCA_ThemeIcon.h"
 #include "SCA_ThreadObj.h"
 #include "SCA_TimeFormat.h"
@@ -29,6 +31,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -315,9 +318,14 @@ void SCA_DupAnalysisDlg::SaveReport()
     char chosen[SCA_PATH_SIZE] = {};
     if (!SCA_FromQString(answer, chosen, sizeof(chosen)) || !SCA_NormalizePath(chosen, path, sizeof(path), 1))
         return;
+    // A failure is told at once over this window, not after it closes.
+    SCA_RefusalBox refusal(this);
     int saved =
         users ? m_view->SaveUsersReport(m_config, m_user, path) : m_view->SaveHostsReport(m_config, m_user, path);
-    if (saved)
+    if (!saved)
+        refusal.ShowText(std::string(users ? "Cannot save the users report - " : "Cannot save the hosts report - ") +
+                         SCA_ShownName(path));
+    else
         QMessageBox::information(this, QStringLiteral("Message"),
                                  users ? QStringLiteral("Pelimor users report saved.")
                                        : QStringLiteral("Pelimor hosts report saved."),

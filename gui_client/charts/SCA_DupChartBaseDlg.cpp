@@ -2,6 +2,7 @@
 
 #include "SCA_DefaultKeyFilter.h"
 #include "SCA_DupReportView.h"
+#include "SCA_GuiText.h"
 #include "SCA_ThemeIcon.h"
 #include "SPP_Config.h"
 #include "SPP_Product.h"
@@ -86,7 +87,7 @@ QTreeWidgetItem* SCA_DupChartBaseDlg::MakeCheckRow(SCA_ULONG id, int selected, c
     auto* item = new QTreeWidgetItem();
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(0, selected ? Qt::Checked : Qt::Unchecked);
-    item->setText(1, QString::fromUtf8(name));
+    item->setText(1, SCA_ToShownQString(name));
     item->setData(0, Qt::UserRole, QVariant::fromValue<unsigned long>(id));
     return item;
 }

@@ -1,6 +1,7 @@
 #include "SCA_DupSelectorDlg.h"
 
 #include "SCA_DefaultKeyFilter.h"
+#include "SCA_GuiText.h"
 #include "SCA_List.h"
 #include "SCA_ThemeIcon.h"
 #include "tagSCA_DUP_INPUT_INFO.h"
@@ -237,7 +238,7 @@ void SCA_DupSelectorDlg::ShowMenu(const QPoint& at, const char* const entries[4]
 
 SCA_DupInputsDlg::SCA_DupInputsDlg(QWidget* parent, SCA_List<tagSCA_DUP_INPUT_INFO*>* inputs)
     : SCA_DupSelectorDlg(parent, ListAccess<tagSCA_DUP_INPUT_INFO>(inputs, [](tagSCA_DUP_INPUT_INFO* r) {
-                             return QString::fromUtf8(r->Description);
+                             return SCA_ToShownQString(r->Description);
                          }))
 {
     auto* list = new SCA_DupInputsView(this);
@@ -268,7 +269,7 @@ void SCA_DupInputsDlg::ShowContextMenu(const QPoint& at)
 
 SCA_DupLabelsDlg::SCA_DupLabelsDlg(QWidget* parent, SCA_List<tagSCA_DUP_LABEL_INFO*>* labels)
     : SCA_DupSelectorDlg(parent, ListAccess<tagSCA_DUP_LABEL_INFO>(
-                                     labels, [](tagSCA_DUP_LABEL_INFO* r) { return QString::fromUtf8(r->Value); }))
+                                     labels, [](tagSCA_DUP_LABEL_INFO* r) { return SCA_ToShownQString(r->Value); }))
 {
     auto* list = new SCA_DupLabelsView(this);
     Build("Select Report Labels to Analyze", list, ":/images/profiles_16px.png", "Report Labels", "%ld",

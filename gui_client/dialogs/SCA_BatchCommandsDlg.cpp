@@ -8,8 +8,10 @@
 #include "SCA_DefaultKeyFilter.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_EntryDlg.h"
+#include "SCA_Escape.h"
 #include "SCA_GuiText.h"
 #include "SCA_PelimorInterface.h"
+#include "SCA_RefusalBox.h"
 #include "SCA_Report.h"
 #include "SCA_ServerDlgParts.h"
 #include "SCA_ThemeIcon.h"
@@ -46,6 +48,11 @@ constexpr int kNameRole = Qt::UserRole + 1;
 QByteArray NameOf(QTreeWidgetItem* row)
 {
     return row->data(1, kNameRole).toByteArray();
+}
+
+std::string Shown(const QByteArray& name)
+{
+    return SCA_ShownName(name.constData());
 }
 
 } // namespace
@@ -123,7 +130,11 @@ int SCA_BatchCommandsDlg::UpdateCommandsView()
     SCA_ConfigObj* index = nullptr;
     SCA_PelimorInterface* client = m_client;
     if (!client || !Call([&] { return client->GetBatchCommandsIndex(&index); }) || !index) {
-        SCA_ReportRefusal(client, "SCA_BatchCommandsDlg::UpdateCommandsView: cannot get batch commands index");
+        // Over the dialog once it is open; before, the opener reports it.
+        if (isVisible())
+            SCA_RefusalBox(this).Show(client, "Cannot get the batch search commands");
+        else
+            SCA_ReportRefusal(client, "Cannot get the batch search commands");
         return 0;
     }
     ShowIndex(index);
@@ -172,6 +183,7 @@ void SCA_BatchCommandsDlg::AddCommand()
     SCA_PelimorInterface* client = m_client;
     if (!client)
         return;
+    SCA_RefusalBox refusal(this);
     SCA_BatchCommand batch;
     SCA_List<SCA_ULONG> commands;
     SCA_EntryDlg entry(this, "Add Batch Search Command", 0);
@@ -181,7 +193,7 @@ void SCA_BatchCommandsDlg::AddCommand()
         return;
     SCA_ULONG exists = 0;
     if (!Call([&] { return client->IsBatchCommandExists(name, &exists); })) {
-        SCA_ReportRefusal(client, "Cannot check if batch command exists.");
+        refusal.Show(client, "Cannot check if batch command exists - %s", SCA_ShownName(name).c_str());
         return;
     }
     if (exists == 1) {
@@ -190,17 +202,25 @@ void SCA_BatchCommandsDlg::AddCommand()
     }
     batch.SetCommandName(name);
     if (!Call([&] { return client->GetCommandInfoList(&commands); })) {
-        SCA_ReportRefusal(client, "SCA_BatchCommandsDlg::AddCommand: cannot get command info list");
+        refusal.Show(client, "Cannot get the server's search commands");
         return;
     }
     SCA_BatchCommandDlg dlg(this, m_config, m_user, &commands, &batch, "Add Batch Search Command",
                             ":/images/pelmr_16px.png");
-    if (!dlg.FillDialog() || dlg.exec() != QDialog::Accepted || !dlg.UpdateCommand())
+    if (!dlg.FillDialog())
         return;
-    if (Call([&] { return client->AddBatchCommand(name, &batch); }))
+    // Saved from the editor: a refusal is told over it, and it stays open
+    // with what was typed.
+    dlg.SetSaver([&] {
+        SCA_RefusalBox over(&dlg);
+        if (!dlg.UpdateCommand())
+            return over.Show(nullptr, "Cannot add batch search command - %s", SCA_ShownName(name).c_str());
+        if (Call([&] { return client->AddBatchCommand(name, &batch); }))
+            return 1;
+        return over.Show(client, "Cannot add batch search command - %s", SCA_ShownName(name).c_str());
+    });
+    if (dlg.exec() == QDialog::Accepted)
         UpdateCommandsView();
-    else
-        SCA_ReportRefusal(client, "SCA_BatchCommandsDlg::AddCommand: Cannot add batch search command");
 }
 
 void SCA_BatchCommandsDlg::EditCommand()
@@ -213,32 +233,39 @@ void SCA_BatchCommandsDlg::EditCommand()
     SCA_PelimorInterface* client = m_client;
     if (!client)
         return;
+    SCA_RefusalBox refusal(this);
     const QByteArray name = NameOf(row);
     SCA_BatchCommand batch;
     if (!Call([&] { return client->GetBatchCommand(name.constData(), &batch); })) {
-        SCA_ReportRefusal(client, "SCA_BatchCommandsDlg::GetCommand: cannot get batch command");
+        refusal.Show(client, "Cannot get batch search command - %s", Shown(name).c_str());
         return;
     }
     SCA_List<SCA_ULONG> commands;
     if (!Call([&] { return client->GetCommandInfoList(&commands); })) {
-        SCA_ReportRefusal(client, "SCA_BatchCommandsDlg::AddCommand: cannot get command info list");
+        refusal.Show(client, "Cannot get the server's search commands");
         return;
     }
     SCA_BatchCommandDlg dlg(this, m_config, m_user, &commands, &batch, "Edit Batch Search Command",
                             ":/images/pelmr_16px.png");
-    // The batch command as the server gave it: one accepted unchanged is
-    // not sent.
+    if (!dlg.FillDialog())
+        return;
+    // The batch command as the server gave it: one saved unchanged is not
+    // sent.
     SCA_ConfigObj fetched("BatchCommand");
     batch.Serialize(&fetched);
-    if (!dlg.FillDialog() || dlg.exec() != QDialog::Accepted || !dlg.UpdateCommand())
-        return;
-    SCA_ConfigObj edited("BatchCommand");
-    if (batch.Serialize(&edited) && edited.IsEqualTree(&fetched))
-        return;
-    if (Call([&] { return client->SetBatchCommand(name.constData(), &batch); }))
+    dlg.SetSaver([&] {
+        SCA_RefusalBox over(&dlg);
+        if (!dlg.UpdateCommand())
+            return over.Show(nullptr, "Cannot update batch search command - %s", Shown(name).c_str());
+        SCA_ConfigObj edited("BatchCommand");
+        if (batch.Serialize(&edited) && edited.IsEqualTree(&fetched))
+            return 1;
+        if (Call([&] { return client->SetBatchCommand(name.constData(), &batch); }))
+            return 1;
+        return over.Show(client, "Cannot update batch search command - %s", Shown(name).c_str());
+    });
+    if (dlg.exec() == QDialog::Accepted)
         UpdateCommandsView();
-    else
-        SCA_ReportRefusal(client, "SCA_BatchCommandsDlg::EditCommand: Cannot set batch search command");
 }
 
 void SCA_BatchCommandsDlg::DeleteCommand()
@@ -251,12 +278,15 @@ void SCA_BatchCommandsDlg::DeleteCommand()
     if (!client)
         return;
     // The names first: a refresh in between would delete the rows.
+    SCA_RefusalBox refusal(this);
     QList<QByteArray> names;
     for (QTreeWidgetItem* row : SelectedRows(m_list))
         names << NameOf(row);
     for (const QByteArray& name : names) {
         if (!Call([&] { return client->DeleteBatchCommand(name.constData()); })) {
-            SCA_ReportRefusal(client, "SCA_BatchCommandsDlg::DeleteCommand: cannot delete batch command");
+            refusal.Show(client, "Cannot delete batch search command - %s", Shown(name).c_str());
+            // The ones deleted before leave the list.
+            UpdateCommandsView();
             return;
         }
     }
@@ -268,10 +298,11 @@ void SCA_BatchCommandsDlg::DeleteAllCommands()
     SCA_PelimorInterface* client = m_client;
     if (!client)
         return;
+    SCA_RefusalBox refusal(this);
     if (Call([&] { return client->DeleteAllBatchCommands(); }))
         UpdateCommandsView();
     else
-        SCA_ReportRefusal(client, "SCA_BatchCommandsDlg::DeleteAllCommands: cannot delete batch commands");
+        refusal.Show(client, "Cannot delete batch search commands");
 }
 
 void SCA_BatchCommandsDlg::ItemClicked(QTreeWidgetItem*, int)

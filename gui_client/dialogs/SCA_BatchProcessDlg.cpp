@@ -3,6 +3,7 @@
 #include "SCA_BatchTaskList.h"
 #include "SCA_ClientSession.h"
 #include "SCA_DefaultKeyFilter.h"
+#include "SCA_Escape.h"
 #include "SCA_GuiText.h"
 #include "SCA_PelimorInterface.h"
 #include "SCA_Report.h"
@@ -35,7 +36,9 @@ QLabel* MakeCounter(QWidget* parent, const char* text)
 void ShowTaskState(QTreeWidgetItem* row, SCA_BatchTask* task)
 {
     const SCA_ULONG status = task->GetProcessStatus();
-    const QString why = SCA_ToQString(task->GetErrorText());
+    // The server names each share and command in the shown form; the
+    // rest of the text is shown as every message is.
+    const QString why = SCA_ToQString(SCA_ShownText(task->GetErrorText()).c_str());
     QString text = SCA_BatchProcessDlg::GetTaskStatusText(status);
     if (!why.isEmpty())
         text += ": " + why;

@@ -281,7 +281,9 @@ void SCA_DupProcessDlg::UpdateStatusList(SCA_ConfigObj* status)
     for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = m_list->topLevelItem(i);
         if (const char* value = FieldById(status, item->data(0, Qt::UserRole).toUInt()))
-            m_list->SetStatusValue(i, SCA_ToQString(value));
+            // Counts, and the folder being read ("Current Dir"): a path
+            // in the shown form of names.
+            m_list->SetStatusValue(i, SCA_ToShownQString(value));
     }
 }
 

@@ -6,10 +6,12 @@
 #include "SCA_DupReport.h"
 #include "SCA_DupReportLoader.h"
 #include "SCA_DupResultsDlg.h"
+#include "SCA_Escape.h"
 #include "SCA_FindDialog.h"
 #include "SCA_Format.h"
 #include "SCA_GuiText.h"
 #include "SCA_ListDlg.h"
+#include "SCA_NetTransport.h"
 #include "SCA_Path.h"
 #include "SCA_PelimorInterface.h"
 #include "SCA_ProgressDlgEx.h"
@@ -117,6 +119,17 @@ SCA_DupReportsDlg::SCA_DupReportsDlg(QWidget* parent, SPP_Config* config, SCA_Du
 {
     std::snprintf(m_configName, sizeof(m_configName), "%s", configName ? configName : "pelmr");
     m_runner = [this](const std::function<int()>& call) { return m_ownCall.Run(call); };
+    // A request that lasts shows the wait window; its Cancel ends the wait,
+    // which closes the connection: the next request logs in again.
+    m_ownCall.SetCanceller(
+        [server] {
+            if (server)
+                server->GetNetTransport()->Interrupt();
+        },
+        [server] {
+            if (server)
+                server->GetNetTransport()->ClearInterrupt();
+        });
 
     Qt::WindowFlags flags = windowFlags() | Qt::WindowMaximizeButtonHint;
     if (!parent)
@@ -124,8 +137,7 @@ SCA_DupReportsDlg::SCA_DupReportsDlg(QWidget* parent, SPP_Config* config, SCA_Du
     setWindowFlags(flags);
     setModal(true);
     setSizeGripEnabled(true);
-    setWindowTitle(
-        QString("Duplicate Files Search Reports @ %1").arg(QString::fromUtf8(serverHostName ? serverHostName : "")));
+    setWindowTitle(QString("Duplicate Files Search Reports @ %1").arg(SCA_ToShownQString(serverHostName)));
 
     m_mainLayout = new QVBoxLayout(this);
 
@@ -314,10 +326,14 @@ int SCA_DupReportsDlg::Call(const std::function<int()>& call)
     // limit): the next request logs in again first, on the call's thread.
     SCA_PelimorInterface* server = m_server;
     const SCA_ClientRulesWriteBack::Login login = ConnectionLogin();
-    auto loggedIn = [server, &login, &call] {
+    m_loginFailure.clear();
+    // Read on the GUI thread once the call has ended.
+    std::string* loginFailure = &m_loginFailure;
+    auto loggedIn = [server, &login, &call, loginFailure] {
         QString why;
         auto direct = [](const std::function<int()>& step) { return step(); };
         if (server && !SCA_ClientRulesWriteBack::KeepLoggedIn(server, direct, login, &why)) {
+            *loginFailure = "cannot log in again - " + why.toStdString();
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportsDlg::Call: Cannot log in again to Pelimor Server @ %s:%u - %s",
                        login.host.c_str(), static_cast<unsigned>(login.port), why.toUtf8().constData());
             return 0;
@@ -359,9 +375,14 @@ int SCA_DupReportsDlg::FillDialog()
 void SCA_DupReportsDlg::RefreshView()
 {
     // The rows point at entries by id only, so a failed request leaves the
-    // list as it was and still valid.
+    // list as it was and still valid. The failure is told at once, over
+    // this dialog.
+    SCA_RefusalBox refusal(this);
     if (!FetchIndex()) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportsDlg::RefreshView: cannot get report index");
+        std::string why = m_loginFailure;
+        if (why.empty() && m_server)
+            why = m_server->WasAnswered() ? m_server->GetLastReason() : m_server->NoAnswerText();
+        refusal.ShowText(SCA_WithReason("Cannot get the reports of the server", why));
         return;
     }
     UpdateReportsView();
@@ -373,13 +394,14 @@ int SCA_DupReportsDlg::GetFilterValue(char* buffer, SCA_ULONG size) const
         return 0;
     buffer[0] = 0;
     QString text = m_valueEdit->text();
-    QByteArray utf8 = text.toUtf8();
-    if (text.size() > SCA_REPORTS_FILTER_MAX_CHARS ||
-        static_cast<SCA_ULONG>(utf8.size()) > SCA_REPORTS_FILTER_MAX_BYTES ||
-        static_cast<SCA_ULONG>(utf8.size()) >= size)
+    // The field holds the shown form of names: a picked value reads back as
+    // its bytes, a typed \xE9 as that byte.
+    const std::string value = SCA_ReadShownName(text.toUtf8().toStdString());
+    if (text.size() > SCA_REPORTS_FILTER_MAX_CHARS || value.size() > SCA_REPORTS_FILTER_MAX_BYTES ||
+        value.size() >= size || value.find('\0') != std::string::npos)
         return 0;
-    std::memcpy(buffer, utf8.constData(), static_cast<size_t>(utf8.size()));
-    buffer[utf8.size()] = 0;
+    std::memcpy(buffer, value.data(), value.size());
+    buffer[value.size()] = 0;
     return 1;
 }
 
@@ -508,7 +530,7 @@ void SCA_DupReportsDlg::SelectFilter()
     if (!dialog.GetData(value, sizeof(value)))
         return;
     // A stored value longer than the edit takes is refused whole.
-    if (!SCA_Utf8Validator::SetWhole(m_valueEdit, QString::fromUtf8(value))) {
+    if (!SCA_Utf8Validator::SetWhole(m_valueEdit, SCA_ToShownQString(value))) {
         SCA_Prompt::Information(this, "Message", "The filter value is too long.");
         return;
     }

@@ -123,7 +123,9 @@ public:
                             SCA_List<SCA_DupReportInfo*>* named = nullptr);
     static constexpr SCA_ULONG kNamedInQuestion = 10;
 
-    // The value edit's UTF-8 text when it fits the filter bounds; 0 else.
+    // The bytes the value edit's text stands for (it holds the shown form
+    // of names, read by its exact reverse) when they fit the filter bounds;
+    // 0 else.
     int GetFilterValue(char* buffer, SCA_ULONG size) const;
     SCA_DupReportIndex* GetReportIndex() { return &m_index; }
     SCA_DupReportsView* GetReportsView() const { return m_view; }
@@ -235,5 +237,8 @@ private:
     QVBoxLayout* m_mainLayout = nullptr;
     SCA_ClientCall m_ownCall;
     CallRunner m_runner;
+    // Why the last Call could not log in again; empty when it did or did
+    // not need to.
+    std::string m_loginFailure;
     int m_screenCountOverride = 0;
 };

@@ -5,6 +5,7 @@
 #include "SCA_DupReportLoader.h"
 #include "SCA_DupReportsDlg.h"
 #include "SCA_FindDialog.h"
+#include "SCA_GuiText.h"
 #include "SCA_Path.h"
 #include "SCA_Prompt.h"
 #include "SCA_RefusalBox.h"
@@ -202,7 +203,7 @@ int SCA_DupReportsDlg::ConfirmAndRunLoader(const char* action, const char* kind,
             for (SCA_ListItem<SCA_DupReportInfo*>& item : *named) {
                 const SCA_DupReportInfo* e = item.element;
                 question += QString("\n%1 - %2 %3")
-                                .arg(*e->GetLabel() ? QString::fromUtf8(e->GetLabel()) : QString("(unknown command)"),
+                                .arg(*e->GetLabel() ? SCA_ToShownQString(e->GetLabel()) : QString("(unknown command)"),
                                      QString::fromUtf8(e->GetDate()), QString::fromUtf8(e->GetTime()));
             }
         }
@@ -225,8 +226,14 @@ int SCA_DupReportsDlg::ConfirmAndRunLoader(const char* action, const char* kind,
                      LoaderFailure(&loader, error).c_str());
     if (after)
         after(&loader);
-    if (outcome < 0)
+    if (outcome < 0) {
+        // Failed on one report, the operation may have gone on with the
+        // others: the list is the server's again, quietly, as the failure
+        // is told already (a failed request leaves the rows as they were).
+        if (FetchIndex())
+            UpdateReportsView();
         return 0;
+    }
     // Done or cancelled, the server's list may have changed.
     RefreshView();
     return 1;

@@ -66,7 +66,7 @@ SCA_PeriodicJobDlg::SCA_PeriodicJobDlg(QWidget* parent, SCA_DupConfigUser* user,
     : QDialog(parent), m_user(user), m_job(job)
 {
     setModal(true);
-    setWindowTitle(SCA_ToQString(title));
+    setWindowTitle(SCA_ToShownQString(title));
     auto* layout = new QVBoxLayout(this);
 
     auto* schedule = new QHBoxLayout;

@@ -1,6 +1,7 @@
 // Operations on the server's commands.
 #include "SCA_ClientUpdateLock.h"
 #include "SCA_DupCmdView.h"
+#include "SCA_Escape.h"
 #include "SCA_PelimorCln.h"
 #include "SCA_PelimorInterface.h"
 #include "SCA_Prompt.h"
@@ -27,7 +28,8 @@ int SCA_PelimorCln::StartSelectedCommands(SCA_ULONG startMode)
         if (!Call([&] { return client->StartCommand(id, startMode, 0, &taskId); })) {
             SCA_REPORT(
                 SCA_LEVEL_ERROR, "%s",
-                SCA_WithReason(std::string("Cannot start command - ") + (item.name ? item.name : ""), StartFailure(id))
+                SCA_WithReason(std::string("Cannot start command - ") + SCA_ShownName((item.name ? item.name : "")),
+                               StartFailure(id))
                     .c_str());
             return 0;
         }
@@ -46,7 +48,7 @@ int SCA_PelimorCln::StartSelectedCommands(SCA_ULONG startMode)
     if (!client || !Call([&] {
             return client->GetCommandStatusEx(lastId, &status, &lastTaskId, &lastReportId, &dupFiles, &errorCount);
         })) {
-        return ReportRefusal("Cannot get command status for - %s", name.constData());
+        return ReportRefusal("Cannot get command status for - %s", SCA_ShownName(name.constData()).c_str());
     }
     if ((status == SCA_STATUS_COMPLETED || status == SCA_STATUS_CANCELED || status == SCA_STATUS_COMPLETED_ERRORS) &&
         lastReportId != SCA_NONE && dupFiles != 0)
@@ -92,7 +94,8 @@ void SCA_PelimorCln::ForSelectedCommands(int pause)
         if (!pause && !why.empty())
             notStopped << QString::fromUtf8(why.c_str());
         else
-            ReportRefusal(pause ? "Cannot pause command - %s" : "Cannot stop command - %s", item.name ? item.name : "");
+            ReportRefusal(pause ? "Cannot pause command - %s" : "Cannot stop command - %s",
+                          SCA_ShownName(item.name ? item.name : "").c_str());
     }
     RefreshCommandList();
     ClearCommandSelection();

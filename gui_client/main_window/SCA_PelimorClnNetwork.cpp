@@ -5,6 +5,8 @@
 #include "SCA_ClientLogView.h"
 #include "SCA_DupCheckProductUpdate.h"
 #include "SCA_DupCmdView.h"
+#include "SCA_Escape.h"
+#include "SCA_GuiText.h"
 #include "SCA_NetErrors.h"
 #include "SCA_PelimorCln.h"
 #include "SCA_PelimorInterface.h"
@@ -147,7 +149,7 @@ int SCA_PelimorCln::ConnectAndLogin(const char* host, SCA_USHORT port, const cha
     CopyText(m_serverHostName, serverHost);
     char serviceHost[SCA_NAME_SIZE] = {}, serviceUser[SCA_NAME_SIZE] = {};
     if (!Call([&] { return client->GetServiceInfo(serviceHost, serviceUser); })) {
-        ReportRefusal("Cannot get Pelimor server info from - %s", host);
+        ReportRefusal("Cannot get Pelimor server info from - %s", SCA_ShownName(host).c_str());
         m_autoReconnect = 0;
         Disconnect();
         return 0;
@@ -161,7 +163,8 @@ int SCA_PelimorCln::ConnectAndLogin(const char* host, SCA_USHORT port, const cha
     }
     CopyText(m_serverProductName, SPP_GetProductName(m_serverProductType));
     m_connectionIcon->setPixmap(SCA_ThemeIcon(":/images/ready_16px.png").pixmap(16, 16));
-    m_connectionText->setText(QString("Connected To: %1@%2").arg(QString::fromUtf8(userName), QString::fromUtf8(host)));
+    m_connectionText->setText(
+        QString("Connected To: %1@%2").arg(SCA_ToShownQString(userName), SCA_ToShownQString(host)));
     m_session.SetLastDebugMessageId(SCA_NONE);
     m_logView->ClearDebugLog();
     auto* checker = new SPP_UpdateManager(&m_serverConfig, &m_serverUser, GetParams());

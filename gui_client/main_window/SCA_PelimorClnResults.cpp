@@ -9,6 +9,7 @@
 #include "SCA_DupReporter.h"
 #include "SCA_DupReporterSql.h"
 #include "SCA_DupResultsDlg.h"
+#include "SCA_Escape.h"
 #include "SCA_LoaderProgressDlg.h"
 #include "SCA_PelimorCln.h"
 #include "SCA_PelimorInterface.h"
@@ -169,7 +170,7 @@ void SCA_PelimorCln::ViewCommandReport()
     SCA_PelimorInterface* client = m_session.GetInterface();
     SCA_ULONG status = 0, lastTask = 0, lastReport = SCA_NONE, dupFiles = 0, errors = 0;
     if (!Call([&] { return client->GetCommandStatusEx(id, &status, &lastTask, &lastReport, &dupFiles, &errors); })) {
-        ReportRefusal("Cannot get command status for - %s", name.toUtf8().constData());
+        ReportRefusal("Cannot get command status for - %s", SCA_ShownName(name.toUtf8().constData()).c_str());
         return;
     }
     if (lastReport != SCA_NONE && dupFiles != 0)

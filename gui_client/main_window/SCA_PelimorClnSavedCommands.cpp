@@ -11,6 +11,7 @@
 #include "SCA_DupDlg.h"
 #include "SCA_DupProcessDlg.h"
 #include "SCA_EntryDlg.h"
+#include "SCA_Escape.h"
 #include "SCA_GuiText.h"
 #include "SCA_Path.h"
 #include "SCA_PelimorCln.h"
@@ -211,9 +212,9 @@ int SCA_PelimorCln::DoAddCommand(SCA_List<SCA_ULONG>* inputs)
     SCA_PelimorInterface* client = m_session.GetInterface();
     SCA_ULONG id = SCA_NONE;
     if (!Call([&] { return client->AddCommand(name, &id); }))
-        return ReportRefusal("Cannot add command - %s", name);
+        return ReportRefusal("Cannot add command - %s", SCA_ShownName(name).c_str());
     if (!Call([&] { return client->SetCommand(id, &command); })) {
-        ReportRefusal("Cannot update command - %s", name);
+        ReportRefusal("Cannot update command - %s", SCA_ShownName(name).c_str());
         TakeBackAdded(this, client, id, name);
         ReloadCommandList();
         return 0;
@@ -254,7 +255,7 @@ void SCA_PelimorCln::EditCommand()
     }
     SCA_ULONG status = 0, taskId = SCA_NONE;
     if (!Call([&] { return client->GetCommandStatus(id, &status, &taskId); })) {
-        ReportRefusal("Cannot get command status for - %s", name);
+        ReportRefusal("Cannot get command status for - %s", SCA_ShownName(name).c_str());
         return;
     }
     int restart = 0;
@@ -270,7 +271,7 @@ void SCA_PelimorCln::EditCommand()
     if (m_localSystemAccount && command.IncludesNetworkLocations())
         WarnLocalSystemAccount();
     if (!Call([&] { return client->SetCommand(id, &command); })) {
-        ReportRefusal("Cannot update command - %s", name);
+        ReportRefusal("Cannot update command - %s", SCA_ShownName(name).c_str());
         return;
     }
     if (restart) {
@@ -279,7 +280,7 @@ void SCA_PelimorCln::EditCommand()
         std::string why;
         if (!Call([&] { return StopAndWait(client, id, &why); })) {
             SCA_REPORT(SCA_LEVEL_ERROR, "%s",
-                       (SCA_WithReason(std::string("Cannot restart command - ") + name, why) +
+                       (SCA_WithReason(std::string("Cannot restart command - ") + SCA_ShownName(name), why) +
                         ". Its changes are saved; they apply when it next starts.")
                            .c_str());
             ClearCommandSelection();
@@ -287,8 +288,9 @@ void SCA_PelimorCln::EditCommand()
         }
         SCA_ULONG newTask = 0;
         if (!Call([&] { return client->StartCommand(id, 1, 0, &newTask); })) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "%s",
-                       SCA_WithReason(std::string("Cannot start command - ") + name, StartFailure(id)).c_str());
+            SCA_REPORT(
+                SCA_LEVEL_ERROR, "%s",
+                SCA_WithReason(std::string("Cannot start command - ") + SCA_ShownName(name), StartFailure(id)).c_str());
             return;
         }
     }
@@ -310,7 +312,7 @@ void SCA_PelimorCln::CopyCommand()
     SCA_PelimorInterface* client = m_session.GetInterface();
     SCA_ULONG newId = SCA_NONE;
     if (!Call([&] { return client->CopyCommand(id, newName, &newId); })) {
-        ReportRefusal("Cannot copy command - %s", oldName);
+        ReportRefusal("Cannot copy command - %s", SCA_ShownName(oldName).c_str());
         return;
     }
     ReloadCommandList();
@@ -330,7 +332,7 @@ void SCA_PelimorCln::RenameCommand()
         return;
     SCA_PelimorInterface* client = m_session.GetInterface();
     if (!Call([&] { return client->RenameCommand(id, newName); })) {
-        ReportRefusal("Cannot rename command - %s", oldName);
+        ReportRefusal("Cannot rename command - %s", SCA_ShownName(oldName).c_str());
         return;
     }
     ReloadCommandList();
@@ -413,11 +415,11 @@ void SCA_PelimorCln::ImportCommand()
         }
         SCA_ULONG id = SCA_NONE;
         if (!Call([&] { return client->AddCommand(name, &id); })) {
-            ReportRefusal("Cannot add command - %s", name);
+            ReportRefusal("Cannot add command - %s", SCA_ShownName(name).c_str());
             return;
         }
         if (!Call([&] { return client->SetCommand(id, &command); })) {
-            ReportRefusal("Cannot update command - %s", name);
+            ReportRefusal("Cannot update command - %s", SCA_ShownName(name).c_str());
             TakeBackAdded(this, client, id, name);
             ReloadCommandList();
             return;
@@ -471,7 +473,7 @@ void SCA_PelimorCln::DeleteCommand()
         const char* name = item.name ? item.name : "";
         SCA_ULONG status = 0, taskId = SCA_NONE;
         if (!Call([&] { return client->GetCommandStatus(id, &status, &taskId); })) {
-            ReportRefusal("Cannot get command status for - %s", name);
+            ReportRefusal("Cannot get command status for - %s", SCA_ShownName(name).c_str());
             return;
         }
         // The server refuses to delete an active command, so its search is
@@ -482,7 +484,7 @@ void SCA_PelimorCln::DeleteCommand()
             const std::string denied = std::string("Permission to '") +
                                        SPP_GetUserPermissionName(SCA_PERM_DELETE_COMMAND) + "' has been denied.";
             SCA_REPORT(SCA_LEVEL_ERROR, "%s",
-                       SCA_WithReason(std::string("Cannot delete command - ") + name, denied).c_str());
+                       SCA_WithReason(std::string("Cannot delete command - ") + SCA_ShownName(name), denied).c_str());
             ReloadCommandList();
             return;
         }
@@ -493,13 +495,13 @@ void SCA_PelimorCln::DeleteCommand()
         std::string why;
         if (stopped && !Call([&] { return StopAndWait(client, id, &why); })) {
             SCA_REPORT(SCA_LEVEL_ERROR, "%s",
-                       (SCA_WithReason(std::string("Cannot delete command - ") + name, why) +
+                       (SCA_WithReason(std::string("Cannot delete command - ") + SCA_ShownName(name), why) +
                         ". It was not deleted; delete it once its search has ended.")
                            .c_str());
             continue;
         }
         if (!Call([&] { return client->DeleteCommand(id); })) {
-            ReportRefusal("Cannot delete command - %s", name);
+            ReportRefusal("Cannot delete command - %s", SCA_ShownName(name).c_str());
             // The right was taken away since the login, or the command
             // started again: what was stopped is said.
             if (stopped)
@@ -523,7 +525,7 @@ void SCA_PelimorCln::MoveCommand(int up)
     }
     SCA_PelimorInterface* client = m_session.GetInterface();
     if (!Call([&] { return up ? client->MoveCommandUp(id) : client->MoveCommandDown(id); })) {
-        ReportRefusal("Cannot move command - %s", name);
+        ReportRefusal("Cannot move command - %s", SCA_ShownName(name).c_str());
         return;
     }
     ReloadCommandList();
@@ -611,7 +613,7 @@ void SCA_PelimorCln::ViewCommandErrors()
     if (!Call([&] {
             return client->GetCommandStatusEx(id, &status, &lastTaskId, &lastReportId, &dupFiles, &errorCount);
         })) {
-        ReportRefusal("Cannot get command status for - %s", name);
+        ReportRefusal("Cannot get command status for - %s", SCA_ShownName(name).c_str());
         return;
     }
     if (errorCount == 0) {
@@ -620,7 +622,7 @@ void SCA_PelimorCln::ViewCommandErrors()
     }
     SCA_ProcessLog log;
     if (!Call([&] { return client->GetCommandErrors(id, &log); })) {
-        ReportRefusal("Cannot get error log for command - %s", name);
+        ReportRefusal("Cannot get error log for command - %s", SCA_ShownName(name).c_str());
         return;
     }
     SCA_ProcessLogDlg dialog(this, &log);
@@ -637,6 +639,10 @@ std::string SCA_PelimorCln::StartFailure(SCA_ULONG commandId)
     // start the server refused before it made a search (a right, a name)
     // leaves the command as it was: only that reason says why.
     const std::string refused = client->GetLastReason();
+    // A start the server did not answer: it may yet run it, and a status
+    // call would wait as long again.
+    if (!client->WasAnswered())
+        return client->NoAnswerText();
     SCA_ULONG status = 0, lastTaskId = SCA_NONE, lastReportId = SCA_NONE, dupFiles = 0, errorCount = 0;
     if (!Call([&] {
             return client->GetCommandStatusEx(commandId, &status, &lastTaskId, &lastReportId, &dupFiles, &errorCount);
@@ -694,11 +700,11 @@ int SCA_PelimorCln::RunSearch(SCA_List<SCA_ULONG>* inputs, const char* prefix)
     SCA_PelimorInterface* client = m_session.GetInterface();
     SCA_ULONG id = SCA_NONE;
     if (!Call([&] { return client->AddCommand(name, &id); })) {
-        ReportRefusal("%sCannot add command - %s", prefix, name);
+        ReportRefusal("%sCannot add command - %s", prefix, SCA_ShownName(name).c_str());
         return 0;
     }
     if (!Call([&] { return client->SetCommand(id, &command); })) {
-        ReportRefusal("%sCannot update command - %s", prefix, name);
+        ReportRefusal("%sCannot update command - %s", prefix, SCA_ShownName(name).c_str());
         TakeBackAdded(this, client, id, name);
         ReloadCommandList();
         return 0;
@@ -706,8 +712,10 @@ int SCA_PelimorCln::RunSearch(SCA_List<SCA_ULONG>* inputs, const char* prefix)
     ReloadCommandList();
     SCA_ULONG taskId = 0;
     if (!Call([&] { return client->StartCommand(id, 1, 0, &taskId); })) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "%s",
-                   SCA_WithReason(std::string(prefix) + "Cannot start command - " + name, StartFailure(id)).c_str());
+        SCA_REPORT(
+            SCA_LEVEL_ERROR, "%s",
+            SCA_WithReason(std::string(prefix) + "Cannot start command - " + SCA_ShownName(name), StartFailure(id))
+                .c_str());
         return 0;
     }
     ShowCommandProgress(id, name);
@@ -716,7 +724,7 @@ int SCA_PelimorCln::RunSearch(SCA_List<SCA_ULONG>* inputs, const char* prefix)
     if (!client || !Call([&] {
             return client->GetCommandStatusEx(id, &status, &lastTaskId, &lastReportId, &dupFiles, &errorCount);
         })) {
-        ReportRefusal("%sCannot get command status for - %s", prefix, name);
+        ReportRefusal("%sCannot get command status for - %s", prefix, SCA_ShownName(name).c_str());
         return 0;
     }
     // A search that ended says what it found, even when that is nothing.
@@ -753,27 +761,29 @@ int SCA_PelimorCln::DoBatchSearch(const char* sharePath)
         if (!Call([&] {
                 return client->GetCommandStatusEx(id, &status, &lastTaskId, &lastReportId, &dupFiles, &errorCount);
             })) {
-            ReportRefusal("SCA_PelimorCln::DoBatchSearch: Cannot get command status for - %s", name);
+            ReportRefusal("SCA_PelimorCln::DoBatchSearch: Cannot get command status for - %s",
+                          SCA_ShownName(name).c_str());
             return 0;
         }
         if (status == SCA_STATUS_RUNNING || status == SCA_STATUS_PAUSED || status == SCA_STATUS_PENDING)
             return 1;
     } else if (!Call([&] { return client->AddCommand(name, &id); })) {
-        ReportRefusal("SCA_PelimorCln::DoBatchSearch: Cannot add command - %s", name);
+        ReportRefusal("SCA_PelimorCln::DoBatchSearch: Cannot add command - %s", SCA_ShownName(name).c_str());
         return 0;
     }
     if (!Call([&] { return client->SetCommand(id, &command); })) {
-        ReportRefusal("SCA_PelimorCln::DoBatchSearch: Cannot update command - %s", name);
+        ReportRefusal("SCA_PelimorCln::DoBatchSearch: Cannot update command - %s", SCA_ShownName(name).c_str());
         if (exists != 1)
             TakeBackAdded(this, client, id, name);
         return 0;
     }
     SCA_ULONG taskId = 0;
     if (!Call([&] { return client->StartCommand(id, 0, 0, &taskId); })) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "%s",
-                   SCA_WithReason(std::string("SCA_PelimorCln::DoBatchSearch: Cannot start command - ") + name,
-                                  StartFailure(id))
-                       .c_str());
+        SCA_REPORT(
+            SCA_LEVEL_ERROR, "%s",
+            SCA_WithReason(std::string("SCA_PelimorCln::DoBatchSearch: Cannot start command - ") + SCA_ShownName(name),
+                           StartFailure(id))
+                .c_str());
         return 0;
     }
     return 1;

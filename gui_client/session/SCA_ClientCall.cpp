@@ -2,10 +2,14 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QEvent>
 #include <QEventLoop>
+#include <QLabel>
 #include <QPointer>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
 
@@ -22,6 +26,37 @@ int g_drops = 0;
 // A call that takes longer than this shows the busy cursor: the window
 // takes no input meanwhile, and the user sees why a click does nothing.
 constexpr int kBusySignMs = 300;
+// A call that takes longer than this, on a helper that can end one, shows
+// the wait window with Cancel: the server may not answer before its reply
+// time-out, and the user need not wait for that.
+constexpr int kWaitWindowMs = 1500;
+
+// The wait window: what is waited for, and Cancel. Its parent is the
+// window the user acted in, so that it stands over that one (a modal
+// dialog too, whose children alone take input).
+class WaitWindow : public QDialog {
+public:
+    WaitWindow(QWidget* over, std::function<void()> cancel) : QDialog(over, Qt::Tool | Qt::WindowTitleHint)
+    {
+        setObjectName("ServerWaitWindow");
+        setWindowTitle("Waiting for the Server");
+        setModal(false);
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(new QLabel("Waiting for the server to answer ...", this));
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
+        layout->addWidget(buttons);
+        connect(buttons, &QDialogButtonBox::rejected, this, [this, cancel] {
+            if (auto* b = findChild<QDialogButtonBox*>())
+                b->setEnabled(false);
+            cancel();
+        });
+    }
+
+protected:
+    // Closing the window is not Cancel: the wait goes on until the call
+    // ends, Cancel or not.
+    void reject() override {}
+};
 
 // Eats what the user types or clicks while a call keeps the window busy:
 // the click was made on a window that said it takes nothing, and acted on
@@ -192,6 +227,8 @@ int SCA_ClientCall::Run(const std::function<int()>& call, const std::function<vo
     if (m_busy || !call)
         return 0;
     m_busy = 1;
+    m_cancelled = 0;
+    m_ended = 0;
     ++g_inFlight;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -216,10 +253,34 @@ int SCA_ClientCall::Run(const std::function<int()>& call, const std::function<vo
         connect(&sign, &QTimer::timeout, &loop,
                 [&drop, held = OpenWindows()] { drop = std::make_unique<InputDrop>(held); });
         sign.start(kBusySignMs);
+        std::unique_ptr<WaitWindow> wait;
+        QTimer waitSign;
+        waitSign.setSingleShot(true);
+        if (m_cancel) {
+            // Over the window the user acted in: the active modal one, else
+            // the active window.
+            QPointer<QWidget> over =
+                QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+            // The window's Cancel needs the input the loop holds back: the
+            // loop is left and run again taking it (the busy sign, up by
+            // then, still drops what goes to the windows held).
+            connect(&waitSign, &QTimer::timeout, &loop, [this, &wait, &loop, over] {
+                wait = std::make_unique<WaitWindow>(over.data(), [this] {
+                    m_cancelled = 1;
+                    m_cancel();
+                });
+                wait->show();
+                loop.quit();
+            });
+            waitSign.start(kWaitWindowMs);
+        }
         // The window system's input waits while the loop runs: a call too
         // short to notice gets it afterwards, as if it had come then.
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+        if (wait && !m_ended)
+            loop.exec(QEventLoop::AllEvents);
         m_loop = nullptr;
+        wait.reset();
         if (drop) {
             // Once the busy cursor said that the window takes nothing, what
             // the user did meanwhile is dropped here, not acted on now.
@@ -234,6 +295,8 @@ int SCA_ClientCall::Run(const std::function<int()>& call, const std::function<vo
         result = m_result;
         m_job = nullptr;
     }
+    if (m_cancelled && m_cleared)
+        m_cleared();
     --g_inFlight;
     m_busy = 0;
     return result;
@@ -241,6 +304,7 @@ int SCA_ClientCall::Run(const std::function<int()>& call, const std::function<vo
 
 void SCA_ClientCall::Finished()
 {
+    m_ended = 1;
     if (m_loop)
         m_loop->quit();
 }

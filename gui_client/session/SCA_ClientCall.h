@@ -37,6 +37,20 @@ public:
     // what the call does.
     int Run(const std::function<int()>& call, const std::function<void()>& alongside = nullptr);
     int IsBusy() const { return m_busy; }
+    // How a call of this helper is ended before its answer (the
+    // connection's interrupt): given, a call that lasts shows a wait window
+    // with Cancel over the window the user acted in, and Cancel ends the
+    // call that way (it then fails; WasCancelled says so). The window is
+    // not modal: a window the call opens comes above it.
+    // cleared runs on the GUI thread after a call Cancel ended, once the
+    // worker is done with it (the connection's interrupt taken back).
+    void SetCanceller(std::function<void()> cancel, std::function<void()> cleared = nullptr)
+    {
+        m_cancel = std::move(cancel);
+        m_cleared = std::move(cleared);
+    }
+    // Whether the user ended the last call with the wait window's Cancel.
+    int WasCancelled() const { return m_cancelled; }
     // Calls in flight in the whole process: the polling dialogs hold their
     // polls while any helper runs a call.
     static int InFlight();
@@ -54,6 +68,11 @@ private:
     bool m_quit = false;
     int m_result = 0;
     int m_busy = 0;
+    int m_cancelled = 0;
+    // The call's end reached the GUI thread (set there).
+    int m_ended = 0;
+    std::function<void()> m_cancel;
+    std::function<void()> m_cleared;
     QEventLoop* m_loop = nullptr;
     // Takes the end of each call to the GUI thread; made before the worker
     // starts and gone after it has ended.

@@ -1,6 +1,7 @@
 #include "SCA_ClientSession.h"
 
 #include "SCA_GuiText.h"
+#include "SCA_NetTransport.h"
 #include "SCA_PelimorInterface.h"
 #include "SCA_Prompt.h"
 
@@ -20,6 +21,21 @@ SCA_PelimorInterface* SCA_ClientSession::Open()
     m_interface = new SCA_PelimorInterface();
     m_owned = true;
     return m_interface;
+}
+
+void SCA_ClientSession::SetCanceller()
+{
+    // The connection is never deleted under a call (see Close), so the one
+    // the call uses is the one open.
+    m_call.SetCanceller(
+        [this] {
+            if (m_interface)
+                m_interface->GetNetTransport()->Interrupt();
+        },
+        [this] {
+            if (m_interface)
+                m_interface->GetNetTransport()->ClearInterrupt();
+        });
 }
 
 void SCA_ClientSession::Close()

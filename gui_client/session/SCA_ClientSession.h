@@ -18,10 +18,13 @@ class SCA_PelimorInterface;
 
 class SCA_ClientSession {
 public:
-    SCA_ClientSession() = default;
+    SCA_ClientSession() { SetCanceller(); }
     // A session over a connection its owner keeps: Close() forgets it
     // without deleting it.
-    explicit SCA_ClientSession(SCA_PelimorInterface* borrowed) : m_interface(borrowed), m_owned(false) {}
+    explicit SCA_ClientSession(SCA_PelimorInterface* borrowed) : m_interface(borrowed), m_owned(false)
+    {
+        SetCanceller();
+    }
     ~SCA_ClientSession();
 
     SCA_ClientSession(const SCA_ClientSession&) = delete;
@@ -82,6 +85,9 @@ public:
     void GetSelectedCommands(SCA_List<SCA_ULONG>* list) const;
 
 private:
+    // A call that lasts shows the wait window whose Cancel interrupts the
+    // open connection's wait.
+    void SetCanceller();
     // The true name of a command row into name (size bytes); 0 when it
     // does not fit.
     static int RowName(const QTreeWidgetItem* row, char* name, SCA_ULONG size);

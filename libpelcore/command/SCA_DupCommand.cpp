@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <new>
 #include <string>
@@ -334,6 +335,63 @@ int SCA_DupCommand::Deserialize(SCA_ConfigObj* obj)
             m_nextActionId = id + 1;
     }
     return 1;
+}
+
+namespace {
+
+// The texts of one object kept in rooms of fixed bytes, and those rooms
+// (each holds its bytes and an ending zero).
+struct TextRoom {
+    const char* field;
+    std::size_t room;
+};
+
+bool FieldsFit(SCA_ConfigObj* obj, const char* owner, std::initializer_list<TextRoom> rooms, std::string* why)
+{
+    for (const TextRoom& r : rooms) {
+        std::string text;
+        if (!obj->GetField(r.field, &text) || text.size() < r.room)
+            continue;
+        if (why)
+            *why = std::string(owner) + r.field + " is " + std::to_string(text.size()) + " bytes, over its bound of " +
+                   std::to_string(r.room - 1) + " bytes";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool SCA_DupCommand::TextsFit(SCA_ConfigObj* obj, std::string* why)
+{
+    if (!obj)
+        return true;
+    if (!FieldsFit(obj, "",
+                   {{"Name", SCA_NAME_SIZE},
+                    {"Shortcut", SCA_NAME_SIZE},
+                    {"ReportTitle", SCA_NAME_SIZE},
+                    {"HostName", SCA_NAME_SIZE},
+                    {"LastSearchDate", SCA_DATE_SIZE},
+                    {"LastSearchTime", SCA_DATE_SIZE},
+                    {"SaveReportFile", SCA_PATH_SIZE},
+                    {"SendReportAddress", SCA_NAME_SIZE}},
+                   why))
+        return false;
+    SCA_ConfigObj* mail = nullptr;
+    if (obj->GetField("SendReport", &mail) && !FieldsFit(mail, "SendReport/", {{"Subject", SCA_NAME_SIZE}}, why))
+        return false;
+    SCA_ConfigObj* list = nullptr;
+    if (!obj->GetField("ActionList", &list))
+        return true;
+    for (SCA_Field* f = list->GetHead(); f; f = f->GetNext()) {
+        if (!f->IsConfigObj())
+            continue;
+        const std::string owner = "ActionList/" + SCA_ShownName(f->GetName()) + "/";
+        if (!FieldsFit(static_cast<SCA_ConfigObj*>(f), owner.c_str(),
+                       {{"OriginalLocation", SCA_PATH_SIZE}, {"ActionValue", SCA_PATH_SIZE}}, why))
+            return false;
+    }
+    return true;
 }
 
 int SCA_DupCommand::SetContent(SCA_DupCommand* other)

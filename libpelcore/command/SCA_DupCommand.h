@@ -49,6 +49,12 @@ public:
     // The stored form's one description, which Serialize builds into obj.
     int Write(SCA_ConfigSink& sink);
     int Deserialize(SCA_ConfigObj* obj) override;
+    // Whether each text of obj that a command keeps in a room of fixed bytes
+    // (its own, its e-mail subject's, its actions') fits that room whole;
+    // else false, and why names the first that does not and its bound.
+    // Deserialize cuts such a text to its room: a door that takes a command
+    // from outside refuses it first.
+    static bool TextsFit(SCA_ConfigObj* obj, std::string* why);
     int SetContent(SCA_DupCommand* other);
     SCA_DupCommand* Clone();
 

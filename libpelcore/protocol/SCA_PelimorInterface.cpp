@@ -12,6 +12,7 @@
 #include "SCA_DupReportIndex.h"
 #include "SCA_DupReportInfo.h"
 #include "SCA_DupReportView.h"
+#include "SCA_Escape.h"
 #include "SCA_FileActions.h"
 #include "SCA_LogonUser.h"
 #include "SCA_NetErrors.h"
@@ -396,7 +397,9 @@ int SCA_PelimorInterface::GetBatchCommand(const char* name, SCA_BatchCommand* co
 
 int SCA_PelimorInterface::StartBatchCommand(const char* name, SCA_BatchTaskList* tasks)
 {
-    const char* shown = name ? name : "";
+    // The name in a report as every message shows one.
+    const std::string shownName = SCA_ShownName(name);
+    const char* shown = shownName.c_str();
     return GetProduct(
         [&](SCA_ConfigObj** o) { return tasks && StartBatchCommand(name, o); },
         [&](SCA_ConfigObj* o) { return tasks->Deserialize(o); },
@@ -406,7 +409,9 @@ int SCA_PelimorInterface::StartBatchCommand(const char* name, SCA_BatchTaskList*
 
 int SCA_PelimorInterface::GetBatchCommandTasks(const char* name, SCA_BatchTaskList* tasks)
 {
-    const char* shown = name ? name : "";
+    // The name in a report as every message shows one.
+    const std::string shownName = SCA_ShownName(name);
+    const char* shown = shownName.c_str();
     return GetProduct(
         [&](SCA_ConfigObj** o) { return tasks && GetBatchCommandTasks(name, o); },
         [&](SCA_ConfigObj* o) { return tasks->Deserialize(o); },
@@ -497,7 +502,9 @@ int SCA_PelimorInterface::AddReport(SCA_ULONG reportsMode, SCA_DupReport* report
 
 int SCA_PelimorInterface::AddPeriodicJob(const char* name, SCA_PeriodicJob* job)
 {
-    const char* shown = name ? name : "";
+    // The name in a report as every message shows one.
+    const std::string shownName = SCA_ShownName(name);
+    const char* shown = shownName.c_str();
     return SendProduct([&](SCA_ConfigObj* o) { return job && job->Serialize(o, SPP_SECRET_CLEAR); },
                        [&](SCA_ConfigObj* o) { return AddPeriodicJobObj(name, o); },
                        SCA_ERR("SCA_PelimorInterface::AddPeriodicJob: cannot serialize periodic job - %s", shown),
@@ -523,7 +530,9 @@ int SCA_PelimorInterface::SetNetShareList(SCA_NetShareList* shares)
 
 int SCA_PelimorInterface::AddBatchCommand(const char* name, SCA_BatchCommand* command)
 {
-    const char* shown = name ? name : "";
+    // The name in a report as every message shows one.
+    const std::string shownName = SCA_ShownName(name);
+    const char* shown = shownName.c_str();
     return SendProduct([&](SCA_ConfigObj* o) { return command && command->Serialize(o, SPP_SECRET_CLEAR); },
                        [&](SCA_ConfigObj* o) { return AddBatchCommandObj(name, o); },
                        SCA_ERR("SCA_PelimorInterface::AddBatchCommand: cannot serialize batch command - %s", shown),
@@ -532,7 +541,9 @@ int SCA_PelimorInterface::AddBatchCommand(const char* name, SCA_BatchCommand* co
 
 int SCA_PelimorInterface::SetBatchCommand(const char* name, SCA_BatchCommand* command)
 {
-    const char* shown = name ? name : "";
+    // The name in a report as every message shows one.
+    const std::string shownName = SCA_ShownName(name);
+    const char* shown = shownName.c_str();
     return SendProduct([&](SCA_ConfigObj* o) { return command && command->Serialize(o, SPP_SECRET_CLEAR); },
                        [&](SCA_ConfigObj* o) { return SetBatchCommandObj(name, o); },
                        SCA_ERR("SCA_PelimorInterface::SetBatchCommand: cannot serialize batch command - %s", shown),
@@ -584,6 +595,8 @@ std::string SCA_PelimorInterface::NoAnswerText() const
         return std::string();
     if (GetStatusCode() == SCA_NET_ERR_TIMEOUT)
         return "the server did not answer in " + std::to_string(GetReplyTimeout() / 1000) + " s";
+    if (GetStatusCode() == SCA_NET_ERR_STOPPED)
+        return "the wait for the server's answer was cancelled";
     if (GetStatusCode() != 0)
         return "the connection to the server was lost";
     return std::string();

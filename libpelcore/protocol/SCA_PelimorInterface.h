@@ -148,8 +148,8 @@ public:
     // never followed by another: one wait per request.
     int WhyNoReportFile(SCA_ULONG reportId, std::string* why);
     // What the last call's failure was when no answer came: the time-out
-    // (with the seconds waited) or the lost connection; empty when the
-    // server answered.
+    // (with the seconds waited), a wait the user cancelled, or the lost
+    // connection; empty when the server answered.
     std::string NoAnswerText() const;
     // The last saved report of a command, as GetLocalReport.
     int GetCommandReport(SCA_ULONG commandId, SCA_DupReport* report);

@@ -295,6 +295,12 @@ int SCA_PelimorAgent::MoveCommand(SCA_ULONG CommandId, int up)
 
 int SCA_PelimorAgent::SetCommandObj(SCA_ULONG CommandId, SCA_ConfigObj* CommandObj)
 {
+    // A text past the room it is kept in is refused, never cut.
+    std::string tooLong;
+    if (!SCA_DupCommand::TextsFit(CommandObj, &tooLong)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::SetCommandObj: the command is refused: %s", tooLong.c_str());
+        return 0;
+    }
     std::string name;
     SCA_CommandUndo undo(m_commandList);
     auto update = [&](SCA_DupCommand* c) {

@@ -913,8 +913,10 @@ bool SCA_PelimorService::TakeBackNewCommand(SCA_ULONG id, SCA_ConfigObj* state)
 }
 
 int SCA_PelimorService::StartCommand(SCA_ULONG commandId, SCA_ULONG startMode, SCA_ULONG debugLevel, SCA_ULONG agentId,
-                                     SCA_ULONG* taskId, const Waiter& wait)
+                                     SCA_ULONG* taskId, const Waiter& wait, std::string* refusal)
 {
+    if (refusal)
+        refusal->clear();
     SCA_PelimorCommandRef cmd;
     if (!FindCommand(commandId, &cmd)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Invalid command ID - " SCA_FMT_UL, commandId);
@@ -928,6 +930,8 @@ int SCA_PelimorService::StartCommand(SCA_ULONG commandId, SCA_ULONG startMode, S
     if (!Ask(agentId, SCA_DUP_CMD_START_SCAN, commandId, SCA_DUP_TASK_WAIT_LONG, prepare, &data, wait)) {
         // The task manager's reason, where it gave one, goes with the words.
         std::string reason = data && data->GetResult() == 0 ? data->GetRefusal() : std::string();
+        if (refusal)
+            *refusal = reason;
         SCA_REPORT(SCA_LEVEL_ERROR, "%s",
                    SCA_WithReason("Cannot start command - " + SCA_ShownName(cmd.name), reason).c_str());
         return 0;

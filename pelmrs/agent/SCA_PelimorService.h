@@ -254,8 +254,11 @@ public:
     // The names of the periodic jobs that name the command (call under the
     // configuration lock).
     std::vector<std::string> JobsNaming(SCA_ULONG commandId);
+    // A start the task manager refused gives its reason in *refusal when
+    // given (the words of its first error: "Directory does not exist -
+    // PATH"), "" when it gave none.
     int StartCommand(SCA_ULONG commandId, SCA_ULONG startMode, SCA_ULONG debugLevel, SCA_ULONG agentId,
-                     SCA_ULONG* taskId, const Waiter& wait = {});
+                     SCA_ULONG* taskId, const Waiter& wait = {}, std::string* refusal = nullptr);
     // Stops every active run. A run finishing its report save goes on with
     // the save but nothing after it runs: such runs are named in
     // *notStopped (joined by ". ", "" when every run stopped) when given.

@@ -837,7 +837,7 @@ std::string SCA_DupTaskManager::CancelAfterSave(SCA_DupTask* named, SCA_DupTask*
     // The reason names the command as every message does.
     std::string text = SCA_ShownName(named ? named->GetName() : task->GetName()) +
                        " - the report is being saved; the actions after it will not run";
-    SCA_REPORT(SCA_LEVEL_INFO, "%s", SCA_ShownText(text).c_str());
+    SCA_REPORT(SCA_LEVEL_INFO, "%s", text.c_str());
     return text;
 }
 

@@ -303,7 +303,8 @@ int SCA_DupTaskManager::ManagePendingTasks()
     for (auto& item : *bt->GetShareList()) {
         std::string directory, missing;
         if (!item.name || !ResolveShare(bt->GetHostName(), item.name, &directory, &missing)) {
-            const std::string why = "network share is not mounted - " + (item.name ? missing : std::string());
+            const std::string why =
+                "network share is not mounted - " + (item.name ? SCA_ShownName(missing) : std::string());
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupTaskManager::ManagePendingTasks: %s", why.c_str());
             // The task never gets a search of its own to tell why: its record
             // does, for the batch's progress window.

@@ -254,7 +254,7 @@ int SCA_DupWebSrv::HandleRequest(SCA_HttpRequest* request, tagSCA_HTTP_REPLY* re
     if (url.size() > SCA_HTTP_URL_MAX)
         return 0;
     reply->replyKind = SCA_HTTP_REPLY_PAGE;
-    std::string title = std::string(m_productConfig->GetProductName()) + " @ " + m_hostName;
+    std::string title = SCA_ShownName(m_productConfig->GetProductName()) + " @ " + SCA_ShownName(m_hostName);
     reply->page.SetTitle(title.c_str());
     reply->page.AddCssFile(m_styleSheet, "all");
 

@@ -383,6 +383,12 @@ public:
     // Drops every copy once the command list was replaced whole (a
     // restore): the ids they were made under may name other commands now.
     void DropReplacedCopies();
+    // The generation of the copy of a tree (command id, and action id or
+    // SCA_NONE): a number no copy had before, given when the copy is made,
+    // that the copy's pages carry, so that a page of a copy made over since
+    // (its rules opened again on another page) is told from a page of the
+    // copy there is. 0 without a copy.
+    SCA_ULONG GetCopyGeneration(SCA_ULONG commandId, SCA_ULONG actionId) const;
     // --- Settings pages (SCA_DupWebSrvSettings.cpp), backup and restore
     // (SCA_DupWebSrvBackup.cpp), maintenance and information pages
     // (SCA_DupWebSrvMaintenance.cpp).
@@ -485,6 +491,8 @@ private:
     std::map<std::pair<SCA_ULONG, SCA_ULONG>, std::unique_ptr<SCA_SearchRuleList>> m_tempActionRules;
     std::map<std::tuple<SCA_ULONG, SCA_ULONG, std::string>, std::unique_ptr<SCA_SearchRuleList>> m_formRules;
     std::set<std::tuple<SCA_ULONG, SCA_ULONG, std::string>> m_newRules;
+    std::map<std::pair<SCA_ULONG, SCA_ULONG>, SCA_ULONG> m_copyGenerations;
+    SCA_ULONG m_nextCopyGeneration = 1;
     // The command list's replace count when the copies above were checked.
     SCA_ULONG m_copiesReplaceCount = 0;
     static constexpr std::size_t kWrittenReportFilesKept = 256;

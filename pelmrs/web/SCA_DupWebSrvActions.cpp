@@ -177,7 +177,7 @@ int SCA_DupWebSrv::EditCommandActions(tagSCA_HTTP_WEB_DATA* web)
                 SCA_ULONG aid = item.element->GetActionId();
                 page->AddString("<tr class='%s'><td style='text-align: center;'><img align=top "
                                 "src='resources/actions_16px.png'></td><td>%s</td><td>",
-                                sca_web::RowClass(pos, count), description);
+                                sca_web::RowClass(pos, count), sca_web::Shown(description).c_str());
                 page->AddString("<a href='edit_command_action?cid=" SCA_FMT_UL "&aid=" SCA_FMT_UL
                                 "'><img title='Edit Action' align=top src='resources/options_16px.png'></a>",
                                 cid, aid);

@@ -79,7 +79,7 @@ struct AnalysisPage : SCA_WebFormPage {
         for (SCA_ListItem<SCA_DupReportHost*>& item : *view->GetHosts())
             if (item.element)
                 CheckRow("selected_hosts", item.id, item.element->IsSelected(),
-                         ShortName(item.element->GetHostName(), 20));
+                         ShortShown(item.element->GetHostName(), 20));
         Page()->AddString("</table>");
         Page()->AddString("</div>");
     }
@@ -94,7 +94,7 @@ struct AnalysisPage : SCA_WebFormPage {
         for (SCA_ListItem<SCA_DupReportUser*>& item : *view->GetUsers())
             if (item.element)
                 CheckRow("selected_users", item.id, item.element->IsSelected(),
-                         ShortName(item.element->GetUserName(), 20));
+                         ShortShown(item.element->GetUserName(), 20));
         Page()->AddString("</table>");
         Page()->AddString("</div>");
     }
@@ -110,7 +110,8 @@ struct AnalysisPage : SCA_WebFormPage {
         Page()->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='analysis_commands'>");
         for (SCA_ListItem<tagSCA_DUP_LABEL_INFO*>& item : *view->GetLabels())
             if (item.element)
-                CheckRow("selected_commands", item.id, item.element->Selected != 0, ShortName(item.element->Value, 32));
+                CheckRow("selected_commands", item.id, item.element->Selected != 0,
+                         ShortShown(item.element->Value, 32));
         Page()->AddString("</table></div></td>");
         Page()->AddString("<td>");
         Page()->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='analysis_dirs_header'>");
@@ -121,7 +122,7 @@ struct AnalysisPage : SCA_WebFormPage {
         for (SCA_ListItem<tagSCA_DUP_INPUT_INFO*>& item : *view->GetInputs())
             if (item.element)
                 CheckRow("selected_dirs", item.id, item.element->Selected != 0,
-                         ShortName(item.element->Description, 32));
+                         ShortShown(item.element->Description, 32));
         Page()->AddString("</table></div></td>");
         if (withHosts) {
             Page()->AddString("<td>");
@@ -235,7 +236,7 @@ int ShowHostsOrUsersAnalysis(AnalysisPage& p, SCA_ULONG type, SCA_ULONG chartMod
         page->AddString("<table style='display: none;' border=0 padding=0 cellpadding=0 cellspacing=0 "
                         "id='chart_data'>");
         for (SCA_ListItem<double>& item : values)
-            page->AddString("<tr><td>%s</td><td>%.2f</td></tr>", item.name ? item.name : "", item.element);
+            page->AddString("<tr><td>%s</td><td>%.2f</td></tr>", Shown(item.name).c_str(), item.element);
         page->AddString("</table>");
     }
     p.Form(type);
@@ -303,7 +304,7 @@ int ShowHistoryAnalysis(AnalysisPage& p, SCA_ULONG cid, SCA_ULONG chartMode)
             words(values.GetHead()->name, &firstDate, &firstTime);
             words(values.GetTail()->name, &lastDate, &lastTime);
         }
-        if (!p.OpenWithScripts(title,
+        if (!p.OpenWithScripts(Shown(title).c_str(),
                                {"resources/raphael-min.js", "resources/g.raphael-min.js", "resources/flotr2.min.js",
                                 "resources/analyze_history.js"},
                                "updateHistoryChart"))
@@ -370,7 +371,7 @@ int ShowHistoryAnalysis(AnalysisPage& p, SCA_ULONG cid, SCA_ULONG chartMode)
         std::string text =
             std::string(c->GetHostName()) + " - " + c->GetReportLabel() + " - " + c->GetInputDescription();
         page->AddString("<option value='" SCA_FMT_UL "'%s>%s</option>", c->GetChartId(),
-                        c->GetChartId() == cid ? " selected" : "", ShortName(text.c_str(), 56).c_str());
+                        c->GetChartId() == cid ? " selected" : "", ShortShown(text, 56).c_str());
     }
     page->AddString("</select>");
     page->AddString("<select name='analysis_chart_mode' class='analysis_chart_mode' data-submit-mode='%u'>", 3u);

@@ -355,7 +355,7 @@ int SCA_DupWebSrv::AddCommand(tagSCA_HTTP_WEB_DATA* web)
         return 1;
     }
     if (e.Read([&] { return e.User()->IsCommandExists(name.c_str()); })) {
-        AddInfoMessage(page, 200, 1, "%s - Command Already Exists", name.c_str());
+        AddInfoMessage(page, 200, 1, "%s - Command Already Exists", sca_web::Shown(name).c_str());
         return 1;
     }
     SCA_ULONG id = 0;
@@ -396,7 +396,7 @@ int SCA_DupWebSrv::EditCommand(tagSCA_HTTP_WEB_DATA* web)
         }
         if (!e.IsGet())
             return 1;
-        std::string title = sca_web::ShortName(c->GetName(), 40);
+        std::string title = sca_web::ShortShown(c->GetName(), 40);
         page->AddCssFile("resources/ddmenu.css", "all");
         page->AddScript("resources/ddmenu.js", "text/javascript");
         if (!e.Open(title.c_str()))
@@ -417,7 +417,7 @@ int SCA_DupWebSrv::EditCommand(tagSCA_HTTP_WEB_DATA* web)
                 page->AddString("<tr class='%s'><td style='text-align: center;'%s><img src='resources/folder_16px.png' "
                                 "align=top></td><td>%s</td>",
                                 sca_web::RowClass(pos, count), pos == 0 ? " width=28" : "",
-                                sca_web::ShortName(item.name, 52).c_str());
+                                sca_web::ShortShown(item.name, 52).c_str());
                 page->AddString("<td%s><center>", pos == 0 ? " width=76" : "");
                 page->AddString("<a href='command_edit_dir?cid=" SCA_FMT_UL "&did=" SCA_FMT_UL
                                 "'><img title='Edit Directory' align=top src='resources/options_16px.png'></a>",
@@ -664,7 +664,7 @@ int SCA_DupWebSrv::CommandEditExcludeDirs(tagSCA_HTTP_WEB_DATA* web)
                     continue;
                 page->AddString("<tr><td style='padding: 0px;' width=28><center><img src='resources/exclude_16px.png' "
                                 "align=top></center></td><td>%s</td>",
-                                sca_web::ShortName(f->GetName(), 48).c_str());
+                                sca_web::ShortShown(f->GetName(), 48).c_str());
                 page->AddString("<td style='padding: 0px;' width=46><center>");
                 page->AddString("<a href='command_edit_exclude_dir?cid=" SCA_FMT_UL "&did=" SCA_FMT_UL
                                 "'><img title='Edit Exclude Dir' align=top src='resources/options_16px.png'></a>",
@@ -732,7 +732,8 @@ int SCA_DupWebSrv::RenameCommand(tagSCA_HTTP_WEB_DATA* web)
     const std::string& oldName = command.name;
     SCA_ULONG lastTask = command.lastTaskId;
     if (e.IsCommandBusy(lastTask)) {
-        AddErrorMessage(page, 200, 1, "%s - Command is Running<br>Stop the command and try again.", oldName.c_str());
+        AddErrorMessage(page, 200, 1, "%s - Command is Running<br>Stop the command and try again.",
+                        sca_web::Shown(oldName).c_str());
         return 1;
     }
     if (e.IsGet()) {
@@ -807,7 +808,7 @@ int SCA_DupWebSrv::DeleteCommand(tagSCA_HTTP_WEB_DATA* web)
         return 1;
     }
     if (e.IsGet()) {
-        SCA_HtmlText question = SCA_HtmlText::Format("<p>Delete Command - <b>%s</b></p>", name.c_str());
+        SCA_HtmlText question = SCA_HtmlText::Format("<p>Delete Command - <b>%s</b></p>", sca_web::Shown(name).c_str());
         // A periodic job that names the command is disabled when it next
         // starts without it: the user is told which before deciding.
         std::vector<std::string> jobs;
@@ -818,7 +819,7 @@ int SCA_DupWebSrv::DeleteCommand(tagSCA_HTTP_WEB_DATA* web)
         if (!jobs.empty()) {
             std::string names;
             for (const std::string& j : jobs)
-                names += (names.empty() ? "" : ", ") + j;
+                names += (names.empty() ? "" : ", ") + sca_web::Shown(j);
             question.Append(
                 SCA_HtmlText::Format("<p><b>Warning</b>: the periodic jobs <b>%s</b> name this command. Each is "
                                      "disabled when it next starts, until the command is taken out of "
@@ -834,7 +835,7 @@ int SCA_DupWebSrv::DeleteCommand(tagSCA_HTTP_WEB_DATA* web)
     }
     SCA_ThreadErrors errors;
     if (!m_service->DeleteCommand(cid, 0, SCA_DupWebWaiter(this)))
-        return e.Refused(("Cannot delete command - " + name).c_str(), errors);
+        return e.Refused(("Cannot delete command - " + sca_web::Shown(name)).c_str(), errors);
     e.Read([&] {
         SetTempCommand(cid, nullptr);
         return 1;

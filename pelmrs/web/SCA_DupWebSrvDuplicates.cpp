@@ -23,20 +23,32 @@
 
 namespace {
 
-// The parts of the text between ';', empty ones skipped, each read as a
-// field that shows a path (sca_web::PostedText).
+// The folders of the locations field: its parts between ';', empty ones
+// skipped, each read as a field that shows a path (sca_web::PostedText). A
+// ';' of a folder's name is typed "\;", which the shown form of a name never
+// holds (its own backslash is "\\"), so a name with any bytes can be given.
 std::vector<std::string> SplitLocations(const std::string& text)
 {
     std::vector<std::string> out;
-    std::size_t at = 0;
-    while (at <= text.size()) {
-        std::size_t end = text.find(';', at);
-        if (end == std::string::npos)
-            end = text.size();
-        if (end > at)
-            out.push_back(sca_web::PostedText(text.substr(at, end - at)));
-        at = end + 1;
+    std::string part;
+    auto flush = [&] {
+        if (!part.empty())
+            out.push_back(sca_web::PostedText(part));
+        part.clear();
+    };
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] == ';') {
+            flush();
+        } else if (text[at] == '\\' && at + 1 < text.size()) {
+            // An escape stays whole for PostedText, but for "\;".
+            if (text[at + 1] != ';')
+                part += text[at];
+            part += text[++at];
+        } else {
+            part += text[at];
+        }
     }
+    flush();
     return out;
 }
 
@@ -60,7 +72,8 @@ int SCA_DupWebSrv::SearchDuplicates(tagSCA_HTTP_WEB_DATA* web)
                         1u);
         page->AddString("</select></td></tr>");
         page->AddString("<tr><td><input type='text' id='duplicates_locations_value' class='duplicates_locations_value' "
-                        "name='duplicates_locations_value' maxlength=" SCA_FMT_UL "></td></tr>",
+                        "name='duplicates_locations_value' maxlength=" SCA_FMT_UL
+                        " placeholder='Folders separated by ; (type a ; that is part of a name as \\;)'></td></tr>",
                         sca_web::FieldMaxLength(SCA_DUP_WEB_PATH_MAX));
         page->AddString("</table>");
         page->AddString("<center><input type='submit' value='Search'>");
@@ -153,8 +166,10 @@ int SCA_DupWebSrv::SearchDuplicates(tagSCA_HTTP_WEB_DATA* web)
     if (!saved)
         return 1;
     SCA_ULONG taskId = 0;
-    if (!m_service->StartCommand(id, 0, 0, 0, &taskId, SCA_DupWebWaiter(this))) {
-        AddErrorMessage(page, 200, 1, "Cannot Start Command: %s", name.c_str());
+    std::string refusal;
+    if (!m_service->StartCommand(id, 0, 0, 0, &taskId, SCA_DupWebWaiter(this), &refusal)) {
+        AddErrorMessage(page, 200, 1, "%s",
+                        SCA_WithReason("Cannot Start Command: " + sca_web::Shown(name), refusal).c_str());
         return 1;
     }
     page->RedirectTo("command?cid=" SCA_FMT_UL, id);

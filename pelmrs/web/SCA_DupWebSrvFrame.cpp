@@ -9,6 +9,7 @@
 #include "SCA_DupWebSrv.h"
 
 #include "SCA_DebugLog.h"
+#include "SCA_Escape.h"
 #include "SCA_HttpRequest.h"
 #include "SCA_TimeFormat.h"
 #include "SPP_Config.h"
@@ -76,8 +77,8 @@ int SCA_DupWebSrv::AddPageHeader(tagSCA_HTTP_WEB_DATA* web)
     if (!page->AddString("<div id='header'><table border=0 padding=0 cellpadding=0 cellspacing=0 width='100%c'><tr>",
                          '%'))
         return 0;
-    if (!page->AddString("<td width=%u align=left>%s v%s</td>", 220u, m_productConfig->GetProductName(),
-                         SPP_PRODUCT_VERSION))
+    if (!page->AddString("<td width=%u align=left>%s v%s</td>", 220u,
+                         SCA_ShownName(m_productConfig->GetProductName()).c_str(), SPP_PRODUCT_VERSION))
         return 0;
     if (web->sessionValid && web->sessionId[0]) {
         char token[SCA_HTTP_TEXT_SIZE] = {};

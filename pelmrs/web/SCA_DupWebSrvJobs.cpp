@@ -229,7 +229,7 @@ int ShowJob(SCA_WebFormPage& e, SCA_PeriodicJob* job, int add)
         SCA_ULONG id = item.element->GetId();
         page->AddString("<li><input name='job_commands' type='checkbox' value='" SCA_FMT_UL "'%s>%s</li>", id,
                         job->IsCommandScheduled(id) ? " checked" : "",
-                        sca_web::ShortName(item.element->GetName(), 40).c_str());
+                        sca_web::ShortShown(item.element->GetName(), 40).c_str());
     }
     page->AddString("</ul></td></tr>");
     page->AddString("</table>");
@@ -276,7 +276,7 @@ int SCA_DupWebSrv::ShowPeriodicJobs(tagSCA_HTTP_WEB_DATA* web)
                 page->AddString("<tr jid='" SCA_FMT_UL "'><td><a class='nf' href='edit_job?jid=" SCA_FMT_UL
                                 "'>%s</a></td>"
                                 "<td>%s</td><td>",
-                                jid, jid, job->GetJobName(), status);
+                                jid, jid, sca_web::Shown(job->GetJobName()).c_str(), status);
                 if (job->IsEnabled())
                     page->AddString("<a class='nf' href='disable_job?jid=" SCA_FMT_UL "&token=%s'>Disable</a> ", jid,
                                     token.c_str());
@@ -489,7 +489,7 @@ int SCA_DupWebSrv::DeleteJob(tagSCA_HTTP_WEB_DATA* web)
         return e.Confirm("Delete Periodic Job", "delete_job?jid=" + std::to_string(jid),
                          SCA_HtmlText::Format("<p><b>Warning</b>: %s - periodic job will be deleted.</p><p>Are "
                                               "you sure you want to delete the periodic job?</p>",
-                                              job->GetJobName()));
+                                              sca_web::Shown(job->GetJobName()).c_str()));
     });
     if (!found || e.IsGet())
         return answer;

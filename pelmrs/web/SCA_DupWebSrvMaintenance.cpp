@@ -5,6 +5,7 @@
 #include "SCA_WebSettingsPage.h"
 
 #include "SCA_DebugLog.h"
+#include "SCA_Escape.h"
 #include "SCA_Format.h"
 #include "SCA_Report.h"
 #include "SCA_ServerRequests.h"
@@ -75,7 +76,8 @@ int SCA_DupWebSrv::RestartServer(tagSCA_HTTP_WEB_DATA* web)
         p.TokenField();
         page->AddString("<div class='error_message' style='margin-top: 160px; margin-bottom: 20px; "
                         "font-weight: normal;'>");
-        page->AddString("<p><b>Warning</b>: %s should be restarted.</p>", m_productConfig->GetProductName());
+        page->AddString("<p><b>Warning</b>: %s should be restarted.</p>",
+                        SCA_ShownName(m_productConfig->GetProductName()).c_str());
         page->AddString("<p>Would you like to restart the server now?</p>");
         page->AddString("</div>");
         page->AddString("<div class='toolbar'>");
@@ -109,7 +111,7 @@ int SCA_DupWebSrv::MessageConsole(tagSCA_HTTP_WEB_DATA* web)
         return 0;
     SCA_HttpPage* page = p.Page();
     page->AddString("<div style='margin-top: 100px;' class='caption'>%s Message Console</div>",
-                    m_productConfig->GetProductName());
+                    SCA_ShownName(m_productConfig->GetProductName()).c_str());
     page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='messages_header'>");
     page->AddString("<tr><th style='padding: 0px;' width=28></th><th width='100'>Date</th><th width='80'>Time</th>"
                     "<th>Message</th></tr>");
@@ -226,20 +228,20 @@ int SCA_DupWebSrv::About(tagSCA_HTTP_WEB_DATA* web)
     if (!p.OpenFramed("About"))
         return 0;
     SCA_HttpPage* page = p.Page();
-    const char* product = m_productConfig->GetProductName();
+    const std::string product = SCA_ShownName(m_productConfig->GetProductName());
     page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='about'>");
-    page->AddString("<tr><th>About %s</th></tr>", product);
+    page->AddString("<tr><th>About %s</th></tr>", product.c_str());
     page->AddString("<tr><td><table border=0 padding=0 cellpadding=0 cellspacing=0>");
-    page->AddString("<tr class='fr'><td>Product:</td><td>%s v%s</td></tr>", product, SPP_PRODUCT_VERSION);
+    page->AddString("<tr class='fr'><td>Product:</td><td>%s v%s</td></tr>", product.c_str(), SPP_PRODUCT_VERSION);
     if (!vendor.empty()) {
         // Only a web address becomes a link: a "javascript:" or "data:" one
         // stays text.
         if (IsWebAddress(vendorUrl.c_str()))
             page->AddString(
                 "<tr><td>Vendor:</td><td><a class='nf' href='%s' rel='noopener noreferrer'>%s</a></td></tr>",
-                vendorUrl.c_str(), vendor.c_str());
+                vendorUrl.c_str(), SCA_ShownName(vendor).c_str());
         else
-            page->AddString("<tr><td>Vendor:</td><td>%s</td></tr>", vendor.c_str());
+            page->AddString("<tr><td>Vendor:</td><td>%s</td></tr>", SCA_ShownName(vendor).c_str());
     } else {
         // The site the help pages lie on: the product configuration's.
         std::string site = ProductSite(m_productConfig);

@@ -71,7 +71,7 @@ int ReadReportIds(SCA_ConfigObj* form, std::set<SCA_ULONG>* ids)
 // The report's label as the list shows it, a partial report marked.
 std::string LabelWithMark(SCA_DupReportInfo* info)
 {
-    std::string text = ShortName(info->GetLabel(), 42);
+    std::string text = ShortShown(info->GetLabel(), 42);
     if (const char* mark = info->GetPartialMark())
         text = text + " [" + mark + "]";
     return text;
@@ -170,7 +170,7 @@ int SCA_DupWebSrv::ViewReports(tagSCA_HTTP_WEB_DATA* web)
         if (!values.GetFieldByIndex(i, &f) || !f)
             continue;
         page->AddString("<option value='%s'%s>%s</option>", FieldText(f->GetName()).c_str(),
-                        value == f->GetName() ? " selected" : "", ShortName(f->GetName(), 32).c_str());
+                        value == f->GetName() ? " selected" : "", ShortShown(f->GetName(), 32).c_str());
     }
     page->AddString("</select>");
     page->AddString("<input type='button' value='Delete All' data-submit-mode='%u' data-page='delete_reports'>", 5u);
@@ -283,7 +283,8 @@ int SCA_DupWebSrv::ReportDetails(tagSCA_HTTP_WEB_DATA* web)
     std::shared_lock<std::shared_mutex> read(lock->rw);
     if (!SCA_WebFormPage(this, web).OpenFramed("Report Properties"))
         return 0;
-    page->AddString("<div style='margin-top: 100px;' class='caption'>%s</div>", report->GetReportTitle());
+    page->AddString("<div style='margin-top: 100px;' class='caption'>%s</div>",
+                    Shown(report->GetReportTitle()).c_str());
     page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='results'>");
     page->AddString("<tr><th width=120>Property</th><th>Value</th></tr>");
     SCA_ConfigObj* results = report->GetResults();
@@ -292,7 +293,7 @@ int SCA_DupWebSrv::ReportDetails(tagSCA_HTTP_WEB_DATA* web)
         if (!results->GetFieldByIndex(i, &f) || !f || f->IsConfigObj())
             continue;
         std::string text(f->GetValue() ? f->GetValue() : "", f->GetValueLength());
-        page->AddString("<tr><td>%s</td><td>%s</td></tr>", f->GetName(), text.c_str());
+        page->AddString("<tr><td>%s</td><td>%s</td></tr>", f->GetName(), Shown(text).c_str());
     }
     page->AddString("</table>");
     page->AddString("<div class='toolbar'>");

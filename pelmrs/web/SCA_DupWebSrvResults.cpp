@@ -239,7 +239,7 @@ int ShowNoResults(SCA_DupWebSrv* srv, tagSCA_HTTP_WEB_DATA* web, SCA_DupReport* 
                   SCA_ULONG reportId, SCA_ULONG reportsMode, const std::string& closeUrl)
 {
     SCA_HttpPage* page = &web->reply->page;
-    std::string caption = std::string(report->GetLabel()) + (filterActive ? " - Filter Active" : "");
+    std::string caption = SCA_ShownName(report->GetLabel()) + (filterActive ? " - Filter Active" : "");
     if (!SCA_WebFormPage(srv, web).OpenFramed(caption.c_str()))
         return 0;
     page->AddString("<div style='margin-top: 100px;' class='caption'>%s</div>", caption.c_str());
@@ -275,16 +275,19 @@ void AddSetRows(SCA_HttpPage* page, SCA_DupReport* report, int filterActive, SCA
         SCA_DupFile* original = set->GetOriginalFile();
         if (!original && set->GetFileList()->GetHead())
             original = set->GetFileList()->GetHead()->element;
-        std::string path = original ? ShortName(FullName(report, original).c_str(), 50) : std::string();
+        // The path cut in its middle, whole on hover: two sets under one
+        // folder differ at their ends.
+        std::string whole = original ? FullName(report, original) : std::string();
+        std::string path = sca_web::ShortenShown(whole, 50);
         const char* rowClass = shown == 1 ? "bkr" : row == 0 ? "fr" : row == shown - 1 ? "lr" : "nr";
         page->AddString(
             "<tr class='%s'><td style='text-align: center;'%s><img align=top src='resources/%s'></td><td><a "
             "href='view_dup_set?rid=" SCA_FMT_UL "&rm=" SCA_FMT_UL "&id=" SCA_FMT_UL
-            "'>%s</a></td><td%s>%s</td><td%s>" SCA_FMT_UL "</td><td%s>%s</td><td%s><div class='pbar' "
+            "' title='%s'>%s</a></td><td%s>%s</td><td%s>" SCA_FMT_UL "</td><td%s>%s</td><td%s><div class='pbar' "
             "style='width: %ldpx;'></div></td></tr>",
             rowClass, Width(row, " width=28"), set->GetSelectedFileCount() ? "dupset_sel_16px.png" : "dupset_16px.png",
-            reportId, reportsMode, set->GetSetId(), path.c_str(), Width(row, " width=200"),
-            ShortName(ActionText(report, set).c_str(), 24).c_str(), Width(row, " width=100"), set->GetFileCount(),
+            reportId, reportsMode, set->GetSetId(), whole.c_str(), path.c_str(), Width(row, " width=200"),
+            sca_web::ShortShown(ActionText(report, set), 24).c_str(), Width(row, " width=100"), set->GetFileCount(),
             Width(row, " width=100"), SizeText(set->GetDiskSpace()).c_str(), Width(row, " width=84"),
             BarWidth(set->GetDiskSpace(), reference));
         ++row;
@@ -332,10 +335,9 @@ void AddCategoryRows(SCA_HttpPage* page, SCA_DupCategories* cats, const char* ti
                         "</td><td>%s</td><td%s>" SCA_FMT_UL "</td><td%s>%s</td><td%s><div class='pbar' "
                         "style='width: %ldpx;'></div></td></tr>",
                         RowClass(i, count), Width(i, " width=28"), CategoryToken(name).c_str(),
-                        cats->IsCategorySelected(name) ? " checked" : "",
-                        ShortName(SCA_ShownName(name).c_str(), 50).c_str(), Width(i, " width=100"), c->fileCount,
-                        Width(i, " width=100"), SizeText(c->diskSpace).c_str(), Width(i, " width=84"),
-                        BarWidth(c->diskSpace, cats->GetTotalSpace()));
+                        cats->IsCategorySelected(name) ? " checked" : "", sca_web::ShortShown(name, 50).c_str(),
+                        Width(i, " width=100"), c->fileCount, Width(i, " width=100"), SizeText(c->diskSpace).c_str(),
+                        Width(i, " width=84"), BarWidth(c->diskSpace, cats->GetTotalSpace()));
     }
     page->AddString("</table>");
     page->AddString("</div>");
@@ -447,7 +449,7 @@ int SCA_DupWebSrv::ShowReportResults(tagSCA_HTTP_WEB_DATA* web, SCA_ULONG report
 
     if (setCount == 0)
         return ShowNoResults(this, web, report.get(), filterActive, reportId, reportsMode, closeUrl);
-    std::string title = std::string(report->GetLabel()) + " - " + countText + " Duplicate Files Set" +
+    std::string title = SCA_ShownName(report->GetLabel()) + " - " + countText + " Duplicate Files Set" +
                         (setCount == 1 ? "" : "s") + (filterActive ? " - Filter Active" : "");
     if (!SCA_WebFormPage(this, web).OpenFramed(title.c_str()))
         return 0;
@@ -582,13 +584,13 @@ int SCA_DupWebSrv::ViewDupSet(tagSCA_HTTP_WEB_DATA* web)
         if (!set)
             return 1;
         SCA_DupReport* report = a.report.get();
-        std::string title = std::string(report->GetLabel()) + " - Duplicate Files Set";
+        std::string title = SCA_ShownName(report->GetLabel()) + " - Duplicate Files Set";
         if (!SCA_WebFormPage(this, web).OpenFramed(title.c_str()))
             return 0;
         page->AddString("<div style='margin-top: 100px;' class='caption'>" SCA_FMT_UL
                         " Duplicate Files, %s Disk Space, Removal Action - %s</div>",
                         set->GetFileCount(), SizeText(set->GetDiskSpace()).c_str(),
-                        ShortName(ActionText(report, set).c_str(), 48).c_str());
+                        sca_web::ShortShown(ActionText(report, set), 48).c_str());
         page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='dup_set'>");
         page->AddString("<tr><th style='padding: 0px;' width=28></th><th>Duplicate Files</th><th width=120>File "
                         "Size</th><th width=168>Last Modified</th></tr>");

@@ -103,6 +103,15 @@ struct RuleTree {
         pages.cid = cid;
     }
 
+    // The pages of the tree carry the generation of its copy from here on.
+    void SetGeneration(SCA_ULONG generation) { pages.gen = generation; }
+    // The top list of the tree, opened anew.
+    std::string TopList() const
+    {
+        return action ? "edit_action_rules?cid=" + std::to_string(cid) + "&aid=" + std::to_string(aid)
+                      : "edit_command_rules?cid=" + std::to_string(cid);
+    }
+
     // Redirects to the list page of a list.
     void ToList(SCA_HttpPage* page, SCA_SearchRule* list) const
     {
@@ -201,11 +210,13 @@ void SCA_DupWebSrv::SetTempCommand(SCA_ULONG commandId, SCA_DupCommand* copy)
     });
     if (copy) {
         m_tempCommands[commandId].reset(copy);
+        m_copyGenerations[{commandId, SCA_NONE}] = m_nextCopyGeneration++;
         return;
     }
     // A deleted command takes its actions' copies along, and the rules
     // their forms edit.
     m_tempCommands.erase(commandId);
+    std::erase_if(m_copyGenerations, [commandId](const auto& entry) { return entry.first.first == commandId; });
     std::erase_if(m_tempActionRules, [commandId](const auto& entry) { return entry.first.first == commandId; });
     std::erase_if(m_formRules, [commandId](const auto& entry) { return std::get<0>(entry.first) == commandId; });
 }
@@ -222,9 +233,11 @@ void SCA_DupWebSrv::SetTempActionRules(SCA_ULONG commandId, SCA_ULONG actionId, 
                   [&](const auto& key) { return std::get<0>(key) == commandId && std::get<1>(key) == actionId; });
     if (copy) {
         m_tempActionRules[{commandId, actionId}].reset(copy);
+        m_copyGenerations[{commandId, actionId}] = m_nextCopyGeneration++;
         return;
     }
     m_tempActionRules.erase({commandId, actionId});
+    m_copyGenerations.erase({commandId, actionId});
     DropFormRules(commandId, actionId);
 }
 
@@ -273,6 +286,13 @@ void SCA_DupWebSrv::DropReplacedCopies()
     m_tempActionRules.clear();
     m_formRules.clear();
     m_newRules.clear();
+    m_copyGenerations.clear();
+}
+
+SCA_ULONG SCA_DupWebSrv::GetCopyGeneration(SCA_ULONG commandId, SCA_ULONG actionId) const
+{
+    auto it = m_copyGenerations.find({commandId, actionId});
+    return it == m_copyGenerations.end() ? 0 : it->second;
 }
 
 namespace {
@@ -312,17 +332,39 @@ SCA_SearchRule* FormRule(SCA_DupWebSrv* srv, const RuleTree& tree, const std::st
     return rule;
 }
 
+// Whether the page belongs to a copy made over since: its "gen" names
+// another generation than the copy's. Its rules were opened again on another
+// page, which started over from the saved rules, so what it holds unsaved
+// (a rule being typed) is gone: the page says so, with the way to the rules
+// opened anew, and 1. Otherwise 0, and the tree's pages carry the
+// generation on. A page without "gen" (an address written by hand) goes on
+// with the copy there is, and so do its pages.
+int IsOverwrittenCopy(SCA_WebFormPage& e, RuleTree& tree)
+{
+    SCA_ULONG current = e.srv->GetCopyGeneration(tree.cid, tree.FormAid());
+    if (e.HasUrl("gen") && (!e.HasUrlId("gen") || e.UrlId("gen") != current)) {
+        e.srv->AddMessage(e.Page(), 200, "error_message", tree.TopList().c_str(),
+                          "Not saved: these rules were opened again on another page since this page was shown, "
+                          "and that page started over from the rules last saved. What this page did not save is "
+                          "gone; open the rules again to make the change.");
+        return 1;
+    }
+    if (e.HasUrl("gen"))
+        tree.SetGeneration(current);
+    return 0;
+}
+
 // The rule tree of the page (under the configuration lock): the action's
 // rules, or the rules of the command's copy. Null after the error page,
-// which names the page (who).
-SCA_SearchRuleList* FindTree(SCA_WebFormPage& e, const RuleTree& tree, const char* who)
+// which names the page (who), or says that the copy was made over.
+SCA_SearchRuleList* FindTree(SCA_WebFormPage& e, RuleTree& tree, const char* who)
 {
     SCA_DupWebSrv* srv = e.srv;
     if (tree.action) {
         SCA_SearchRuleList* copy =
             e.HasUrlId("cid") && e.HasUrlId("aid") ? srv->GetTempActionRules(tree.cid, tree.aid) : nullptr;
         if (copy)
-            return copy;
+            return IsOverwrittenCopy(e, tree) ? nullptr : copy;
         // No copy: the command or the action is gone, or its rule list was
         // never opened.
         if (!e.FindUrlCommand(tree.cid)) {
@@ -338,14 +380,13 @@ SCA_SearchRuleList* FindTree(SCA_WebFormPage& e, const RuleTree& tree, const cha
         srv->AddErrorMessage(e.Page(), 200, 1, "SCA_DupWebSrv::%s: Invalid command ID - " SCA_FMT_UL, who, tree.cid);
         return nullptr;
     }
-    return copy->GetSearchRules();
+    return IsOverwrittenCopy(e, tree) ? nullptr : copy->GetSearchRules();
 }
 
 // The top of the rule list page's tree (under the configuration lock): the
 // action's rules, or the command's copy, made anew when the page opens the
 // top list (no rule id). Null after the error page.
-SCA_SearchRuleList* FindListTree(SCA_WebFormPage& e, const RuleTree& tree, const std::string& rid,
-                                 SCA_DupCommand* command)
+SCA_SearchRuleList* FindListTree(SCA_WebFormPage& e, RuleTree& tree, const std::string& rid, SCA_DupCommand* command)
 {
     SCA_DupWebSrv* srv = e.srv;
     if (tree.action) {
@@ -365,7 +406,7 @@ SCA_SearchRuleList* FindListTree(SCA_WebFormPage& e, const RuleTree& tree, const
             if (!copy)
                 srv->AddErrorMessage(e.Page(), 200, 1,
                                      "SCA_DupWebSrv::EditActionRules: Invalid action ID - " SCA_FMT_UL, tree.aid);
-            return copy;
+            return copy && !IsOverwrittenCopy(e, tree) ? copy : nullptr;
         }
         auto copy = std::make_unique<SCA_SearchRuleList>(srv->GetUserConfig());
         if (!copy->SetContent(a->GetSelectRules())) {
@@ -374,6 +415,7 @@ SCA_SearchRuleList* FindListTree(SCA_WebFormPage& e, const RuleTree& tree, const
             return nullptr;
         }
         srv->SetTempActionRules(tree.cid, tree.aid, copy.get());
+        tree.SetGeneration(srv->GetCopyGeneration(tree.cid, tree.aid));
         return copy.release();
     }
     if (!rid.empty()) {
@@ -383,7 +425,7 @@ SCA_SearchRuleList* FindListTree(SCA_WebFormPage& e, const RuleTree& tree, const
                                  "SCA_DupWebSrv::EditCommandRules: Invalid temp command ID - " SCA_FMT_UL, tree.cid);
             return nullptr;
         }
-        return copy->GetSearchRules();
+        return IsOverwrittenCopy(e, tree) ? nullptr : copy->GetSearchRules();
     }
     if (!command) {
         srv->AddErrorMessage(e.Page(), 200, 1, "SCA_DupWebSrv::EditCommandRules: Invalid command ID - " SCA_FMT_UL,
@@ -397,6 +439,7 @@ SCA_SearchRuleList* FindListTree(SCA_WebFormPage& e, const RuleTree& tree, const
         return nullptr;
     }
     srv->SetTempCommand(tree.cid, copy);
+    tree.SetGeneration(srv->GetCopyGeneration(tree.cid, SCA_NONE));
     return copy->GetSearchRules();
 }
 
@@ -486,12 +529,13 @@ int ShowRuleList(SCA_WebFormPage& e, const RuleTree& tree, SCA_SearchRuleList* l
     } else {
         srv->AddInfoMessage(page, 20, 0, "No file matching rules configured.");
     }
-    page->AddString("<form method='POST' action='%s?%s&rid=%s'>", tree.pages.listPage, tree.pages.query.c_str(),
-                    SCA_UrlEncode(listId).c_str());
+    page->AddString("<form method='POST' action='%s?%s&rid=%s%s'>", tree.pages.listPage, tree.pages.query.c_str(),
+                    SCA_UrlEncode(listId).c_str(), tree.pages.GenPart().c_str());
     e.TokenField();
     page->AddString("<div class='toolbar'>");
-    page->AddString("<input type='button' value='Add Rule' data-location='%s?%s&pid=%s&token=%s'>", tree.pages.addPage,
-                    tree.pages.query.c_str(), SCA_UrlEncode(listId).c_str(), token.c_str());
+    page->AddString("<input type='button' value='Add Rule' data-location='%s?%s&pid=%s&token=%s%s'>",
+                    tree.pages.addPage, tree.pages.query.c_str(), SCA_UrlEncode(listId).c_str(), token.c_str(),
+                    tree.pages.GenPart().c_str());
     page->AddString("<select class='rules_logic' name='rules_logic'>");
     page->AddString("<option value='" SCA_FMT_UL "'%s>Match All Rules (AND)</option>", 1u,
                     list->GetRuleLogic() == 1 ? " selected" : "");
@@ -567,9 +611,9 @@ int ShowRuleForm(SCA_WebFormPage& e, const RuleTree& tree, int add, const std::s
         return 0;
     SCA_SearchRuleFactory factory(srv->GetUserConfig(), 1);
     SCA_HttpRules rules(srv->GetConfig(), srv->GetUserConfig(), srv->GetParams(), srv, 0);
-    page->AddString("<form name='rule_form' id='rule_form' method='POST' action='%s?%s&pid=%s&rid=%s'>",
+    page->AddString("<form name='rule_form' id='rule_form' method='POST' action='%s?%s&pid=%s&rid=%s%s'>",
                     add ? tree.pages.addPage : tree.pages.editPage, tree.pages.query.c_str(),
-                    SCA_UrlEncode(pid).c_str(), SCA_UrlEncode(rid).c_str());
+                    SCA_UrlEncode(pid).c_str(), SCA_UrlEncode(rid).c_str(), tree.pages.GenPart().c_str());
     e.TokenField();
     page->AddString("<input type=hidden id='submit_mode' name='submit_mode' value='SAVE'>");
     page->AddString("<table id='rule' border=0 padding=0 cellpadding=0 cellspacing=0 class='rule'>");
@@ -579,11 +623,12 @@ int ShowRuleForm(SCA_WebFormPage& e, const RuleTree& tree, int add, const std::s
     // To the rule's list, not one step back: each change of the type is a
     // step of the history. A new rule goes on the way: it was never saved.
     if (add)
-        page->AddString("<input type='button' value='Cancel' data-location='%s?%s&rid=%s&token=%s'>",
-                        tree.pages.deletePage, tree.pages.query.c_str(), SCA_UrlEncode(rid).c_str(), token.c_str());
+        page->AddString("<input type='button' value='Cancel' data-location='%s?%s&rid=%s&token=%s%s'>",
+                        tree.pages.deletePage, tree.pages.query.c_str(), SCA_UrlEncode(rid).c_str(), token.c_str(),
+                        tree.pages.GenPart().c_str());
     else
-        page->AddString("<input type='button' value='Cancel' data-location='%s?%s&rid=%s'>", tree.pages.listPage,
-                        tree.pages.query.c_str(), SCA_UrlEncode(FullId(parent)).c_str());
+        page->AddString("<input type='button' value='Cancel' data-location='%s?%s&rid=%s%s'>", tree.pages.listPage,
+                        tree.pages.query.c_str(), SCA_UrlEncode(FullId(parent)).c_str(), tree.pages.GenPart().c_str());
     page->AddString("</form>");
     e.Footer();
     return 1;

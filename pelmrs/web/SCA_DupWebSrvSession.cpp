@@ -132,12 +132,14 @@ int SCA_DupWebSrv::Login(tagSCA_HTTP_WEB_DATA* web)
         AddPageHeader(web);
         page->AddString("<form method='POST' action='login'>");
         page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='login'>");
-        page->AddString("<tr><th>%s Login</th></tr>", m_productConfig->GetProductName());
+        page->AddString("<tr><th>%s Login</th></tr>", SCA_ShownName(m_productConfig->GetProductName()).c_str());
         page->AddString("<tr><td><table border=0 padding=0 cellpadding=0 cellspacing=0 width=100%c "
                         "class='login_data'>",
                         '%');
-        page->AddString("<tr><td>User Name:</td><td><input type='text' name='username' maxlength=64></td></tr>");
-        page->AddString("<tr><td>Password:</td><td><input type='password' name='password' maxlength=64></td></tr>");
+        page->AddString("<tr><td>User Name:</td><td><input type='text' name='username' maxlength=%zu></td></tr>",
+                        kLoginFieldMax);
+        page->AddString("<tr><td>Password:</td><td><input type='password' name='password' maxlength=%zu></td></tr>",
+                        kLoginFieldMax);
         page->AddString("</table></td></tr>");
         page->AddString("</table>");
         page->AddString("<input type=submit value='Login'>");

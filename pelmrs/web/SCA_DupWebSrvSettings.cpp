@@ -19,6 +19,7 @@
 #include "SCA_WebSettingsPage.h"
 
 #include "SCA_DupConfigUser.h"
+#include "SCA_Escape.h"
 #include "SCA_Format.h"
 #include "SCA_KeptSecrets.h"
 #include "SCA_Report.h"
@@ -44,6 +45,10 @@ constexpr std::size_t kPathFieldMax = SCA_PATH_SIZE - 1;
 // The maxlength of the fields that show them (sca_web::FieldMaxLength).
 constexpr unsigned kNameFieldLength = sca_web::FieldMaxLength(kNameFieldMax);
 constexpr unsigned kPathFieldLength = sca_web::FieldMaxLength(kPathFieldMax);
+// A password, and the server's own user name, are posted as typed, never in
+// the shown form: their fields take the bytes the server stores, and no
+// typed character is fewer bytes than the browser counts it.
+constexpr unsigned kPasswordFieldLength = kNameFieldMax;
 // Report limits of the server options.
 constexpr SCA_ULONG kMaxReportsLimit = 1000000;
 constexpr SCA_ULONG kDefaultReportsKept = 100;
@@ -108,9 +113,9 @@ int ShowSmtpForm(SCA_WebSettingsPage& p)
     page->AddString("<td><input style='width: 160px;' type='text' name='smtp_user' maxlength=%u value='%s'>",
                     kNameFieldLength, sca_web::FieldText(account).c_str());
     page->AddString("<span style='display: inline-block; width: 80px; text-align: right;'>Password:</span>");
-    page->AddString("<input style='width: 100px;' type='password' name='smtp_password' maxlength=32 "
+    page->AddString("<input style='width: 100px;' type='password' name='smtp_password' maxlength=%u "
                     "value='%s'></td></tr>",
-                    hasPassword ? SPP_SECRET_PLACEHOLDER_TEXT : "");
+                    kPasswordFieldLength, hasPassword ? SPP_SECRET_PLACEHOLDER_TEXT : "");
     page->AddString("<tr><td><input type='checkbox' class='cenable' name='smtp_secure_connect'%s>Use Secure "
                     "Connect:</td>",
                     secure ? " checked" : "");
@@ -139,11 +144,11 @@ int SCA_DupWebSrv::ShowSettings(tagSCA_HTTP_WEB_DATA* web)
     if (!p.OpenFramed("Settings"))
         return 0;
     SCA_HttpPage* page = p.Page();
-    const char* product = m_productConfig->GetProductName();
-    page->AddString("<div class='caption' style='margin-top: 100px;'>%s Settings</div>", product);
+    const std::string product = SCA_ShownName(m_productConfig->GetProductName());
+    page->AddString("<div class='caption' style='margin-top: 100px;'>%s Settings</div>", product.c_str());
     page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='settings'>");
     page->AddString("<tr><td><ul class='settings'>");
-    std::string about = std::string("About ") + product;
+    std::string about = "About " + product;
     struct Entry {
         const char* title;
         const char* page;
@@ -401,12 +406,15 @@ int SCA_DupWebSrv::SetupLogin(tagSCA_HTTP_WEB_DATA* web)
         p.DialogOpen(SCA_HtmlText::Literal("<form method='POST' autocomplete='off' action='setup_login'>"),
                      SCA_HtmlText::Literal("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='dialog'>"),
                      "Setup User Name and Password");
-        page->AddString("<tr><td>User Name:</td><td><input type='text' class='entry' name='username' maxlength=32>"
-                        "</td></tr>");
+        page->AddString("<tr><td>User Name:</td><td><input type='text' class='entry' name='username' maxlength=%u>"
+                        "</td></tr>",
+                        kPasswordFieldLength);
         page->AddString("<tr><td>Password:</td><td><input type='password' class='entry' name='password' "
-                        "maxlength=32></td></tr>");
+                        "maxlength=%u></td></tr>",
+                        kPasswordFieldLength);
         page->AddString("<tr><td>Confirm Password:</td><td><input type='password' class='entry' name='cpassword' "
-                        "maxlength=32></td></tr>");
+                        "maxlength=%u></td></tr>",
+                        kPasswordFieldLength);
         p.DialogClose();
         p.SaveCancel();
         return p.Close();
@@ -580,7 +588,7 @@ int SCA_DupWebSrv::SetupOdbc(tagSCA_HTTP_WEB_DATA* web)
         p.TokenField();
         page->AddString("<table style='width: 412px;' border=0 padding=0 cellpadding=0 cellspacing=0 class='dialog'>");
         page->AddString("<tr><th>Setup ODBC Database Interface</th></tr>");
-        page->AddString("<tr><td style='padding-left: 20px; padding-top: 20px; padding-bottom: 4px;'>");
+        page->AddString("<tr><td class='dialog_option'>");
         page->AddString("<input type='checkbox' class='cenable' name='odbc_enable'%s>Use ODBC Interface to Save "
                         "Reports to SQL Database</td></tr>",
                         enabled ? " checked" : "");
@@ -594,8 +602,8 @@ int SCA_DupWebSrv::SetupOdbc(tagSCA_HTTP_WEB_DATA* web)
                         "maxlength=%u value='%s'></td></tr>",
                         kNameFieldLength, sca_web::FieldText(user).c_str());
         page->AddString("<tr><td>ODBC Password:</td><td><input type='password' style='width: 218px;' "
-                        "name='odbc_password' maxlength=32 value='%s'></td></tr>",
-                        hasPassword ? SPP_SECRET_PLACEHOLDER_TEXT : "");
+                        "name='odbc_password' maxlength=%u value='%s'></td></tr>",
+                        kPasswordFieldLength, hasPassword ? SPP_SECRET_PLACEHOLDER_TEXT : "");
         p.DialogClose();
         p.SaveCancel();
         return p.Close();

@@ -54,7 +54,7 @@ namespace {
 // What the pages need of one command, copied under the configuration lock.
 struct CommandCopy {
     SCA_ULONG id = SCA_NONE;
-    std::string name;
+    std::string name; // as a name is shown
     SCA_ULONG lastTaskId = SCA_NONE;
     SCA_ULONG lastReportId = SCA_NONE;
     std::string inputs; // the inputs joined by ", ", each as a name is shown
@@ -75,7 +75,7 @@ void AddInputsCell(SCA_HttpPage* page, const CommandCopy& c, const char* width)
 void Copy(SCA_DupCommand* c, CommandCopy* out)
 {
     out->id = c->GetId();
-    out->name = c->GetName();
+    out->name = SCA_ShownName(c->GetName());
     out->lastTaskId = c->GetLastTaskId();
     out->lastReportId = c->GetLastReportId();
     out->inputs.clear();
@@ -131,13 +131,6 @@ int ReadKeptCopy(std::vector<CommandCopy>* out, SCA_ULONG* listStatus)
     return 1;
 }
 
-std::string ShortName(const std::string& text, SCA_ULONG limit)
-{
-    char buffer[SCA_HTTP_TEXT_SIZE + 1] = {};
-    SCA_BuildShortName(text.c_str(), limit, buffer, sizeof(buffer));
-    return buffer;
-}
-
 std::string TimeText()
 {
     char buffer[SCA_HTTP_TEXT_SIZE] = {};
@@ -147,6 +140,7 @@ std::string TimeText()
 }
 
 using sca_web::RowClass;
+using sca_web::ShortenShown;
 using sca_web::SizeText;
 using sca_web::Width;
 
@@ -375,10 +369,17 @@ struct StatusPages : SCA_WebFormPage {
     }
 
     // Starts the command as the control port's StartCommand does: 1 and
-    // the new task's id, or 0.
+    // the new task's id, or 0 with the page saying so, with the task
+    // manager's reason ("Directory does not exist - PATH") where it gave one.
     int Start(const CommandCopy& c, SCA_ULONG startMode, SCA_ULONG* taskId)
     {
-        return srv->GetService()->StartCommand(c.id, startMode, srv->GetDebugLevel(), 0, taskId, SCA_DupWebWaiter(srv));
+        std::string refusal;
+        if (srv->GetService()->StartCommand(c.id, startMode, srv->GetDebugLevel(), 0, taskId, SCA_DupWebWaiter(srv),
+                                            &refusal) == 1)
+            return 1;
+        srv->AddMessage(Page(), 200, "error_message", "status", "%s",
+                        SCA_WithReason("Cannot Start Command - " + ShortenShown(c.name, 32), refusal).c_str());
+        return 0;
     }
 
     // The serialized process log of a finished task into *log; 0 when the
@@ -511,7 +512,7 @@ int SCA_DupWebSrv::ShowStatus(tagSCA_HTTP_WEB_DATA* web)
         if (!p.OpenFramed(nullptr))
             return 0;
         page->AddString("<div style='margin-top: 100px;' class='caption' id='commands_status' sid='NA'>%s Status</div>",
-                        m_productConfig->GetProductName());
+                        SCA_ShownName(m_productConfig->GetProductName()).c_str());
         AddInfoMessage(page, 20, 0, "Log in to see the duplicate files search commands.");
         page->AddString("<div class='toolbar'><input type='button' value='Login' data-location='login'></div>");
         AddPageFooter(web);
@@ -528,7 +529,7 @@ int SCA_DupWebSrv::ShowStatus(tagSCA_HTTP_WEB_DATA* web)
     // has a session; the id itself never reaches a page.
     page->AddString("<div style='margin-top: 100px;' class='caption' id='commands_status' cstatus='" SCA_FMT_UL
                     "' sid='session'>%s Status</div>",
-                    listStatus, m_productConfig->GetProductName());
+                    listStatus, SCA_ShownName(m_productConfig->GetProductName()).c_str());
     if (!commands.empty()) {
         page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='commands_header'>");
         page->AddString("<tr><th style='padding: 0px;' width=28></th><th>Command</th><th width=200>Directories</th>"
@@ -544,7 +545,7 @@ int SCA_DupWebSrv::ShowStatus(tagSCA_HTTP_WEB_DATA* web)
             const CommandCopy& c = commands[i];
             StatusRecord s;
             GetCommandStatus(c.lastTaskId, c.lastReportId, &s);
-            std::string name = ShortName(c.name, 40);
+            std::string name = ShortenShown(c.name, 40);
             page->AddString("<tr cid='" SCA_FMT_UL "' class='%s'><td style='text-align: center;'%s><img align=top "
                             "src='%s'></td><td>",
                             c.id, RowClass(i, commands.size(), "nr"), Width(i, " width=28"), s.icon);
@@ -671,7 +672,7 @@ int SCA_DupWebSrv::ShowCommandStatus(tagSCA_HTTP_WEB_DATA* web)
     SCA_HttpPage* page = p.Page();
     std::string token = p.Token();
     page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='command_status'>");
-    page->AddString("<tr><th>%s</th></tr>", ShortName(c.name, 40).c_str());
+    page->AddString("<tr><th>%s</th></tr>", ShortenShown(c.name, 40).c_str());
     page->AddString("<tr><td>");
     page->AddString("<table id='command' border=0 padding=0 cellpadding=0 cellspacing=0 width=100%c "
                     "class='command_status_data' cid='" SCA_FMT_UL "'>",
@@ -713,7 +714,7 @@ int SCA_DupWebSrv::ShowTaskStatus(tagSCA_HTTP_WEB_DATA* web)
     std::string name;
     if (!p.ReadId("tid", &id) || !m_taskManager->VisitTask(id, [&](const SCA_DupTask* t) {
             GetTaskStatus(t, &s);
-            name = t->GetName();
+            name = SCA_ShownName(t->GetName());
         })) {
         p.InvalidId("task", id, "ShowTaskStatus");
         return 1;
@@ -722,7 +723,7 @@ int SCA_DupWebSrv::ShowTaskStatus(tagSCA_HTTP_WEB_DATA* web)
         return 0;
     SCA_HttpPage* page = p.Page();
     page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='command_status'>");
-    page->AddString("<tr><th>%s</th></tr>", ShortName(name, 40).c_str());
+    page->AddString("<tr><th>%s</th></tr>", ShortenShown(name, 40).c_str());
     page->AddString("<tr><td>");
     page->AddString("<table id='task' border=0 padding=0 cellpadding=0 cellspacing=0 width=100%c "
                     "class='command_status_data' tid='" SCA_FMT_UL "'>",
@@ -758,11 +759,8 @@ int SCA_DupWebSrv::StartCommand(tagSCA_HTTP_WEB_DATA* web)
         return 1;
     }
     SCA_ULONG taskId = 0;
-    if (!p.Start(c, 0, &taskId)) {
-        AddMessage(p.Page(), 200, "error_message", "status", "Cannot Start Command - %s",
-                   ShortName(c.name, 32).c_str());
+    if (!p.Start(c, 0, &taskId))
         return 1;
-    }
     p.Page()->RedirectTo("command?cid=" SCA_FMT_UL, c.id);
     return 1;
 }
@@ -820,7 +818,7 @@ int SCA_DupWebSrv::StartAllCommands(tagSCA_HTTP_WEB_DATA* web)
             page->AddString("<tr class='%s'><td style='text-align: center;'><input type='checkbox' class='senable' "
                             "name='cid' value='" SCA_FMT_UL "' checked></td><td>%s</td>",
                             RowClass(i, commands.size(), "nr"), commands[i].id,
-                            ShortName(commands[i].name, 40).c_str());
+                            ShortenShown(commands[i].name, 40).c_str());
             AddInputsCell(page, commands[i], "");
             page->AddString("</tr>");
         }
@@ -867,11 +865,8 @@ int SCA_DupWebSrv::StartAllCommands(tagSCA_HTTP_WEB_DATA* web)
         if (p.TaskState(c.lastTaskId, &state) && IsRunningOrPaused(state))
             continue;
         SCA_ULONG taskId = 0;
-        if (p.Start(c, startMode, &taskId) != 1) {
-            AddMessage(page, 200, "error_message", "status", "Cannot Start Command - %s",
-                       ShortName(c.name, 32).c_str());
+        if (!p.Start(c, startMode, &taskId))
             return 1;
-        }
     }
     page->RedirectTo("status");
     return 1;

@@ -7,9 +7,11 @@
 #include "SCA_Escape.h"
 #include "SCA_Format.h"
 #include "SCA_HttpServer.h"
+#include "SCA_List.h"
 #include "SCA_Text.h"
 #include "SCA_Utf8.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -23,6 +25,74 @@ inline std::string ShortName(const char* text, SCA_ULONG limit)
     char buffer[SCA_HTTP_TEXT_SIZE * 4 + 8] = {};
     SCA_BuildShortName(text ? text : "", limit, buffer, sizeof(buffer));
     return buffer;
+}
+
+// A name (of a command, a job, a file or folder, a host, a category, a
+// report, or a text that holds one) as every page shows it: its one shown
+// form (SCA_ShownName), which the page's own escaping then writes as HTML.
+inline std::string Shown(std::string_view name)
+{
+    return SCA_ShownName(name);
+}
+inline std::string Shown(const char* name)
+{
+    return SCA_ShownName(name);
+}
+
+// A shown name cut in its middle to at most limit characters, "..." in the
+// cut, as SCA_BuildShortName cuts: an escape ("\xe9", "\u202e") is cut whole
+// or kept whole, so that no cut reads as another escape.
+inline std::string ShortenShown(std::string_view shown, SCA_ULONG limit)
+{
+    // Each piece: an escape, or one character; with its length in characters.
+    std::vector<std::pair<std::string_view, std::size_t>> pieces;
+    std::size_t total = 0;
+    for (std::size_t at = 0; at < shown.size();) {
+        std::size_t length = 1;
+        std::size_t characters = 1;
+        if (shown[at] == '\\' && at + 1 < shown.size()) {
+            char kind = shown[at + 1];
+            length = kind == 'x' ? 4 : kind == 'u' ? 6 : kind == 'U' ? 10 : 2;
+            length = std::min(length, shown.size() - at);
+            characters = length;
+        } else {
+            char32_t c = 0;
+            bool valid = false;
+            length = SCA_Utf8Decode(shown.substr(at), &c, &valid);
+        }
+        pieces.emplace_back(shown.substr(at, length), characters);
+        total += characters;
+        at += length;
+    }
+    if (total <= limit)
+        return std::string(shown);
+    const std::size_t room = limit < 5 ? limit : limit - 3;
+    const std::size_t headRoom = limit < 5 ? limit : room / 2;
+    std::string head, tail;
+    std::size_t used = 0, first = 0;
+    for (; first < pieces.size() && used + pieces[first].second <= headRoom; ++first) {
+        head += pieces[first].first;
+        used += pieces[first].second;
+    }
+    if (limit < 5)
+        return head;
+    std::size_t tailUsed = 0;
+    for (std::size_t last = pieces.size(); last > first && tailUsed + pieces[last - 1].second <= room - headRoom;
+         --last) {
+        tail.insert(0, pieces[last - 1].first);
+        tailUsed += pieces[last - 1].second;
+    }
+    return head + "..." + tail;
+}
+
+// The shown form of a name, cut to at most limit characters.
+inline std::string ShortShown(std::string_view name, SCA_ULONG limit)
+{
+    return ShortenShown(SCA_ShownName(name), limit);
+}
+inline std::string ShortShown(const char* name, SCA_ULONG limit)
+{
+    return ShortShown(std::string_view(name ? name : ""), limit);
 }
 
 inline std::string SizeText(SCA_UINT64 bytes)

@@ -245,6 +245,8 @@ void SCA_BatchCommandDlg::accept()
         return Inform(this, "Add at least one server.");
     if (m_chosen.Count() == 0)
         return Inform(this, "Select at least one search command.");
+    if (m_saver && !m_saver())
+        return;
     QDialog::accept();
 }
 

@@ -14,6 +14,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <string>
 
 class QComboBox;
@@ -37,6 +38,10 @@ public:
     // Writes the controls into the batch command. 1, or 0 when no server or
     // no search command is chosen.
     int UpdateCommand();
+    // Run by Save once the controls hold a server and a command: the
+    // dialog closes only when it gives 1, and otherwise stays open with
+    // what was typed (the saver tells why).
+    void SetSaver(std::function<int()> saver) { m_saver = std::move(saver); }
 
     // Adds a server row, or finds the one of that name, as typed (its shown
     // form read back, SCA_FromShownQString). Null for an empty name.
@@ -71,4 +76,5 @@ private:
     QTreeWidget* m_servers;
     QTreeWidget* m_commandView;
     QComboBox* m_mode;
+    std::function<int()> m_saver;
 };

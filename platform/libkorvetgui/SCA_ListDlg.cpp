@@ -1,6 +1,7 @@
 #include "SCA_ListDlg.h"
 
 #include "SCA_ConfigObj.h"
+#include "SCA_GuiText.h"
 #include "SCA_Prompt.h"
 #include "SCA_ThemeIcon.h"
 
@@ -49,7 +50,11 @@ int SCA_ListDlg::UpdateDialog(SCA_ConfigObj* values)
         if (f->IsConfigObj())
             continue;
         auto* row = new QTreeWidgetItem(m_tree);
-        row->setText(0, QString::fromUtf8(f->GetName(), static_cast<int>(f->GetNameLength())));
+        // The value's own bytes stay with the row; the row shows the shown
+        // form of names.
+        const QByteArray value(f->GetName(), static_cast<int>(f->GetNameLength()));
+        row->setData(0, Qt::UserRole, value);
+        row->setText(0, SCA_ToShownQString(value.constData()));
         row->setIcon(0, icon);
         const char* count = f->GetValue();
         row->setText(1, QString::number(count ? std::strtoul(count, nullptr, 10) : 0UL));
@@ -79,7 +84,7 @@ void SCA_ListDlg::accept()
         SCA_Prompt::Information(this, "Message", "Select a value.");
         return;
     }
-    m_chosen = row->text(0).toUtf8();
+    m_chosen = row->data(0, Qt::UserRole).toByteArray();
     m_haveChoice = true;
     QDialog::accept();
 }

@@ -3,7 +3,8 @@
 // value and its decimal text as the count, in the object's order.
 //
 // Ok (or a double click on a row) accepts only with a current row; GetData
-// then gives the chosen value.
+// then gives the chosen value: the bytes of its field, whatever the row
+// shows (the shown form of names).
 #pragma once
 
 #include "SCA_Types.h"

@@ -96,6 +96,10 @@ struct SCA_NetLimits {
     SCA_ULONG peerGroups = 16384;
     // Time for the TLS handshake and the client's greeting.
     SCA_ULONG handshakeTimeoutMs = 10000;
+    // Time a greeted connection of an address group that logged in before
+    // (and was not seen in a flood since) has to log in before it gives way
+    // to a newcomer when every place is held (SCA_NetPlaces).
+    SCA_ULONG trustedGreetedGraceMs = 5000;
     // A connection that has not logged in is closed this long after it opened.
     SCA_ULONG loginTimeoutMs = 20000;
     // A logged-in connection that sends nothing this long is closed. A client

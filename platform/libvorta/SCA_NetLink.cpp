@@ -194,9 +194,8 @@ int ConnectTcp(const char* host, SCA_USHORT port, SCA_UINT64 deadline, SCA_ULONG
     return fd;
 }
 
-std::string Fingerprint(SSL* ssl)
+std::string Fingerprint(X509* cert)
 {
-    X509* cert = SSL_get0_peer_certificate(ssl);
     if (!cert)
         return std::string();
     unsigned char* der = nullptr;
@@ -207,6 +206,38 @@ std::string Fingerprint(SSL* ssl)
     int ok = SCA_CalcSigSHA256(der, static_cast<SCA_ULONG>(len), hex, sizeof(hex));
     OPENSSL_free(der);
     return ok ? std::string(hex) : std::string();
+}
+
+// A client's check of the server's certificate against its pin, made while
+// the handshake goes on, before the client's last flight: once its handshake
+// ends a client greets at once, as the server expects of a client (a
+// greeting late by the pin file's lock and read looks like a socket that
+// will never greet).
+struct PinCheck {
+    const char* host = nullptr;
+    SCA_USHORT port = 0;
+    std::string fingerprint;
+    bool checked = false;
+    bool pinned = false;
+    SCA_ULONG error = 0;
+};
+
+int CheckPinDuringHandshake(int, X509_STORE_CTX* store)
+{
+    // The chain is not ours to judge (the certificate signs itself): only
+    // the server's own certificate, against the pin.
+    if (X509_STORE_CTX_get_error_depth(store) != 0)
+        return 1;
+    SSL* ssl = static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+    auto* pin = ssl ? static_cast<PinCheck*>(SSL_get_app_data(ssl)) : nullptr;
+    if (!pin)
+        return 0;
+    if (!pin->checked) {
+        pin->checked = true;
+        pin->fingerprint = Fingerprint(X509_STORE_CTX_get_current_cert(store));
+        pin->pinned = SCA_NetCheckPin(pin->host, pin->port, pin->fingerprint.c_str(), &pin->error) != 0;
+    }
+    return pin->pinned ? 1 : 0;
 }
 
 } // namespace
@@ -307,17 +338,25 @@ SCA_NetLink* SCA_NetLink::Connect(const char* host, SCA_USHORT port, SCA_ULONG c
         return nullptr;
     }
     SCA_NetLink* link = new SCA_NetLink(fd, ssl);
+    PinCheck pin;
+    pin.host = host;
+    pin.port = port;
+    SSL_set_app_data(ssl, &pin);
+    SSL_set_verify(ssl, SSL_VERIFY_PEER, CheckPinDuringHandshake);
     SCA_ULONG handshakeLeft =
         handshakeMs == SCA_INFINITE ? SCA_INFINITE : static_cast<SCA_ULONG>(RemainingMs(handshakeDeadline));
-    if (!link->Handshake(true, handshakeLeft, error)) {
+    int shook = link->Handshake(true, handshakeLeft, error);
+    SSL_set_app_data(ssl, nullptr);
+    if (!shook || !pin.checked || !pin.pinned) {
+        // A refused pin ends the handshake; its reason is the pin's.
+        if (pin.checked && !pin.pinned)
+            SetError(error, pin.error ? pin.error : SCA_NET_ERR_TLS);
+        else if (shook)
+            SetError(error, SCA_NET_ERR_TLS);
         delete link;
         return nullptr;
     }
-    link->m_peerFingerprint = Fingerprint(ssl);
-    if (!SCA_NetCheckPin(host, port, link->m_peerFingerprint.c_str(), error)) {
-        delete link;
-        return nullptr;
-    }
+    link->m_peerFingerprint = pin.fingerprint;
     return link;
 }
 

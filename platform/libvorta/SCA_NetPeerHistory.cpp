@@ -91,6 +91,7 @@ void SCA_NetPeerHistory::LoggedIn(const std::string& group, const std::string& s
     }
     Record& r = Touch(group, nowMs);
     GiveBack(r, nowMs);
+    r.strayMs = 0;
     if (!r.known) {
         Trim(m_known, m_knownLimit - 1);
         m_others.erase(r.order);

@@ -1,6 +1,7 @@
 // What the command server remembers of each peer address group between its
 // connections: how fast the group opens new ones, whether its connections
-// log in, and whether one of them lately ended without logging in; and how
+// log in, and whether one of them lately ended without logging in (since
+// the group's last login); and how
 // fast each IPv6 site (SCA_AddressSite, a /48) opens new ones, whatever /64
 // each comes from.
 //
@@ -32,7 +33,8 @@ public:
     bool TakeConnection(const std::string& group, const std::string& site, SCA_UINT64 nowMs, bool* siteOver = nullptr);
     bool TakeConnection(const std::string& group, SCA_UINT64 nowMs) { return TakeConnection(group, "", nowMs); }
     // A connection of the group (and site) logged in: it gives back what it
-    // took of the rates, and the group is known from now on.
+    // took of the rates, the group is known from now on, and no longer seen
+    // in a flood.
     void LoggedIn(const std::string& group, const std::string& site, SCA_UINT64 nowMs);
     void LoggedIn(const std::string& group, SCA_UINT64 nowMs) { LoggedIn(group, "", nowMs); }
     // A connection of the group ended, or was turned away, without logging in.
@@ -41,8 +43,8 @@ public:
     // Whether a connection of the group ever logged in (as far as the
     // history still holds it).
     bool IsKnown(const std::string& group) const;
-    // Whether a connection of the group ended without logging in within the
-    // last strayMemoryMs.
+    // Whether a connection of the group ended (or was turned away) without
+    // logging in within the last strayMemoryMs, and since its last login.
     bool IsSeen(const std::string& group, SCA_UINT64 nowMs) const;
 
     // Groups held: those known, and the others (sites counted with them).

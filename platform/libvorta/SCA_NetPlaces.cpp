@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <linux/tcp.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <tuple>
 
 namespace {
 
@@ -29,8 +31,9 @@ SCA_NetPlaces::Traffic KernelPeerTraffic(const SCA_NetPlaces::Seat& seat)
     t.bytes = info.tcpi_bytes_received;
     t.quietMs = info.tcpi_last_data_recv;
     t.answered = info.tcpi_bytes_sent > 0;
-    if (t.answered && info.tcpi_last_data_sent < info.tcpi_last_data_recv)
-        t.owedMs = info.tcpi_last_data_sent;
+    int unread = 0;
+    if (ioctl(seat.fd, FIONREAD, &unread) == 0 && unread > 0)
+        t.unread = static_cast<SCA_UINT64>(unread);
     return t;
 }
 
@@ -101,70 +104,94 @@ bool SCA_NetPlaces::Begun(Seat* seat)
     return seat->begun;
 }
 
-SCA_NetPlaces::Seat* SCA_NetPlaces::Victim(bool kept, bool known, SCA_UINT64 nowMs)
+SCA_NetPlaces::Standing SCA_NetPlaces::StandingOf(const std::string& group, SCA_UINT64 nowMs) const
+{
+    if (m_history.IsSeen(group, nowMs))
+        return Standing::Seen;
+    return m_history.IsKnown(group) ? Standing::Trusted : Standing::New;
+}
+
+SCA_NetPlaces::Seat* SCA_NetPlaces::Victim(bool kept, bool known, Standing newcomer, SCA_UINT64 nowMs)
 {
     auto since = [nowMs](SCA_UINT64 ms) { return nowMs > ms ? nowMs - ms : 0; };
     Seat* unfinished = nullptr;
     SCA_UINT64 longestQuiet = 0;
-    Seat* pastGrace = nullptr;
-    SCA_UINT64 earliestGrace = 0;
-    // The newest, of a group never logged in before one that did: of the
-    // handshakes whose peer owes an answer, of the others, of the greeted
-    // ones owing an answer, of the others.
-    struct Newest {
+    // The least by its key of those past their grace (standing, then when
+    // the grace began) and of those within it (standing, kind, then the
+    // kind's order).
+    using Key = std::tuple<int, int, SCA_UINT64>;
+    struct Least {
         Seat* seat = nullptr;
-        bool known = true;
-        bool oldest = false;
-        void Take(Seat* s, bool groupKnown)
+        Key key;
+        void Offer(Seat* s, const Key& k)
         {
-            if (!seat || (known && !groupKnown) ||
-                (known == groupKnown && (oldest ? s->openedMs < seat->openedMs : s->openedMs >= seat->openedMs))) {
+            if (!seat || k < key) {
                 seat = s;
-                known = groupKnown;
+                key = k;
             }
         }
-    } idleHandshake, handshake, idleGreeted, greeted;
-    idleHandshake.oldest = true;
+    } pastGrace, withinGrace;
+    // Within grace, of one standing, in this order, each the one that began
+    // it first unless told: a handshake that ended long ago without its
+    // greeting; one that owes the server its next step (a handshake that
+    // ended lately owes its greeting, a greeted one its next request), the
+    // one that has owed it longest; a handshake the server has not answered
+    // yet; one under way; a greeted one being answered, the newest first.
+    enum Kind { IdleHandshake, Owing, Unanswered, Handshake, Greeted };
+    const SCA_UINT64 kNewestFirst = ~SCA_UINT64{0};
     for (Seat* s : m_seats) {
         if (s->leaving)
             continue;
         bool mayTake = s->place == Place::General || (kept && s->place == Place::Kept && (known || s->keptUnknown));
         if (!mayTake)
             continue;
-        const bool groupKnown = m_history.IsKnown(s->group);
-        if (s->greeted && groupKnown)
-            continue;
         // The seats are listed in the order they came: the first silent one
         // is the oldest.
         if (!s->greeted && since(s->openedMs) >= kQuietMs && !Begun(s))
             return s;
+        const Standing standing = StandingOf(s->group, nowMs);
+        const bool trusted = standing == Standing::Trusted;
         const Traffic traffic = m_peerTraffic(*s);
-        if (!groupKnown && !s->greeted && !traffic.answered && traffic.quietMs >= kQuietMs &&
+        if (!trusted && !s->greeted && !traffic.answered && traffic.quietMs >= kQuietMs &&
             traffic.quietMs > longestQuiet) {
             unfinished = s;
             longestQuiet = traffic.quietMs;
         }
         const SCA_UINT64 graceFrom = s->greeted ? s->greetedMs : s->openedMs;
-        const SCA_UINT64 grace = s->greeted ? kGreetedGraceMs : groupKnown ? kKnownGraceMs : kHandshakeGraceMs;
-        if (since(graceFrom) >= grace && (!pastGrace || graceFrom < earliestGrace)) {
-            pastGrace = s;
-            earliestGrace = graceFrom;
+        const SCA_UINT64 grace = s->greeted ? (trusted ? m_limits.trustedGreetedGraceMs : kGreetedGraceMs)
+                                            : (trusted ? kKnownGraceMs : kHandshakeGraceMs);
+        const int rank = static_cast<int>(standing);
+        if (since(graceFrom) >= grace) {
+            pastGrace.Offer(s, Key{rank, 0, graceFrom});
+            continue;
         }
-        // A handshake that ended owes the greeting that follows it at once.
-        const bool idle = s->greeted ? traffic.owedMs >= kIdleMs : s->shookHandsMs && since(s->shookHandsMs) >= kIdleMs;
-        if (s->greeted)
-            (idle ? idleGreeted : greeted).Take(s, groupKnown);
-        else
-            (idle ? idleHandshake : handshake).Take(s, groupKnown);
+        // Within its grace, a connection gives way only to a newcomer of its
+        // standing or a higher one, and a greeted one of a trusted group to
+        // none: its grace is its own to log in.
+        if (standing > newcomer || (trusted && s->greeted))
+            continue;
+        // The peer owes the server its next step once it has been quiet
+        // kIdleMs with nothing of it left unread; a greeted one, once the
+        // server has waited for its request as long.
+        const bool peerIdle = traffic.quietMs >= kIdleMs && traffic.unread == 0;
+        const SCA_UINT64 awaiting = s->awaitingMs.load(std::memory_order_acquire);
+        if (s->greeted) {
+            if (peerIdle && awaiting && since(awaiting) >= kIdleMs)
+                withinGrace.Offer(s, Key{rank, Owing, awaiting});
+            else
+                withinGrace.Offer(s, Key{rank, Greeted, kNewestFirst - s->openedMs});
+        } else if (peerIdle && s->shookHandsMs && since(s->shookHandsMs) >= kIdleMs) {
+            // A handshake that ended owes the greeting that follows it at
+            // once: a while, then long.
+            const bool late = since(s->shookHandsMs) >= kGreetingMs;
+            withinGrace.Offer(s, Key{rank, late ? IdleHandshake : Owing, s->shookHandsMs});
+        } else {
+            withinGrace.Offer(s, Key{rank, traffic.answered ? Handshake : Unanswered, s->openedMs});
+        }
     }
     if (unfinished)
         return unfinished;
-    if (pastGrace)
-        return pastGrace;
-    for (const Newest* n : {&idleHandshake, &handshake, &idleGreeted, &greeted})
-        if (n->seat)
-            return n->seat;
-    return nullptr;
+    return pastGrace.seat ? pastGrace.seat : withinGrace.seat;
 }
 
 SCA_NetPlaces::Seat* SCA_NetPlaces::Oldest(Place place, bool ungreeted, bool unknownOnly, const Seat* except) const
@@ -184,8 +211,13 @@ bool SCA_NetPlaces::LogThisTime(SCA_UINT64* counter)
     return (*counter & (*counter - 1)) == 0;
 }
 
-void SCA_NetPlaces::Evict(Seat* victim, const char* forWhom)
+void SCA_NetPlaces::Evict(Seat* victim, const char* forWhom, SCA_UINT64 nowMs)
 {
+    // Its group is seen in a flood at once, not when its thread gets to end
+    // it: a peer that opens its next connection as soon as this one closes
+    // comes back as what it is.
+    if (!victim->everLoggedIn)
+        m_history.Stray(victim->group, nowMs);
     if (LogThisTime(&m_evictions))
         SCA_REPORT(SCA_LEVEL_WARNING,
                    "SCA_VirtualCmdServer: connection " SCA_FMT_UL " from %s closed: not logged in, its place taken by "
@@ -210,8 +242,9 @@ SCA_NetPlaces::Place SCA_NetPlaces::FindPlace(const std::string& group, SCA_UINT
         return Place::General;
     // A group not seen in a flood takes one kept place, while it holds no
     // other; one that never logged in takes only a part of them.
-    bool known = m_history.IsKnown(group);
-    bool kept = c.peerPreLogin == 0 && (known || !m_history.IsSeen(group, nowMs));
+    const Standing standing = StandingOf(group, nowMs);
+    bool known = standing == Standing::Trusted;
+    bool kept = c.peerPreLogin == 0 && standing != Standing::Seen;
     bool unknownRoom = known || c.keptUnknown < shares.unknownKept;
     if (room && kept && c.kept < shares.kept && unknownRoom) {
         *keptUnknown = !known;
@@ -219,7 +252,7 @@ SCA_NetPlaces::Place SCA_NetPlaces::FindPlace(const std::string& group, SCA_UINT
     }
     // Full: a connection that has not logged in gives way, in the order told
     // in the header, over every place the newcomer may take.
-    Seat* victim = Victim(kept, known, nowMs);
+    Seat* victim = Victim(kept, known, standing, nowMs);
     if (!victim)
         return Place::None;
     Place freed = victim->place;
@@ -232,7 +265,7 @@ SCA_NetPlaces::Place SCA_NetPlaces::FindPlace(const std::string& group, SCA_UINT
             freed = Place::Kept;
         }
     }
-    Evict(victim, "a new connection");
+    Evict(victim, "a new connection", nowMs);
     *keptUnknown = freed == Place::Kept && !known;
     return freed;
 }
@@ -318,7 +351,7 @@ int SCA_NetPlaces::AdmitLogin(Seat* seat, const std::string& account, int privil
                 *why = "users who may not manage users hold all " + std::to_string(c.users) + " of their places";
                 return 0;
             }
-            Evict(victim, "a login");
+            Evict(victim, "a login", nowMs);
         }
     }
     seat->place = privileged ? Place::Privileged : Place::User;

@@ -4,6 +4,14 @@
 // those after it (the rules are told under "Places" in
 // SCA_VirtualCmdServer.h; the numbers are those of SCA_NetLimits).
 //
+// A group stands, lowest first: seen in a flood (a connection of it ended,
+// or was turned away, without logging in over the last strayMemoryMs and
+// since its last login), whether it logged in before or not; new (never
+// seen so, never logged in); trusted (logged in before, not seen since).
+// A group that once logged in is thus trusted only while its connections
+// log in: one holding places it never logs in from stands lowest as soon
+// as the first of them ends.
+//
 // When every place a newcomer may take is held, a connection that has not
 // logged in gives way, in this order, over the general share and the kept
 // places the newcomer may take alike, so a flood replaces itself wherever
@@ -11,26 +19,37 @@
 //  1. the oldest whose peer has begun no TLS handshake (has not sent a whole
 //     record header) kQuietMs after its connect: a client sends its hello
 //     with its connect;
-//  2. of a group that never logged in, a hello left unfinished: the server
-//     has sent nothing and the peer has been quiet kQuietMs, the quietest
-//     first;
-//  3. one past its grace, the one whose grace began first: a handshake of a
-//     group that never logged in has kHandshakeGraceMs from its connect to
-//     greet, of one that did kKnownGraceMs; a greeted connection of a group
-//     that never logged in has kGreetedGraceMs from its greeting to log in;
-//  4. while every one left is within its grace: the oldest handshake that
-//     ended kIdleMs ago without its greeting (a client greets as its
-//     handshake ends); else the newest, a handshake before a greeted one, a
-//     greeted one whose peer owes the server an answer since kIdleMs first;
-//     those of groups that logged in before last. Handshakes left idle and
-//     connections that greet and then idle replace only each other, never a
-//     client that greeted, nor one whose handshake goes on.
-// A greeted connection of a group that logged in before never gives way,
-// nor one logged in. A newcomer that may take a kept place takes one: when
-// the connection that gave way held a place of the general share, the
-// oldest not greeted of the newcomer's kind moves there from its kept
-// place, so the kept places hold the newest of their kind and a flood of
-// another kind in the general share never reaches them.
+//  2. of a group not trusted, a hello left unfinished: the server has sent
+//     nothing and the peer has been quiet kQuietMs, the quietest first;
+//  3. one past its grace, the lowest standing first, then the one whose
+//     grace began first: a handshake has kHandshakeGraceMs from its connect
+//     to greet, of a trusted group kKnownGraceMs; a greeted connection has
+//     kGreetedGraceMs from its greeting to log in, of a trusted group
+//     trustedGreetedGraceMs (of the limits);
+//  4. one within its grace, only of a standing no higher than the
+//     newcomer's, the lowest standing first; of one standing: a handshake
+//     that ended kGreetingMs ago without its greeting, its peer quiet since
+//     (a client greets as its handshake ends: it checks the server's
+//     certificate against the one it knows within the handshake), the one
+//     that ended first; then
+//     one that owes the server its next step, its peer quiet kIdleMs with
+//     nothing of it unread (a handshake that ended lately owes its
+//     greeting, a greeted one its next request once the server waits for
+//     it), the one that has owed it longest; then a handshake the server has
+//     not answered yet, then any other handshake under way, each the oldest
+//     first; then a greeted one being answered, the newest first.
+//     Connections that greet and then idle thus replace each other, oldest
+//     first, before any handshake under way, and handshakes under way give
+//     way in the order they came: a newcomer's handshake is not closed for
+//     being the newest, nor a client that logs in as soon as it greeted.
+// A connection within its grace is thus never closed for a newcomer of a
+// lower standing, and a greeted one of a trusted group for none: a group
+// seen in a flood replaces only its own kind, or what has had its grace. Logged-in connections never give way. A newcomer
+// that may take a kept place takes one: when the connection that gave way
+// held a place of the general share, the oldest not greeted of the
+// newcomer's kind moves there from its kept place, so the kept places hold
+// the newest of their kind and a flood of another kind in the general
+// share never reaches them. A group seen in a flood takes no kept place.
 //
 // Not thread-safe: the server calls it under its own lock. Times are the
 // caller's milliseconds of a monotonic clock. The seats are the server's,
@@ -93,28 +112,34 @@ public:
         // Closed to make room for another, its place given up at once; read
         // by the connection's own thread without the lock.
         std::atomic<bool> evicted{false};
+        // Since when the server has waited for the peer's next request, its
+        // last answer (the welcome, a reply) sent; 0 while it reads or serves
+        // one. Set by the connection's own thread without the lock.
+        std::atomic<SCA_UINT64> awaitingMs{0};
     };
 
     // A peer's quiet before its unfinished hello gives way, the time it may
-    // owe an answer before it counts as idle, the time to greet after its
-    // connect of a group that never logged in, and of one that did, and the
-    // time to log in after its greeting of a group that never logged in.
+    // owe its next request before it counts as idle, and its greeting after
+    // its handshake ended (a client on a busy machine may be slow to send
+    // it), the time to greet after its connect of a group not
+    // trusted, and of a trusted one, and the time to log in after its
+    // greeting of a group not trusted (of a trusted one, the limits say).
     static constexpr SCA_UINT64 kQuietMs = 100;
     static constexpr SCA_UINT64 kIdleMs = 20;
+    static constexpr SCA_UINT64 kGreetingMs = 50;
     static constexpr SCA_UINT64 kHandshakeGraceMs = 600;
     static constexpr SCA_UINT64 kKnownGraceMs = 2000;
     static constexpr SCA_UINT64 kGreetedGraceMs = 2000;
 
     // What the kernel tells of a seat's traffic: the bytes its peer sent
     // (whether or not they were read), how long ago the peer's last bytes
-    // came, whether the server has sent anything, and for how long the peer
-    // has owed an answer (the server's last bytes came after the peer's;
-    // 0 when not).
+    // came, whether the server has sent anything, and the bytes the peer
+    // sent that the server has not read yet.
     struct Traffic {
         SCA_UINT64 bytes = 0;
         SCA_UINT64 quietMs = 0;
         bool answered = false;
-        SCA_UINT64 owedMs = 0;
+        SCA_UINT64 unread = 0;
     };
     // Tests give their own.
     using PeerTraffic = std::function<Traffic(const Seat&)>;
@@ -162,6 +187,9 @@ public:
 
 private:
     struct Census;
+    // How far a group is trusted, lowest first (see above).
+    enum class Standing { Seen, New, Trusted };
+    Standing StandingOf(const std::string& group, SCA_UINT64 nowMs) const;
     // The places held, and the group's before login; except left out.
     Census Count(const std::string& group, const Seat* except) const;
     // The place a new seat of the group takes, a victim closed for it when
@@ -170,13 +198,14 @@ private:
     // Whether the seat's peer has begun a TLS handshake.
     bool Begun(Seat* seat);
     // Of the seats not logged in in the general share and, when kept, in the
-    // kept places a newcomer of that kind may take, the one that gives way
-    // (the order above); null when none may.
-    Seat* Victim(bool kept, bool known, SCA_UINT64 nowMs);
+    // kept places a newcomer of that kind (trusted when known) may take, the
+    // one that gives way to a newcomer of that standing (the order above);
+    // null when none may.
+    Seat* Victim(bool kept, bool known, Standing newcomer, SCA_UINT64 nowMs);
     // The oldest seat holding that place: only one not greeted when
     // ungreeted, only one of a group never logged in when unknownOnly.
     Seat* Oldest(Place place, bool ungreeted, bool unknownOnly, const Seat* except) const;
-    void Evict(Seat* victim, const char* forWhom);
+    void Evict(Seat* victim, const char* forWhom, SCA_UINT64 nowMs);
     // Counts whatever happens many times a second under a flood, and tells
     // whether to log it this time (the 1st, 2nd, 4th, 8th ... time).
     static bool LogThisTime(SCA_UINT64* counter);

@@ -599,7 +599,12 @@ int SCA_VirtualCmdServer::ServeConnection(Connection* conn, std::string* why)
         SCA_UINT64 limit = !authenticated                  ? m_limits.preLoginFrameBytes
                            : conn->agent.IsLargeRequests() ? m_limits.requestFrameBytes
                                                            : m_limits.userFrameBytes;
-        if (!link->ReadFrame(&x.frame, wait, m_limits.stallTimeoutMs, limit, &code)) {
+        // The places tell a peer that owes its next request from one the
+        // server is still answering.
+        conn->seat.awaitingMs.store(SCA_NetNowMs(), std::memory_order_release);
+        bool read = link->ReadFrame(&x.frame, wait, m_limits.stallTimeoutMs, limit, &code);
+        conn->seat.awaitingMs.store(0, std::memory_order_release);
+        if (!read) {
             NoteReadFailure(code, authenticated, limit, why);
             break;
         }

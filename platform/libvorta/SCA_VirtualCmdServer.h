@@ -26,17 +26,21 @@
 // group opens new connections only at a bounded rate, the groups of one IPv6
 // /48 together at another (one that logs in gives its share back): one place
 // cannot lock others out. Of the places before login, some are kept for
-// groups not seen in a flood: groups whose connections logged in before, and,
-// up to a part of them, groups none of whose connections lately ended
-// without logging in; each takes one kept place while it holds no other.
-// When every place a newcomer may take is held, a connection that has not
-// logged in gives way, over the general share and the kept places alike, so
-// that a flood replaces itself: a silent one first, then a handshake whose
-// peer went quiet, then one past its grace (a greeted connection of a group
-// that never logged in has a short grace to log in), and while every one is
-// within its grace the newest (the order is told in SCA_NetPlaces.h); a
-// greeted connection of a group that logged in before is never closed for a
-// newcomer. Logged-in connections are capped per account and,
+// groups not seen in a flood (none of whose connections lately ended without
+// logging in); a group that never logged in takes only a part of them, and
+// each takes one kept place while it holds no other. When every place a
+// newcomer may take is held, a connection that has not logged in gives way,
+// over the general share and the kept places alike, so that a flood replaces
+// itself: a silent one first, then a handshake whose peer went quiet, then
+// one past its grace, then one within it of the newcomer's standing or a
+// lower one (a group seen in a flood stands lowest, a group that logged in
+// and was not seen since highest), idle ones before those under way (the
+// order is told in SCA_NetPlaces.h). None is exempt: a greeted connection of
+// a group that logged in before too gives way past its grace, and a group
+// stands lowest once one of its connections ended without logging in, so
+// that logging in once from many addresses holds no place for good. The
+// connection's thread tells the places when the server waits for its next
+// request. Logged-in connections are capped per account and,
 // for users who may not manage users, per address group; those users never
 // take the kept places either, so the server's account and those who manage
 // users find a place (AdmitLogin).

@@ -12,6 +12,7 @@
 #include "SCA_DupReportIndex.h"
 #include "SCA_DupReportInfo.h"
 #include "SCA_EntryDlg.h"
+#include "SCA_GuiText.h"
 #include "SCA_InputsWidget.h"
 #include "SCA_PeriodicJob.h"
 #include "SCA_PeriodicJobs.h"
@@ -479,6 +480,7 @@ private slots:
     void DeleteOrRestartOfARunFinishingItsReportSave_data();
     void DeleteOrRestartOfARunFinishingItsReportSave();
     void DeleteOnAServerThatStopsAnsweringSaysSoAndAsksNothingMore();
+    void StartOnAServerThatStopsAnsweringSaysSoAndAsksNothingMore();
     void OneOffSearchIsSavedUnderADatedNameAndFollowed();
     void OneOffSearchFindingNothingSaysSo();
     void AddedThroughTheDialogsAndStartedWithF9();
@@ -1509,6 +1511,50 @@ void ClientCommandOpsTest::DeleteOnAServerThatStopsAnsweringSaysSoAndAsksNothing
         QCOMPARE(StatusOf(id), 12u);
         QVERIFY(Proto()->StopCommand(id));
     }
+    QVERIFY(WaitFinished(id));
+}
+
+// F9 on a server that stopped answering: the start waits the reply
+// time-out (lowered here) once, the message names the command in its shown
+// form (a direction mark escaped, the reason after it not turned round) and
+// the time-out, and nothing more is asked of the server: once it answers
+// again, the start it was sent runs.
+void ClientCommandOpsTest::StartOnAServerThatStopsAnsweringSaysSoAndAsksNothingMore()
+{
+    const std::string name = "Unanswered\u202EStart";
+    const SCA_ULONG id = AddSlowCommand(name);
+    QVERIFY(id != SCA_NONE);
+    const QString shown = SCA_ToShownQString(name.c_str());
+    QVERIFY(!shown.contains(QChar(0x202E)));
+    // No poll meanwhile: one on the stopped server would end the session.
+    SCA_ClientUpdateLock hold(g_window->GetSession());
+    QVERIFY(SelectRows({shown}));
+    const pid_t server = g_server->Pid();
+    auto resume = qScopeGuard([server] {
+        kill(server, SIGCONT);
+        g_window->GetInterface()->SetReplyTimeout(SCA_PelimorClient::kReplyTimeoutMs);
+    });
+    g_window->GetInterface()->SetReplyTimeout(5000);
+    QVERIFY(StopProcess(server));
+    const QString told = "Cannot start command - " + shown + " (the server did not answer in 5 s)";
+    {
+        ModalScript script({});
+        QTest::keyClick(g_window->GetCommandView(), Qt::Key_F9);
+        QVERIFY2(script.Unexpected().isEmpty(), qPrintable(script.Unexpected().join(";")));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(ConsoleCount(told), 1, 60000);
+    QCOMPARE(ConsoleCount("Cannot start command - "), 1);
+    resume.dismiss();
+    QCOMPARE(kill(server, SIGCONT), 0);
+    g_window->GetInterface()->SetReplyTimeout(SCA_PelimorClient::kReplyTimeoutMs);
+    // The server ran the start it was sent.
+    QVERIFY(QTest::qWaitFor(
+        [id] {
+            SCA_ULONG s = StatusOf(id);
+            return s == 11 || s == 14 || s == 1;
+        },
+        60000));
+    Proto()->StopCommand(id);
     QVERIFY(WaitFinished(id));
 }
 

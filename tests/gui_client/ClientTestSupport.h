@@ -22,9 +22,11 @@
 #include <QTest>
 #include <QToolBar>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -289,6 +291,24 @@ inline int RunClientTest(int argc, char** argv, QObject* test)
     qputenv("HOME", TestDirs().clientHome().string().c_str());
     qputenv("XDG_RUNTIME_DIR", TestDirs().runtime().string().c_str());
     return gui_test::ExecInApplication(argc, argv, test);
+}
+
+// Stops the process and waits until it is stopped: the signal alone may
+// leave it a moment to answer a request already sent.
+inline bool StopProcess(pid_t pid)
+{
+    if (kill(pid, SIGSTOP) != 0)
+        return false;
+    const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
+    return QTest::qWaitFor(
+        [&stat] {
+            std::ifstream in(stat);
+            std::string line;
+            std::getline(in, line);
+            const std::size_t close = line.rfind(')');
+            return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'T';
+        },
+        30000);
 }
 
 } // namespace client_test

@@ -10,16 +10,20 @@
 #include "HostileNames.h"
 #include "ReportsTestSupport.h"
 #include "SCA_BatchCommand.h"
+#include "SCA_BatchCommandsDlg.h"
 #include "SCA_BatchProcessDlg.h"
 #include "SCA_ClientSession.h"
 #include "SCA_DupHistoryDlg.h"
+#include "SCA_ListDlg.h"
 #include "SCA_PeriodicJobs.h"
 #include "SCA_PeriodicJobsDlg.h"
 #include "SCA_StatusLabel.h"
 #include "SCA_ToolButton.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QPushButton>
 
 using namespace reports_test;
 using pelmr_test::HostileName;
@@ -70,7 +74,7 @@ private slots:
     void EveryWindowShowsNamesEscaped_data()
     {
         QTest::addColumn<QString>("window");
-        for (const char* row : {"reports list", "history", "job list", "batch progress"})
+        for (const char* row : {"reports list", "filter picker", "history", "job list", "batch list", "batch progress"})
             QTest::newRow(row) << QString(row);
     }
 
@@ -86,8 +90,38 @@ private slots:
         QStringList texts;
 
         if (window == "reports list") {
-            texts = TreeTexts(reports->GetReportsView());
+            texts = WidgetTexts(reports);
             Shoot(reports, "SCA_DupReportsDlg");
+        } else if (window == "filter picker") {
+            // The value picker of the command names: each name shown, and
+            // the direction mark's picked filters to that command's two
+            // reports (the field shows the shown form; the filter reads its
+            // bytes back).
+            reports->GetFieldCombo()->setCurrentText("Command Name");
+            reports->GetOperatorCombo()->setCurrentText("Equals");
+            const HostileName& mark = HostileNames().front();
+            Answers answers;
+            const std::vector<Seen> seen = answers.Run(
+                [&] { Click(reports->GetSelectButton()); }, {[&](QWidget* w) {
+                    auto* picker = qobject_cast<SCA_ListDlg*>(w);
+                    if (!picker)
+                        return static_cast<QDialog*>(w)->reject();
+                    texts << WidgetTexts(picker);
+                    Shoot(picker, "SCA_ListDlg");
+                    QTreeWidget* tree = picker->GetTree();
+                    QTreeWidgetItem* row =
+                        tree->findItems(QString::fromStdString(mark.shown), Qt::MatchExactly, 0).value(0);
+                    if (!row)
+                        return picker->reject();
+                    tree->scrollToItem(row);
+                    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(row).center());
+                    if (auto* buttons = picker->findChild<QDialogButtonBox*>())
+                        Click(buttons->button(QDialogButtonBox::Ok));
+                }});
+            QCOMPARE(seen.size(), size_t{1});
+            QCOMPARE(reports->GetValueEdit()->text(), QString::fromStdString(mark.shown));
+            QCOMPARE(reports->GetReportsView()->topLevelItemCount(), 2);
+            texts << WidgetTexts(reports);
         } else if (window == "history") {
             // One chart per command's input: its label list and its rows.
             Answers answers;
@@ -128,9 +162,32 @@ private slots:
             QCOMPARE(jobs.FillDialog(), 1);
             jobs.resize(700, 400);
             jobs.show();
-            texts = TreeTexts(jobs.GetList());
+            texts = WidgetTexts(&jobs);
             Shoot(&jobs, "SCA_PeriodicJobsDlg");
             QVERIFY(client->DeleteAllPeriodicJobs());
+        } else if (window == "batch list") {
+            // A batch named by each name, each running its command.
+            SCA_PelimorInterface* client = m_server->Client();
+            QVERIFY(client->DeleteAllBatchCommands());
+            for (std::size_t i = 0; i < HostileNames().size(); ++i) {
+                const std::string& name = HostileNames()[i].bytes;
+                SCA_BatchCommand batch(name.c_str());
+                SCA_BatchHost* host = nullptr;
+                QVERIFY(batch.AddHost("localhost", &host));
+                host->AddShare((TestDirs().sandbox() / ("tree" + std::to_string(i))).c_str());
+                batch.AddCommand(m_commands[i], name.c_str());
+                QVERIFY2(client->AddBatchCommand(name.c_str(), &batch), HostileNames()[i].label);
+            }
+            SCA_ClientSession session(client);
+            SCA_BatchCommandsDlg batches(nullptr, nullptr, nullptr, &session);
+            QCOMPARE(batches.UpdateCommandsView(), 1);
+            batches.resize(800, 400);
+            batches.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&batches));
+            texts = WidgetTexts(&batches);
+            Shoot(&batches, "SCA_BatchCommandsDlg");
+            QCOMPARE(batches.GetList()->topLevelItemCount(), static_cast<int>(HostileNames().size()));
+            QVERIFY(client->DeleteAllBatchCommands());
         } else if (window == "batch progress") {
             // A batch named with a direction mark runs every command on one
             // host: its title and its task rows name them.
@@ -157,8 +214,7 @@ private slots:
             QCOMPARE(progress.GetBanner()->GetStatusText(), QString("Batch Command Successfully Completed"));
             QTRY_COMPARE_WITH_TIMEOUT(progress.GetList()->topLevelItemCount(), static_cast<int>(HostileNames().size()),
                                       10000);
-            texts = TreeTexts(progress.GetList());
-            texts << progress.windowTitle();
+            texts = WidgetTexts(&progress);
             Shoot(&progress, "SCA_BatchProcessDlg");
             QVERIFY2(progress.windowTitle() == QString::fromStdString(HostileNames().front().shown),
                      qPrintable(progress.windowTitle()));

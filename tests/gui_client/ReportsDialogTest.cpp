@@ -24,12 +24,14 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScreen>
@@ -155,6 +157,52 @@ std::unique_ptr<SCA_PelimorInterface> OwnClient(int port)
     return client;
 }
 
+// What a Refresh showed: whether the wait window came, each message box's
+// text, whether the dialog stood under it and whether the wait window was
+// gone by then. cancel: the user clicks the wait window's Cancel.
+struct RefreshSeen {
+    bool waitWindow = false;
+    QStringList boxes;
+    bool overDialog = true;
+    bool waitGoneAtBox = true;
+};
+
+QWidget* ShownWaitWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "ServerWaitWindow" && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+RefreshSeen RefreshAndWatch(SCA_DupReportsDlg* d, bool cancel)
+{
+    RefreshSeen seen;
+    QTimer poll;
+    poll.setInterval(20);
+    QPointer<QWidget> lastBox;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (QWidget* wait = ShownWaitWindow()) {
+            if (!seen.waitWindow && cancel)
+                if (auto* buttons = wait->findChild<QDialogButtonBox*>())
+                    QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+            seen.waitWindow = true;
+        }
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box && box != lastBox && box->isVisible()) {
+            lastBox = box;
+            seen.boxes << box->text();
+            seen.overDialog = seen.overDialog && box->parentWidget() == d;
+            seen.waitGoneAtBox = seen.waitGoneAtBox && !ShownWaitWindow();
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    poll.start();
+    QTest::mouseClick(d->GetButton("Refresh"), Qt::LeftButton);
+    poll.stop();
+    return seen;
+}
+
 // What opening a report by a double-click on its row showed: each message
 // box's text and whether the dialog stood under it, and whether a progress
 // dialog with Cancel came. cancel: the user clicks that Cancel.
@@ -227,6 +275,7 @@ private slots:
     void ImportWhoseServerDiedBeforeItsAnswerIsNotKnownNotRefused();
     void ArchiveKeepsADifferentFileAndTheReport();
     void ArchiveOldTakesWhatCanGoAndNamesWhatStays();
+    void DeleteAllThatFailsOnOneListsWhatTheServerKeeps();
     void Summary_data();
     void Summary();
     void SummaryOfNothingSaysSo();
@@ -247,6 +296,7 @@ private slots:
     void ReportsOnlyKeepsItsPasswordOutOfTheProcessList();
     void OpeningAReportOfAServerThatStoppedAnsweringIsOneWaitWithCancel();
     void OpeningAReportTheServerNoLongerHoldsSaysSo();
+    void RefreshOfAServerThatStoppedAnsweringIsOneWaitWithCancel();
     void cleanupTestCase();
 
 private:
@@ -889,6 +939,110 @@ void ReportsDialogTest::ArchiveOldTakesWhatCanGoAndNamesWhatStays()
     QVERIFY(index.GetReportInfo(0, old[0], &info));
     QVERIFY(!index.GetReportInfo(0, old[1], &info));
     QCOMPARE(index.Count(), SCA_ULONG(2));
+}
+
+// Delete All over two reports chosen by clicks, the second deleted by
+// another client meanwhile: the delete of the first goes, the second is
+// refused and the box says so, and the list then shows what the server
+// holds (the first row is gone at once, not at the next Refresh).
+void ReportsDialogTest::DeleteAllThatFailsOnOneListsWhatTheServerKeeps()
+{
+    Server server("delete-all-partly");
+    QVERIFY(server.Started());
+    const SCA_ULONG command = server.AddCommand("Gamma", {SmallTree("tree-gamma")});
+    QVERIFY(command != SCA_NONE);
+    for (int run = 1; run <= 3; ++run)
+        QCOMPARE(RunSearch(server, command, run), run);
+    DialogSet set(server.Client());
+    SCA_DupReportsDlg* d = set.dialog.get();
+    QVERIFY(d->FillDialog());
+    d->resize(1200, 600);
+    d->show();
+    QVERIFY(QTest::qWaitForWindowExposed(d));
+    QTreeWidget* view = d->GetReportsView();
+    QCOMPARE(view->topLevelItemCount(), 3);
+    std::vector<SCA_ULONG> chosen;
+    for (int i = 0; i < 2; ++i) {
+        QTreeWidgetItem* row = view->topLevelItem(i);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, i ? Qt::ControlModifier : Qt::NoModifier,
+                          view->visualItemRect(row).center());
+        chosen.push_back(RowReportId(row));
+    }
+    const SCA_ULONG kept = RowReportId(view->topLevelItem(2));
+    QCOMPARE(view->selectedItems().size(), 2);
+    // Another client deletes the second one.
+    {
+        SCA_PelimorInterface other;
+        SCA_ULONG error = 0, status = 0, userId = 0, permissions = 0;
+        QVERIFY(other.Connect("127.0.0.1", static_cast<SCA_USHORT>(server.Port()), 30000, &error));
+        QVERIFY(other.Login(SPP_BUILTIN_USER_NAME, SPP_BUILTIN_PASSWORD, &status, &userId, &permissions));
+        QVERIFY(other.DeleteReport(0, chosen[1]));
+    }
+    Answers answers;
+    bool clicked = false;
+    auto seen = answers.Run([&] { clicked = ClickMenuEntry(d->GetButton("Delete"), "Delete All Reports"); },
+                            {Answers::Press(QMessageBox::Yes), Answers::Ok()});
+    QVERIFY(clicked);
+    QCOMPARE(seen.size(), size_t(2));
+    QCOMPARE(seen[1].title, QString("Error"));
+    QVERIFY2(seen[1].text.contains(QString::number(chosen[1])), qPrintable(seen[1].text));
+    // The server keeps the third only; the list shows just that one.
+    SPP_Config config(136);
+    SCA_DupConfigUser user(&config, nullptr);
+    SCA_DupReportIndex index(&config, &user, nullptr);
+    SCA_ULONG status = 0;
+    QVERIFY(server.Client()->GetReportIndex(0, &status, &index));
+    QCOMPARE(index.Count(), SCA_ULONG(1));
+    QCOMPARE(view->topLevelItemCount(), 1);
+    QCOMPARE(RowReportId(view->topLevelItem(0)), kept);
+}
+
+// A Refresh on a server that stopped answering (a stopped process): the
+// wait shows a window with Cancel over the dialog; left to run out, it is
+// one wait and one message naming the time-out, at once over the dialog;
+// cancelled, one message that it was. The rows stay, and a Refresh once the
+// server answers again logs in anew and lists them.
+void ReportsDialogTest::RefreshOfAServerThatStoppedAnsweringIsOneWaitWithCancel()
+{
+    auto own = OwnClient(m_server->Port());
+    QVERIFY(own);
+    DialogSet set(own.get());
+    SCA_DupReportsDlg* d = set.dialog.get();
+    QVERIFY(d->FillDialog());
+    d->show();
+    QVERIFY(QTest::qWaitForWindowExposed(d));
+    // The next request after a Cancel logs in again, to this server.
+    d->SetConnection("127.0.0.1", static_cast<SCA_ULONG>(m_server->Port()), SPP_BUILTIN_USER_NAME,
+                     SPP_BUILTIN_PASSWORD);
+    const int rows = d->GetReportsView()->topLevelItemCount();
+    QVERIFY(rows > 0);
+    auto resume = qScopeGuard([this] { kill(m_server->Pid(), SIGCONT); });
+    QVERIFY(StopProcess(m_server->Pid()));
+
+    own->SetReplyTimeout(4000);
+    RefreshSeen timedOut = RefreshAndWatch(d, false);
+    QVERIFY2(timedOut.boxes == QStringList{"Cannot get the reports of the server (the server did not answer in 4 s)"},
+             qPrintable(timedOut.boxes.join(" | ")));
+    QVERIFY(timedOut.overDialog);
+    QVERIFY(timedOut.waitGoneAtBox);
+    QCOMPARE(d->GetReportsView()->topLevelItemCount(), rows);
+
+    // No time-out the test could meet: only Cancel ends the wait.
+    own->SetReplyTimeout(600000);
+    RefreshSeen canceled = RefreshAndWatch(d, true);
+    QVERIFY(canceled.waitWindow);
+    QVERIFY2(canceled.boxes ==
+                 QStringList{"Cannot get the reports of the server (the wait for the server's answer was cancelled)"},
+             qPrintable(canceled.boxes.join(" | ")));
+    QVERIFY(canceled.overDialog);
+    QVERIFY(canceled.waitGoneAtBox);
+    QCOMPARE(d->GetReportsView()->topLevelItemCount(), rows);
+
+    QCOMPARE(kill(m_server->Pid(), SIGCONT), 0);
+    own->SetReplyTimeout(SCA_PelimorClient::kReplyTimeoutMs);
+    RefreshSeen again = RefreshAndWatch(d, false);
+    QVERIFY2(again.boxes.isEmpty(), qPrintable(again.boxes.join(" | ")));
+    QCOMPARE(d->GetReportsView()->topLevelItemCount(), rows);
 }
 
 void ReportsDialogTest::Summary_data()

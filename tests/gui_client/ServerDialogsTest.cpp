@@ -291,6 +291,8 @@ private slots:
     void BatchAddMadeInTheEditorListsEachHostOnce();
     void BatchDeleteOfThreeStopsAtTheFailingSecond();
     void BatchSelectionMessages();
+    void BatchRefusalShowsAtOnceOverItsDialog_data();
+    void BatchRefusalShowsAtOnceOverItsDialog();
     void BatchEditorTakesHostNamesOnly_data();
     void BatchEditorTakesHostNamesOnly();
     void CommandPickersShowDirectionMarksEscaped();
@@ -909,13 +911,17 @@ void ServerDialogsTest::BatchDeleteOfThreeStopsAtTheFailingSecond()
     QVERIFY(m_client->DeleteBatchCommand("B"));
     SelectAll(dlg.GetList());
     Reports reports;
-    // No confirmation: no window may open.
-    gui_test::ModalAnswer none(gui_test::ModalAnswer::Reject(), 200);
+    // No confirmation: the one window is the refusal, with the reason.
+    ModalScript script;
+    script.Then(ModalScript::Titled("Error"), PressOk);
     dlg.DeleteCommand();
-    QVERIFY(!none.Answered());
-    QCOMPARE(reports.Starting("SCA_BatchCommandsDlg::DeleteCommand: cannot delete batch command ("), 1);
+    QVERIFY(script.Done());
+    QCOMPARE(reports.Starting("Cannot delete batch search command - B ("), 1);
+    QVERIFY2(script.Seen().value(0).startsWith("Cannot delete batch search command - B ("),
+             qPrintable(script.Seen().join("\n")));
     QCOMPARE(BatchNames(m_client), QStringList{"C"});
-    QCOMPARE(Column(dlg.GetList(), 1), (QStringList{"A", "B", "C"}));
+    // The list is the server's: the deleted first row is gone.
+    QCOMPARE(Column(dlg.GetList(), 1), (QStringList{"C"}));
 
     // Without a failure every selected row goes, then the list is rebuilt.
     QVERIFY(AddBatch(m_client, "D", m_tree, m_commandId));
@@ -925,6 +931,105 @@ void ServerDialogsTest::BatchDeleteOfThreeStopsAtTheFailingSecond()
     QVERIFY(BatchNames(m_client).isEmpty());
     QCOMPARE(dlg.GetList()->topLevelItemCount(), 0);
     QCOMPARE(dlg.GetBanner()->GetStatusCode(), 0u);
+}
+
+// A refusal of the server inside the batch commands dialog shows at once,
+// in a box over the window the user acted in, while that window is open:
+// the editor whose save is refused stays open with what was typed, the box
+// names the batch in its shown form, and nothing changes on the server.
+void ServerDialogsTest::BatchRefusalShowsAtOnceOverItsDialog_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("what"); // the box's text before the reason
+    // A direction mark in the stored name: shown escaped, the reason after
+    // it is not turned round.
+    const QString shown = SCA_ToShownQString("Night\u202Ely");
+    QTest::newRow("add") << "Add"
+                         << "Cannot add batch search command - Typed";
+    QTest::newRow("edit") << "Edit"
+                          << "Cannot update batch search command - " + shown;
+    QTest::newRow("delete") << "Delete"
+                            << "Cannot delete batch search command - " + shown;
+}
+
+void ServerDialogsTest::BatchRefusalShowsAtOnceOverItsDialog()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, what);
+    const char* stored = "Night\u202Ely";
+    QVERIFY(!what.contains(QChar(0x202E)));
+    QVERIFY(m_client->DeleteAllBatchCommands());
+    QVERIFY(AddBatch(m_client, stored, m_tree, m_commandId));
+    auto storedMode = [&] {
+        SCA_BatchCommand batch;
+        return m_client->GetBatchCommand(stored, &batch) ? int(batch.GetProcessMode()) : -1;
+    };
+    QCOMPARE(storedMode(), 0);
+
+    SCA_PelimorInterface* looker = Looker();
+    QVERIFY(looker);
+    SCA_ClientSession session(looker);
+    SCA_BatchCommandsDlg dlg(nullptr, nullptr, nullptr, &session);
+    QCOMPARE(dlg.UpdateCommandsView(), 1);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QTreeWidget* list = dlg.GetList();
+    QCOMPARE(Column(list, 1), QStringList{SCA_ToShownQString(stored)});
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(0)).center());
+
+    QString boxText;
+    QWidget* boxOver = nullptr;
+    bool overOpen = false;
+    QPointer<QWidget> editor;
+    bool stayed = false;
+    int kept = -1;
+    const bool edits = button != "Delete";
+    ModalScript script;
+    if (button == "Add")
+        script.Then(ModalScript::Is<SCA_EntryDlg>(), ModalScript::Enter("Typed"));
+    if (edits)
+        script.Then(ModalScript::Is<SCA_BatchCommandDlg>(), [&](QWidget* w) {
+            editor = w;
+            // Later, so that the script answers the refusal's box while Save
+            // waits.
+            QTimer::singleShot(0, w, [&, w] {
+                auto* batch = qobject_cast<SCA_BatchCommandDlg*>(w);
+                if (button == "Add") {
+                    batch->AddShare(batch->AddServer("localhost"), QString::fromStdString(m_tree));
+                    batch->GetChosenCommands()->AddItemToTail(m_commandId, "Photos", m_commandId);
+                }
+                batch->GetProcessMode()->setFocus();
+                QTest::keyClick(batch->GetProcessMode(), Qt::Key_Down);
+                ClickShownButton(w, "Save");
+                stayed = w->isVisible();
+                kept = batch->GetProcessMode()->currentIndex();
+                if (stayed)
+                    ClickShownButton(w, "Cancel");
+            });
+        });
+    script.Then(ModalScript::Titled("Error"), [&](QWidget* w) {
+        boxText = qobject_cast<QMessageBox*>(w)->text();
+        boxOver = w->parentWidget();
+        overOpen = boxOver && boxOver->isVisible();
+        PressOk(w);
+    });
+    QVERIFY(ClickShownButton(&dlg, button));
+    QTRY_VERIFY_WITH_TIMEOUT(script.Done() && (!edits || !editor), 20000);
+
+    const QString reason = QString(" (Permission to '%1' has been denied.")
+                               .arg(QString::fromUtf8(SPP_GetUserPermissionName(SCA_PERM_RUN)));
+    QVERIFY2(boxText.startsWith(what + reason), qPrintable(boxText));
+    QVERIFY(overOpen);
+    if (edits) {
+        QVERIFY(stayed);
+        QCOMPARE(kept, 1);
+    } else {
+        QCOMPARE(boxOver, &dlg);
+    }
+    // Nothing changed on the server; the list still shows the batch.
+    QCOMPARE(BatchNames(m_client), QStringList{QString::fromUtf8(stored)});
+    QCOMPARE(storedMode(), 0);
+    QCOMPARE(Column(list, 1), QStringList{SCA_ToShownQString(stored)});
 }
 
 void ServerDialogsTest::BatchSelectionMessages()

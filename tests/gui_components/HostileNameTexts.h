@@ -4,9 +4,13 @@
 
 #include "HostileNames.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
 #include <QChar>
 #include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QString>
 #include <QStringList>
 #include <QTreeWidget>
@@ -53,6 +57,35 @@ inline QStringList ComboTexts(QComboBox* box)
     QStringList texts;
     for (int i = 0; i < box->count(); ++i)
         texts << box->itemText(i);
+    return texts;
+}
+
+// Every text a window shows, read off its widget tree as a person reads
+// the window: its title, each label, button and line, each combo's items,
+// each item view's cells (tree rows with their children), and the hover
+// texts of widgets and cells. Hidden widgets are left out.
+inline QStringList WidgetTexts(QWidget* window)
+{
+    QStringList texts{window->windowTitle()};
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(window))
+            continue;
+        if (!w->toolTip().isEmpty())
+            texts << w->toolTip();
+        if (auto* label = qobject_cast<QLabel*>(w))
+            texts << label->text();
+        else if (auto* button = qobject_cast<QAbstractButton*>(w))
+            texts << button->text();
+        else if (auto* line = qobject_cast<QLineEdit*>(w))
+            texts << line->text();
+        else if (auto* box = qobject_cast<QComboBox*>(w))
+            texts << ComboTexts(box);
+        else if (auto* tree = qobject_cast<QTreeWidget*>(w))
+            texts << TreeTexts(tree);
+        else if (auto* view = qobject_cast<QAbstractItemView*>(w))
+            if (view->model())
+                texts << ModelTexts(view->model());
+    }
     return texts;
 }
 

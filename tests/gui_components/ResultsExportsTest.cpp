@@ -8,6 +8,7 @@
 #include "ResultsFixture.h"
 
 #include "SCA_CatExporter.h"
+#include "SCA_Escape.h"
 #include "SCA_SearchRuleExt.h"
 #include "SCA_SearchRuleFactory.h"
 #include "SCA_SqlInterface.h"
@@ -1233,6 +1234,52 @@ private slots:
         const QString first = SCA_DupResultsDlg::CategoryOf(cats->topLevelItem(0))->name;
         const QString second = SCA_DupResultsDlg::CategoryOf(cats->topLevelItem(1))->name;
         QCOMPARE(QApplication::clipboard()->text(), first + "\t2\t600\t75.0000\n" + second + "\t2\t200\t25.0000\n");
+    }
+
+    // The clipboard holds names as the window shows them: two names that
+    // differ in a byte that is not UTF-8 stay two, a direction mark is
+    // escaped, and a category named after such an extension too.
+    void ClipboardKeepsNamesInTheShownForm()
+    {
+        const std::string e9 = "c/caf\xe9.t\xe9x", e8 = "c/caf\xe8.t\xe9x", mark = "c/\u200Fmark.t\xe9x";
+        QVERIFY(m_fx.Write({{e9, std::string(100, 'a'), 3, 3},
+                            {e8, std::string(100, 'a'), 3, 3},
+                            {mark, std::string(100, 'a'), 3, 3}}));
+        SCA_DupReport* report = m_fx.Search(false);
+        QVERIFY(report);
+        auto window = Open(report);
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window), kWaitMs);
+        QTreeWidget* tree = window->GetDupView();
+        QCOMPARE(tree->topLevelItemCount(), 1);
+        Highlight(tree, {tree->topLevelItem(0)});
+        {
+            Router router;
+            window->CopyToClipboard();
+            QCOMPARE(router.messages, QStringList{"Selected information copied to the clipboard."});
+        }
+        const QString copied = QApplication::clipboard()->text();
+        for (const std::string& name : {e9, e8, mark}) {
+            const QString shown = QString::fromStdString(SCA_ShownName(m_fx.Root() + "/" + name));
+            QVERIFY2(copied.contains("\t" + shown + "\t"), qPrintable(shown + "\n" + copied));
+        }
+        QVERIFY(!copied.contains(QChar(0xFFFD)));
+        QVERIFY(!copied.contains(QChar(0x200F)));
+
+        // The category of the extension ".t\xe9x": its shown name.
+        QTreeWidget* cats = window->GetClsView();
+        QVERIFY(cats->topLevelItemCount() >= 1);
+        Highlight(cats, {cats->topLevelItem(0)});
+        {
+            Router router;
+            window->ClsCopyToClipboard();
+            QCOMPARE(router.messages, QStringList{"Selected categories copied to the clipboard."});
+        }
+        const char* category = SCA_DupResultsDlg::CategoryOf(cats->topLevelItem(0))->name;
+        QVERIFY(category);
+        const QString cat = QApplication::clipboard()->text();
+        QVERIFY2(cat.startsWith(QString::fromStdString(SCA_ShownName(category)) + "\t"), qPrintable(cat));
+        QVERIFY(!cat.contains(QChar(0xFFFD)));
     }
 
     // A summary names each set by its original, a detailed report every

@@ -90,7 +90,8 @@ TEST(NetPeerHistory, ALoginGivesItsShareBack)
 }
 
 // A connection that ended without logging in marks its group for the
-// memory's length, not longer.
+// memory's length, not longer, and only until a connection of the group
+// logs in; a group known before is marked all the same.
 TEST(NetPeerHistory, AStrayMarksItsGroupForAWhile)
 {
     SCA_NetPeerHistory h(Limits(8, 2));
@@ -99,6 +100,13 @@ TEST(NetPeerHistory, AStrayMarksItsGroupForAWhile)
     EXPECT_TRUE(h.IsSeen("2001:db8:0:1::/64", 5000));
     EXPECT_TRUE(h.IsSeen("2001:db8:0:1::/64", 64999));
     EXPECT_FALSE(h.IsSeen("2001:db8:0:1::/64", 65000));
+
+    h.LoggedIn("10.0.0.1", 1000);
+    h.Stray("10.0.0.1", 2000);
+    EXPECT_TRUE(h.IsSeen("10.0.0.1", 3000)) << "known, and seen since";
+    h.LoggedIn("10.0.0.1", 4000);
+    EXPECT_FALSE(h.IsSeen("10.0.0.1", 4000)) << "logged in since";
+    EXPECT_TRUE(h.IsKnown("10.0.0.1"));
 }
 
 // New groups without end push out only groups that never logged in, oldest

@@ -33,20 +33,25 @@ SCA_NetLimits SmallLimits()
 // arrives at a time the test gives, its peer having sent the bytes the test
 // says and then gone quiet, unless the test says it goes on answering (a
 // client whose handshake is under way). A seat closed for a newcomer ends as
-// its connection would.
+// its connection would: at once, or when the test says (its thread is slow
+// to see it).
 class PlacesOfSeats {
 public:
     explicit PlacesOfSeats(const SCA_NetLimits& limits)
         : m_places(limits, [this](const Seat& s) {
               SCA_NetPlaces::Traffic t;
               t.bytes = m_bytes.at(&s);
-              if (s.greeted || m_shaken.count(&s)) {
-                  // Idle since the server's welcome, or its handshake's end.
+              t.unread = m_unread.count(&s) ? 16 : 0;
+              if (m_answering.count(&s)) {
+                  // Its handshake goes on, or the server serves the request
+                  // it sent with its greeting.
+                  t.answered = true;
+                  t.quietMs = s.greeted ? m_now - s.greetedMs : 0;
+              } else if (s.greeted || m_shaken.count(&s)) {
+                  // Quiet since its greeting, or its handshake's end.
                   SCA_UINT64 since = s.greeted ? s.greetedMs : s.openedMs;
                   t.answered = true;
-                  t.quietMs = t.owedMs = m_now - since;
-              } else if (m_answering.count(&s)) {
-                  t.answered = true;
+                  t.quietMs = m_now - since;
               } else {
                   t.quietMs = m_now - s.openedMs;
               }
@@ -72,19 +77,40 @@ public:
         for (Seat& other : m_seats)
             if (other.evicted.load() && !other.leaving)
                 ADD_FAILURE() << other.group << " was closed but holds a place";
-        EndEvicted(nowMs);
+        if (!m_endLater)
+            EndEvicted(nowMs);
         return &s;
     }
-    // The seat's peer answers the server's every flight: it is never quiet;
-    // or its handshake ended at once and it has been idle since.
+    // Seats closed for newcomers end only when EndEvicted says from now on.
+    void EndLater() { m_endLater = true; }
+    void EndEvicted(SCA_UINT64 nowMs)
+    {
+        for (Seat& s : m_seats)
+            if (s.evicted.load() && !m_ended.count(&s)) {
+                m_ended[&s] = true;
+                End(&s, nowMs);
+            }
+    }
+    // The seat's peer answers the server's every flight, and once greeted
+    // sends its requests as each answer comes: it never owes the server
+    // anything; or its handshake ended at once and it has been idle since.
     void Answering(Seat* s) { m_answering[s] = true; }
+    // The seat's next request came, the server has not read it yet.
+    void Unread(Seat* s) { m_unread[s] = true; }
     void ShookHands(Seat* s)
     {
         m_shaken[s] = true;
         m_places.ShookHands(s, m_now);
     }
     // A seat greets, logs in (and counts as privileged), or ends.
-    void Greet(Seat* s) { EXPECT_TRUE(m_places.Greeted(s, m_now)) << s->group; }
+    void Greet(Seat* s)
+    {
+        EXPECT_TRUE(m_places.Greeted(s, m_now)) << s->group;
+        // The server waits for the next request from its welcome on, unless
+        // the peer sends its requests as each answer comes.
+        if (!m_answering.count(s))
+            s->awaitingMs = m_now;
+    }
     void LogIn(Seat* s, SCA_UINT64 nowMs)
     {
         std::string why;
@@ -108,21 +134,14 @@ public:
     bool Logged(const std::string& text) { return m_log.HasText(text); }
 
 private:
-    void EndEvicted(SCA_UINT64 nowMs)
-    {
-        for (Seat& s : m_seats)
-            if (s.evicted.load() && !m_ended.count(&s)) {
-                m_ended[&s] = true;
-                End(&s, nowMs);
-            }
-    }
-
     pelmr_test::LockedCatcher m_log;
     std::list<Seat> m_seats;
     std::map<const Seat*, SCA_UINT64> m_bytes;
     std::map<const Seat*, bool> m_answering;
     std::map<const Seat*, bool> m_shaken;
     std::map<const Seat*, bool> m_ended;
+    std::map<const Seat*, bool> m_unread;
+    bool m_endLater = false;
     SCA_UINT64 m_now = 0;
     SCA_NetPlaces m_places;
 };
@@ -140,7 +159,8 @@ struct FloodOrderCase {
     const char* name;
     // What each of the flood's peers has sent: nothing, one byte, a record
     // header and some of a hello; or whether each ends its handshake (1), or
-    // ends it and greets (2), and idles then.
+    // ends it and greets (2), and idles then, or goes on with its handshake,
+    // answering every flight (3).
     SCA_UINT64 floodBytes;
     int floodEnds;
     // The flood's groups were seen in a flood before (each had a connection
@@ -160,6 +180,8 @@ struct FloodOrderCase {
     SCA_UINT64 stepMs;
     // Newcomers the client outlasts; 50 for all of them.
     int outlasts;
+    // The client's handshake ended at once, its greeting yet to come.
+    bool clientShookHands = false;
 };
 
 void PrintTo(const FloodOrderCase& c, std::ostream* os)
@@ -194,8 +216,10 @@ TEST_P(NetPlacesFlood, AClientGivesWayOnlyInItsTurn)
         if (c.floodEnds && admission == Admission::Placed && !s->evicted.load()) {
             if (c.floodEnds == 1)
                 places.ShookHands(s);
-            else
+            else if (c.floodEnds == 2)
                 places.Greet(s);
+            else
+                places.Answering(s);
         }
     };
     for (int i = 0; i < 20; ++i)
@@ -207,6 +231,8 @@ TEST_P(NetPlacesFlood, AClientGivesWayOnlyInItsTurn)
     ASSERT_EQ(admission, Admission::Placed);
     if (c.clientAnswers)
         places.Answering(seat);
+    if (c.clientShookHands)
+        places.ShookHands(seat);
     if (c.clientGreets)
         places.Greet(seat);
     int outlasted = 0;
@@ -227,34 +253,56 @@ INSTANTIATE_TEST_SUITE_P(
         FloodOrderCase{"SilentFromNewAddresses", 0, 0, false, false, 300, true, false, false, 10, 50},
         FloodOrderCase{"OneByteFromNewAddresses", 1, 0, false, false, 300, true, false, false, 10, 50},
         FloodOrderCase{"FourBytesFromNewAddresses", 4, 0, false, false, 300, true, false, false, 10, 50},
-        // Half hellos from groups never seen replace each other once quiet:
-        // a client whose handshake is under way is never reached, one whose
-        // peer went as quiet as theirs goes in its turn among them.
+        // Half hellos from groups never seen, which the server never
+        // answers, replace each other in the order they came: a client
+        // whose handshake is under way is never reached, one whose peer
+        // went as quiet as theirs, or whose hello has not come yet, goes in
+        // its turn among them, after the four that came before it.
         FloodOrderCase{"HalfHellosFromNewAddresses", 300, 0, false, false, 300, true, false, false, 10, 50},
-        FloodOrderCase{"HalfHellosFromNewAddressesClientQuiet", 300, 0, false, false, 300, false, false, false, 10, 9},
-        // A client whose hello has not come yet goes once it is as old as a
-        // silent connection may be.
-        FloodOrderCase{"HalfHellosFromNewAddressesClientNotBegun", 300, 0, false, false, 0, false, false, false, 10, 9},
+        FloodOrderCase{"HalfHellosFromNewAddressesClientQuiet", 300, 0, false, false, 300, false, false, false, 10, 4},
+        FloodOrderCase{"HalfHellosFromNewAddressesClientNotBegun", 300, 0, false, false, 0, false, false, false, 10, 4},
         // A group that logged in before keeps a kept place of its own.
         FloodOrderCase{"HalfHellosFromNewAddressesKnownClient", 300, 0, false, false, 300, false, false, true, 10, 50},
         // Handshakes that end and then idle, from groups never seen, replace
-        // each other past their grace, and while all are within it the
-        // newest idle one goes: never a client whose handshake goes on, nor
-        // one that came before them.
-        FloodOrderCase{"HandshakesFromNewAddresses", 300, 1, false, false, 300, true, false, false, 10, 50},
+        // each other once they have owed their greeting a while, the one
+        // that ended first: a client whose handshake goes on is never
+        // reached within its grace (0.6 s, 23 newcomers), and goes as the
+        // one past it at the next.
+        FloodOrderCase{"HandshakesFromNewAddresses", 300, 1, false, false, 300, true, false, false, 25, 23},
         // A client that greeted and owes its login goes after every idle
         // handshake, whenever they came.
-        FloodOrderCase{"HandshakesFromNewAddressesClientGreeted", 300, 1, false, false, 300, true, true, false, 10, 50},
+        FloodOrderCase{"HandshakesFromNewAddressesClientGreeted", 300, 1, false, false, 300, false, true, false, 25,
+                       50},
         // As many a second as the places outlast the grace of a handshake:
         // past it, the client goes in its turn, after every older one.
         FloodOrderCase{"HandshakesFromNewAddressesSlowly", 300, 1, false, false, 300, true, false, false, 200, 4},
         // Handshakes that end and greet and then idle, from groups never
         // seen, as many a second as the places outlast their grace: a
-        // client that greeted has its grace to log in (four newcomers, 2 s)
-        // and then goes as the oldest past it.
-        FloodOrderCase{"GreetedFromNewAddresses", 300, 2, false, false, 300, true, true, false, 500, 4},
-        // One that logged in before never gives way once it greeted.
-        FloodOrderCase{"GreetedFromNewAddressesKnownClient", 300, 2, false, false, 300, true, true, true, 500, 50},
+        // client that greeted and idles has its grace to log in (four
+        // newcomers, 2 s) and then goes as the oldest past it.
+        FloodOrderCase{"GreetedFromNewAddresses", 300, 2, false, false, 300, false, true, false, 500, 4},
+        // One whose group logged in before stands above them: it gives way
+        // only once none of them is left to.
+        FloodOrderCase{"GreetedFromNewAddressesKnownClient", 300, 2, false, false, 300, false, true, true, 500, 50},
+        // Many more of them than the places hold within their grace: they
+        // replace each other, oldest first, before a handshake under way or
+        // a client being answered, the newest as much as any; a client that
+        // greeted and idles as they do goes in its turn among them.
+        FloodOrderCase{"GreetedFromNewAddressesClientHandshaking", 300, 2, false, false, 300, true, false, false, 10,
+                       50},
+        FloodOrderCase{"GreetedFromNewAddressesClientLoggingIn", 300, 2, false, false, 300, true, true, false, 10, 50},
+        FloodOrderCase{"GreetedFromNewAddressesClientIdle", 300, 2, false, false, 300, false, true, false, 10, 4},
+        // A client whose greeting comes a little after its handshake ended
+        // (it reads the certificates it knows first) owes it as they owe
+        // their requests, in its turn among them, after the four that came
+        // before it.
+        FloodOrderCase{"GreetedFromNewAddressesClientGreetingLate", 300, 2, false, false, 300, false, false, false, 10,
+                       4, true},
+        // Handshakes under way from groups never seen, each answering every
+        // flight, give way in the order they came: a client's handshake
+        // goes in its turn, after the four that came before it, not first
+        // for being the newest.
+        FloodOrderCase{"HandshakesUnderWayFromNewAddresses", 300, 3, false, false, 300, true, false, false, 10, 4},
         // The flood of groups seen in a flood only replaces itself in the
         // general share; the client's slow handshake (not begun yet) keeps
         // its kept place, also when it came while another new group held
@@ -301,10 +349,12 @@ void LogInOnce(PlacesOfSeats* places, const std::vector<std::string>& groups, SC
     }
 }
 
-// A greeted connection of a group that logged in before never gives way,
-// nor one logged in: a newcomer that finds every place so held is told the
-// server is busy, and past a few of those is closed at once.
-TEST(NetPlaces, GreetedKnownAndLoggedInConnectionsNeverGiveWay)
+// Logged-in connections never give way, nor greeted ones of groups that
+// logged in before (and have not been seen in a flood since) within their
+// grace, to a newcomer never seen as to one of their own: such a newcomer
+// is told the server is busy, and past a few of those is closed at once.
+// Past their grace they give way, oldest first.
+TEST(NetPlaces, TrustedGreetedConnectionsGiveWayOnlyPastTheirGrace)
 {
     PlacesOfSeats places(SmallLimits());
     SCA_UINT64 now = 1000;
@@ -326,33 +376,128 @@ TEST(NetPlaces, GreetedKnownAndLoggedInConnectionsNeverGiveWay)
     }
     EXPECT_EQ(busy, 8);
     EXPECT_EQ(refused, 4);
+    Admission a;
+    places.Arrive(known[5], 300, now += 10, &a);
+    EXPECT_NE(a, Admission::Placed) << "one of their own took a place";
     EXPECT_TRUE(places.Closed().empty());
+    now += SCA_NetLimits{}.trustedGreetedGraceMs;
+    for (int i = 0; i < 3; ++i) {
+        Admission a;
+        Seat* s = places.Arrive(NewGroup(200 + i), 300, now += 10, &a);
+        EXPECT_EQ(a, Admission::Placed) << i;
+        places.Greet(s);
+    }
+    EXPECT_EQ(places.Closed(), std::vector<std::string>({NewGroup(0), NewGroup(1), NewGroup(2)}));
+    EXPECT_FALSE(in->evicted.load());
 }
 
-// Connections of groups never logged in that greet and then idle hold
-// their places for their grace: within it the newest gives way, past it
-// the oldest, and one that logs in within it has its place for good.
-TEST(NetPlaces, GreetedStrangersGiveWayPastTheirGraceOldestFirst)
+// Connections of groups never logged in that greet and then idle give way
+// oldest first, within their grace as past it; one whose requests are
+// being answered (a client logging in as soon as it greeted), or whose
+// request came and waits to be read, goes after them, and one that logged
+// in has its place for good.
+TEST(NetPlaces, GreetedStrangersGiveWayOldestFirst)
 {
     PlacesOfSeats places(SmallLimits());
     SCA_UINT64 now = 1000;
     std::vector<Seat*> held;
     for (int i = 0; i < 5; ++i) {
         held.push_back(places.Arrive(NewGroup(i), 300, now += 100));
+        if (i == 2)
+            places.Answering(held.back());
         places.Greet(held.back());
     }
-    // Within every one's grace: the newest goes, the flood replaces itself.
+    // The fourth's next request has come; the server has not read it yet.
+    places.Unread(held[3]);
     places.Greet(places.Arrive(NewGroup(10), 300, now += 100));
-    EXPECT_EQ(places.Closed(), std::vector<std::string>({NewGroup(4)}));
-    // The first logs in within its grace.
-    places.LogIn(held[0], now);
-    // Its place comes free for one newcomer; past the grace of the next
-    // three, they go oldest first.
-    now = held[1]->greetedMs + SCA_NetPlaces::kGreetedGraceMs + 250;
+    EXPECT_EQ(places.Closed(), std::vector<std::string>({NewGroup(0)}));
+    places.LogIn(held[1], now);
     for (int i = 0; i < 4; ++i)
-        places.Greet(places.Arrive(NewGroup(20 + i), 300, now += 1));
-    EXPECT_EQ(places.Closed(), std::vector<std::string>({NewGroup(1), NewGroup(2), NewGroup(3), NewGroup(4)}));
-    EXPECT_FALSE(held[0]->evicted.load());
+        places.Greet(places.Arrive(NewGroup(20 + i), 300, now += 100));
+    EXPECT_EQ(places.Closed(), std::vector<std::string>({NewGroup(0), NewGroup(4), NewGroup(10), NewGroup(20)}));
+    EXPECT_FALSE(held[1]->evicted.load());
+    EXPECT_FALSE(held[2]->evicted.load()) << "a client logging in went before idle ones";
+    EXPECT_FALSE(held[3]->evicted.load()) << "a client whose request waits went before idle ones";
+}
+
+// An insider: groups that each logged in once hold every place before login
+// with greeted connections that never log in, each opened again as soon as
+// it is closed. Past their grace, a newcomer never seen takes the place of
+// the oldest; the group closed so is seen in a flood and stands lowest, so
+// its next connection never closes the newcomer within its grace, nor a
+// client whose group logged in (and was not seen since): the insider's
+// connections replace only each other, or one past its grace.
+TEST(NetPlaces, AnInsidersGroupsSeenInAFloodNeverCloseClientsWithinTheirGrace)
+{
+    PlacesOfSeats places(SmallLimits());
+    SCA_UINT64 now = 1000;
+    std::vector<std::string> insider;
+    for (int i = 0; i < 8; ++i)
+        insider.push_back(NewGroup(i));
+    const std::string knownClient = "192.0.2.1";
+    LogInOnce(&places, insider, now);
+    LogInOnce(&places, {knownClient}, now);
+    // The insider opens its next connection before the server's thread has
+    // ended the one closed.
+    places.EndLater();
+    std::map<std::string, Seat*> holding;
+    std::map<std::string, int> reopened;
+    // Every insider group without a connection opens one, which greets when
+    // placed; those closed for another open again at once, as long as one of
+    // them is placed each round.
+    auto reconnect = [&] {
+        for (bool again = true; again;) {
+            again = false;
+            for (const std::string& g : insider) {
+                Seat*& s = holding[g];
+                if (s && !s->evicted.load() && !s->leaving)
+                    continue;
+                Admission a;
+                Seat* fresh = places.Arrive(g, 300, now += 1, &a);
+                // Told the server is busy, it ends.
+                if (a == Admission::Busy)
+                    places.End(fresh, now);
+                s = a == Admission::Placed ? fresh : nullptr;
+                if (s) {
+                    places.Greet(s);
+                    ++reopened[g];
+                    again = true;
+                }
+            }
+            places.EndEvicted(now);
+        }
+    };
+    reconnect();
+    // Every place before login held: a stranger is told the server is busy
+    // while they are within their grace.
+    Admission a;
+    Seat* stranger = places.Arrive("198.51.100.1", 300, now += 1, &a);
+    places.End(stranger, now);
+    EXPECT_EQ(a, Admission::Busy);
+    now += SCA_NetLimits{}.trustedGreetedGraceMs;
+    Seat* fresh = places.Arrive("198.51.100.2", 300, now += 1, &a);
+    ASSERT_EQ(a, Admission::Placed);
+    places.Answering(fresh);
+    reconnect();
+    Seat* known = places.Arrive(knownClient, 300, now += 1, &a);
+    ASSERT_EQ(a, Admission::Placed);
+    places.Greet(known);
+    reconnect();
+    places.Greet(fresh);
+    // Within the clients' grace, the insider's groups have their rate back
+    // a few times over.
+    for (int round = 0; round < 20; ++round) {
+        now += 50;
+        reconnect();
+    }
+    EXPECT_FALSE(fresh->evicted.load()) << "a new address's client closed for the insider";
+    EXPECT_FALSE(known->evicted.load()) << "a known address's client closed for the insider";
+    int closed = 0;
+    for (const auto& r : reopened)
+        closed += r.second - 1;
+    EXPECT_GE(closed, 2) << "the insider's connections gave way";
+    places.LogIn(fresh, now);
+    places.LogIn(known, now);
 }
 
 // A group turned away for its rate of new connections is seen in a flood,
@@ -396,6 +541,43 @@ TEST(NetPlaces, AGroupTurnedAwayForItsRateTakesNoKeptPlaceAfter)
     Seat* fresh = places.Arrive("192.0.2.8", 0, now, &a);
     EXPECT_EQ(a, Admission::Placed);
     EXPECT_EQ(fresh->place, Place::Kept);
+}
+
+// A group that logged in before is seen in a flood once a connection of it
+// ended without logging in: its next one takes no kept place, and gives way
+// to no connection of a group never seen within its grace; a login of the
+// group makes it trusted again.
+TEST(NetPlaces, AKnownGroupSeenInAFloodTakesNoKeptPlace)
+{
+    PlacesOfSeats places(SmallLimits());
+    SCA_UINT64 now = 1000;
+    const std::string known = "192.0.2.7";
+    LogInOnce(&places, {known}, now);
+    std::vector<Seat*> general;
+    for (int i = 0; i < 4; ++i) {
+        general.push_back(places.Arrive(NewGroup(i), 300, now += 10));
+        places.Greet(general.back());
+    }
+    Seat* stray = places.Arrive(known, 300, now += 10);
+    ASSERT_EQ(stray->place, Place::Kept) << "trusted, it takes a kept place";
+    places.End(stray, now += 10);
+    Admission a;
+    Seat* again = places.Arrive(known, 300, now += 10, &a);
+    EXPECT_EQ(a, Admission::Busy) << "placed as " << static_cast<int>(again->place);
+    places.End(again, now);
+    Seat* fresh = places.Arrive("198.51.100.3", 300, now += 10, &a);
+    EXPECT_EQ(fresh->place, Place::Kept);
+    // A place of the general share comes free: the group's next connection
+    // takes it and logs in. Trusted again, the group's next one takes the
+    // kept place left.
+    places.End(general[0], now += 10);
+    Seat* loggingIn = places.Arrive(known, 300, now += 10, &a);
+    ASSERT_EQ(loggingIn->place, Place::General);
+    places.Greet(loggingIn);
+    places.LogIn(loggingIn, now);
+    places.End(loggingIn, now += 10);
+    places.Greet(places.Arrive(NewGroup(4), 300, now += 10));
+    EXPECT_EQ(places.Arrive(known, 300, now += 10)->place, Place::Kept);
 }
 
 // New connections of one IPv6 site, each from a /64 of its own, are

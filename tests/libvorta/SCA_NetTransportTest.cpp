@@ -410,16 +410,18 @@ TEST_F(NetTransport, ConnectionsOverTheCapAreToldBusy)
 }
 
 // A client past its greeting, of an address group that logged in before, is
-// never closed for a newcomer: a newcomer that finds every place held by
-// such connections is told the server is busy, and one that finds a socket
-// still in its handshake closes that one. Logged-in connections never give
-// way; a login gives its place before login back at once.
-TEST_F(NetTransport, AGreetedConnectionIsNeverClosedForANewcomer)
+// not closed for a newcomer within its grace (here longer than the test): a
+// newcomer that finds every place held by such connections is told the
+// server is busy, and one that finds a socket still in its handshake closes
+// that one. Logged-in connections never give way; a login gives its place
+// before login back at once.
+TEST_F(NetTransport, AGreetedConnectionIsNotClosedForANewcomerWithinItsGrace)
 {
     SCA_NetLimits limits;
     limits.maxConnections = 4;
     limits.reservedConnections = 2;
     limits.keptConnections = 0;
+    limits.trustedGreetedGraceMs = 600000;
     SCA_SetNetLimits(limits);
     SCA_ULONG error = 0;
     NetTestServer server(0, &error);
@@ -469,7 +471,9 @@ struct SourcedClient {
 // logged in before, and, up to a part of them, one never seen (another such
 // takes the newest one's place while both are within their grace). A group
 // that holds places of the general share, or whose connection lately ended
-// without logging in, is told the server is busy.
+// without logging in, is told the server is busy while the general share is
+// held by greeted connections of a group that logged in, within their grace
+// (here longer than the test).
 TEST_F(NetTransport, KeptPlacesOpenOnlyToGroupsNotSeenInAFlood)
 {
     SCA_NetLimits limits;
@@ -477,6 +481,7 @@ TEST_F(NetTransport, KeptPlacesOpenOnlyToGroupsNotSeenInAFlood)
     limits.reservedConnections = 0;
     limits.keptConnections = 2;
     limits.unknownKeptConnections = 1;
+    limits.trustedGreetedGraceMs = 600000;
     SCA_SetNetLimits(limits);
     SCA_ULONG error = 0;
     NetTestServer server(0, &error);
@@ -487,8 +492,6 @@ TEST_F(NetTransport, KeptPlacesOpenOnlyToGroupsNotSeenInAFlood)
         ASSERT_TRUE(pelmr_test::CallNamed(&before.t, "Login", &reply));
         SourcedClient stray("127.0.0.6", server.GetPort());
         ASSERT_TRUE(stray.Connect(&error)) << error;
-        // The flood's group logged in once: its greeted connections never
-        // give way.
         SourcedClient flooder("127.0.0.2", server.GetPort());
         ASSERT_TRUE(flooder.Connect(&error)) << error;
         ASSERT_TRUE(pelmr_test::CallNamed(&flooder.t, "Login", &reply));
@@ -504,8 +507,7 @@ TEST_F(NetTransport, KeptPlacesOpenOnlyToGroupsNotSeenInAFlood)
         SourcedClient c(source, server.GetPort());
         return !c.Connect(&error) && error == SCA_NET_ERR_BUSY;
     };
-    EXPECT_TRUE(busy("127.0.0.2")) << "the flood took a kept place";
-    EXPECT_TRUE(busy("127.0.0.6")) << "a group seen in the flood took a kept place";
+    EXPECT_TRUE(busy("127.0.0.6")) << "a group seen in a flood took a place";
     SourcedClient older("127.0.0.4", server.GetPort());
     ASSERT_TRUE(older.Connect(&error)) << error;
     SourcedClient fresh("127.0.0.5", server.GetPort());
@@ -514,6 +516,7 @@ TEST_F(NetTransport, KeptPlacesOpenOnlyToGroupsNotSeenInAFlood)
     SourcedClient known("127.0.0.3", server.GetPort());
     ASSERT_TRUE(known.Connect(&error)) << error;
     EXPECT_TRUE(busy("127.0.0.3")) << "a group took a second kept place";
+    EXPECT_TRUE(busy("127.0.0.2")) << "a group of the general share took a kept place";
     EXPECT_TRUE(pelmr_test::CallNamed(&fresh.t, "Login", &reply));
     EXPECT_TRUE(pelmr_test::CallNamed(&known.t, "Echo", &reply));
 }

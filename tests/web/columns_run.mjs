@@ -4,7 +4,8 @@
 // a line of its own (four inputs under one parent, which a cut would make
 // read alike), with all of them in the cell's tooltip; at 600 and 480 pixels
 // wide every heading of those pages and of the report's set list keeps its
-// whole text, each clear of the next (the page scrolls sideways instead).
+// whole text, each clear of the next (the page scrolls sideways instead), and
+// each set's original file reads to its end, none alike, whole on hover.
 // Started by tests/pelmrs/web/PelmrsWebLookTest.cpp with the server's
 // address, the report (--rid) and the command's inputs (--inputs, joined by
 // '|').
@@ -96,6 +97,19 @@ try {
                     const cell = await inputsCell('table.commands td.paths');
                     if (cell.cut || cell.lines.length !== inputs.length)
                         cut.push(`the status page shows ${JSON.stringify(cell.lines)}`);
+                }
+                if (name === 'report') {
+                    // Each set's original reads whole to its end (the sets
+                    // differ there), none alike, the whole path on hover.
+                    const rows = await page.locator('table.dup_sets td:nth-child(2)').evaluateAll((tds) => tds.map(
+                        (td) => ({ text: td.innerText.trim(), cut: td.scrollWidth > td.clientWidth + 1,
+                                   title: td.querySelector('a')?.getAttribute('title') ?? '' })));
+                    const texts = rows.map((r) => r.text);
+                    if (rows.some((r) => r.cut) || new Set(texts).size !== texts.length)
+                        cut.push(`the report page shows the originals as ${JSON.stringify(texts)}`);
+                    const untitled = rows.filter((r) => !r.title.startsWith('/') || !r.title.endsWith(r.text.slice(-12)));
+                    if (untitled.length)
+                        cut.push(`the report page's originals have the titles ${JSON.stringify(untitled)}`);
                 }
                 await shot(`narrow_${width}_${name}`);
             }

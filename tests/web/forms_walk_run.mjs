@@ -142,7 +142,7 @@ const seenForms = [];
             // A page reached again under another address (a nested rule's
             // form leads to its list) is walked once.
             if (!forms.some((known) => known.label === label))
-                forms.push({ url: here, chain, index: f.index, label, action: f.action });
+                forms.push({ url: here, via: url, chain, index: f.index, label, action: f.action });
         }
         for (const href of links) {
             const next = pageAddress(href, here);
@@ -184,16 +184,36 @@ const snapshot = () => {
 // message, whether the form showed the posted value when opened again.
 const record = (fields) => appendFileSync(steps, `${fields.map((v) => encodeURIComponent(String(v))).join('\t')}\n`);
 
+// A rule page's address and form carry the generation of the rules' copy
+// last ("&gen=N"), which each opening of the rule list renews: the pages
+// are told apart without it, and reached again through the links of the
+// pages before them, which carry the generation in force.
+const withoutGen = (address) => address.replace(/[?&]gen=[0-9]+$/, '');
+const goThrough = async (url) => {
+    const target = withoutGen(url);
+    const links = await page.evaluate(() => [
+        ...[...document.querySelectorAll('a[href]')].map((a) => a.href),
+        ...[...document.querySelectorAll('[data-location]')]
+            .map((b) => new URL(b.getAttribute('data-location'), document.baseURI).href),
+    ]);
+    await page.goto(links.find((href) => withoutGen(href) === target) || url);
+};
 // Opens the form's page: directly, or through the pages that led to it when
 // the page alone no longer shows the form (a rule's form needs its list
 // opened first). The form's description, or null.
 const openForm = async (f) => {
     for (const pass of [0, 1]) {
-        if (pass)
-            for (const url of f.chain)
-                await page.goto(url);
-        await page.goto(f.url);
-        const found = (await describeForms()).find((d) => d.index === f.index && d.action === f.action);
+        if (pass) {
+            await page.goto(f.chain.length ? f.chain[0] : f.url);
+            // The address the crawl opened: a group's rule page leads on to
+            // its list.
+            for (const url of [...f.chain.slice(1), f.via])
+                await goThrough(url);
+        } else {
+            await page.goto(f.url);
+        }
+        const found = (await describeForms())
+            .find((d) => d.index === f.index && withoutGen(d.action) === withoutGen(f.action));
         if (found && isWalked(found))
             return found;
     }

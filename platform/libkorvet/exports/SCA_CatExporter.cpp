@@ -49,17 +49,19 @@ const char* NameOf(const tagSCA_CLS_CATEGORY* c)
 
 std::string BuildHtml(const Head& h, const std::vector<tagSCA_CLS_CATEGORY*>& cats, SCA_UINT64 total)
 {
+    // A page for a person: the texts shown, each category name (made from
+    // an extension, a user, a folder) in the one shown form of names.
     std::string out = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>";
-    SCA_AppendHtmlString(out, h.title);
+    SCA_AppendHtmlShown(out, h.title);
     out += "</title>\n</head>\n<body>\n<h1>";
-    SCA_AppendHtmlString(out, h.title);
+    SCA_AppendHtmlShown(out, h.title);
     out += "</h1>\n<p class=\"mode\">";
-    SCA_AppendHtmlString(out, h.mode);
+    SCA_AppendHtmlShown(out, h.mode);
     out += "</p>\n<p class=\"totals\">Classified Files: " + Number(h.files) + ", Classified Bytes: " + Number(h.bytes) +
            "</p>\n<table>\n<tr><th>Category</th><th>Files</th><th>Bytes</th><th>Percent</th></tr>\n";
     for (const tagSCA_CLS_CATEGORY* c : cats) {
         out += "<tr><td>";
-        SCA_AppendHtmlString(out, NameOf(c));
+        SCA_AppendHtmlShownName(out, NameOf(c));
         out += "</td><td>" + Number(c->fileCount) + "</td><td>" + Number(c->diskSpace) + "</td><td>" +
                PercentText(SCA_CatExporter::Percent(c->diskSpace, total)) + "</td></tr>\n";
     }
@@ -69,12 +71,13 @@ std::string BuildHtml(const Head& h, const std::vector<tagSCA_CLS_CATEGORY*>& ca
 
 std::string BuildText(const Head& h, const std::vector<tagSCA_CLS_CATEGORY*>& cats, SCA_UINT64 total)
 {
-    // Shown text: a name cannot forge a line of its own or a column.
+    // Shown text: a name cannot forge a line of its own or a column, and
+    // two names read apart (the one shown form of names).
     std::string out = SCA_ShownText(h.title) + "\n" + SCA_ShownText(h.mode) + "\n";
     out += "Classified Files: " + Number(h.files) + "\nClassified Bytes: " + Number(h.bytes) + "\n\n";
     out += "Category\tFiles\tBytes\tPercent\n";
     for (const tagSCA_CLS_CATEGORY* c : cats)
-        out += SCA_ShownText(NameOf(c)) + "\t" + Number(c->fileCount) + "\t" + Number(c->diskSpace) + "\t" +
+        out += SCA_ShownName(NameOf(c)) + "\t" + Number(c->fileCount) + "\t" + Number(c->diskSpace) + "\t" +
                PercentText(SCA_CatExporter::Percent(c->diskSpace, total)) + "\n";
     return out;
 }

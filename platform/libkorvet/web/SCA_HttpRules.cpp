@@ -393,13 +393,15 @@ int SCA_HttpRules::ShowRuleList(SCA_HttpPage* page, SCA_SearchRuleList* list, co
         const char* rowClass = count == 1 ? "bkr" : pos == 0 ? "fr" : pos + 1 == count ? "lr" : "nr";
         page->AddString("<tr class='%s'><td style='text-align: center;'><img align=top src='resources/%s'></td>"
                         "<td>%s</td><td>",
-                        rowClass, GetRuleIcon(rule->GetRuleType()), description);
-        page->AddString("<a class='nf' href='%s?%s&pid=%s&rid=%s'><img title='Edit Rule' align=top "
+                        rowClass, GetRuleIcon(rule->GetRuleType()), SCA_ShownName(description).c_str());
+        page->AddString("<a class='nf' href='%s?%s&pid=%s&rid=%s%s'><img title='Edit Rule' align=top "
                         "src='resources/options_16px.png'></a>",
-                        pages.editPage, pages.query.c_str(), SCA_UrlEncode(listId).c_str(), SCA_UrlEncode(id).c_str());
-        page->AddString("<a class='nf' href='%s?%s&rid=%s&token=%s'><img title='Delete Rule' align=top "
+                        pages.editPage, pages.query.c_str(), SCA_UrlEncode(listId).c_str(), SCA_UrlEncode(id).c_str(),
+                        pages.GenPart().c_str());
+        page->AddString("<a class='nf' href='%s?%s&rid=%s&token=%s%s'><img title='Delete Rule' align=top "
                         "src='resources/delete_16px.png'></a>",
-                        pages.deletePage, pages.query.c_str(), SCA_UrlEncode(id).c_str(), token ? token : "");
+                        pages.deletePage, pages.query.c_str(), SCA_UrlEncode(id).c_str(), token ? token : "",
+                        pages.GenPart().c_str());
         page->AddString("</td></tr>");
     }
     page->AddString("</table>");
@@ -535,6 +537,19 @@ int SCA_HttpRules::SetRuleValue(SCA_HttpPage* page, SCA_SearchRule* rule, SCA_Co
 int SCA_HttpRules::Redirect(SCA_HttpPage* page, const tagSCA_HTTP_RULE_PAGES& pages, const char* pageName,
                             const char* pid, const char* rid)
 {
+    if (pages.gen && pages.aid == 0xFFFFFFFF) {
+        if (pid)
+            return page->RedirectTo("%s?cid=" SCA_FMT_UL "&pid=%s&rid=%s&gen=" SCA_FMT_UL, pageName, pages.cid, pid,
+                                    rid, pages.gen);
+        return page->RedirectTo("%s?cid=" SCA_FMT_UL "&rid=%s&gen=" SCA_FMT_UL, pageName, pages.cid, rid, pages.gen);
+    }
+    if (pages.gen) {
+        if (pid)
+            return page->RedirectTo("%s?cid=" SCA_FMT_UL "&aid=" SCA_FMT_UL "&pid=%s&rid=%s&gen=" SCA_FMT_UL, pageName,
+                                    pages.cid, pages.aid, pid, rid, pages.gen);
+        return page->RedirectTo("%s?cid=" SCA_FMT_UL "&aid=" SCA_FMT_UL "&rid=%s&gen=" SCA_FMT_UL, pageName, pages.cid,
+                                pages.aid, rid, pages.gen);
+    }
     if (pages.aid == 0xFFFFFFFF) {
         if (pid)
             return page->RedirectTo("%s?cid=" SCA_FMT_UL "&pid=%s&rid=%s", pageName, pages.cid, pid, rid);
@@ -611,8 +626,8 @@ int SCA_HttpRules::RuleSelectAttributes(tagSCA_HTTP_WEB_DATA* web, SCA_SearchRul
     }
     if (!OpenPicker(web, "Select File Attributes", nullptr))
         return 0;
-    page->AddString("<form name='attributes_form' method='POST' action='%s?%s&rid=%s'>", pages.attributesPage,
-                    pages.query.c_str(), SCA_UrlEncode(rid).c_str());
+    page->AddString("<form name='attributes_form' method='POST' action='%s?%s&rid=%s%s'>", pages.attributesPage,
+                    pages.query.c_str(), SCA_UrlEncode(rid).c_str(), pages.GenPart().c_str());
     page->AddString("<input type=hidden id='token' name='token' value='%s'>", token ? token : "");
     page->AddString("<table id='attributes' border=0 padding=0 cellpadding=0 cellspacing=0 class='attributes'>");
     for (int row = 0; row < 3; ++row) {
@@ -662,8 +677,8 @@ int SCA_HttpRules::RuleSelectExifTag(tagSCA_HTTP_WEB_DATA* web, SCA_SearchRule* 
     }
     if (!OpenPicker(web, "Select JPEG EXIF Tag", nullptr))
         return 0;
-    page->AddString("<form name='exif_form' method='POST' action='%s?%s&rid=%s'>", pages.exifPage, pages.query.c_str(),
-                    SCA_UrlEncode(rid).c_str());
+    page->AddString("<form name='exif_form' method='POST' action='%s?%s&rid=%s%s'>", pages.exifPage,
+                    pages.query.c_str(), SCA_UrlEncode(rid).c_str(), pages.GenPart().c_str());
     page->AddString("<input type=hidden id='token' name='token' value='%s'>", token ? token : "");
     page->AddString("<table id='exif_tags' border=0 padding=0 cellpadding=0 cellspacing=0 class='exif_tags'>");
     page->AddString("<tr><td><select id='exif_tag' name='exif_tag' class='exif_tag'>");
@@ -733,8 +748,8 @@ int SCA_HttpRules::RuleSelectCategory(tagSCA_HTTP_WEB_DATA* web, SCA_SearchRule*
     }
     if (!OpenPicker(web, "Select File Category", "resources/categories.js"))
         return 0;
-    page->AddString("<form name='category_form' method='POST' action='%s?%s&rid=%s'>", pages.categoryPage,
-                    pages.query.c_str(), SCA_UrlEncode(rid).c_str());
+    page->AddString("<form name='category_form' method='POST' action='%s?%s&rid=%s%s'>", pages.categoryPage,
+                    pages.query.c_str(), SCA_UrlEncode(rid).c_str(), pages.GenPart().c_str());
     page->AddString("<input type=hidden id='token' name='token' value='%s'>", token ? token : "");
     page->AddString("<table id='category' border=0 padding=0 cellpadding=0 cellspacing=0 class='category'>");
     page->AddString("<tr><td style='padding-top: 10px;'><select id='plugin' name='plugin' class='category_select'>");

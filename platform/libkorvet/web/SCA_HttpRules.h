@@ -45,6 +45,11 @@ struct tagSCA_HTTP_RULE_PAGES {
     // The ids the query holds (aid SCA_NONE for command rules).
     SCA_ULONG cid = 0;
     SCA_ULONG aid = 0xFFFFFFFF;
+    // The generation of the copy of the tree the pages edit, which every
+    // address of them carries last ("&gen=N"); 0 for none.
+    SCA_ULONG gen = 0;
+    // That end of an address ("" for none), the program's own text.
+    std::string GenPart() const { return gen ? "&gen=" + std::to_string(gen) : std::string(); }
 };
 
 // The file attribute bits the attribute picker offers, in its order.
@@ -60,8 +65,9 @@ public:
                   SCA_ULONG flags);
     ~SCA_HttpRules() override;
 
-    // Redirects to a page of the tree: "<pageName>?<query>[&pid=..]&rid=..";
-    // pid null leaves it out. 1, or 0 when the URL is refused.
+    // Redirects to a page of the tree:
+    // "<pageName>?<query>[&pid=..]&rid=..[&gen=..]"; pid null leaves it out.
+    // 1, or 0 when the URL is refused.
     static int Redirect(SCA_HttpPage* page, const tagSCA_HTTP_RULE_PAGES& pages, const char* pageName, const char* pid,
                         const char* rid);
 

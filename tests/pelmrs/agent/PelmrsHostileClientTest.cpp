@@ -4,6 +4,7 @@
 // user out, and no request, nor many at once, may make the server hold more
 // memory than its bounds. Memory is the server process's own, read from
 // /proc.
+#include "HeldPerSource.h"
 #include "HostileTrees.h"
 #include "PacedFlood.h"
 #include "SCA_DupReport.h"
@@ -594,15 +595,26 @@ INSTANTIATE_TEST_SUITE_P(
 // reaches a client whose hello came.
 // Connections that end their handshake and greet, then idle until the
 // login time ends, come a few a second: more than the places hold within a
-// login time, each given way once past its short grace to log in.
+// login time, each given way once past its short grace to log in. At 300 a
+// second they replace each other, oldest first, before any handshake under
+// way: clients nearby, which log in as soon as they greeted (as pelimor and
+// pelmrc do), are not the ones closed, from new addresses as from scattered
+// /48s; such a client logs in round after round, each within a few tries,
+// while the flood opens three times as many connections as there are
+// places. (A client far away from a new address is not served under such a
+// flood: the places are turned over faster than its round trip, and nothing
+// tells its connection from the flood's.)
 struct NewAddressFloodCase {
     const char* name;
     PacedFlood::Opening opening;
-    // From one IPv6 /48, a new /64 each time; else from ever new 127.x.y.z.
-    bool site;
+    // Where the flood's connections come from: ever new 127.x.y.z, a new
+    // /64 of one IPv6 /48 each time, or a /48 of its own each time.
+    enum Sources { NewIPv4, NewSlash64s, NewSlash48s } sources;
     // New connections a second; 0 for 300 (a third of it under the
     // sanitizers).
     int perSecond = 0;
+    // The clients are nearby rather than far away.
+    bool near = false;
 };
 
 void PrintTo(const NewAddressFloodCase& c, std::ostream* os)
@@ -616,16 +628,18 @@ class PelmrsNewAddressFlood : public PelmrsHostileClientTest,
 TEST_P(PelmrsNewAddressFlood, FarClientsLogInAsWithoutTheFlood)
 {
     const NewAddressFloodCase& c = GetParam();
-    if (c.site) {
-        std::string reason = TestV6SiteUnavailable();
-        if (!reason.empty())
-            GTEST_SKIP() << reason;
-    }
+    std::string reason = c.sources == NewAddressFloodCase::NewSlash64s   ? TestV6SiteUnavailable()
+                         : c.sources == NewAddressFloodCase::NewSlash48s ? TestV6BlockUnavailable()
+                                                                         : "";
+    if (!reason.empty())
+        GTEST_SKIP() << reason;
     ASSERT_TRUE(LogIn()) << m_server->Output();
     SourceRelay fresh(NeverSeenV4Address(3000000), m_port);
     SourceRelay known("127.0.0.1", m_port);
-    fresh.SetFarAway(300);
-    known.SetFarAway(300);
+    if (!c.near) {
+        fresh.SetFarAway(300);
+        known.SetFarAway(300);
+    }
     long freshTries = 0;
     // Logs in through the relay; a client whose connection was closed on
     // its way tries again (from a new address when fresh), up to 5 times.
@@ -652,8 +666,10 @@ TEST_P(PelmrsNewAddressFlood, FarClientsLogInAsWithoutTheFlood)
     const SCA_NetLimits limits = SCA_GetNetLimits();
     const long places = static_cast<long>(limits.maxConnections - limits.reservedConnections);
     std::function<std::string(long)> sourceOf = [](long n) { return NeverSeenV4Address(n); };
-    if (c.site)
+    if (c.sources == NewAddressFloodCase::NewSlash64s)
         sourceOf = [](long n) { return TestV6SiteAddress(static_cast<unsigned>(n + 1)); };
+    if (c.sources == NewAddressFloodCase::NewSlash48s)
+        sourceOf = [](long n) { return TestV6BlockAddress(static_cast<unsigned>(n) * 7919u % (1u << 24)); };
 #ifndef PELMR_SANITIZED
     const int perSecond = c.perSecond ? c.perSecond : 300;
 #else
@@ -668,7 +684,10 @@ TEST_P(PelmrsNewAddressFlood, FarClientsLogInAsWithoutTheFlood)
     // A slow flood fills the places once; a fast one turns them over.
     ASSERT_TRUE(WaitForCount([&] { return flood.Opened(); }, c.perSecond ? places + 4 : 3 * places)) << flood.Opened();
     std::ostringstream tries;
-    for (int round = 0; round < 2; ++round) {
+    // A far client's login lasts while the flood turns the places over; a
+    // client nearby logs in round after round until it has.
+    const long start = flood.Opened();
+    for (int round = 0; round < 2 || (c.near && flood.Opened() - start < 3 * places && round < 200); ++round) {
         long before = flood.Opened();
         int freshTook = logIn(&fresh, true);
         int knownTook = logIn(&known, false);
@@ -676,9 +695,12 @@ TEST_P(PelmrsNewAddressFlood, FarClientsLogInAsWithoutTheFlood)
               << flood.Opened() - before << " flood connections meanwhile;";
         EXPECT_GT(freshTook, 0) << "from a new address";
         EXPECT_GT(knownTook, 0) << "from an address that logged in before";
-        if (!c.perSecond) {
+        if (!c.perSecond && !c.near) {
             EXPECT_GE(flood.Opened() - before, places) << "the flood opened too few connections meanwhile";
         }
+    }
+    if (c.near) {
+        EXPECT_GE(flood.Opened() - start, 3 * places) << "the flood opened too few connections meanwhile";
     }
     RecordProperty("tries", tries.str());
     EXPECT_FALSE(HasFailure()) << tries.str() << m_server->Output();
@@ -686,16 +708,126 @@ TEST_P(PelmrsNewAddressFlood, FarClientsLogInAsWithoutTheFlood)
 
 INSTANTIATE_TEST_SUITE_P(
     NewAddresses, PelmrsNewAddressFlood,
-    testing::Values(NewAddressFloodCase{"SilentFromNewIPv4Addresses", PacedFlood::Opening::Silent, false},
-                    NewAddressFloodCase{"OneByteFromNewIPv4Addresses", PacedFlood::Opening::OneByte, false},
-                    // Hellos begun and never finished: only the site's rate
-                    // keeps these from closing the client by age.
-                    NewAddressFloodCase{"HalfHellosFromNewSlash64sOfOneSite", PacedFlood::Opening::HalfHello, true},
-                    // Greeted and idle: past their grace to log in, the
-                    // oldest gives way.
-                    NewAddressFloodCase{"GreetedFromNewIPv4Addresses", PacedFlood::Opening::Greet, false, 20},
-                    NewAddressFloodCase{"GreetedFromNewSlash64sOfOneSite", PacedFlood::Opening::Greet, true, 10}),
+    testing::Values(
+        NewAddressFloodCase{"SilentFromNewIPv4Addresses", PacedFlood::Opening::Silent, NewAddressFloodCase::NewIPv4},
+        NewAddressFloodCase{"OneByteFromNewIPv4Addresses", PacedFlood::Opening::OneByte, NewAddressFloodCase::NewIPv4},
+        // Hellos begun and never finished: only the site's rate keeps these
+        // from closing the client by age.
+        NewAddressFloodCase{"HalfHellosFromNewSlash64sOfOneSite", PacedFlood::Opening::HalfHello,
+                            NewAddressFloodCase::NewSlash64s},
+        // Greeted and idle: past their grace to log in, the oldest gives
+        // way.
+        NewAddressFloodCase{"GreetedFromNewIPv4Addresses", PacedFlood::Opening::Greet, NewAddressFloodCase::NewIPv4,
+                            20},
+        NewAddressFloodCase{"GreetedFromNewSlash64sOfOneSite", PacedFlood::Opening::Greet,
+                            NewAddressFloodCase::NewSlash64s, 10},
+        // Greeted and idle, many times more than the places hold within
+        // a grace: the idle ones replace each other, never a handshake
+        // under way nor a client logging in.
+        NewAddressFloodCase{"GreetedFromNewIPv4AddressesNearClients", PacedFlood::Opening::Greet,
+                            NewAddressFloodCase::NewIPv4, 0, true},
+        NewAddressFloodCase{"GreetedFromNewSlash48sNearClients", PacedFlood::Opening::Greet,
+                            NewAddressFloodCase::NewSlash48s, 0, true}),
     [](const testing::TestParamInfo<NewAddressFloodCase>& i) { return std::string(i.param.name); });
+
+// An insider: one account without rights logs in once from each of 56
+// addresses (or 52 /64s of one IPv6 /48), then from each holds a connection
+// that greets and never logs in, opened again whenever the server closes
+// it: more than the places before login. A group that logged in before
+// stands no higher than a stranger once one of its connections ended
+// without logging in, and a greeted connection has only its grace to log in
+// before it gives way, whatever its group. So a client whose address logged
+// in before and one from a new address each log in beside the insider, while
+// the account lives and once it is deleted.
+struct InsiderCase {
+    const char* name;
+    bool site;
+};
+
+void PrintTo(const InsiderCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PelmrsInsider : public PelmrsHostileClientTest, public testing::WithParamInterface<InsiderCase> {};
+
+TEST_P(PelmrsInsider, ClientsLogInBesideGreetedConnectionsOfAnAccount)
+{
+    const InsiderCase& c = GetParam();
+    if (c.site) {
+        std::string reason = TestV6SiteUnavailable();
+        if (!reason.empty())
+            GTEST_SKIP() << reason;
+    }
+    auto admin = LogIn();
+    ASSERT_TRUE(admin) << m_server->Output();
+    SCA_ULONG id = 0;
+    ASSERT_TRUE(admin->AddUser("insider", "Insider-Pw-1", 0, &id));
+    std::vector<std::string> sources;
+    for (unsigned i = 0; i < (c.site ? 52u : 56u); ++i)
+        sources.push_back(c.site ? TestV6SiteAddress(0x6000 + i) : "127.0.30." + std::to_string(i + 1));
+    SourceRelay relay(sources.front(), m_port);
+    auto logInThrough = [&](SourceRelay* through, const char* user, const char* password) {
+        setenv("PELMR_HOME", m_clientHome.c_str(), 1);
+        SCA_PelimorInterface client;
+        SCA_ULONG error = 0, status = 0, userId = 0, permissions = 0, count = 0;
+        bool in = client.Connect("127.0.0.1", static_cast<SCA_USHORT>(through->Port()), 10000, &error) &&
+                  client.Login(user, password, &status, &userId, &permissions) && status == 1 &&
+                  client.GetCommandCount(&count);
+        setenv("PELMR_HOME", Home().c_str(), 1);
+        return in;
+    };
+    for (const std::string& source : sources) {
+        relay.SetSource(source);
+        ASSERT_TRUE(logInThrough(&relay, "insider", "Insider-Pw-1")) << source << m_server->Output();
+    }
+    const SCA_NetLimits limits = SCA_GetNetLimits();
+    const long places = static_cast<long>(limits.maxConnections - limits.reservedConnections);
+    HeldPerSource held(m_port, sources);
+    ASSERT_TRUE(WaitForCount([&] { return held.Held(); }, places)) << held.Held() << m_server->Output();
+    // Every place before login is held by a greeted connection of a group
+    // that logged in; past their grace they give way.
+    std::this_thread::sleep_for(std::chrono::milliseconds(limits.trustedGreetedGraceMs + 500));
+
+    SourceRelay fresh(NeverSeenV4Address(3100000), m_port);
+    SourceRelay known("127.0.0.1", m_port);
+    long freshTries = 0;
+    // The tries a client took to log in, at most 5 (a client tries again
+    // when its connection was closed on its way); 0 when none logged in.
+    auto tries = [&](SourceRelay* through, bool fromNew) {
+        for (int attempt = 1; attempt <= 5; ++attempt) {
+            if (fromNew)
+                through->SetSource(NeverSeenV4Address(3100000 + ++freshTries));
+            if (logInThrough(through, SPP_BUILTIN_USER_NAME, SPP_BUILTIN_PASSWORD))
+                return attempt;
+        }
+        return 0;
+    };
+    std::ostringstream seen;
+    for (const char* phase : {"while the account lives", "once the account is deleted"}) {
+        if (std::string(phase) != "while the account lives") {
+            ASSERT_TRUE(admin->DeleteUser("insider")) << m_server->Output();
+        }
+        long closedBefore = held.ClosedByServer();
+        for (int round = 0; round < 3; ++round) {
+            int knownTook = tries(&known, false);
+            int freshTook = tries(&fresh, true);
+            seen << " " << phase << ", round " << round << ": known " << knownTook << ", new address " << freshTook
+                 << " tries;";
+            EXPECT_GT(knownTook, 0) << "from an address that logged in before, " << phase;
+            EXPECT_GT(freshTook, 0) << "from a new address, " << phase;
+        }
+        seen << " the insider held " << held.Held() << ", " << held.ClosedByServer() - closedBefore
+             << " closed meanwhile;";
+    }
+    EXPECT_GE(held.Greeted(), places) << seen.str();
+    EXPECT_FALSE(HasFailure()) << seen.str() << m_server->Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Insiders, PelmrsInsider,
+                         testing::Values(InsiderCase{"From56IPv4Addresses", false},
+                                         InsiderCase{"From52Slash64sOfOneSite", true}),
+                         [](const testing::TestParamInfo<InsiderCase>& i) { return std::string(i.param.name); });
 
 // One listed user without rights logs in again and again: it holds the
 // connections of one account, the users of one address hold those of an
@@ -780,7 +912,11 @@ TEST_F(PelmrsHostileClientTest, LargeRequestsFollowTheRightToAddReports)
     SCA_ULONG code = 0;
     ASSERT_TRUE(link->WriteFrame(SCA_NET_MESSAGE, 7, wire.data(), wire.size(), 30000, &code)) << code;
     SCA_NetFrame reply;
-    ASSERT_TRUE(link->ReadFrame(&reply, 60000, 60000, kMiB, &code)) << code << m_server->Output();
+    // The reply comes once the tree is decoded, which an instrumented
+    // server on a busy machine takes minutes over: the wait is the test's
+    // own time, not a guess at the server's speed.
+    constexpr SCA_ULONG kReplyWaitMs = 540000;
+    ASSERT_TRUE(link->ReadFrame(&reply, kReplyWaitMs, kReplyWaitMs, kMiB, &code)) << code << m_server->Output();
     EXPECT_EQ(reply.seq, 7u);
     long peak = StatusBytes(m_server->Pid(), "VmHWM") - before;
     long kept = Resident() - before;

@@ -1,5 +1,6 @@
 // What a logged-in or not yet logged-in client may not do, through the real
-// server on 127.0.0.1: a field sent twice refuses the whole request, the user
+// server on 127.0.0.1: a field sent twice refuses the whole request, a
+// command's text past the bytes the server keeps of it is refused, the user
 // configuration changes only what the caller's rights cover, a failed login
 // makes the next try wait, names from outside are reported escaped, and
 // uploads are bounded and free their name when they are no report.
@@ -596,6 +597,115 @@ TEST_F(AgentGuards, AFailedLoginMakesTheNextTryWaitOnEveryConnection)
     for (const auto& e : catcher.Entries())
         EXPECT_EQ(e.text.find("wrong-Guess"), std::string::npos) << e.text;
 }
+
+// --- Texts past the room the server keeps them in.
+
+// The command as the server hands it out.
+std::unique_ptr<SCA_ConfigObj> CommandObjOf(SCA_PelimorInterface* client, SCA_ULONG id)
+{
+    SCA_ConfigObj* command = nullptr;
+    EXPECT_EQ(client->SCA_PelimorClient::GetCommandObj(id, &command), 1);
+    return std::unique_ptr<SCA_ConfigObj>(command);
+}
+
+struct TooLongCase {
+    const char* name;
+    // Where the text goes: a field of the command, or of its child
+    // ("SendReport" the e-mail options, "ActionList/7" an action).
+    const char* child;
+    const char* field;
+    // The field's bound, as the refusal names it.
+    std::size_t bound;
+};
+
+void PrintTo(const TooLongCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class AgentCommandTextTooLong : public AgentGuards, public ::testing::WithParamInterface<TooLongCase> {
+protected:
+    // The field of obj the case names, its child made when it has none.
+    static SCA_ConfigObj* Holder(SCA_ConfigObj* obj, const TooLongCase& c)
+    {
+        if (!c.child)
+            return obj;
+        std::string path = c.child;
+        SCA_ConfigObj* at = obj;
+        for (std::size_t from = 0; from <= path.size();) {
+            std::size_t to = path.find('/', from);
+            if (to == std::string::npos)
+                to = path.size();
+            const std::string part = path.substr(from, to - from);
+            SCA_ConfigObj* next = nullptr;
+            if (!at->GetField(part.c_str(), &next))
+                next = at->AddConfigObj(part.c_str());
+            at = next;
+            from = to + 1;
+        }
+        return at;
+    }
+};
+
+// A text one byte past its bound is refused whole, the refusal naming the
+// field and its bound, and the command stays as it was; at its bound it is
+// kept whole. Through the client's protocol, on the real server.
+TEST_P(AgentCommandTextTooLong, IsRefusedNamingItsBoundAndAtTheBoundKeptWhole)
+{
+    const TooLongCase& c = GetParam();
+    auto client = LoggedIn("editor", SCA_PERM_ADD_COMMAND | SCA_PERM_EDIT_COMMAND);
+    SCA_ULONG id = SCA_NONE;
+    ASSERT_EQ(client->AddCommand("Bounded", &id), 1);
+    auto before = CommandObjOf(client.get(), id);
+    ASSERT_TRUE(before);
+
+    for (std::size_t over : {c.bound + 1, c.bound + 41}) {
+        auto sent = CommandObjOf(client.get(), id);
+        ASSERT_TRUE(sent);
+        SCA_ConfigObj* holder = Holder(sent.get(), c);
+        ASSERT_NE(holder, nullptr);
+        ASSERT_TRUE(holder->SetField(c.field, std::string(over, 'x').c_str()));
+        ReportCatcher catcher;
+        EXPECT_EQ(client->SCA_PelimorClient::SetCommandObj(id, sent.get()), 0) << over;
+        const std::string named = std::string(c.child ? c.child : "") + (c.child ? "/" : "") + c.field + " is " +
+                                  std::to_string(over) + " bytes, over its bound of " + std::to_string(c.bound) +
+                                  " bytes";
+        EXPECT_TRUE(catcher.HasText("SCA_PelimorAgent::SetCommandObj: the command is refused: " + named))
+            << Caught(catcher);
+        auto after = CommandObjOf(client.get(), id);
+        ASSERT_TRUE(after);
+        EXPECT_EQ(ObjText(after.get()), ObjText(before.get())) << over;
+    }
+
+    // Actions are read as a whole list: one at its bound needs its other
+    // fields, so only the command's own texts are kept here.
+    if (c.child && std::string(c.child).rfind("ActionList", 0) == 0)
+        return;
+    auto sent = CommandObjOf(client.get(), id);
+    ASSERT_TRUE(sent);
+    // Its last character two bytes, which a cut would drop whole.
+    const std::string atBound = std::string(c.bound - 2, 'y') + "\xc3\xa9";
+    ASSERT_EQ(atBound.size(), c.bound);
+    ASSERT_TRUE(Holder(sent.get(), c)->SetField(c.field, atBound.c_str()));
+    EXPECT_EQ(client->SCA_PelimorClient::SetCommandObj(id, sent.get()), 1);
+    auto after = CommandObjOf(client.get(), id);
+    ASSERT_TRUE(after);
+    std::string kept;
+    ASSERT_TRUE(Holder(after.get(), c)->GetField(c.field, &kept));
+    EXPECT_EQ(kept, atBound);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, AgentCommandTextTooLong,
+    ::testing::Values(TooLongCase{"ReportTitle", nullptr, "ReportTitle", 259},
+                      TooLongCase{"HostName", nullptr, "HostName", 259},
+                      TooLongCase{"SaveReportFile", nullptr, "SaveReportFile", 4095},
+                      TooLongCase{"SendReportAddress", nullptr, "SendReportAddress", 259},
+                      TooLongCase{"Name", nullptr, "Name", 259},
+                      TooLongCase{"MailSubject", "SendReport", "Subject", 259},
+                      TooLongCase{"ActionValue", "ActionList/7", "ActionValue", 4095},
+                      TooLongCase{"ActionOriginalLocation", "ActionList/7", "OriginalLocation", 4095}),
+    [](const ::testing::TestParamInfo<TooLongCase>& info) { return std::string(info.param.name); });
 
 // --- Names from outside.
 

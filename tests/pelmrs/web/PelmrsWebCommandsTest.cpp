@@ -46,6 +46,7 @@
 #include <regex>
 #include <set>
 #include <thread>
+#include <tuple>
 
 namespace pelmr_test {
 namespace {
@@ -271,8 +272,9 @@ protected:
         EXPECT_EQ(Get("start_command?" + Cid(id) + "&token=" + m_token).status, 303);
         EXPECT_TRUE(WaitForEnd(id));
         std::string page = Get("command_results?" + Cid(id)).body;
-        static const std::regex row("src='resources/dupset(_sel)?_16px\\.png'></td><td><a href='view_dup_set[^']*'>"
-                                    "[^<]*/([^/<]+)</a>");
+        static const std::regex row(
+            "src='resources/dupset(_sel)?_16px\\.png'></td><td><a href='view_dup_set[^']*'[^>]*>"
+            "[^<]*/([^/<]+)</a>");
         std::vector<std::string> sets;
         for (std::sregex_iterator it(page.begin(), page.end(), row), end; it != end; ++it)
             sets.push_back(std::string((*it)[2]) + ((*it)[1].matched ? "*" : ""));
@@ -1838,6 +1840,51 @@ TEST_F(WebCommandsTest, AdHocSearchTakesFoldersTypedInTheShownFormUpToThePathBou
     EXPECT_EQ(Saved()->GetCommandList()->Count(), 1u);
 }
 
+// A ';' parts the ad-hoc search's folders; one of a folder's name is typed
+// "\;", which no shown form holds, so that any folder can be given: beside
+// a name that ends in a backslash ("\\" then the ';' that parts) and one
+// whose byte is not UTF-8.
+TEST_F(WebCommandsTest, AdHocSearchTakesAFolderWhoseNameHoldsASemicolonTypedEscaped)
+{
+    Start();
+    const std::vector<std::string> folders = {Path("one;two").string(), Path("back\\").string(),
+                                              Path("caf\xe9;").string(), Path(";lead").string()};
+    // The field as a user types the folders: each in its shown form, a ';'
+    // of it as "\;".
+    auto typed = [](const std::vector<std::string>& list) {
+        std::string text;
+        for (const std::string& folder : list) {
+            std::string shown = SCA_ShownName(folder);
+            for (std::size_t at = shown.find(';'); at != std::string::npos; at = shown.find(';', at + 2))
+                shown.insert(at, "\\");
+            text += (text.empty() ? "" : ";") + shown;
+        }
+        return text;
+    };
+    for (const std::string& folder : folders)
+        fs::create_directories(folder);
+    // Each alone, then all at once.
+    std::vector<std::vector<std::string>> cases;
+    for (const std::string& folder : folders)
+        cases.push_back({folder});
+    cases.push_back(folders);
+    for (std::size_t n = 0; n < cases.size(); ++n) {
+        const std::string text = typed(cases[n]);
+        Answer a = Post("duplicates", {{"duplicates_locations_mode", "1"}, {"duplicates_locations_value", text}});
+        EXPECT_EQ(Match(a.location, "^(command)\\?cid="), "command") << text << "\n" << Message(a);
+        auto user = Saved();
+        SCA_DupCommand* c =
+            SavedCommand(user.get(), cases[n].size() == 1 ? "Search Duplicates In Directory" +
+                                                                (n == 0 ? std::string() : " " + std::to_string(n + 1))
+                                                          : "Search Duplicates In Directories");
+        ASSERT_NE(c, nullptr) << text;
+        std::vector<std::string> inputs;
+        for (auto& item : *c->GetInputs())
+            inputs.push_back(item.name ? item.name : "");
+        EXPECT_EQ(inputs, cases[n]) << text;
+    }
+}
+
 TEST_F(WebCommandsTest, AdHocSearchNamesItsCommandsAndRefusesMissingDirectories)
 {
     Start();
@@ -2393,6 +2440,71 @@ TEST_F(WebCommandsTest, ScriptInNamesPathsAndRuleValuesIsShownAsText)
         EXPECT_EQ(body.find("<script>alert"), std::string::npos) << page;
         EXPECT_NE(body.find("&lt;script&gt;"), std::string::npos) << page;
     }
+}
+
+// --- Starts the server refuses, and rules opened twice (in the browser).
+
+// tests/web/start_refused_run.mjs: the start link and Start All of a command
+// whose input is gone answer why, the directory named as every page names
+// a file (its byte that is not UTF-8 as "\xe9"); the command before it in
+// Start All has started.
+TEST_F(WebCommandsTest, BrowserStartOfACommandWhoseInputIsGoneSaysWhy)
+{
+    fs::path web = PELMR_WEB_TESTS_DIR;
+    if (!fs::exists(web / "node_modules" / "playwright-core"))
+        FAIL() << "run 'npm ci' in " << web << " (setup.sh does)";
+    const std::string fine = MixedTree("fine");
+    const std::string gone = Path("gone").string() + "/caf\xe9";
+    SCA_ULONG fineId = SCA_NONE, goneId = SCA_NONE;
+    EditUser([&](SCA_DupConfigUser& user) {
+        for (const auto& [name, input, id] :
+             {std::tuple{"Fine", fine, &fineId}, std::tuple{"Gone Input", gone, &goneId}}) {
+            SCA_DupCommand command(&user);
+            command.SetName(name);
+            ASSERT_TRUE(command.AddInputDir(input.c_str()));
+            ASSERT_TRUE(user.GetCommandList()->AddCommand(&command, id));
+        }
+    });
+    Start();
+    const std::string told =
+        "Cannot Start Command - Gone Input (Directory does not exist - " + Path("gone").string() + "/caf\\xe9)";
+    const char* shots = std::getenv("PELMR_WEB_SHOTS");
+    std::string shotDir = shots ? shots : Path("shots").string();
+    fs::create_directories(shotDir);
+    std::string out;
+    int code = RunTool({"node", (web / "start_refused_run.mjs").string(), "--url",
+                        "https://127.0.0.1:" + std::to_string(m_webPort) + "/", "--user", SPP_BUILTIN_USER_NAME,
+                        "--password", SPP_BUILTIN_PASSWORD, "--gone", std::to_string(goneId), "--fine",
+                        std::to_string(fineId), "--told", told, "--shots", shotDir},
+                       &out);
+    EXPECT_EQ(code, 0) << out << "\n" << m_server->Output();
+    EXPECT_NE(out.find("start refused run passed"), std::string::npos) << out;
+    EXPECT_TRUE(WaitForEnd(fineId));
+    EXPECT_EQ(Match(Get("command_status?" + Cid(fineId)).body, "tstatus='([0-9]+)'"), "1");
+}
+
+// tests/web/rules_reopened_run.mjs: a rule typed on one page while another
+// page opens the same command's rules is not saved, and its page says why
+// rather than naming an invalid rule; the other page's rule is saved alone.
+TEST_F(WebCommandsTest, BrowserRuleTypedWhileAnotherPageOpensTheRulesSaysWhyItIsNotSaved)
+{
+    fs::path web = PELMR_WEB_TESTS_DIR;
+    if (!fs::exists(web / "node_modules" / "playwright-core"))
+        FAIL() << "run 'npm ci' in " << web << " (setup.sh does)";
+    Start();
+    SCA_ULONG id = AddCommand("Two Pages");
+    const char* shots = std::getenv("PELMR_WEB_SHOTS");
+    std::string shotDir = shots ? shots : Path("shots").string();
+    fs::create_directories(shotDir);
+    std::string out;
+    int code = RunTool({"node", (web / "rules_reopened_run.mjs").string(), "--url",
+                        "https://127.0.0.1:" + std::to_string(m_webPort) + "/", "--user", SPP_BUILTIN_USER_NAME,
+                        "--password", SPP_BUILTIN_PASSWORD, "--cid", std::to_string(id), "--first", "first.txt",
+                        "--second", "second.txt", "--shots", shotDir},
+                       &out);
+    EXPECT_EQ(code, 0) << out << "\n" << m_server->Output();
+    EXPECT_NE(out.find("rules reopened run passed"), std::string::npos) << out;
+    EXPECT_EQ(SavedRules("Two Pages", false), "File Name Equals 'second.txt'");
 }
 
 // --- Many browsers at once.

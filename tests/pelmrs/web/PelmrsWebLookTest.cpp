@@ -285,7 +285,7 @@ TEST_F(WebLookTest, BrowserRunOverEveryPage)
 // --- The columns run (tests/web/columns_run.mjs): a command of four inputs
 // under one parent, each whole on the status page and the start-all form;
 // every heading of the command, report and set lists whole at 600 and 480
-// pixels wide.
+// pixels wide, and each set's original file read to its end there.
 
 TEST_F(WebLookTest, BrowserInputsReadWholeAndHeadingsKeepTheirTextOnANarrowWindow)
 {

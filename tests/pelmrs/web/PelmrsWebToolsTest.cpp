@@ -403,9 +403,9 @@ TEST_F(WebToolsTest, PasswordsReachNoPageFileOrLogAndThePlaceholderKeepsThem)
 
     // The forms show the placeholder; posting it back keeps the secret.
     Answer smtpForm = Get(sid, "setup_smtp");
-    EXPECT_NE(smtpForm.body.find("name='smtp_password' maxlength=32 value='********'"), std::string::npos);
+    EXPECT_NE(smtpForm.body.find("name='smtp_password' maxlength=259 value='********'"), std::string::npos);
     Answer odbcForm = Get(sid, "setup_odbc");
-    EXPECT_NE(odbcForm.body.find("name='odbc_password' maxlength=32 value='********'"), std::string::npos);
+    EXPECT_NE(odbcForm.body.find("name='odbc_password' maxlength=259 value='********'"), std::string::npos);
     Post(sid, "setup_smtp", {{"smtp_enable", "on"}, {"smtp_login", "on"}, {"smtp_password", kPlaceholder}});
     Post(sid, "setup_odbc",
          {{"odbc_enable", "on"}, {"odbc_data_source", "NoSuchSource"}, {"odbc_user", "dbuser"}, {"odbc_password", ""}});
@@ -734,7 +734,8 @@ TEST_F(WebToolsTest, RestoreKeepsTheReplacedConfigurationAsideAndNamesLostPasswo
                 continue;
             // A sealed form (a configuration file of another server holds
             // these) whose key is not this server's.
-            std::string sealed = std::string(SCA_SECRET_PREFIX) + std::string(64, 'A');
+            std::string sealed(SCA_SECRET_PREFIX);
+            sealed.append(64, 'A');
             ASSERT_TRUE(SCA_SecretBox::IsSealed(sealed.c_str()));
             user->SetField("Password", sealed.c_str());
         }
@@ -1258,6 +1259,95 @@ TEST_F(WebToolsTest, BrowserRestoreOfACopiedUserConfNamesEachPasswordNotCarried)
     EXPECT_TRUE(login("dave", "Dave-Secret-53"));
     EXPECT_FALSE(login("carol", "Carol-Secret-52"));
     ReadUser([](SCA_DupConfigUser& u) { EXPECT_STREQ(u.GetEmailPassword(), ""); });
+}
+
+// The product's OEM name, one byte of it not UTF-8, reads in the one shown
+// form in the server's own log lines (its start), in the message console
+// and in the header and title of the pages, never as a replacement
+// character nor raw.
+TEST_F(WebToolsTest, OemProductNameShowsInTheShownFormInLogLinesAndPages)
+{
+    {
+        SPP_Config config;
+        SCA_ULONG error = 0;
+        ASSERT_TRUE(config.Init("pelmr", &error));
+        ASSERT_TRUE(config.LoadConfig(&error));
+        config.SetOemProductName("Caf\xe8 Server");
+        ASSERT_TRUE(config.SaveConfig(&error));
+    }
+    m_server = std::make_unique<ServerProcess>(
+        Path("server.out"), std::vector<std::string>{"-console", "-control_port", "0", "-web_access_port", "0"});
+    ASSERT_TRUE(m_server->WaitForText("Caf\\xe8 Server Initialization Completed")) << m_server->Output();
+    EXPECT_NE(m_server->Output().find(std::string("Caf\\xe8 Server v") + SPP_PRODUCT_VERSION + " Started on - "),
+              std::string::npos)
+        << m_server->Output();
+    m_webPort = m_server->WebPort();
+    ASSERT_TRUE(WaitForPort(m_webPort, true)) << m_server->Output();
+    std::string sid = Login();
+    ASSERT_FALSE(sid.empty());
+    EXPECT_TRUE(Get(sid, "message_console").Has("Caf\\xe8 Server Initialization Completed"));
+    EXPECT_TRUE(Get(sid, "status").Has("<title>Caf\\xe8 Server @ "));
+    for (const char* page : {"status", "message_console", "settings", "about", "help"}) {
+        Answer a = Get(sid, page);
+        EXPECT_TRUE(a.Has(std::string(">Caf\\xe8 Server v") + SPP_PRODUCT_VERSION + "<")) << page;
+        EXPECT_FALSE(a.Has("\xef\xbf\xbd")) << page;
+        EXPECT_FALSE(a.Has("Caf\xe8")) << page;
+    }
+}
+
+// --- The browser run (tests/web/typed_fields_run.mjs): the password fields
+// and the server login's user name take, typed key by key, a text of the
+// 259 bytes the server stores; the server keeps each whole and the login
+// page logs in with the new login. The database dialog's option stands
+// clear of its edge. The ad-hoc search takes a folder whose name holds ';'
+// typed as "\;", beside another.
+TEST_F(WebToolsTest, BrowserTypesWholePasswordsAndAFolderWithASemicolon)
+{
+    fs::path web = PELMR_WEB_TESTS_DIR;
+    if (!fs::exists(web / "node_modules" / "playwright-core"))
+        FAIL() << "run 'npm ci' in " << web << " (setup.sh does)";
+    // A text of the longest name the server stores, its start told apart.
+    auto longest = [](const std::string& start) {
+        std::string text = start;
+        for (std::size_t i = 0; text.size() < SCA_NAME_SIZE - 1; ++i)
+            text += "abcdefghijklmnopqrstuvwxyz0123456789-_.!"[i % 40];
+        return text;
+    };
+    const std::string mail = longest("Mail-"), odbc = longest("Odbc-"), user = longest("boss-"),
+                      password = longest("Login-");
+    const fs::path semi = Path("one;two"), plain = Path("plain");
+    fs::create_directories(semi);
+    fs::create_directories(plain);
+    StartServer();
+    const char* shots = std::getenv("PELMR_WEB_SHOTS");
+    std::string shotDir = shots ? shots : Path("shots").string();
+    fs::create_directories(shotDir);
+    std::string out;
+    int code = RunTool({"node",       (web / "typed_fields_run.mjs").string(),
+                        "--url",      "https://127.0.0.1:" + std::to_string(m_webPort) + "/",
+                        "--user",     SPP_BUILTIN_USER_NAME,
+                        "--password", SPP_BUILTIN_PASSWORD,
+                        "--mailpw",   mail,
+                        "--odbcpw",   odbc,
+                        "--newuser",  user,
+                        "--newpw",    password,
+                        "--semi",     semi.string(),
+                        "--plain",    plain.string(),
+                        "--shots",    shotDir},
+                       &out);
+    EXPECT_EQ(code, 0) << out << "\n" << m_server->Output();
+    EXPECT_NE(out.find("typed fields run passed"), std::string::npos) << out;
+    ReadUser([&](SCA_DupConfigUser& u) {
+        EXPECT_EQ(u.GetEmailPassword(), mail);
+        EXPECT_EQ(u.GetOdbcPassword(), odbc);
+        EXPECT_EQ(u.GetServerUserName(), user);
+        SCA_DupCommand* c = nullptr;
+        ASSERT_TRUE(u.GetCommandList()->GetCommand("Search Duplicates In Directories", &c) && c);
+        std::vector<std::string> inputs;
+        for (auto& item : *c->GetInputs())
+            inputs.push_back(item.name ? item.name : "");
+        EXPECT_EQ(inputs, (std::vector<std::string>{semi.string(), plain.string()}));
+    });
 }
 
 } // namespace
