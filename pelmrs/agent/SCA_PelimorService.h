@@ -239,9 +239,10 @@ public:
     // operation's words and logs what it changed.
     int AddCommand(const char* name, SCA_ULONG* newId);
     int RenameCommand(SCA_ULONG commandId, const char* newName);
-    // 1 when a new name of a command (a job) is refused by the rule every
-    // door checks it by (SPP_RecordName), reported with the reason; 0 when
-    // it may be taken.
+    // 1 when a new name of a command (a job) is refused, reported with the
+    // reason; 0 when it may be taken. Both are refused blank or holding a
+    // control character (SPP_CheckJobName); the file name rule a typed
+    // command name meets is the typing doors' own.
     static int CommandNameRefused(const char* name);
     static int JobNameRefused(const char* name);
     // The command's finished task goes with it once the deletion is saved

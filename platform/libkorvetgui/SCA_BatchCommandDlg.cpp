@@ -266,8 +266,9 @@ int SCA_BatchCommandDlg::UpdateCommand()
         if (!m_batch->GetHost(name.constData(), &host) && !m_batch->AddHost(name.constData(), &host))
             return 0;
         for (int s = 0; s < server->childCount(); ++s) {
+            // A share is a path: it takes what a path may hold.
             const QByteArray share = NameOf(server->child(s));
-            if (share.size() >= static_cast<qsizetype>(SCA_NAME_SIZE))
+            if (share.size() >= static_cast<qsizetype>(SCA_PATH_SIZE))
                 return 0;
             if (!host->GetShareList()->GetListItem(share.constData()))
                 host->AddShare(share.constData());

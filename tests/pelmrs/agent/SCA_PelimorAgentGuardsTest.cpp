@@ -616,6 +616,9 @@ struct TooLongCase {
     const char* field;
     // The field's bound, as the refusal names it.
     std::size_t bound;
+    // The longest text the field takes, where a rule of its own holds it
+    // shorter than its bound (a command's name is a file name: 255 bytes).
+    std::size_t longest = 0;
 };
 
 void PrintTo(const TooLongCase& c, std::ostream* os)
@@ -684,8 +687,9 @@ TEST_P(AgentCommandTextTooLong, IsRefusedNamingItsBoundAndAtTheBoundKeptWhole)
     auto sent = CommandObjOf(client.get(), id);
     ASSERT_TRUE(sent);
     // Its last character two bytes, which a cut would drop whole.
-    const std::string atBound = std::string(c.bound - 2, 'y') + "\xc3\xa9";
-    ASSERT_EQ(atBound.size(), c.bound);
+    const std::size_t longest = c.longest ? c.longest : c.bound;
+    const std::string atBound = std::string(longest - 2, 'y') + "\xc3\xa9";
+    ASSERT_EQ(atBound.size(), longest);
     ASSERT_TRUE(Holder(sent.get(), c)->SetField(c.field, atBound.c_str()));
     EXPECT_EQ(client->SCA_PelimorClient::SetCommandObj(id, sent.get()), 1);
     auto after = CommandObjOf(client.get(), id);
@@ -701,7 +705,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TooLongCase{"HostName", nullptr, "HostName", 259},
                       TooLongCase{"SaveReportFile", nullptr, "SaveReportFile", 4095},
                       TooLongCase{"SendReportAddress", nullptr, "SendReportAddress", 259},
-                      TooLongCase{"Name", nullptr, "Name", 259},
+                      TooLongCase{"Name", nullptr, "Name", 259, 255},
                       TooLongCase{"MailSubject", "SendReport", "Subject", 259},
                       TooLongCase{"ActionValue", "ActionList/7", "ActionValue", 4095},
                       TooLongCase{"ActionOriginalLocation", "ActionList/7", "OriginalLocation", 4095}),

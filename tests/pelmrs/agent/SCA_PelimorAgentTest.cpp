@@ -966,11 +966,12 @@ INSTANTIATE_TEST_SUITE_P(
 // --- The names of new commands and jobs.
 
 // Every control port operation that gives a command or a periodic job a new
-// name holds it to the rule the web, the client and pelimor hold it to: a
-// command's name is the name of its exported file (no \\ / . : * ? < > " nor
-// a control character), a job's holds no control character. A refused name
-// changes nothing; a name a command or job holds from before stays when it
-// is saved unchanged.
+// name refuses one that is blank or holds a control character. A command's
+// name may hold what the programs' own names hold (an ad-hoc search of a
+// share is named after its path); the file name rule a typed name meets is
+// the typing doors' (the dialogs, the web, pelimor). A refused name changes
+// nothing; a name a command or job holds from before stays when it is saved
+// unchanged.
 struct NewNameCase {
     std::string name;
     std::string given;
@@ -1098,23 +1099,25 @@ int SaveJobNamed(SCA_PelimorInterface* cl, SCA_ULONG, SCA_ULONG heldJob, const c
     return cl->SetPeriodicJob(heldJob, &job);
 }
 
-INSTANTIATE_TEST_SUITE_P(Doors, AgentNewNameTest,
-                         testing::Values(NewNameCase{"AddCommandWithBackslash", "back\\slash", AddCommandNamed, false},
-                                         NewNameCase{"AddCommandWithColon", "a:b", AddCommandNamed, false},
-                                         NewNameCase{"AddCommandWithTab", "a\tb", AddCommandNamed, false},
-                                         NewNameCase{"AddCommandOfBlanks", " \xe2\x80\x8f ", AddCommandNamed, false},
-                                         NewNameCase{"AddCommandPlain", "Photos caf\xc3\xa9", AddCommandNamed, true},
-                                         NewNameCase{"CopyCommandToColon", "copy: x", CopyCommandTo, false},
-                                         NewNameCase{"RenameCommandToSlash", "a/b", RenameCommandTo, false},
-                                         NewNameCase{"RenameCommandPlain", "renamed", RenameCommandTo, true},
-                                         NewNameCase{"SaveCommandUnderAQuestionMark", "what?", SaveCommandNamed, false},
-                                         NewNameCase{"SaveCommandUnderAPlainName", "saved", SaveCommandNamed, true},
-                                         NewNameCase{"AddJobWithNewline", "job\nline", AddJobNamed, false},
-                                         NewNameCase{"AddJobWithC1Control", "job\xc2\x85", AddJobNamed, false},
-                                         NewNameCase{"AddJobWithColon", "job: nightly", AddJobNamed, true},
-                                         NewNameCase{"SaveJobWithTab", "job\tx", SaveJobNamed, false},
-                                         NewNameCase{"SaveJobPlain", "weekly", SaveJobNamed, true}),
-                         [](const testing::TestParamInfo<NewNameCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Doors, AgentNewNameTest,
+    testing::Values(NewNameCase{"AddCommandWithBackslash", "back\\slash", AddCommandNamed, true},
+                    NewNameCase{"AddCommandOfAShare", "Search Share //nas/photos (2026-12-18 041045)", AddCommandNamed,
+                                true},
+                    NewNameCase{"AddCommandWithTab", "a\tb", AddCommandNamed, false},
+                    NewNameCase{"AddCommandOfBlanks", " \xe2\x80\x8f ", AddCommandNamed, false},
+                    NewNameCase{"AddCommandPlain", "Photos caf\xc3\xa9", AddCommandNamed, true},
+                    NewNameCase{"CopyCommandToNewline", "copy\nx", CopyCommandTo, false},
+                    NewNameCase{"RenameCommandToEscape", "a\x1b[2Jb", RenameCommandTo, false},
+                    NewNameCase{"RenameCommandPlain", "renamed", RenameCommandTo, true},
+                    NewNameCase{"SaveCommandUnderAC1Control", "what\xc2\x9b", SaveCommandNamed, false},
+                    NewNameCase{"SaveCommandUnderAPlainName", "saved", SaveCommandNamed, true},
+                    NewNameCase{"AddJobWithNewline", "job\nline", AddJobNamed, false},
+                    NewNameCase{"AddJobWithC1Control", "job\xc2\x85", AddJobNamed, false},
+                    NewNameCase{"AddJobWithColon", "job: nightly", AddJobNamed, true},
+                    NewNameCase{"SaveJobWithTab", "job\tx", SaveJobNamed, false},
+                    NewNameCase{"SaveJobPlain", "weekly", SaveJobNamed, true}),
+    [](const testing::TestParamInfo<NewNameCase>& info) { return info.param.name; });
 
 } // namespace
 } // namespace pelmr_test
