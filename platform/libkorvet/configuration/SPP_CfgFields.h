@@ -34,6 +34,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -270,6 +271,70 @@ private:
     const char* m_owner;
     SCA_ULONG m_secretErrors = 0;
 };
+
+// Takes one sealed value a loader opens; false ends the walk.
+using SPP_SealedFound = std::function<bool(const char* sealed)>;
+
+// Walks a record's stored fields (its Bind) as SPP_CfgReader reads them and
+// hands each sealed value the reader would open to found: the whole value
+// of a password field, and each password value inside a data source, found
+// by the same tests the reader makes. Nothing else is looked at, so text a
+// user typed into a name, a folder or any other field is never taken for a
+// sealed value, whatever it holds.
+class SPP_CfgSealedFinder {
+public:
+    SPP_CfgSealedFinder(SCA_ConfigObj* obj, const SPP_SealedFound& found) : m_obj(obj), m_found(found) {}
+
+    void U32(const char*, SCA_ULONG&) {}
+    void U16(const char*, SCA_USHORT&) {}
+    void U64(const char*, SCA_UINT64&) {}
+    void Dbl(const char*, double&) {}
+    void Int(const char*, int&) {}
+    template <std::size_t N>
+    void Text(const char*, char (&)[N])
+    {
+    }
+    template <std::size_t N>
+    void Secret(const char* name, char (&)[N])
+    {
+        const char* t = m_going ? m_obj->GetFieldText(name) : nullptr;
+        if (t && SCA_SecretBox::IsSealed(t))
+            m_going = m_found(t);
+    }
+    template <std::size_t N>
+    void DataSource(const char* name, char (&)[N])
+    {
+        const char* t = m_going ? m_obj->GetFieldText(name) : nullptr;
+        if (!t)
+            return;
+        std::string text = t;
+        SCA_SqlInterface::ReplacePasswordValues(&text, [this](const std::string& value, std::string* by) {
+            if (m_going && SCA_SecretBox::IsSealed(value.c_str()))
+                m_going = m_found(value.c_str());
+            *by = value;
+            return 1;
+        });
+    }
+    // False once found ended the walk.
+    bool Going() const { return m_going; }
+
+private:
+    SCA_ConfigObj* m_obj;
+    const SPP_SealedFound& m_found;
+    bool m_going = true;
+};
+
+// The sealed values of a record's stored fields (SPP_CfgSealedFinder); false
+// when found ended the walk.
+template <class R>
+bool spp_find_sealed(R* record, SCA_ConfigObj* obj, const SPP_SealedFound& found)
+{
+    if (!record || !obj)
+        return true;
+    SPP_CfgSealedFinder finder(obj, found);
+    record->Bind(finder);
+    return finder.Going();
+}
 
 // Serialize and Deserialize of a record with Bind: 1 or 0.
 template <class R>
