@@ -54,13 +54,19 @@ protected:
         PelimorFixture::TearDown();
     }
 
-    // Starts pelmrs in the data root (the test's own); true once it is up.
+    // The server's data root; pelimor as its client keeps its own (the
+    // test's), as a client on another machine would.
+    fs::path ServerRoot() const { return Path("server-home"); }
+
+    // Starts pelmrs in its data root; true once it is up.
     bool Start()
     {
+        fs::create_directories(ServerRoot());
         for (int attempt = 1;; ++attempt) {
             m_server = std::make_unique<ServerProcess>(
                 Path("server.out"),
-                std::vector<std::string>{"-console", "-control_port", std::to_string(m_port), "-web_access_port", "0"});
+                std::vector<std::string>{"-console", "-control_port", std::to_string(m_port), "-web_access_port", "0"},
+                -1, std::vector<std::string>{"PELMR_HOME=" + ServerRoot().string()});
             if (m_server->WaitForText("Pelimor Server Initialization Completed") && !m_server->HasExited())
                 return true;
             if (attempt == 5 || !pelmr_test::SaysPortTaken(m_server->Output(), m_port))
@@ -93,17 +99,37 @@ protected:
         return client;
     }
 
-    fs::path KeyPath() const { return Home() / SCA_SECRET_KEY_FILE; }
+    fs::path KeyPath() const { return ServerRoot() / SCA_SECRET_KEY_FILE; }
 
-    // Whether one key opens every sealed value of the data root, as a
-    // program starting on it finds them.
-    static std::string CheckAsAStartDoes()
+    // PELMR_HOME names the server's data root while the scope lives (the
+    // test's own threads are the only readers of the environment here).
+    class ServerHome {
+    public:
+        explicit ServerHome(const fs::path& root)
+        {
+            const char* old = std::getenv("PELMR_HOME");
+            m_old = old ? old : "";
+            setenv("PELMR_HOME", root.c_str(), 1);
+            SCA_DataRootKey::Release();
+        }
+        ~ServerHome()
+        {
+            setenv("PELMR_HOME", m_old.c_str(), 1);
+            SCA_DataRootKey::Release();
+        }
+
+    private:
+        std::string m_old;
+    };
+
+    // Whether one key opens every sealed value of the server's data root,
+    // as a program starting on it finds them.
+    std::string CheckAsAStartDoes() const
     {
-        SCA_DataRootKey::Release();
+        ServerHome home(ServerRoot());
         std::string problem;
         if (SCA_DupSealedSecrets::CheckDataRoot(&problem))
             problem.clear();
-        SCA_DataRootKey::Release();
         return problem.empty() ? "opens" : problem;
     }
 
@@ -161,7 +187,7 @@ TEST_F(KeyFileTest, NamesHoldingTheMarkersNeverStopTheNextStart)
     ASSERT_EQ(Stop(), 0) << m_output;
     // The names stand in the files as the doors stored them.
     for (const char* file : {"user.conf", "batch_commands.conf"})
-        ASSERT_NE(ReadFile(Home() / file).find(body), std::string::npos) << file;
+        ASSERT_NE(ReadFile(ServerRoot() / file).find(body), std::string::npos) << file;
 
     ASSERT_TRUE(Start()) << m_server->Output();
     EXPECT_EQ(m_server->Output().find("cannot be opened"), std::string::npos) << m_server->Output();
@@ -171,6 +197,7 @@ TEST_F(KeyFileTest, NamesHoldingTheMarkersNeverStopTheNextStart)
     ASSERT_EQ(Stop(), 0) << m_output;
     // Every name came back: a command, a user, a job each, and the batches.
     {
+        ServerHome home(ServerRoot());
         SPP_Config config;
         ASSERT_TRUE(config.Init("pelmr", nullptr));
         ASSERT_TRUE(config.LoadConfig(nullptr));
@@ -184,10 +211,12 @@ TEST_F(KeyFileTest, NamesHoldingTheMarkersNeverStopTheNextStart)
         ASSERT_TRUE(user.GetUserList()->GetUser("bob", &bob));
         EXPECT_TRUE(bob->CheckPassword("Bob-s3cret"));
     }
-    SCA_DataRootKey::Release();
 
-    // pelimor on the same data root reads it.
-    r = Pelimor({"-show_commands"});
+    // pelimor on the server's data root reads it.
+    {
+        ServerHome home(ServerRoot());
+        r = Pelimor({"-show_commands"});
+    }
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_FALSE(Contains(r.out, "cannot be opened")) << r.out;
     EXPECT_EQ(CheckAsAStartDoes(), "opens");
@@ -207,6 +236,10 @@ struct KeyEventCase {
     KeyEvent event;
     // The save after it: a user added, or only the stop.
     bool addUser;
+    friend void PrintTo(const KeyEventCase& c, std::ostream* os)
+    {
+        *os << c.event.name << (c.addUser ? ", then a user added" : ", then the stop");
+    }
 };
 
 class KeyEventTest : public KeyFileTest, public testing::WithParamInterface<KeyEventCase> {};
@@ -231,9 +264,9 @@ TEST_P(KeyEventTest, NextSavePutsTheKeyBackAndEveryPasswordStillOpens)
     EXPECT_TRUE(Contains(m_output, "the key file " + KeyPath().string())) << m_output;
     EXPECT_EQ(ReadFile(KeyPath()), key);
     if (c.event.keptAside.empty()) {
-        EXPECT_FALSE(fs::exists(Home() / "secret.key.bad"));
+        EXPECT_FALSE(fs::exists(ServerRoot() / "secret.key.bad"));
     } else {
-        EXPECT_EQ(ReadFile(Home() / "secret.key.bad"), c.event.keptAside);
+        EXPECT_EQ(ReadFile(ServerRoot() / "secret.key.bad"), c.event.keptAside);
     }
     // One key opens the product and the user configuration alike.
     EXPECT_EQ(CheckAsAStartDoes(), "opens");
@@ -273,13 +306,15 @@ INSTANTIATE_TEST_SUITE_P(Events, KeyEventTest,
 // it): the start is refused, and says which key opens which file.
 TEST_F(KeyFileTest, ADataRootSealedUnderTwoKeysIsRefusedNamingWhichKeyOpensWhichFile)
 {
+    fs::create_directories(ServerRoot());
     {
+        ServerHome home(ServerRoot());
         SPP_Config config;
         ASSERT_TRUE(config.Init("pelmr", nullptr));
         ASSERT_TRUE(config.LoadConfig(nullptr));
         config.SetControlPort(static_cast<SCA_USHORT>(m_port));
         ASSERT_TRUE(config.SaveConfig(nullptr));
-        fs::rename(KeyPath(), Home() / "secret.key.bad");
+        fs::rename(KeyPath(), ServerRoot() / "secret.key.bad");
         // A program that found no key file made a new one for the next file.
         SCA_DataRootKey::Release();
         SCA_DupConfigUser user(&config, nullptr);
@@ -287,10 +322,9 @@ TEST_F(KeyFileTest, ADataRootSealedUnderTwoKeysIsRefusedNamingWhichKeyOpensWhich
         ASSERT_TRUE(user.LoadOrCreateConfig(&config));
         user.SetEmailPassword("Mail-s3cret");
         ASSERT_TRUE(user.SaveConfig(nullptr));
-        SCA_DataRootKey::Release();
     }
-    const std::string productBefore = ReadFile(Home() / "pelmr.conf");
-    const std::string userBefore = ReadFile(Home() / "user.conf");
+    const std::string productBefore = ReadFile(ServerRoot() / "pelmr.conf");
+    const std::string userBefore = ReadFile(ServerRoot() / "user.conf");
     EXPECT_FALSE(Start());
     EXPECT_EQ(m_server->WaitExit(), 1);
     const std::string said = m_server->Output();
@@ -298,11 +332,11 @@ TEST_F(KeyFileTest, ADataRootSealedUnderTwoKeysIsRefusedNamingWhichKeyOpensWhich
                                    KeyPath().string() +
                                    ": it is not theirs (another data root's key). It opens those in user.conf. The key "
                                    "kept as " +
-                                   (Home() / "secret.key.bad").string() +
+                                   (ServerRoot() / "secret.key.bad").string() +
                                    " opens those in pelmr.conf. No one key opens them all; nothing was changed."))
         << said;
-    EXPECT_EQ(ReadFile(Home() / "pelmr.conf"), productBefore);
-    EXPECT_EQ(ReadFile(Home() / "user.conf"), userBefore);
+    EXPECT_EQ(ReadFile(ServerRoot() / "pelmr.conf"), productBefore);
+    EXPECT_EQ(ReadFile(ServerRoot() / "user.conf"), userBefore);
 }
 
 } // namespace pelimor_key_file

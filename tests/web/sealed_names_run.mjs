@@ -1,7 +1,8 @@
 // Drives the system's chromium (headless) through the forms a user names
-// things with, giving names that hold the system's own markers: a command
-// (--name), a folder of it added on the Add Directory page (--dir) and a
-// periodic job (--job). Each is taken and listed as typed.
+// things with: a command (--name), a folder of it added on the Add Directory
+// page (--dir) and a periodic job (--job), the folder and the job named with
+// the sealed prefix of the stored passwords. Each is taken and listed as
+// typed.
 // Started by tests/pelmrs/web/PelmrsWebCommandsTest.cpp, which then stops
 // and starts the server again on what was stored.
 import { expect, finish, noteFailure, openBrowser, options } from './common.mjs';
@@ -19,7 +20,7 @@ try {
     await page.fill('input[name=password]', opt.password);
     await go(page.locator('input[type=submit][value="Login"]'), /\/status$/);
 
-    step('a command named with the sealed prefix');
+    step('a command');
     await go(page.locator('input[value="Add Command"]'), /\/add_command$/);
     await page.fill('#command_name', opt.name);
     await go(page.locator('input[type=submit][value="Add"]'), /\/status$/);

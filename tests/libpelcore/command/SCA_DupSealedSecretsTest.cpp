@@ -129,6 +129,33 @@ TEST_F(DupSealedSecretsTest, TheClientsProfileIsLookedAt)
     EXPECT_NE(problem.find("Sealed passwords in user_client.conf cannot be opened"), std::string::npos) << problem;
 }
 
+// --- A save that seals nothing still keeps the key file: the data root's
+// other files hold values sealed with the key the process holds.
+
+TEST_F(DupSealedSecretsTest, SavesThatSealNothingPutATakenKeyFileBack)
+{
+    m_product->SetDefaultPassword("");
+    m_user->SetServerPassword("");
+    m_user->SetConnectPassword("");
+    // One password sealed (the process holds its key from then on), then
+    // none left in either file.
+    m_user->SetEmailPassword("Pw-of-the-mail");
+    ASSERT_TRUE(m_user->SaveConfig(nullptr));
+    const std::string key = ReadFile(SCA_GetSecretKeyPath());
+    ASSERT_EQ(key.size(), SCA_SECRET_KEY_SIZE);
+    m_user->SetEmailPassword("");
+    const std::vector<std::pair<const char*, std::function<int()>>> saves{
+        {"the product configuration", [this] { return m_product->SaveConfig(nullptr); }},
+        {"the user configuration", [this] { return m_user->SaveConfig(nullptr); }}};
+    for (const auto& [what, save] : saves) {
+        SCOPED_TRACE(what);
+        fs::remove(SCA_GetSecretKeyPath());
+        ASSERT_TRUE(save());
+        EXPECT_EQ(ReadFile(SCA_GetSecretKeyPath()), key);
+    }
+    EXPECT_EQ(ReadFile(Home() / "user.conf").find(SCA_SECRET_PREFIX), std::string::npos);
+}
+
 // --- What a user typed is never looked at.
 
 // Names holding the system's own markers, in every place a user names

@@ -2097,7 +2097,7 @@ TEST_F(WebCommandsTest, BrowserNamesOfBlanksOrControlsAreRefusedAndAJobKeepsItsN
 }
 
 // --- Names holding the sealed prefix (tests/web/sealed_names_run.mjs): a
-// command, its folder added on the Add Directory page and a job are taken;
+// folder added on the Add Directory page and a job named with it are taken;
 // after a plain stop the server starts again on them, the folder in place
 // (the product configuration holds a sealed password all along).
 TEST_F(WebCommandsTest, BrowserNamesHoldingTheSealedPrefixLeaveTheNextStartOpen)
@@ -2114,7 +2114,7 @@ TEST_F(WebCommandsTest, BrowserNamesHoldingTheSealedPrefixLeaveTheNextStartOpen)
     std::string out;
     int code = RunTool({"node", (web / "sealed_names_run.mjs").string(), "--url",
                         "https://127.0.0.1:" + std::to_string(m_webPort) + "/", "--user", SPP_BUILTIN_USER_NAME,
-                        "--password", SPP_BUILTIN_PASSWORD, "--name", "PMS1:Photos", "--dir", folder.string(), "--job",
+                        "--password", SPP_BUILTIN_PASSWORD, "--name", "Photos", "--dir", folder.string(), "--job",
                         "PMS1:Nightly", "--shots", shotDir},
                        &out);
     ASSERT_EQ(code, 0) << out << "\n" << m_server->Output();
@@ -2126,7 +2126,7 @@ TEST_F(WebCommandsTest, BrowserNamesHoldingTheSealedPrefixLeaveTheNextStartOpen)
     ASSERT_NO_FATAL_FAILURE(StartConsole());
     EXPECT_EQ(m_server->Output().find("cannot be opened"), std::string::npos) << m_server->Output();
     auto user = Saved();
-    SCA_DupCommand* command = SavedCommand(user.get(), "PMS1:Photos");
+    SCA_DupCommand* command = SavedCommand(user.get(), "Photos");
     ASSERT_NE(command, nullptr);
     ASSERT_EQ(command->GetInputs()->Count(), 1u);
     EXPECT_STREQ(command->GetInputs()->GetHead()->name, folder.c_str());
