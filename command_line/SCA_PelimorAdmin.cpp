@@ -2,6 +2,7 @@
 // shares, the server's configuration and its users.
 #include "SCA_Pelimor.h"
 
+#include "SCA_BackupSecrets.h"
 #include "SCA_ConfigObj.h"
 #include "SCA_DupReportView.h"
 #include "SCA_NetShareCtrl.h"
@@ -254,6 +255,13 @@ int SCA_Pelimor::ServerImportConfig()
         std::printf("The specified configuration file is invalid (product type mismatch).\n");
         return 0;
     }
+    // The passwords the file holds, to tell after the import which of them
+    // the server holds. Those it holds sealed (a copy of a data root's
+    // user.conf) are not opened here but sent as they are: the server's key
+    // opens those of its own data root.
+    const std::vector<SCA_BackupSecrets::Held> held = SCA_BackupSecrets::HeldBy(&obj);
+    SCA_BackupSecrets::Sealed sealed;
+    sealed.TakeOut(&obj);
     // Checked whole before anything reaches the server, as the web and the
     // client check a backup: a damaged or newer file stops nothing and
     // changes nothing, and the message says why. (The server checks what it
@@ -279,6 +287,7 @@ int SCA_Pelimor::ServerImportConfig()
         std::printf("Cannot get server configuration.\n");
         return 0;
     }
+    sealed.PutBack(&sent);
     std::unique_ptr<SCA_ConfigObj> served(received);
     // What the server would leave out is told before anything is sent: a
     // part this user may not change.
@@ -304,12 +313,20 @@ int SCA_Pelimor::ServerImportConfig()
         return 0;
     }
     std::printf("Pelimor configuration imported from - %s\n", ConsoleName(file.c_str()).c_str());
-    if (!plan.withoutSecret.empty()) {
-        std::string names;
-        for (const std::string& n : plan.withoutSecret)
-            names += (names.empty() ? "" : ", ") + n;
-        std::printf("Imported without their password (set it again): %s.\n", names.c_str());
+    // The server's configuration now says which passwords arrived; when it
+    // cannot be read, those that may be lost are named.
+    std::vector<std::string> lost;
+    received = nullptr;
+    if (client->GetUserConfig(&received) && received) {
+        served.reset(received);
+        lost = SCA_BackupSecrets::Missing(served.get(), held);
+    } else {
+        lost = plan.withoutSecret;
+        for (const std::string& l : sealed.Labels())
+            lost.push_back(l);
     }
+    if (!lost.empty())
+        std::printf("Imported without their password (set it again): %s.\n", SCA_BackupSecrets::Joined(lost).c_str());
     return 1;
 }
 

@@ -155,9 +155,16 @@ int SCA_Pelimor::ServerImportReports()
     SCA_DupReport report(&m_config, &m_configUser, &m_options);
     SCA_ULONG position = 0;
     int refused = 0;
+    bool unanswered = false;
     for (SCA_ListItem<SCA_DirEntry*>& item : listing) {
         ++position;
         const char* file = item.element->GetFullPath();
+        // Once a call went unanswered the connection is gone: the files
+        // after it are named, none is tried.
+        if (unanswered) {
+            std::printf("Not imported: the import stopped before it - %s\n", ConsoleName(file).c_str());
+            continue;
+        }
         report.ClearAll();
         std::printf("Importing Report %lu of %lu ... ", static_cast<unsigned long>(position),
                     static_cast<unsigned long>(count));
@@ -181,8 +188,15 @@ int SCA_Pelimor::ServerImportReports()
         SCA_ULONG status = 0;
         SCA_ULONG id = SCA_NONE;
         if (!client->AddReport(mode, &report, &status, &id)) {
-            ShowRefusal(client.get(), "Cannot import report file - %s", ConsoleName(file).c_str());
             refused = 1;
+            if (client->WasAnswered()) {
+                ShowRefusal(client.get(), "Cannot import report file - %s", ConsoleName(file).c_str());
+                continue;
+            }
+            // The server may have stored it before it stopped: its list
+            // says so once it answers again.
+            std::printf("Not known: the server stopped answering - %s\n", ConsoleName(file).c_str());
+            unanswered = true;
             continue;
         }
         if (status == 1) {

@@ -1,5 +1,6 @@
 // The client's own settings kept at exit, and the server's configuration:
 // the options dialog over it, its backup file and its restore.
+#include "SCA_BackupSecrets.h"
 #include "SCA_ConfigObj.h"
 #include "SCA_Escape.h"
 #include "SCA_Path.h"
@@ -304,6 +305,13 @@ void SCA_PelimorCln::RestoreConfiguration()
         SCA_REPORT(SCA_LEVEL_ERROR, "The specified configuration file is invalid.");
         return;
     }
+    // The passwords the file holds, to tell after the restore which of them
+    // the server holds. Those it holds sealed (a copy of a data root's
+    // user.conf) are not opened here but sent as they are: the server's key
+    // opens those of its own data root.
+    const std::vector<SCA_BackupSecrets::Held> held = SCA_BackupSecrets::HeldBy(&obj);
+    SCA_BackupSecrets::Sealed sealed;
+    sealed.TakeOut(&obj);
     // Checked whole before anything is sent: a damaged backup or one of a
     // newer version changes nothing, and the message says why.
     std::string reason;
@@ -311,7 +319,6 @@ void SCA_PelimorCln::RestoreConfiguration()
         RestoreRefused(reason + ".");
         return;
     }
-    const std::vector<std::string> withoutSecret = SCA_DupConfigUser::EntriesWithoutSecret(&obj);
     // The file holds placeholders for the secrets: they must meet empty
     // fields, never a default of this side that would go out as a secret.
     m_serverUser.SetServerPassword("");
@@ -330,6 +337,7 @@ void SCA_PelimorCln::RestoreConfiguration()
         LoadServerConfig();
         return;
     }
+    sealed.PutBack(&sent);
     SCA_ConfigObj* received = nullptr;
     if (!Call([&] { return client->GetUserConfig(&received); }) || !received) {
         LoadServerConfig();
@@ -361,6 +369,18 @@ void SCA_PelimorCln::RestoreConfiguration()
         LoadServerConfig();
         return;
     }
+    // The server's configuration now says which passwords arrived; when it
+    // cannot be read, those that may be lost are named.
+    std::vector<std::string> unset;
+    received = nullptr;
+    if (Call([&] { return client->GetUserConfig(&received); }) && received) {
+        served.reset(received);
+        unset = SCA_BackupSecrets::Missing(served.get(), held);
+    } else {
+        unset = plan.withoutSecret;
+        for (const std::string& l : sealed.Labels())
+            unset.push_back(l);
+    }
     // The configuration is the server's now, whether or not it restarts (a
     // user without the right to restart it imports too): the message says
     // both.
@@ -378,15 +398,10 @@ void SCA_PelimorCln::RestoreConfiguration()
         notRestarted = "no answer";
     }
     ReloadCommandList();
-    std::vector<std::string> unset = withoutSecret;
-    unset.insert(unset.end(), plan.withoutSecret.begin(), plan.withoutSecret.end());
     QString text = "Server configuration imported.";
-    if (!unset.empty()) {
-        QString names;
-        for (const std::string& n : unset)
-            names += (names.isEmpty() ? "" : ", ") + QString::fromStdString(n);
-        text += "\nRestored without their password (set it again): " + names + ".";
-    }
+    if (!unset.empty())
+        text += "\nRestored without their password (set it again): " +
+                QString::fromStdString(SCA_BackupSecrets::Joined(unset)) + ".";
     // The first of the server's reasons; the rest only say that it failed.
     if (!notRestarted.empty())
         text += "\nThe server was not restarted: " +

@@ -8,6 +8,7 @@
 #include "SCA_DupReport.h"
 #include "SCA_DupReportInfo.h"
 #include "SCA_DupReportPass.h"
+#include "SCA_Escape.h"
 #include "SCA_NetTransport.h"
 #include "SCA_Path.h"
 #include "SCA_PelimorInterface.h"
@@ -386,20 +387,43 @@ int SCA_DupReportLoader::DoArchiveReports()
 {
     if (!m_server)
         return 0;
-    return SCA_ForEachReport(Pass("Archiving"), m_reportList, [&](SCA_ListItem<SCA_DupReportInfo*>* it) {
+    // A report that cannot go does not keep the others, as with a delete:
+    // each is tried, and the run fails in the end naming every report that
+    // stayed and why. Only a server that stopped answering ends it early:
+    // the reports after it are named, none is tried.
+    std::string kept;
+    SCA_ULONG archived = 0;
+    SCA_ULONG tried = 0;
+    SCA_ListItem<SCA_DupReportInfo*>* unanswered = nullptr;
+    auto stays = [&](SCA_ULONG id, const std::string& why) {
+        const std::string line = "cannot archive report - " + std::to_string(id) + " (" + why + ")";
+        SCA_REPORT(FailureLevel(), "SCA_DupReportLoader::DoArchiveReports: %s", line.c_str());
+        kept += (kept.empty() ? "" : "; ") + line;
+        return 1;
+    };
+    // What the server said of a call it refused; its reason, or that it
+    // did not answer (which ends the run).
+    auto refusedBy = [&](SCA_ListItem<SCA_DupReportInfo*>* it, const char* what) {
+        if (!m_server->WasAnswered()) {
+            unanswered = it;
+            return std::string(what) + ": not known, the server stopped answering";
+        }
+        const std::string& reason = m_server->GetLastReason();
+        return reason.empty() ? std::string(what) : std::string(what) + ": " + SCA_ShownText(reason);
+    };
+    int done = SCA_ForEachReport(Pass("Archiving"), m_reportList, [&](SCA_ListItem<SCA_DupReportInfo*>* it) {
         SCA_DupReportInfo* entry = it->element;
         SCA_ULONG id = entry->GetReportId();
+        ++tried;
         char name[SCA_PATH_SIZE + 64];
         std::snprintf(name, sizeof(name), "%s/pelimor_report_%.6lu.bkr", m_directory, static_cast<unsigned long>(id));
         char target[SCA_PATH_SIZE];
-        if (!SCA_NormalizePath(name, target, sizeof(target), 1)) {
-            SCA_REPORT(FailureLevel(), "SCA_DupReportLoader::DoArchiveReports: invalid report file name - %s", name);
-            return 0;
-        }
+        if (!SCA_NormalizePath(name, target, sizeof(target), 1))
+            return stays(id, std::string("its archive file name is invalid - ") + SCA_ShownName(name));
         char serverName[SCA_PATH_SIZE];
         if (!m_server->GetReportFileName(id, serverName)) {
-            RefusedFileName("SCA_DupReportLoader::DoArchiveReports", id);
-            return 0;
+            stays(id, refusedBy(it, "the server names no file for it"));
+            return unanswered ? 0 : 1;
         }
         // Downloaded beside the target under a name of its own, so that a
         // failure removes only that file.
@@ -407,12 +431,13 @@ int SCA_DupReportLoader::DoArchiveReports()
         SCA_ULONG error = 0;
         if (!SCA_CreateTempBeside(target, ".pelimor_archive_", &temp, &error) ||
             !m_server->GetNetTransport()->DownloadFile(serverName, temp.c_str(), 1, &error, nullptr)) {
-            SCA_REPORT(FailureLevel(),
-                       "SCA_DupReportLoader::DoArchiveReports: Cannot download report file (ERR:%lu) - %s",
-                       static_cast<unsigned long>(error), serverName);
             if (!temp.empty())
                 ::unlink(temp.c_str());
-            return 0;
+            char cause[SCA_NAME_SIZE] = "no reason was given";
+            if (error)
+                SCA_GetErrorDescr(error, cause, sizeof(cause));
+            return stays(id, "its file cannot be downloaded to " + SCA_ShownName(m_directory) +
+                                 " (ERR:" + std::to_string(error) + ") - " + cause);
         }
         // The copy must read back as the listed report, with the figures
         // the list gives it (what a removal left of it), before the
@@ -427,37 +452,40 @@ int SCA_DupReportLoader::DoArchiveReports()
                    std::strcmp(copy->GetInputSignature(), entry->GetInputSignature()) == 0;
         copy.reset();
         if (!same || !FlushFile(temp)) {
-            SCA_REPORT(FailureLevel(),
-                       "SCA_DupReportLoader::DoArchiveReports: downloaded file is not the listed report - %lu",
-                       static_cast<unsigned long>(id));
             ::unlink(temp.c_str());
-            return 0;
+            return stays(id, "the downloaded file is not the listed report");
         }
         // Never over another file: an existing target must already be
         // this very report.
         if (::link(temp.c_str(), target) != 0) {
             int linkError = errno;
-            int kept = linkError == EEXIST && SameContent(temp, target);
+            int already = linkError == EEXIST && SameContent(temp, target);
             ::unlink(temp.c_str());
-            if (!kept) {
-                SCA_REPORT(FailureLevel(),
-                           "SCA_DupReportLoader::DoArchiveReports: cannot archive report %lu, a different file "
-                           "exists or cannot be written - %s",
-                           static_cast<unsigned long>(id), target);
-                return 0;
-            }
+            if (!already)
+                return stays(id, std::string(linkError == EEXIST ? "a different file exists - "
+                                                                 : "its archive file cannot be written - ") +
+                                     SCA_ShownName(target) +
+                                     (linkError == EEXIST ? "" : std::string(" (") + std::strerror(linkError) + ")"));
         } else {
             ::unlink(temp.c_str());
         }
         if (!m_server->DeleteReport(0, id)) {
-            char what[SCA_NAME_SIZE];
-            std::snprintf(what, sizeof(what), "SCA_DupReportLoader::DoArchiveReports: cannot delete report - %lu",
-                          static_cast<unsigned long>(id));
-            SCA_REPORT(FailureLevel(), "%s", SCA_WithServerReason(m_server, what).c_str());
-            return 0;
+            // The copy stays: the report is in both places.
+            stays(id, refusedBy(it, ("archived as " + SCA_ShownName(target) + ", but the server keeps it").c_str()));
+            return unanswered ? 0 : 1;
         }
+        ++archived;
         return 1;
     });
+    if (unanswered) {
+        for (SCA_ListItem<SCA_DupReportInfo*>* it = unanswered->next; it; it = it->next, ++tried)
+            kept +=
+                "; report " + std::to_string(it->element->GetReportId()) + " not tried: the archive stopped before it";
+    }
+    if (kept.empty())
+        return done;
+    m_failureReason = std::to_string(archived) + " of " + std::to_string(tried) + " reports archived; " + kept;
+    return 0;
 }
 
 int SCA_DupReportLoader::DoSaveSummaryReport()

@@ -779,38 +779,6 @@ int SCA_DupConfigUser::CheckBackup(SPP_Config* config, SCA_ConfigObj* obj, SCA_U
     return 1;
 }
 
-std::vector<std::string> SCA_DupConfigUser::EntriesWithoutSecret(SCA_ConfigObj* obj)
-{
-    std::vector<std::string> out;
-    if (!obj)
-        return out;
-    struct Kind {
-        const char* list;
-        const char* what;
-        const char* nameField;
-    };
-    for (const Kind& k : {Kind{"UserList", "user", "UserName"}, Kind{"NetShares", "share", "ShareName"}}) {
-        SCA_ConfigObj* list = nullptr;
-        if (!obj->GetField(k.list, &list) || !list)
-            continue;
-        for (SCA_Field* f = list->GetHead(); f; f = f->GetNext()) {
-            if (!f->IsConfigObj())
-                continue;
-            auto* entry = static_cast<SCA_ConfigObj*>(f);
-            const char* sealed = entry->GetFieldText("Password");
-            if (!sealed || !SCA_SecretBox::IsSealed(sealed))
-                continue;
-            std::string plain;
-            SCA_WipeGuard wipe(plain);
-            if (SCA_OpenSecret(sealed, &plain))
-                continue;
-            const char* name = entry->GetFieldText(k.nameField);
-            out.push_back(std::string(k.what) + " " + SCA_ShownText(name ? name : ""));
-        }
-    }
-    return out;
-}
-
 int SCA_DupConfigUser::SetConfig(SPP_Config* config, SCA_DupConfigUser* other, SCA_ULONG flags)
 {
     DropKeptRecords();

@@ -154,10 +154,6 @@ public:
     // named "<name>" (entries "<entry>" and "<entry>")', or "" when it holds
     // no name twice (or no list).
     static std::string CommandsNamedTwice(SPP_Config* config, SCA_ConfigObj* obj);
-    // The users and network shares of a backup whose sealed password this
-    // data root's key does not open: they come back without it. Each as
-    // "user <name>" or "share <name>", the names escaped for display.
-    static std::vector<std::string> EntriesWithoutSecret(SCA_ConfigObj* obj);
     SCA_DupConfigUser* Clone(SPP_Config* config);
 
     int InitDefConfig(SPP_Config* config) override;

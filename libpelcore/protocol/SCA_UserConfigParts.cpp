@@ -1,5 +1,6 @@
 #include "SCA_UserConfigParts.h"
 
+#include "SCA_BackupSecrets.h"
 #include "SCA_DupCommand.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_KeptSecrets.h"
@@ -258,6 +259,9 @@ SCA_UserConfigParts::WholeReplace SCA_UserConfigParts::PlanWholeReplace(SCA_Conf
         plan.withoutSecret.push_back(l.Label());
     std::unique_ptr<SCA_ConfigObj> out(sent->CloneObj());
     if (out) {
+        // A password sealed with a key the client lacks goes to the server
+        // as it is: only the server can tell whether it changes anything.
+        SCA_BackupSecrets::SealedAsKept(out.get());
         SCA_KeptSecrets::Resolve(out.get(), served, nullptr);
         plan.denied = DeniedParts(out.get(), served, rights, SCA_DUP_CFG_ALL);
     }

@@ -141,17 +141,6 @@ int SCA_DupReportManager::Init()
     std::lock_guard<std::mutex> guard(m_lock);
     SCA_ULONG code = SCA_CFG_ERR_NONE;
     int ok = m_index.Load(&code);
-    // Report files written since the index was are the ones whose entries
-    // may be behind them.
-    SCA_UINT64 indexTime = 0;
-    {
-        char path[SCA_PATH_SIZE];
-        m_index.BuildIndexFileName(path, sizeof(path));
-        struct stat st;
-        if (ok && code == SCA_CFG_ERR_NONE && ::stat(path, &st) == 0)
-            indexTime = static_cast<SCA_UINT64>(st.st_mtim.tv_sec) * 1000000000ull +
-                        static_cast<SCA_UINT64>(st.st_mtim.tv_nsec);
-    }
     if (!ok && code == SCA_CFG_ERR_NONE) {
         // A readable file whose entries are not an index: kept aside like a
         // file that cannot be read at all.
@@ -180,12 +169,12 @@ int SCA_DupReportManager::Init()
     for (const auto& [id, report] : m_unsaved)
         m_index.UpdateReportFigures(id, report.get());
     TakeHeldCopies();
-    if (indexTime && MendIndexFigures(indexTime))
+    if (MendIndexFigures())
         SaveIndexLocked();
     return ok;
 }
 
-int SCA_DupReportManager::MendIndexFigures(SCA_UINT64 indexTime)
+int SCA_DupReportManager::MendIndexFigures()
 {
     int changed = 0;
     for (auto& item : m_index) {
@@ -193,16 +182,23 @@ int SCA_DupReportManager::MendIndexFigures(SCA_UINT64 indexTime)
         // A held rewrite is what the entry follows, not its file.
         if (!entry || m_unsaved.count(item.id))
             continue;
+        // Every file is read, whatever its time: a copy of the data root
+        // (a backup tool, a plain copy) gives its files new times in any
+        // order, so a file rewritten after the index may look older.
         const std::string path = ReportFilePath(item.id);
         struct stat st;
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-            static_cast<SCA_UINT64>(st.st_mtim.tv_sec) * 1000000000ull + static_cast<SCA_UINT64>(st.st_mtim.tv_nsec) <
-                indexTime)
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
             continue;
         // The header holds the figures: no set is read.
         SCA_DupReport header(m_config, m_user, m_settings);
         SCA_ULONG error = 0;
         if (!header.Load(path.c_str(), nullptr, 0, &error))
+            continue;
+        // Only the entry's own report gives it figures: the same moment,
+        // date, time and id.
+        if (header.GetAbsTime() != entry->GetAbsTime() || std::strcmp(header.GetDate(), entry->GetDate()) != 0 ||
+            std::strcmp(header.GetTime(), entry->GetTime()) != 0 ||
+            std::strcmp(header.GetGlobalId(), entry->GetGlobalId()) != 0)
             continue;
         if (entry->GetDupSets() == header.GetDupSets() && entry->GetDupFiles() == header.GetDupFiles() &&
             entry->GetDiskSpace() == header.GetDiskSpace())

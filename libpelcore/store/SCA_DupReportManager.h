@@ -250,9 +250,10 @@ private:
                                   std::set<std::string>* unchecked);
     // At Init: index entries whose figures disagree with their report
     // file's header take the header's (a stop between a rewritten report
-    // and the index save). Only report files written since the index file
-    // (indexTime, ns) are read. Under the lock; 1 when an entry changed.
-    int MendIndexFigures(SCA_UINT64 indexTime);
+    // and the index save), where the header is the entry's report (its
+    // moment, date, time and id). Every listed file's header is read,
+    // whatever the file times say. Under the lock; 1 when an entry changed.
+    int MendIndexFigures();
     void DropCached(SCA_ULONG reportsMode, SCA_ULONG reportId);
     // Loads a report for the cache (no lock held); null on failure.
     SCA_DupReportRef LoadForCache(SCA_ULONG reportsMode, SCA_ULONG reportId, const std::string& fileName);

@@ -1,6 +1,7 @@
 #include "SCA_PelimorAgent.h"
 #include "SCA_PelimorAgentLists.h"
 
+#include "SCA_BackupSecrets.h"
 #include "SCA_BatchCommandList.h"
 #include "SCA_ConfigSaver.h"
 #include "SCA_DebugLog.h"
@@ -553,6 +554,14 @@ int SCA_PelimorAgent::SetUserConfig(SCA_ConfigObj* Config, SCA_ULONG Flags)
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot deserialize configuration object");
         return 0;
     }
+    // A client sends the passwords a file holds sealed as they are (a copy
+    // of user.conf): those this server's key opens are compared and taken in
+    // clear; one it does not open arrives empty.
+    const std::vector<std::string> unopened = SCA_BackupSecrets::OpenSealed(incoming.get());
+    if (!unopened.empty())
+        SCA_REPORT(SCA_LEVEL_WARNING,
+                   "SCA_PelimorAgent::SetUserConfig: this server's key does not open the sealed %s: taken empty",
+                   SCA_BackupSecrets::Joined(unopened).c_str());
     SCA_ULONG rights = CallerRights();
     // Every part at once is a configuration that takes the place of the
     // whole one (a client's restore of a backup, an import): the file it
@@ -582,12 +591,14 @@ int SCA_PelimorAgent::SetUserConfig(SCA_ConfigObj* Config, SCA_ULONG Flags)
         std::unique_ptr<SCA_ConfigObj> trial(incoming->CloneObj());
         if (!trial || !TakeUserConfig(trial.get(), Flags, rights, false))
             return 0;
-        trial.reset();
         {
+            // The trial as taken (its secrets resolved, the parts the caller
+            // may not change left out) is what the save will write.
             SCA_MutexLock lock(m_configLock);
-            if (!m_service->CanReplaceConfig(&reason) || !m_service->KeepReplacedConfig(&aside))
+            if (!m_service->CanReplaceConfig(trial.get(), 0, &reason) || !m_service->KeepReplacedConfig(&aside))
                 return 0;
         }
+        trial.reset();
         if (!m_service->StopTasksToReplace(rights, 0, &reason))
             return 0;
     }

@@ -1,5 +1,6 @@
 #include "SCA_PelimorService.h"
 
+#include "SCA_BackupSecrets.h"
 #include "SCA_CommandUndo.h"
 #include "SCA_ConfigObj.h"
 #include "SCA_ConfigSaver.h"
@@ -325,7 +326,32 @@ int SCA_PelimorService::KeepReplacedConfig(std::string* aside)
     return 0;
 }
 
-int SCA_PelimorService::CanReplaceConfig(std::string* reason)
+int SCA_PelimorService::ReadReplacement(SCA_ConfigObj* incoming, int emptiesAbsentLists, SCA_DupConfigReading* reading)
+{
+    SPP_Config* config = m_user->GetProductConfig();
+    std::unique_ptr<SCA_DupConfigUser> trial(m_user->Clone(config));
+    std::unique_ptr<SCA_ConfigObj> tree(incoming->CloneObj());
+    SCA_ConfigObj stored("UserConfig");
+    if (!trial || !tree || !m_user->Serialize(&stored, SPP_SECRET_CLEAR))
+        return 0;
+    // Taken as the replacement takes it: the server's secrets where the
+    // tree holds the placeholder, its run-time figures. A seal left (one
+    // this key does not open, SCA_BackupSecrets::OpenSealed) counts as the
+    // secret it keeps (it arrives empty): the size is not less than the
+    // file's.
+    SCA_BackupSecrets::Sealed sealed;
+    sealed.TakeOut(tree.get());
+    KeepSecretsOf(tree.get(), &stored);
+    KeepRunTimeFigures(m_user, tree.get());
+    if (emptiesAbsentLists)
+        trial->ClearListsAbsentFrom(tree.get(), SCA_DUP_CFG_ALL);
+    const int read = trial->Deserialize(config, tree.get(), SCA_DUP_CFG_ALL) && trial->ReadForSave(reading, 0);
+    stored.Clear();
+    tree->Clear();
+    return read;
+}
+
+int SCA_PelimorService::CanReplaceConfig(SCA_ConfigObj* incoming, int emptiesAbsentLists, std::string* reason)
 {
     reason->clear();
     const char* current = m_user->GetConfigFileName();
@@ -361,20 +387,52 @@ int SCA_PelimorService::CanReplaceConfig(std::string* reason)
         if (fixed)
             return refuse(flags & FS_IMMUTABLE_FL ? "it is marked immutable" : "it is marked append-only");
     }
-    // The new file is written beside it first: a directory that takes no
-    // new file (not writable, a read-only file system) or no room for one
-    // of the same size refuses it here, before anything stops. The trial
-    // file takes the name a save's own temporary file takes, so one a kill
-    // leaves behind goes at the next start.
     SCA_WipeGuard wipeBytes(bytes);
-    std::string trial = std::string(current) + ".tmpXXXXXX";
-    int out = mkstemp(trial.data());
+    // Trial files are written beside it first, then removed: a directory
+    // that takes no new file (not writable, a read-only file system) or has
+    // no room for what the replacement writes refuses it here, before
+    // anything stops. Until the save has renamed the new file over the old
+    // one, the directory holds at once the file as it is, a copy of it
+    // (KeepReplacedConfig), and the new file, or, while the running
+    // searches stop, the file saved with their stopped runs, of about the
+    // current size. The trial files take the name a save's own temporary
+    // file takes, so one a kill leaves behind goes at the next start.
+    const std::string pattern = std::string(current) + ".tmpXXXXXX";
+    std::string next = pattern;
+    int out = mkstemp(next.data());
     if (out < 0)
         return refuse(std::string("its directory takes no new file (") + std::strerror(errno) + ")");
+    close(out);
+    // The new file itself, as the save will write it.
+    SCA_DupConfigReading reading;
+    SCA_ULONG saveError = 0;
+    if (!ReadReplacement(incoming, emptiesAbsentLists, &reading)) {
+        unlink(next.c_str());
+        return refuse("the new configuration cannot be read for its save");
+    }
+    errno = 0;
+    if (!reading.text->Save(next.c_str(), SCA_DUP_CONFIG_FILE_TYPE, SCA_DUP_CONFIG_FILE_VERSION, &saveError, 0600)) {
+        const int why = errno;
+        unlink(next.c_str());
+        return refuse(std::string("its directory has no room for the new configuration (") +
+                      (why ? std::strerror(why) : "it cannot be written") + ")");
+    }
+    reading.text.reset();
+    struct stat st;
+    const std::size_t nextSize = stat(next.c_str(), &st) == 0 ? static_cast<std::size_t>(st.st_size) : 0;
+    // Beside the new file: the copy of the current one and, where searches
+    // stop first, the room their save takes beyond the new file's.
+    std::size_t room = bytes.size();
+    if (HasActiveTasks() && bytes.size() > nextSize)
+        room += bytes.size() - nextSize;
+    std::string kept = pattern;
+    out = mkstemp(kept.data());
+    int error = out < 0 ? errno : 0;
     std::size_t done = 0;
-    int error = 0;
-    while (!error && done < bytes.size()) {
-        ssize_t n = write(out, bytes.data() + done, bytes.size() - done);
+    while (!error && done < room) {
+        const std::size_t at = done % (bytes.empty() ? 1 : bytes.size());
+        const std::size_t chunk = std::min(room - done, bytes.size() - at);
+        ssize_t n = write(out, bytes.data() + at, chunk);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -382,13 +440,18 @@ int SCA_PelimorService::CanReplaceConfig(std::string* reason)
         else
             done += static_cast<std::size_t>(n);
     }
-    if (!error && fsync(out) != 0)
+    if (!error && out >= 0 && fsync(out) != 0)
         error = errno;
-    close(out);
-    unlink(trial.c_str());
-    return error
-               ? refuse(std::string("no new file of its size can be written beside it (") + std::strerror(error) + ")")
-               : 1;
+    if (out >= 0) {
+        close(out);
+        unlink(kept.c_str());
+    }
+    unlink(next.c_str());
+    if (!error)
+        return 1;
+    return refuse("its directory has no room for the new configuration (" + std::to_string(nextSize) +
+                  " bytes) beside a copy of the current one (" + std::to_string(bytes.size()) + " bytes) (" +
+                  std::strerror(error) + ")");
 }
 
 SCA_PelimorService::Restored SCA_PelimorService::RestoreConfig(SCA_ConfigObj* backup,

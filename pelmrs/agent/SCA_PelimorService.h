@@ -28,6 +28,7 @@ class SCA_ConfigSaver;
 class SCA_DupCommand;
 class SCA_DupCommandList;
 class SCA_DupConfigUser;
+struct SCA_DupConfigReading;
 class SCA_DupReportManager;
 class SCA_DupTaskManager;
 class SCA_NetShareList;
@@ -144,13 +145,17 @@ public:
     // copy's name in *aside (empty when no file was saved yet), or 0
     // (reported): the restore must then change nothing.
     int KeepReplacedConfig(std::string* aside);
-    // Whether a save can replace the configuration file now: it is not
-    // marked immutable or append-only, and its directory takes a new file
-    // of its size (written, flushed and removed again). Called with the
-    // configuration lock held, before KeepReplacedConfig and before any task
-    // stops, so that a replacement the save would refuse stops nothing.
-    // 1, or 0 (reported) with why in *reason.
-    int CanReplaceConfig(std::string* reason);
+    // Whether a save can put incoming (a whole configuration, as a restore
+    // or SetUserConfig takes it; emptiesAbsentLists: a list it lacks is
+    // emptied) in place of the configuration file now: the file is not
+    // marked immutable or append-only, and its directory takes the new file
+    // as the save will write it beside a copy of the current one (and, while
+    // searches run, the room their stop's save takes), written, flushed and
+    // removed again. Called with the configuration lock held, before
+    // KeepReplacedConfig and before any task stops, so that a replacement
+    // the save would refuse stops nothing. 1, or 0 (reported) with why in
+    // *reason.
+    int CanReplaceConfig(SCA_ConfigObj* incoming, int emptiesAbsentLists, std::string* reason);
     // Replaces the whole user configuration by a backup that passed
     // SCA_DupConfigUser::CheckBackup, tasks stopped first: the server's
     // secrets stay where the backup holds the placeholder for the same place
@@ -261,6 +266,11 @@ public:
     int DeleteAllPeriodicJobs();
 
 private:
+    // The records a save would write of the configuration as incoming would
+    // leave it (CanReplaceConfig): read through a copy of the server's, the
+    // server's own untouched. 1 when read.
+    int ReadReplacement(SCA_ConfigObj* incoming, int emptiesAbsentLists, SCA_DupConfigReading* reading);
+
     SCA_VirtualMutex* m_configLock;
     SCA_DupConfigUser* m_user;
     SCA_DupTaskManager* m_taskManager;

@@ -44,19 +44,14 @@ struct ActionForm {
     int Read(SCA_WebFormPage& e)
     {
         if (!e.FormNumber("original_mode", &originalMode, &hasMode) ||
-            !e.FormText("original_location", SCA_DUP_WEB_PATH_MAX, &location, &hasLocation) ||
+            !e.FormStoredText("original_location", SCA_DUP_WEB_PATH_MAX, &location, &hasLocation) ||
             !e.FormNumber("action_type", &actionType, &hasType) ||
-            !e.FormText("action_value", SCA_DUP_WEB_PATH_MAX, &value, &hasValue))
+            !e.FormStoredText("action_value", SCA_DUP_WEB_PATH_MAX, &value, &hasValue))
             return 0;
         if (hasMode && originalMode > 2)
             return e.RefuseField("original_mode");
         if (hasType && (actionType < 1 || actionType > 6))
             return e.RefuseField("action_type");
-        // A location or value that holds a line end cannot be a directory.
-        if (location.find_first_of("\r\n") != std::string::npos)
-            return e.RefuseField("original_location");
-        if (value.find_first_of("\r\n") != std::string::npos)
-            return e.RefuseField("action_value");
         return 1;
     }
 
@@ -66,7 +61,7 @@ struct ActionForm {
     {
         if (hasMode)
             a->SetOriginalMode(originalMode);
-        if (hasLocation && sca_web::ChangesStored(location, a->GetOriginalLocation()))
+        if (hasLocation)
             a->SetOriginalLocation(location.c_str());
         if (a->GetOriginalMode() == 2 && !*a->GetOriginalLocation()) {
             srv->AddErrorMessage(page, 200, 1, "Please, enter the original file directory.");
@@ -74,7 +69,7 @@ struct ActionForm {
         }
         if (hasType)
             a->SetActionType(actionType);
-        if (hasValue && sca_web::ChangesStored(value, a->GetActionValue()))
+        if (hasValue)
             a->SetActionValue(value.c_str());
         if ((a->GetActionType() == 3 || a->GetActionType() == 5) && !*a->GetActionValue()) {
             srv->AddErrorMessage(page, 200, 1, "Please, enter the destination directory.");
@@ -100,16 +95,17 @@ int ShowAction(SCA_WebFormPage& e, SCA_ULONG cid, SCA_DupAction* a, int add)
         page->AddString("<option value='" SCA_FMT_UL "'%s>%s</option>", o.value,
                         o.value == a->GetOriginalMode() ? " selected" : "", o.label);
     page->AddString("</select></td><td style='padding-top: 10px;'><input type='text' id='original_location' "
-                    "name='original_location' class='action_entry' maxlength=4096 value='%s'></td></tr>",
-                    a->GetOriginalLocation());
+                    "name='original_location' class='action_entry' maxlength=" SCA_FMT_UL " value='%s'></td></tr>",
+                    sca_web::FieldMaxLength(SCA_DUP_WEB_PATH_MAX),
+                    sca_web::FieldText(a->GetOriginalLocation()).c_str());
     page->AddString("<tr><td>Removal Action:</td><td><select id='action_type' name='action_type' "
                     "class='action_select'>");
     for (const ActionOption& o : kActionTypes)
         page->AddString("<option value='" SCA_FMT_UL "'%s>%s</option>", o.value,
                         o.value == a->GetActionType() ? " selected" : "", o.label);
     page->AddString("</select></td><td><input type='text' id='action_value' name='action_value' class='action_entry' "
-                    "maxlength=4096 value='%s'></td></tr>",
-                    a->GetActionValue());
+                    "maxlength=" SCA_FMT_UL " value='%s'></td></tr>",
+                    sca_web::FieldMaxLength(SCA_DUP_WEB_PATH_MAX), sca_web::FieldText(a->GetActionValue()).c_str());
     page->AddString("</table>");
     page->AddString("<div class='toolbar'>");
     page->AddString("<input type='submit' value='%s'>", add ? "Add" : "Save");

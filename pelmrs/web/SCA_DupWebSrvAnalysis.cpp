@@ -415,7 +415,7 @@ int SCA_DupWebSrv::ShowAnalyzeForm(tagSCA_HTTP_WEB_DATA* web, SCA_ULONG reportsM
     page->AddString("<input type='hidden' name='reports_mode' value='" SCA_FMT_UL "'>", reportsMode);
     page->AddString("<input type='hidden' name='filter_active' value='%d'>", filterActive);
     page->AddString("<input type='hidden' name='filter_mode' value='" SCA_FMT_UL "'>", filterMode);
-    page->AddString("<input type='hidden' name='filter_value' value='%s'>", filterValue);
+    page->AddString("<input type='hidden' name='filter_value' value='%s'>", FieldText(filterValue).c_str());
     page->AddString("<div style='margin-top: 100px;' class='caption'>Analyze Duplicate Files Reports</div>");
     page->AddString("<table style='margin-top: 10px; margin-bottom: 20px;' border=0 padding=0 cellpadding=0 "
                     "cellspacing=0 class='dialog'>");
@@ -456,7 +456,7 @@ int SCA_DupWebSrv::AnalyzeReports(tagSCA_HTTP_WEB_DATA* web)
         SCA_LONG active = 0;
         form->GetField("filter_active", &active);
         SCA_ULONG column = Number(form, "filter_mode", 1);
-        std::string value = Text(form, "filter_value");
+        std::string value = PostedField(form, "filter_value");
         std::unique_ptr<SCA_SqlManager> sql;
         if (mode == 1) {
             std::string source, user, password;

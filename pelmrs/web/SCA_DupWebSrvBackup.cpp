@@ -16,6 +16,7 @@
 #include "SCA_Escape.h"
 #include "SCA_WebSettingsPage.h"
 
+#include "SCA_BackupSecrets.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_File.h"
 #include "SCA_Report.h"
@@ -145,6 +146,9 @@ int SCA_DupWebSrv::RestoreConfiguration(tagSCA_HTTP_WEB_DATA* web)
         productType != m_productConfig->GetProductType())
         return p.Error("The specified configuration file is invalid.");
 
+    // The passwords of a copy of user.conf this server's key opens are
+    // compared and taken in clear; one it does not open arrives empty.
+    SCA_BackupSecrets::OpenSealed(&obj);
     // Checked whole first: a backup that does not read in full changes
     // nothing of the server's, and the answer says why.
     std::string reason;
@@ -161,11 +165,15 @@ int SCA_DupWebSrv::RestoreConfiguration(tagSCA_HTTP_WEB_DATA* web)
                         SCA_UserConfigParts::LockedOutReason());
         return 1;
     }
-    std::vector<std::string> withoutSecret = SCA_DupConfigUser::EntriesWithoutSecret(&obj);
+    // The passwords the backup holds, to tell after the restore which of
+    // them the server holds (one sealed with another server's key does not
+    // open here and arrives empty).
+    const std::vector<SCA_BackupSecrets::Held> held = SCA_BackupSecrets::HeldBy(&obj);
+    std::vector<std::string> withoutSecret;
     // A file the save could not replace refuses the backup before anything
     // stops, and so does a data root that takes no copy of the file it
     // replaces: the searches still run.
-    if (!m_service->Read([&] { return m_service->CanReplaceConfig(&reason); })) {
+    if (!m_service->Read([&] { return m_service->CanReplaceConfig(&obj, 1, &reason); })) {
         AddErrorMessage(p.Page(), 200, 1, "Cannot restore product configuration: %s; nothing is restored.",
                         reason.c_str());
         return 1;
@@ -190,15 +198,18 @@ int SCA_DupWebSrv::RestoreConfiguration(tagSCA_HTTP_WEB_DATA* web)
     }
     SCA_REPORT(SCA_LEVEL_INFO, "Product configuration restored from a backup file; the replaced one is kept as %s",
                aside.empty() ? "(none)" : aside.c_str());
+    SCA_ConfigObj served("UserConfig");
+    if (m_service->Read([&] { return m_userConfig->Serialize(&served, SPP_SECRET_PLACEHOLDER); })) {
+        const std::vector<std::string> missing = SCA_BackupSecrets::Missing(&served, held);
+        withoutSecret.insert(withoutSecret.end(), missing.begin(), missing.end());
+    }
+    served.Clear();
     if (withoutSecret.empty()) {
         p.Page()->RedirectTo("restart_server");
         return 1;
     }
-    // A password sealed with another server's key does not open here: the
-    // user is told which entries need theirs set again.
-    std::string names;
-    for (const std::string& n : withoutSecret)
-        names += (names.empty() ? "" : ", ") + n;
+    // The user is told which passwords to set again.
+    const std::string names = SCA_BackupSecrets::Joined(withoutSecret);
     SCA_REPORT(SCA_LEVEL_WARNING, "Restored without their password: %s", SCA_ShownText(names).c_str());
     AddMessage(p.Page(), 200, "info_message", "restart_server",
                "Product configuration restored. Restored without their password (set it again): %s.", names.c_str());

@@ -62,8 +62,9 @@ void DirForm(SCA_WebFormPage& e, const char* action, SCA_ULONG cid, const char* 
     page->AddString("<form method='POST' action='%s?cid=" SCA_FMT_UL "%s'>", action, cid, didPart);
     e.TokenField();
     page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='%s'>", tableClass);
-    page->AddString("<tr><td>%s</td><td><input type='text' class='%s' name='%s' maxlength=4096 value='%s'></td></tr>",
-                    label, field, field, value);
+    page->AddString(
+        "<tr><td>%s</td><td><input type='text' class='%s' name='%s' maxlength=" SCA_FMT_UL " value='%s'></td></tr>",
+        label, field, field, sca_web::FieldMaxLength(SCA_DUP_WEB_PATH_MAX), sca_web::FieldText(value).c_str());
     page->AddString("</table>");
     if (toolbar)
         page->AddString("<div class='toolbar'>");
@@ -129,6 +130,11 @@ constexpr DirList kInputDirs = {
     "Cannot add input directory.",
     [](SCA_DupCommand* c, const std::string& path) { return c->AddInputDir(path.c_str()) ? 1 : 0; },
     [](SCA_DupCommand* c, SCA_ULONG did, const std::string& path) {
+        // A folder another entry holds is not listed twice.
+        SCA_ULONG at = 0;
+        for (SCA_ListItem<SCA_ULONG>& item : *c->GetInputs())
+            if (at++ != did && item.name && path == item.name)
+                return 0;
         c->GetInputs()->GetListItemByPos(did)->SetName(path.c_str());
         return 1;
     },
@@ -181,6 +187,11 @@ constexpr DirList kExcludeDirs = {
     [](SCA_DupCommand* c, SCA_ULONG did, const std::string& path) {
         if (!IsExcludable(path))
             return 0;
+        // A folder another entry holds is not listed twice: the command
+        // would then be refused where it comes back from a client.
+        for (SCA_ULONG at = 0; at < c->GetExcludeDirs()->GetFieldCount(); ++at)
+            if (at != did && path == ExcludeDir(c, at)->GetName())
+                return 0;
         ExcludeDir(c, did)->SetName(path.c_str());
         return 1;
     },
@@ -240,7 +251,7 @@ int ChangeDir(SCA_WebFormPage& e, const DirList& list, int editing)
             return 1;
         });
     std::string path;
-    if (!e.FormText(list.field, SCA_DUP_WEB_PATH_MAX, &path, nullptr))
+    if (!e.FormStoredText(list.field, SCA_DUP_WEB_PATH_MAX, &path, nullptr))
         return 1;
     int saved = e.Change([&] {
         SCA_DupCommand* c = FindDirCommand(e, list, cid, entry);
@@ -321,7 +332,8 @@ int SCA_DupWebSrv::AddCommand(tagSCA_HTTP_WEB_DATA* web)
         e.TokenField();
         page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='command'>");
         page->AddString("<tr><td>Command Name:</td><td><input type='text' class='command_entry' id='command_name' "
-                        "name='command_name' maxlength=259 value=''></td></tr>");
+                        "name='command_name' maxlength=" SCA_FMT_UL " value=''></td></tr>",
+                        sca_web::FieldMaxLength(SCA_DUP_WEB_NAME_MAX));
         page->AddString("</table>");
         page->AddString("<input type=submit value='Add'>");
         page->AddString("<input type='button' value='Cancel' data-location='status'>");
@@ -331,7 +343,7 @@ int SCA_DupWebSrv::AddCommand(tagSCA_HTTP_WEB_DATA* web)
     }
     std::string name;
     int present = 0;
-    if (!e.FormText("command_name", SCA_DUP_WEB_NAME_MAX, &name, &present))
+    if (!e.FormStoredText("command_name", SCA_DUP_WEB_NAME_MAX, &name, &present))
         return 1;
     if (sca_web::IsBlankName(name)) {
         AddInfoMessage(page, 200, 1, "Please, enter a unique command name.");
@@ -461,14 +473,14 @@ int SCA_DupWebSrv::EditCommandOptions(tagSCA_HTTP_WEB_DATA* web)
         SCA_ULONG perfMode = 0, scanners = 0, signature = 0, threads = 0, format = 0;
         int hasTitle = 0, hasPerf = 0, hasScanners = 0, hasSignature = 0, hasHistory = 0, hasMaxSets = 0;
         int hasThreads = 0, hasHost = 0, hasFormat = 0, hasFile = 0;
-        if (!e.FormText("report_title", SCA_DUP_WEB_NAME_MAX, &title, &hasTitle) ||
+        if (!e.FormStoredText("report_title", SCA_DUP_WEB_NAME_MAX, &title, &hasTitle) ||
             !e.FormNumber("perf_mode", &perfMode, &hasPerf) || !e.FormNumber("scanners", &scanners, &hasScanners) ||
             !e.FormNumber("signature_type", &signature, &hasSignature) ||
             !e.FormText("report_history", 32, &history, &hasHistory) ||
             !e.FormText("max_sets", 32, &maxSets, &hasMaxSets) || !e.FormNumber("threads", &threads, &hasThreads) ||
-            !e.FormText("host_name", SCA_DUP_WEB_NAME_MAX, &hostName, &hasHost) ||
+            !e.FormStoredText("host_name", SCA_DUP_WEB_NAME_MAX, &hostName, &hasHost) ||
             !e.FormNumber("command_report_format", &format, &hasFormat) ||
-            !e.FormText("command_report_file", SCA_DUP_WEB_PATH_MAX, &reportFile, &hasFile))
+            !e.FormStoredText("command_report_file", SCA_DUP_WEB_PATH_MAX, &reportFile, &hasFile))
             return 1;
         if (hasPerf && !IsOption(kPerfModes, perfMode))
             return e.RefuseField("perf_mode"), 1;
@@ -535,11 +547,11 @@ int SCA_DupWebSrv::EditCommandOptions(tagSCA_HTTP_WEB_DATA* web)
         e.TokenField();
         page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='command' style='width: 540px;'>");
         page->AddString("<tr><td>Report Title:</td><td><input type='text' class='command_entry' name='report_title' "
-                        "maxlength=259 value='%s'></td></tr>",
-                        c->GetReportTitle());
+                        "maxlength=" SCA_FMT_UL " value='%s'></td></tr>",
+                        sca_web::FieldMaxLength(SCA_DUP_WEB_NAME_MAX), sca_web::FieldText(c->GetReportTitle()).c_str());
         page->AddString("<tr><td>Report Host Name:</td><td><input type='text' class='command_entry' name='host_name' "
-                        "maxlength=32 value='%s'></td></tr>",
-                        c->GetHostName());
+                        "maxlength=" SCA_FMT_UL " value='%s'></td></tr>",
+                        sca_web::FieldMaxLength(SCA_DUP_WEB_NAME_MAX), sca_web::FieldText(c->GetHostName()).c_str());
         page->AddString(
             "<tr><td>Reports History:</td><td><input type='text' class='command_entry' name='report_history' "
             "maxlength=32 value='" SCA_FMT_UL "'></td></tr>",
@@ -575,8 +587,9 @@ int SCA_DupWebSrv::EditCommandOptions(tagSCA_HTTP_WEB_DATA* web)
                             f->code == c->GetSaveReportFormat() ? " selected" : "", f->webCommandText);
         page->AddString("</select>");
         page->AddString("<input type='text' id='command_report_file' name='command_report_file' "
-                        "class='command_report_file' maxlength=4096 value='%s'></td></tr>",
-                        c->GetSaveReportFile());
+                        "class='command_report_file' maxlength=" SCA_FMT_UL " value='%s'></td></tr>",
+                        sca_web::FieldMaxLength(SCA_DUP_WEB_PATH_MAX),
+                        sca_web::FieldText(c->GetSaveReportFile()).c_str());
         page->AddString(
             "<tr><td>Process User Names:</td><td><input type='checkbox' name='show_users' class='cenable'%s>"
             "Process and Show Duplicate Files User Names</td></tr>",
@@ -719,8 +732,8 @@ int SCA_DupWebSrv::RenameCommand(tagSCA_HTTP_WEB_DATA* web)
         e.TokenField();
         page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='rename_command'>");
         page->AddString("<tr><td>Rename Command:</td><td><input type='text' class='command_name' name='command_name' "
-                        "maxlength=259 value='%s'></td></tr>",
-                        oldName.c_str());
+                        "maxlength=" SCA_FMT_UL " value='%s'></td></tr>",
+                        sca_web::FieldMaxLength(SCA_DUP_WEB_NAME_MAX), sca_web::FieldText(oldName).c_str());
         page->AddString("</table>");
         page->AddString("<input type=submit value='Save'>");
         page->AddString("<input type='button' value='Cancel' data-location='edit_command?cid=" SCA_FMT_UL "'>", cid);
@@ -729,16 +742,8 @@ int SCA_DupWebSrv::RenameCommand(tagSCA_HTTP_WEB_DATA* web)
         return 1;
     }
     std::string name;
-    if (!e.FormText("command_name", SCA_DUP_WEB_NAME_MAX, &name, nullptr))
+    if (!e.FormStoredText("command_name", SCA_DUP_WEB_NAME_MAX, &name, nullptr))
         return 1;
-    if (sca_web::IsBlankName(name)) {
-        AddInfoMessage(page, 200, 1, "Enter a new duplicate files search command name.");
-        return 1;
-    }
-    if (!SCA_ValidateFileName(name.c_str())) {
-        AddInfoMessage(page, 200, 1, "The command name contains one or more special characters.");
-        return 1;
-    }
     int taken = 0, same = 0;
     if (!e.Read([&] {
             SCA_DupCommand* c = e.FindUrlCommand(cid);
@@ -752,12 +757,21 @@ int SCA_DupWebSrv::RenameCommand(tagSCA_HTTP_WEB_DATA* web)
             return 1;
         }))
         return 1;
-    if (taken) {
-        AddInfoMessage(page, 200, 1, "The specified command name is already in use.");
-        return 1;
-    }
+    // The name as it stands is no change, whatever it holds.
     if (same) {
         page->RedirectTo("status");
+        return 1;
+    }
+    if (sca_web::IsBlankName(name)) {
+        AddInfoMessage(page, 200, 1, "Enter a new duplicate files search command name.");
+        return 1;
+    }
+    if (!SCA_ValidateFileName(name.c_str())) {
+        AddInfoMessage(page, 200, 1, "The command name contains one or more special characters.");
+        return 1;
+    }
+    if (taken) {
+        AddInfoMessage(page, 200, 1, "The specified command name is already in use.");
         return 1;
     }
     SCA_ThreadErrors errors;

@@ -23,7 +23,8 @@
 
 namespace {
 
-// The parts of the text between ';', empty ones skipped.
+// The parts of the text between ';', empty ones skipped, each read as a
+// field that shows a path (sca_web::PostedText).
 std::vector<std::string> SplitLocations(const std::string& text)
 {
     std::vector<std::string> out;
@@ -33,7 +34,7 @@ std::vector<std::string> SplitLocations(const std::string& text)
         if (end == std::string::npos)
             end = text.size();
         if (end > at)
-            out.push_back(text.substr(at, end - at));
+            out.push_back(sca_web::PostedText(text.substr(at, end - at)));
         at = end + 1;
     }
     return out;
@@ -59,7 +60,8 @@ int SCA_DupWebSrv::SearchDuplicates(tagSCA_HTTP_WEB_DATA* web)
                         1u);
         page->AddString("</select></td></tr>");
         page->AddString("<tr><td><input type='text' id='duplicates_locations_value' class='duplicates_locations_value' "
-                        "name='duplicates_locations_value' maxlength=4096></td></tr>");
+                        "name='duplicates_locations_value' maxlength=" SCA_FMT_UL "></td></tr>",
+                        sca_web::FieldMaxLength(SCA_DUP_WEB_PATH_MAX));
         page->AddString("</table>");
         page->AddString("<center><input type='submit' value='Search'>");
         page->AddString("<input type='button' value='Cancel' data-location='status'></center>");
@@ -79,10 +81,17 @@ int SCA_DupWebSrv::SearchDuplicates(tagSCA_HTTP_WEB_DATA* web)
     }
     auto command = std::make_unique<SCA_DupCommand>(GetUserConfig());
     if (mode == 1) {
+        // The field takes what a folder field takes (the shown form of the
+        // longest path); each folder in it, the bytes of a path.
         std::string value;
-        if (!e.FormText("duplicates_locations_value", SCA_DUP_WEB_PATH_MAX, &value, nullptr))
+        if (!e.FormText("duplicates_locations_value", sca_web::FieldMaxLength(SCA_DUP_WEB_PATH_MAX), &value, nullptr))
             return 1;
         std::vector<std::string> parts = SplitLocations(value);
+        for (const std::string& part : parts)
+            if (part.size() > SCA_DUP_WEB_PATH_MAX) {
+                e.RefuseLongField("duplicates_locations_value");
+                return 1;
+            }
         if (parts.empty()) {
             AddErrorMessage(page, 200, 1, "Enter at least one directory or network share to process.");
             return 1;

@@ -97,7 +97,7 @@ struct JobForm {
             return e.RefuseField("job_units");
         if (form->IsFieldExists("job_time")) {
             hasTime = 1;
-            form->GetField("job_time", &time);
+            time = sca_web::PostedField(form, "job_time");
             if (!IsTimeOfDay(time)) {
                 srv->AddErrorMessage(page, 200, 1, "Set time of the day (HH:MM) to execute the test.");
                 return 0;
@@ -128,7 +128,7 @@ struct JobForm {
     int ReadName(SCA_WebFormPage& e)
     {
         int present = 0;
-        if (!e.FormText("job_name", SCA_DUP_WEB_NAME_MAX, &name, &present))
+        if (!e.FormStoredText("job_name", SCA_DUP_WEB_NAME_MAX, &name, &present))
             return 0;
         if (sca_web::IsBlankName(name)) {
             e.srv->AddErrorMessage(e.Page(), 200, 1, "Periodic job name is missing.");
@@ -199,7 +199,8 @@ int ShowJob(SCA_WebFormPage& e, SCA_PeriodicJob* job, int add)
     page->AddString(
         "<td style='padding-top: 10px'><input type='text' class='job_name' name='job_name' maxlength='" SCA_FMT_UL
         "' value='%s'%s></td></tr>",
-        SCA_DUP_WEB_NAME_MAX, job->GetJobName(), add ? "" : " readonly='readonly'");
+        sca_web::FieldMaxLength(SCA_DUP_WEB_NAME_MAX), sca_web::FieldText(job->GetJobName()).c_str(),
+        add ? "" : " readonly='readonly'");
     page->AddString("<tr><td>Execute Job Every:</td><td><input type='text' class='job_value' name='job_value' "
                     "maxlength='4' value='" SCA_FMT_UL "'>",
                     job->GetTimeValue());
@@ -211,7 +212,7 @@ int ShowJob(SCA_WebFormPage& e, SCA_PeriodicJob* job, int add)
     // Each label stays on the line of its field.
     page->AddString("<span class='job_at'><span id='job_time_label'> At: </span><input type='text' id='job_time' "
                     "name='job_time' class='job_time' maxlength=5 value='%s'></span>",
-                    job->GetTimeOfDay());
+                    sca_web::FieldText(job->GetTimeOfDay()).c_str());
     page->AddString("<span class='job_at'><span id='job_day_label'> On: </span><select id='job_day' name='job_day' "
                     "class='job_day'>");
     for (SCA_ULONG i = 0; i < 7; ++i)

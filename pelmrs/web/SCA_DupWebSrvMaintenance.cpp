@@ -302,8 +302,9 @@ int SCA_DupWebSrv::SetOemInfo(tagSCA_HTTP_WEB_DATA* web)
                         '%');
         for (std::size_t i = 0; i < values.size(); ++i) {
             page->AddString("<tr><td>%s</td>", kFields[i].label);
-            page->AddString("<td><input type='text' class='entry' name='%s' maxlength=%u value='%s'></td></tr>",
-                            kFields[i].name, 130u, values[i].c_str());
+            page->AddString(
+                "<td><input type='text' class='entry' name='%s' maxlength=" SCA_FMT_UL " value='%s'></td></tr>",
+                kFields[i].name, sca_web::FieldMaxLength(kNameFieldMax), sca_web::FieldText(values[i]).c_str());
         }
         p.DialogClose();
         page->AddString("<div class='toolbar'>");
@@ -321,9 +322,20 @@ int SCA_DupWebSrv::SetOemInfo(tagSCA_HTTP_WEB_DATA* web)
     std::string values[4];
     int present[4] = {};
     for (std::size_t i = 0; i < 4; ++i) {
-        present[i] = p.Text(form, kFields[i].name, kNameFieldMax, kFields[i].tooLong, &values[i]);
+        present[i] = p.StoredText(form, kFields[i].name, kNameFieldMax, kFields[i].tooLong, &values[i]);
         if (present[i] < 0)
             return 1;
+    }
+    // A form posted as it shows changes nothing and writes no file.
+    bool changes = false;
+    p.Read([&] {
+        for (std::size_t i = 0; i < 4; ++i)
+            changes = changes || (present[i] == 1 && values[i] != (m_productConfig->*kFields[i].get)());
+        return 1;
+    });
+    if (!changes) {
+        page->RedirectTo("about");
+        return 1;
     }
     SCA_ThreadErrors errors;
     int saved = m_service->ChangeProductConfig(

@@ -90,7 +90,7 @@ int SCA_DupWebSrv::ViewReports(tagSCA_HTTP_WEB_DATA* web)
         submitMode = Number(form, "submit_mode", 0);
         mode = Number(form, "reports_mode", 0);
         column = Number(form, "filter_mode", 1);
-        value = Text(form, "filter_value");
+        value = PostedField(form, "filter_value");
         filterActive = submitMode != 2 && submitMode != 3 && value != "Show All";
     } else {
         mode = Number(web->urlParams, "rm", 0);
@@ -169,8 +169,8 @@ int SCA_DupWebSrv::ViewReports(tagSCA_HTTP_WEB_DATA* web)
         SCA_Field* f = nullptr;
         if (!values.GetFieldByIndex(i, &f) || !f)
             continue;
-        page->AddString("<option value='%s'%s>%s</option>", f->GetName(), value == f->GetName() ? " selected" : "",
-                        ShortName(f->GetName(), 32).c_str());
+        page->AddString("<option value='%s'%s>%s</option>", FieldText(f->GetName()).c_str(),
+                        value == f->GetName() ? " selected" : "", ShortName(f->GetName(), 32).c_str());
     }
     page->AddString("</select>");
     page->AddString("<input type='button' value='Delete All' data-submit-mode='%u' data-page='delete_reports'>", 5u);

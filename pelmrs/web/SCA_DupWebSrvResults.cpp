@@ -52,7 +52,8 @@ namespace {
 
 constexpr SCA_ULONG kMaxSetRows = 1000;
 constexpr SCA_ULONG kBarWidth = 74;
-constexpr SCA_ULONG kMaxActionValue = 4096;
+// The longest destination a set keeps (its field less the end byte).
+constexpr SCA_ULONG kMaxActionValue = SCA_DUPSET_ACTION_VALUE_SIZE - 1;
 
 struct ClsMode {
     SCA_ULONG mode;
@@ -630,11 +631,11 @@ void ActionForm(SCA_DupWebSrv* srv, tagSCA_HTTP_WEB_DATA* web, const std::string
     if (set)
         page->AddString("<input type='text' id='action_value' name='action_value' class='action_entry' "
                         "maxlength='" SCA_FMT_UL "' value='%s'></td></tr>",
-                        kMaxActionValue, set->GetActionValue());
+                        FieldMaxLength(kMaxActionValue), FieldText(set->GetActionValue()).c_str());
     else
         page->AddString("<input type='text' id='action_value' name='action_value' class='action_entry' "
                         "maxlength='" SCA_FMT_UL "'></td></tr>",
-                        kMaxActionValue);
+                        FieldMaxLength(kMaxActionValue));
     page->AddString("</table>");
     page->AddString("<div class='toolbar'>");
     page->AddString("<input type=submit value='Select'>");
@@ -654,7 +655,7 @@ int ReadAction(SCA_DupWebSrv* srv, tagSCA_HTTP_WEB_DATA* web, SCA_ULONG* type, s
     *hasType = HasField(form, "action_type");
     *hasValue = HasField(form, "action_value");
     *type = Number(form, "action_type", 0);
-    *value = Text(form, "action_value");
+    *value = PostedField(form, "action_value");
     if (*hasType && !IsRemovalAction(*type)) {
         srv->AddErrorMessage(&web->reply->page, 200, 1, "Invalid removal action - " SCA_FMT_UL, *type);
         return 0;
@@ -767,9 +768,7 @@ int SCA_DupWebSrv::SetRemovalAction(tagSCA_HTTP_WEB_DATA* web)
         return 1;
     if (hasType)
         set->SetActionType(type);
-    // A destination posted back as the page showed it keeps the set's own
-    // bytes, which the page could not show.
-    if (hasValue && ChangesStored(value, set->GetActionValue()))
+    if (hasValue)
         set->SetActionValue(value.c_str());
     if (NeedsDestination(set->GetActionType()) && !*set->GetActionValue()) {
         AddErrorMessage(page, 200, 1, "Please, enter the destination directory.");

@@ -41,6 +41,9 @@ namespace {
 // Longest text each stored field takes (its buffer less the end byte).
 constexpr std::size_t kNameFieldMax = SCA_WEB_NAME_FIELD_MAX;
 constexpr std::size_t kPathFieldMax = SCA_PATH_SIZE - 1;
+// The maxlength of the fields that show them (sca_web::FieldMaxLength).
+constexpr unsigned kNameFieldLength = sca_web::FieldMaxLength(kNameFieldMax);
+constexpr unsigned kPathFieldLength = sca_web::FieldMaxLength(kPathFieldMax);
 // Report limits of the server options.
 constexpr SCA_ULONG kMaxReportsLimit = 1000000;
 constexpr SCA_ULONG kDefaultReportsKept = 100;
@@ -95,15 +98,15 @@ int ShowSmtpForm(SCA_WebSettingsPage& p)
                  "Setup SMTP E-Mail Server");
     page->AddString("<tr><td><input type='checkbox' class='cenable' name='smtp_enable'%s>Enable SMTP Server:</td>",
                     enabled ? " checked" : "");
-    page->AddString("<td><input type='text' style='width: 160px' name='smtp_server' maxlength=32 value='%s'>",
-                    server.c_str());
+    page->AddString("<td><input type='text' style='width: 160px' name='smtp_server' maxlength=%u value='%s'>",
+                    kNameFieldLength, sca_web::FieldText(server).c_str());
     page->AddString("<span style='display: inline-block; width: 80px; text-align: right;'>Port:</span>");
     page->AddString("<input type='text' style='width: 100px' name='smtp_port' maxlength=5 value='%u'>", port);
     page->AddString("</td></tr>");
     page->AddString("<tr><td><input type='checkbox' class='cenable' name='smtp_login'%s>E-Mail User Name:</td>",
                     login ? " checked" : "");
-    page->AddString("<td><input style='width: 160px;' type='text' name='smtp_user' maxlength=32 value='%s'>",
-                    account.c_str());
+    page->AddString("<td><input style='width: 160px;' type='text' name='smtp_user' maxlength=%u value='%s'>",
+                    kNameFieldLength, sca_web::FieldText(account).c_str());
     page->AddString("<span style='display: inline-block; width: 80px; text-align: right;'>Password:</span>");
     page->AddString("<input style='width: 100px;' type='password' name='smtp_password' maxlength=32 "
                     "value='%s'></td></tr>",
@@ -118,9 +121,9 @@ int ShowSmtpForm(SCA_WebSettingsPage& p)
         page->AddString("<option value='%u'%s>%s</option>", i, mode == i ? " selected" : "", modes[i]);
     page->AddString("</select></td></tr>");
     page->AddString("<tr><td>Source E-Mail Address:</td>");
-    page->AddString("<td><input style='width: 351px;' type='text' maxlength=64 name='smtp_email_address' "
+    page->AddString("<td><input style='width: 351px;' type='text' maxlength=%u name='smtp_email_address' "
                     "value='%s'></td></tr>",
-                    address.c_str());
+                    kNameFieldLength, sca_web::FieldText(address).c_str());
     p.DialogClose();
     p.SaveCancel();
     return p.Close();
@@ -211,7 +214,7 @@ int SCA_DupWebSrv::ServerOptions(tagSCA_HTTP_WEB_DATA* web)
         page->AddString("<tr><td>Report Files Directory:</td>");
         page->AddString("<td><input type='text' class='options_entry' name='reports_dir' maxlength=%u value='%s'></td>"
                         "</tr>",
-                        static_cast<unsigned>(kPathFieldMax), dir.c_str());
+                        kPathFieldLength, sca_web::FieldText(dir).c_str());
         page->AddString("<tr><td>Keep Last Report Files:</td>");
         page->AddString("<td><input type='text' class='options_entry' name='max_report_files' maxlength=10 "
                         "value='" SCA_FMT_UL "'></td></tr>",
@@ -254,7 +257,8 @@ int SCA_DupWebSrv::ServerOptions(tagSCA_HTTP_WEB_DATA* web)
 
     // Everything is checked before anything is stored.
     std::string dir;
-    int haveDir = p.Text(form, "reports_dir", kPathFieldMax, "The report files directory name is too long.", &dir);
+    int haveDir =
+        p.StoredText(form, "reports_dir", kPathFieldMax, "The report files directory name is too long.", &dir);
     if (haveDir < 0)
         return 1;
     if (haveDir == 1 && !dir.empty()) {
@@ -460,7 +464,7 @@ int SCA_DupWebSrv::SetupSmtp(tagSCA_HTTP_WEB_DATA* web)
     int enable = form.CheckBox("smtp_enable");
     std::string server, portText, user, password, modeText, address;
     SCA_WipeGuard wipePassword(password);
-    int hasServer = p.Text(form, "smtp_server", kNameFieldMax, "The SMTP server host name is too long.", &server);
+    int hasServer = p.StoredText(form, "smtp_server", kNameFieldMax, "The SMTP server host name is too long.", &server);
     if (hasServer < 0)
         return 1;
     if (hasServer == 1 && server.empty())
@@ -479,7 +483,7 @@ int SCA_DupWebSrv::SetupSmtp(tagSCA_HTTP_WEB_DATA* web)
             port = 25;
     }
     int login = form.CheckBox("smtp_login");
-    int hasUser = p.Text(form, "smtp_user", kNameFieldMax, "The SMTP user name is too long.", &user);
+    int hasUser = p.StoredText(form, "smtp_user", kNameFieldMax, "The SMTP user name is too long.", &user);
     if (hasUser < 0)
         return 1;
     if (hasUser == 1 && user.empty())
@@ -496,7 +500,7 @@ int SCA_DupWebSrv::SetupSmtp(tagSCA_HTTP_WEB_DATA* web)
     if (hasMode == 1 && !ParseNumber(modeText, 2, &mode))
         return p.Error("The SMTP connect mode is invalid.");
     int hasAddress =
-        p.Text(form, "smtp_email_address", kNameFieldMax, "The source E-Mail address is too long.", &address);
+        p.StoredText(form, "smtp_email_address", kNameFieldMax, "The source E-Mail address is too long.", &address);
     if (hasAddress < 0)
         return 1;
     if (hasAddress == 1 && address.empty())
@@ -584,11 +588,11 @@ int SCA_DupWebSrv::SetupOdbc(tagSCA_HTTP_WEB_DATA* web)
                         "class='dialog_data'>",
                         '%');
         page->AddString("<tr><td>ODBC Data Source:</td><td><input type='text' style='width: 218px;' "
-                        "name='odbc_data_source' maxlength=128 value='%s'></td></tr>",
-                        source.c_str());
+                        "name='odbc_data_source' maxlength=%u value='%s'></td></tr>",
+                        kNameFieldLength, sca_web::FieldText(source).c_str());
         page->AddString("<tr><td>ODBC User Name:</td><td><input type='text' style='width: 218px;' name='odbc_user' "
-                        "maxlength=32 value='%s'></td></tr>",
-                        user.c_str());
+                        "maxlength=%u value='%s'></td></tr>",
+                        kNameFieldLength, sca_web::FieldText(user).c_str());
         page->AddString("<tr><td>ODBC Password:</td><td><input type='password' style='width: 218px;' "
                         "name='odbc_password' maxlength=32 value='%s'></td></tr>",
                         hasPassword ? SPP_SECRET_PLACEHOLDER_TEXT : "");
@@ -604,12 +608,16 @@ int SCA_DupWebSrv::SetupOdbc(tagSCA_HTTP_WEB_DATA* web)
     int enable = form.CheckBox("odbc_enable");
     std::string source, user, password;
     SCA_WipeGuard wipePassword(password);
-    int got = p.Text(form, "odbc_data_source", kNameFieldMax, "The ODBC data source name is too long.", &source);
+    // A data source shows each password it holds as the placeholder, which
+    // may be longer than the password: its bound is checked once the stored
+    // passwords are back in their places.
+    constexpr char kSourceTooLong[] = "The ODBC data source name is too long.";
+    int got = p.StoredText(form, "odbc_data_source", kNameFieldLength, kSourceTooLong, &source);
     if (got < 0)
         return 1;
     if (got == 0 || source.empty())
         return p.Error("ODBC Data source is missing.");
-    got = p.Text(form, "odbc_user", kNameFieldMax, "The ODBC user name is too long.", &user);
+    got = p.StoredText(form, "odbc_user", kNameFieldMax, "The ODBC user name is too long.", &user);
     if (got < 0)
         return 1;
     if (got == 0 || user.empty())
@@ -636,6 +644,10 @@ int SCA_DupWebSrv::SetupOdbc(tagSCA_HTTP_WEB_DATA* web)
                                           "source: give the password again."
                                         : "The stored ODBC password is kept only for the same data source: give the "
                                           "password again.");
+            return 0;
+        }
+        if (source.size() > kNameFieldMax) {
+            p.Error(kSourceTooLong);
             return 0;
         }
         m_userConfig->SetEnableOdbc(enable == 1 ? 1 : 0);

@@ -17,6 +17,7 @@
 #include "SCA_StringList.h"
 #include "SCA_Sync.h"
 #include "SCA_TimeFormat.h"
+#include "SCA_WebFormPage.h"
 #include "SCA_WebPageText.h"
 #include "SCA_WebTaskReport.h"
 #include "SPP_ReportFormat.h"
@@ -122,9 +123,9 @@ int SCA_DupWebSrv::SaveReport(tagSCA_HTTP_WEB_DATA* web)
                 page->AddString("<option value='" SCA_FMT_UL "'>%s</option>", f->code, f->webText);
         page->AddString("</select></td></tr>");
         page->AddString("<tr><td>Report Title:</td><td>");
-        page->AddString("<input type='text' name='report_title' class='report_title' maxlength=128 value='%s'></td>"
-                        "</tr>",
-                        info.GetReportTitle());
+        page->AddString("<input type='text' name='report_title' class='report_title' maxlength=" SCA_FMT_UL
+                        " value='%s'></td></tr>",
+                        FieldMaxLength(SCA_DUP_WEB_NAME_MAX), FieldText(info.GetReportTitle()).c_str());
         page->AddString("</table>");
         page->AddString("<div class='toolbar'>");
         page->AddString("<input type=submit value='Save'>");
@@ -135,7 +136,10 @@ int SCA_DupWebSrv::SaveReport(tagSCA_HTTP_WEB_DATA* web)
         return 1;
     }
     SCA_ConfigObj* form = web->request->GetPostData();
-    std::string title = Text(form, "report_title");
+    // The title a report keeps is refused past its bound, never cut.
+    std::string title;
+    if (!SCA_WebFormPage(this, web).FormStoredText("report_title", SCA_DUP_WEB_NAME_MAX, &title, nullptr))
+        return 1;
     if (title.empty() || title.find('\0') != std::string::npos) {
         AddErrorMessage(page, 200, 1, "Cannot get report title.");
         return 1;

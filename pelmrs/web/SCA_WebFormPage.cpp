@@ -42,6 +42,20 @@ int SCA_WebFormPage::Text(SCA_ConfigObj* from, const char* name, SCA_ULONG max, 
     return SCA_DUP_WEB_READ;
 }
 
+int SCA_WebFormPage::StoredText(SCA_ConfigObj* from, const char* name, SCA_ULONG max, std::string* value)
+{
+    value->clear();
+    std::string posted;
+    if (!from || !from->GetField(name, &posted))
+        return SCA_DUP_WEB_ABSENT;
+    *value = sca_web::PostedText(posted);
+    if (value->size() > max) {
+        value->clear();
+        return SCA_DUP_WEB_BAD;
+    }
+    return SCA_DUP_WEB_READ;
+}
+
 int SCA_WebFormPage::RefuseField(const char* name)
 {
     srv->AddErrorMessage(Page(), 200, 1, "Invalid value of the field %s.", name);
@@ -65,6 +79,14 @@ int SCA_WebFormPage::FormNumber(const char* name, SCA_ULONG* value, int* present
 int SCA_WebFormPage::FormText(const char* name, SCA_ULONG max, std::string* value, int* present)
 {
     int r = Text(Form(), name, max, value);
+    if (present)
+        *present = r == SCA_DUP_WEB_READ;
+    return r == SCA_DUP_WEB_BAD ? RefuseLongField(name) : 1;
+}
+
+int SCA_WebFormPage::FormStoredText(const char* name, SCA_ULONG max, std::string* value, int* present)
+{
+    int r = StoredText(Form(), name, max, value);
     if (present)
         *present = r == SCA_DUP_WEB_READ;
     return r == SCA_DUP_WEB_BAD ? RefuseLongField(name) : 1;

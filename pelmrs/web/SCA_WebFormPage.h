@@ -60,6 +60,11 @@ struct SCA_WebFormPage {
     // 1 when the value may be used (read or absent), 0 after the page.
     int FormNumber(const char* name, SCA_ULONG* value, int* present);
     int FormText(const char* name, SCA_ULONG max, std::string* value, int* present);
+    // A field that shows a stored text, read back to the bytes it stands
+    // for (sca_web::PostedText): _READ, _ABSENT (empty value) or _BAD when
+    // those are longer than max bytes; and the same answering the refusal.
+    static int StoredText(SCA_ConfigObj* from, const char* name, SCA_ULONG max, std::string* value);
+    int FormStoredText(const char* name, SCA_ULONG max, std::string* value, int* present);
     int RefuseField(const char* name);
     int RefuseLongField(const char* name);
 

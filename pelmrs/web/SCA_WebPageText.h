@@ -14,7 +14,6 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace sca_web {
@@ -155,36 +154,42 @@ struct ReportList {
     }
 };
 
-// What a text field showing stored text posts back unchanged: the page's
-// form of it (a byte that is not UTF-8 as U+FFFD, a direction mark as
-// "\u202e") as the browser reads it.
-inline std::string PostedUnchanged(const char* stored)
+// A form field that shows a stored text (a name, a path, a title, a host,
+// an address) shows it in the one shown form of names, SCA_ShownName (a
+// backslash doubled, a byte that is not UTF-8 as "\xNN", a control,
+// invisible character or noncharacter as its escape), and the field posted
+// back is read by its exact reverse, SCA_ReadShownName. So a field posted as
+// it was shown stores the bytes it showed and an unchanged form changes
+// nothing. A text typed without escapes reads as typed; a typed "\xE9" is
+// that byte, a typed "\\" one backslash. Add forms read their fields the
+// same way, so that every name can be typed.
+inline std::string FieldText(std::string_view stored)
 {
-    std::string html;
-    SCA_AppendHtmlShown(html, stored ? stored : "");
-    static const std::pair<std::string_view, char> kEntities[] = {
-        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&#39;", '\''}};
-    std::string out;
-    for (std::size_t i = 0; i < html.size();) {
-        bool entity = false;
-        for (const auto& [text, c] : kEntities)
-            if (html.compare(i, text.size(), text) == 0) {
-                out.push_back(c);
-                i += text.size();
-                entity = true;
-                break;
-            }
-        if (!entity)
-            out.push_back(html[i++]);
-    }
-    return out;
+    return SCA_ShownName(stored);
+}
+inline std::string FieldText(const char* stored)
+{
+    return SCA_ShownName(stored);
 }
 
-// Whether a posted text changes the stored one: a field posted as the page
-// showed it keeps the stored bytes, which the page could not show.
-inline bool ChangesStored(const std::string& posted, const char* stored)
+// The stored bytes a posted field stands for.
+inline std::string PostedText(std::string_view posted)
 {
-    return posted != (stored ? stored : "") && posted != PostedUnchanged(stored);
+    return SCA_ReadShownName(posted);
+}
+
+// The posted field of that name read back (PostedText); "" when absent.
+inline std::string PostedField(SCA_ConfigObj* obj, const char* name)
+{
+    return PostedText(Text(obj, name));
+}
+
+// The maxlength of a field showing a stored text of at most bytes bytes:
+// the longest shown form of such a text, each byte an escape of four
+// characters. The server checks the bytes the posted text stands for.
+constexpr SCA_ULONG FieldMaxLength(SCA_ULONG bytes)
+{
+    return bytes * 4;
 }
 
 } // namespace sca_web

@@ -11,6 +11,7 @@
 #include "SCA_WebFormPage.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
@@ -82,6 +83,21 @@ struct SCA_WebSettingsPage : SCA_WebFormPage {
             Error(SCA_WEB_REFUSED_FORM);
             return -1;
         }
+        if (got == 1 && value->size() > max) {
+            Error(tooLong);
+            return -1;
+        }
+        return got;
+    }
+
+    // The same for a field that shows a stored text: the bytes the posted
+    // text stands for (sca_web::PostedText), at most max of them.
+    int StoredText(const SCA_WebFormFields& form, const char* name, std::size_t max, const char* tooLong,
+                   std::string* value)
+    {
+        int got = Text(form, name, SIZE_MAX, tooLong, value);
+        if (got == 1)
+            *value = sca_web::PostedText(*value);
         if (got == 1 && value->size() > max) {
             Error(tooLong);
             return -1;

@@ -419,6 +419,24 @@ protected:
     void CheckDoorHeld(WritePath path, const RunResult& door, const Listing& before, const Listing& now,
                        const std::string& when)
     {
+        if (path == WritePath::Import) {
+            // A report the restarted server lists was never said not to be
+            // imported: a kill before its answer is told as not known.
+            for (const char* label : {"first", "second"}) {
+                const std::string file = Path(std::string("in/") + label + ".bkr").string();
+                const bool listed = std::any_of(now.begin(), now.end(), [&](const auto& e) {
+                    return e.second.label == label && !before.count(e.first);
+                });
+                if (!listed)
+                    continue;
+                EXPECT_FALSE(Contains(door.out, "Cannot import report file - " + file))
+                    << when << ": " << label << " is listed\n"
+                    << door.out;
+                EXPECT_FALSE(Contains(door.out, "Not imported: the import stopped before it - " + file))
+                    << when << ": " << label << " is listed\n"
+                    << door.out;
+            }
+        }
         if (door.code != 0)
             return;
         switch (path) {

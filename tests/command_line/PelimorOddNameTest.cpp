@@ -59,11 +59,13 @@ protected:
         return r.out;
     }
 
-    // "\ufffe": how the odd character reads where it is escaped.
+    // "\ufffe", "\U0001fffe": how the odd character reads where it is
+    // escaped.
     std::string Escaped() const
     {
+        const unsigned cp = static_cast<unsigned>(GetParam().cp);
         char text[16];
-        std::snprintf(text, sizeof(text), "\\u%04x", static_cast<unsigned>(GetParam().cp));
+        std::snprintf(text, sizeof(text), cp <= 0xFFFF ? "\\u%04x" : "\\U%08x", cp);
         return text;
     }
     bool XmlForbids() const { return GetParam().cp == 0xFFFE || GetParam().cp == 0xFFFF; }

@@ -550,6 +550,38 @@ TEST_F(PelimorServerReportsTest, DeleteAllTakesWhatCanGoAndNamesWhatStays)
     EXPECT_FALSE(fs::exists(file));
 }
 
+// Archive All with one report whose archive file cannot be written (a
+// different file of that name is in the directory): the others are
+// archived and go, that one stays listed, and pelimor fails naming it and
+// why. Once the name is free, it is archived too.
+TEST_F(PelimorServerReportsTest, ArchiveAllTakesWhatCanGoAndNamesWhatStays)
+{
+    PELMR_NEEDS_SERVER();
+    StartServer();
+    ImportThree();
+    std::map<SCA_ULONG, std::string> index = ServerIndex();
+    const SCA_ULONG kept = std::next(index.begin())->first;
+    const fs::path blocker = WriteFile("archive/" + ReportFileName(kept), "a file of the user\n");
+    RunResult r = Server({"-server_archive_all_reports", "-reports_dir", Path("archive").string()});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Operation Failed")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "2 of 3 reports archived; cannot archive report - " + std::to_string(kept) +
+                                    " (a different file exists - " + blocker.string() + ")\n"))
+        << r.out;
+    EXPECT_EQ(ServerIndex(), (std::map<SCA_ULONG, std::string>{{kept, index[kept]}}));
+    std::vector<std::string> expected;
+    for (const auto& [id, title] : index)
+        expected.push_back(ReportFileName(id));
+    EXPECT_EQ(FilesIn("archive"), expected);
+    EXPECT_EQ(ReadFile(blocker), "a file of the user\n");
+
+    fs::remove(blocker);
+    r = Server({"-server_archive_all_reports", "-reports_dir", Path("archive").string()});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(ServerIndex().empty());
+    EXPECT_EQ(FilesIn("archive"), expected);
+}
+
 // Reports another server made and exported keep the command that made them
 // (its name, the report's label) when they are imported: two commands over
 // one folder stay apart, and a command's reports brought back count old

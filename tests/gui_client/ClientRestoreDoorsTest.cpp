@@ -7,7 +7,11 @@
 // changes nothing, and the door shows the reason; the commands keep their
 // run states; the figures the server changed as it ran since the backup (the
 // task counters, a command's last run) are no change a right is asked for,
-// and stay the server's.
+// and stay the server's; a password the file holds sealed (a copy of a data
+// root's user.conf) arrives where the server's key opens it, and every door
+// names each one that did not arrive; a data root without room for the new
+// configuration beside a copy of the old one refuses it before any search
+// stops.
 #include "ClientTestSupport.h"
 #include "ImmutableDir.h"
 #include "ModalScript.h"
@@ -17,6 +21,7 @@
 #include "SCA_Escape.h"
 #include "SCA_PeriodicJob.h"
 #include "SCA_PeriodicJobs.h"
+#include "SCA_SecretBox.h"
 #include "SCA_UserConfigFile.h"
 #include "SCA_UserConfigParts.h"
 #include "SPP_CfgFields.h"
@@ -30,6 +35,8 @@
 #include <QMenuBar>
 
 #include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -108,6 +115,124 @@ void SetJobsNextStart(SCA_ConfigObj* backup)
             static_cast<SCA_ConfigObj*>(f)->SetField("NextStart", kHandEditedNextStart);
 }
 
+// A search command's entry added to the backup under name, its inputs three
+// long folder names: a backup larger than the server's file by far.
+void AddLargeCommand(SCA_ConfigObj* backup, const std::string& name)
+{
+    SCA_ConfigObj* list = nullptr;
+    if (!backup->GetField("CommandList", &list))
+        list = backup->AddConfigObj("CommandList");
+    SPP_Config config;
+    SCA_DupConfigUser user(&config, nullptr);
+    SCA_DupCommand command(&user);
+    command.SetName(name.c_str());
+    for (char c : {'a', 'b', 'c'})
+        command.AddInputDir(("/srv/" + std::string(240, c) + "/" + name).c_str());
+    SCA_ConfigObj* entry = list ? list->AddConfigObj(name.c_str()) : nullptr;
+    if (entry)
+        command.Serialize(entry);
+}
+
+void GrowBackup(SCA_ConfigObj* backup)
+{
+    for (int i = 0; i < 250; ++i)
+        AddLargeCommand(backup, "Filler " + std::to_string(i));
+}
+
+// The passwords a copy of a data root's user.conf holds, sealed: those of a
+// user, the mail and the database (the field's and the data source's own)
+// with another data root's key, another user's with the server's own.
+constexpr char kCarriedUser[] = "dave";
+constexpr char kCarriedSecret[] = "Dave-Secret-12";
+constexpr char kLostUser[] = "carol";
+constexpr char kLostSecret[] = "Carol-Secret-13";
+const char* const kLostLabels[] = {"password of user carol", "e-mail password", "database password",
+                                   "password in the data source"};
+
+bool AddSealedPasswords(SCA_ConfigObj* backup, const fs::path& serverKey, const fs::path& otherKey)
+{
+    SCA_SecretBox server, other;
+    std::string carol, dave, mail, odbc, source;
+    if (!server.LoadKey(serverKey.c_str(), 0) || !other.LoadKey(otherKey.c_str(), 1) ||
+        !other.Seal(kLostSecret, &carol) || !server.Seal(kCarriedSecret, &dave) ||
+        !other.Seal("Mail-Secret-14", &mail) || !other.Seal("Odbc-Secret-15", &odbc) ||
+        !other.Seal("Source-Secret-16", &source))
+        return false;
+    SCA_ConfigObj* users = nullptr;
+    if (!backup->GetField("UserList", &users))
+        users = backup->AddConfigObj("UserList");
+    if (!users)
+        return false;
+    SCA_ULONG id = 81;
+    for (const auto& [name, sealed] : {std::pair{kLostUser, carol}, std::pair{kCarriedUser, dave}}) {
+        SCA_ConfigObj* entry = users->AddConfigObj(std::to_string(id).c_str());
+        if (!entry)
+            return false;
+        entry->AddField("UserId", id++);
+        entry->AddField("UserName", name);
+        entry->AddField("Password", sealed.c_str());
+        entry->AddField("Permissions", SCA_ULONG(1));
+    }
+    users->SetField("NextId", id);
+    backup->SetField("EmailPassword", mail.c_str());
+    backup->SetField("OdbcPassword", odbc.c_str());
+    backup->SetField("OdbcDataSource", ("Driver=SQLite3;Database=/nonexistent/reports.db;Pwd=" + source).c_str());
+    return true;
+}
+
+// The password of the user entry of that name sealed with the server's key,
+// in place of the placeholder. false when there is no such entry.
+bool SealOwnPassword(SCA_ConfigObj* backup, const fs::path& serverKey, const char* name, const char* password)
+{
+    SCA_SecretBox server;
+    std::string sealed;
+    SCA_ConfigObj* users = nullptr;
+    if (!server.LoadKey(serverKey.c_str(), 0) || !server.Seal(password, &sealed) ||
+        !backup->GetField("UserList", &users))
+        return false;
+    for (SCA_Field* f = users->GetHead(); f; f = f->GetNext()) {
+        auto* entry = static_cast<SCA_ConfigObj*>(f);
+        const char* n = f->IsConfigObj() ? entry->GetFieldText("UserName") : nullptr;
+        if (n && std::string(n) == name)
+            return entry->SetField("Password", sealed.c_str()) != 0;
+    }
+    return false;
+}
+
+// Logs in to the server as name; the login's status (1: logged in).
+SCA_ULONG LoginStatus(int port, const char* name, const char* password)
+{
+    SCA_PelimorInterface client;
+    SCA_ULONG error = 0, status = 0, userId = 0, rights = 0;
+    if (!client.Connect("127.0.0.1", static_cast<SCA_USHORT>(port), 30000, &error) ||
+        !client.Login(name, password, &status, &userId, &rights))
+        return 0;
+    return status;
+}
+
+// Fills the file system of dir until room bytes (whole pages) are left:
+// a filler file written to the end of the room, then cut back.
+bool LeaveRoom(const fs::path& dir, std::size_t room)
+{
+    int fd = open((dir / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    off_t size = 0;
+    for (std::size_t block : {std::size_t(65536), std::size_t(4096)}) {
+        const std::string bytes(block, 'f');
+        for (;;) {
+            ssize_t n = write(fd, bytes.data(), bytes.size());
+            if (n <= 0)
+                break;
+            size += n;
+        }
+    }
+    const off_t cut = static_cast<off_t>((room + 4095) / 4096 * 4096);
+    const bool left = size > cut && ftruncate(fd, size - cut) == 0 && fsync(fd) == 0;
+    close(fd);
+    return left;
+}
+
 struct DoorCase {
     const char* name;
     // The rights of the user who restores.
@@ -129,6 +254,16 @@ struct DoorCase {
     // The server's configuration file cannot be replaced while the door is
     // used (made immutable; its directory still takes new files).
     bool fileFixed = false;
+    // The backup holds passwords sealed as user.conf holds them
+    // (AddSealedPasswords).
+    bool sealedElsewhere = false;
+    // The server's data root is a file system of its own that has room for
+    // a copy of its configuration file and the file saved again, not for
+    // the (much larger) new configuration beside that copy.
+    bool rootNearlyFull = false;
+    // The backup holds the restoring user's own password sealed with the
+    // server's key, as the server's user.conf holds it: no change.
+    bool sealedOwn = false;
 };
 
 const std::vector<DoorCase>& Cases()
@@ -175,6 +310,39 @@ const std::vector<DoorCase>& Cases()
          false,
          "user.conf cannot be replaced: it is marked immutable; nothing is restored",
          {Door::Client, Door::Pelimor, Door::Web},
+         false,
+         true},
+        {"DataRootWithoutRoomForTheNewConfiguration",
+         kEveryRight,
+         GrowBackup,
+         true,
+         false,
+         "user.conf cannot be replaced: its directory has no room for the new configuration (",
+         {Door::Client, Door::Pelimor},
+         false,
+         false,
+         false,
+         true},
+        {"PasswordsSealedWithAnotherDataRootsKey",
+         kEveryRight,
+         {},
+         false,
+         true,
+         "",
+         {Door::Client, Door::Pelimor, Door::Web},
+         false,
+         false,
+         true},
+        {"TheServersOwnSealWithTheConfigurationRight",
+         kConfigRight,
+         {},
+         false,
+         true,
+         "",
+         {Door::Client, Door::Pelimor},
+         false,
+         false,
+         false,
          false,
          true},
         {"RunTimeFiguresOnlyWithEveryRight", kEveryRight, {}, true, true, "", {Door::Client, Door::Pelimor, Door::Web}},
@@ -401,6 +569,22 @@ void ClientRestoreDoorsTest::SameRulesAtEveryDoor()
     const Door d = Door(door);
     const std::string name = std::string("doors-") + DoorName(d) + "-" + c.name;
     const fs::path dir = TestDirs().sandbox() / name;
+    // The server's data root on a small file system of its own (root only),
+    // let go after the server ends.
+    struct Unmount {
+        fs::path dir;
+        ~Unmount()
+        {
+            if (!dir.empty())
+                umount2(dir.c_str(), MNT_DETACH);
+        }
+    } unmount;
+    if (c.rootNearlyFull) {
+        fs::create_directories(dir);
+        if (mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=16m") != 0)
+            QSKIP("a file system cannot be mounted here");
+        unmount.dir = dir;
+    }
     // A client restore restarts the server on the port it was started on.
     Server server(name, Server::kDrawnPort);
     QVERIFY(server.Started());
@@ -410,7 +594,8 @@ void ClientRestoreDoorsTest::SameRulesAtEveryDoor()
         QVERIFY(server.Client()->AddUser(kRestorer, kRestorerSecret, c.rights, &userId));
     }
     const SCA_ULONG saveFails = AddSaveFailsCommand(server, name);
-    const SCA_ULONG longSearch = AddLongSearchCommand(server, dir);
+    const SCA_ULONG longSearch =
+        AddLongSearchCommand(server, c.rootNearlyFull ? TestDirs().sandbox() / (name + "-long") : dir);
     QVERIFY(saveFails != SCA_NONE && longSearch != SCA_NONE);
     // A periodic job, its next start worked out by the server.
     SCA_INT64 nextStartBefore = 0;
@@ -424,6 +609,12 @@ void ClientRestoreDoorsTest::SameRulesAtEveryDoor()
         QVERIFY(QTest::qWaitFor([&] { return (nextStartBefore = JobsNextStart(server.Client())) > 0; }, 60000));
     }
 
+    // The server seals a password of its own: its key file is made.
+    if (c.sealedElsewhere && !fs::exists(server.Home() / "secret.key")) {
+        SCA_ULONG userId = 0;
+        QVERIFY(server.Client()->AddUser("erin", "Erin-Secret-17", 1, &userId));
+        QVERIFY(fs::exists(server.Home() / "secret.key"));
+    }
     // The backup, taken before any search ran, one setting changed.
     const fs::path file = dir / "server.bkx";
     {
@@ -433,6 +624,11 @@ void ClientRestoreDoorsTest::SameRulesAtEveryDoor()
         backup->SetField("MaxReportFiles", SCA_ULONG(77));
         if (c.edit)
             c.edit(backup.get());
+        if (c.sealedElsewhere)
+            QVERIFY(AddSealedPasswords(backup.get(), server.Home() / "secret.key",
+                                       TestDirs().sandbox() / (name + "-other.key")));
+        if (c.sealedOwn)
+            QVERIFY(SealOwnPassword(backup.get(), server.Home() / "secret.key", kRestorer, kRestorerSecret));
         QVERIFY(backup->Save(file.c_str(), SCA_DUP_CONFIG_FILE_TYPE, SCA_DUP_CONFIG_FILE_VERSION, nullptr, 0600));
     }
     // Since then a search ended with errors, and another runs.
@@ -489,8 +685,19 @@ void ClientRestoreDoorsTest::SameRulesAtEveryDoor()
         }
     } mutableAgain{root, fixedFile};
 
+    // Room for the file as it is twice (a copy, and its save when the search
+    // stops) and some, far less than the new configuration takes beside it.
+    if (c.rootNearlyFull) {
+        const auto current = fs::file_size(server.Home() / "user.conf");
+        QVERIFY(fs::file_size(file) > current + 256 * 1024);
+        QVERIFY(LeaveRoom(server.Home(), 2 * current + 64 * 1024));
+    }
+
     // The door. What it answered, and whether it said the backup was taken.
     std::string answer;
+    // What the door reported besides its answer (the client's message
+    // console, pelimor's errors).
+    std::string console;
     bool saysTaken = false;
     bool restarted = false;
     if (d == Door::Client) {
@@ -506,6 +713,9 @@ void ClientRestoreDoorsTest::SameRulesAtEveryDoor()
         QVERIFY(script.Saw("The current server configuration will be lost.\nAre you sure you want to continue?"));
         QCOMPARE(script.LeftOpen(), 0);
         answer = script.Seen().join("\n").toStdString();
+        // What the window reported meanwhile is in its message console.
+        QCoreApplication::processEvents();
+        console = window->GetConsoleText().toStdString();
         saysTaken = answer.find("Server configuration imported.") != std::string::npos;
         restarted = saysTaken && answer.find("The server was not restarted") == std::string::npos;
         if (restarted)
@@ -514,7 +724,11 @@ void ClientRestoreDoorsTest::SameRulesAtEveryDoor()
         std::vector<std::string> args{PELIMOR_PATH, "-server_import_config",       file.string(), "-host",  "127.0.0.1",
                                       "-port",      std::to_string(server.Port()), "-user",       userName, "-password",
                                       password};
+        // Its errors too.
+        qputenv("PELMR_TEST_TOOL_STDERR", "1");
         const int code = pelmr_test::RunTool(args, &answer);
+        qunsetenv("PELMR_TEST_TOOL_STDERR");
+        console = answer;
         saysTaken = answer.find("Pelimor configuration imported from - " + file.string()) != std::string::npos;
         QCOMPARE(code, saysTaken ? 0 : 1);
     } else {
@@ -532,7 +746,11 @@ void ClientRestoreDoorsTest::SameRulesAtEveryDoor()
         WebAnswer restored = Web(port, "restore_configuration",
                                  {"-H", cookie, "-F", "token=" + token, "-F", "backup_file=@" + file.string()});
         answer = restored.head + "\n" + restored.body;
-        saysTaken = restored.status == 303 && restored.head.find("\r\nLocation: restart_server") != std::string::npos;
+        // Straight on to the restart, or first a message of what did not
+        // arrive.
+        saysTaken =
+            (restored.status == 303 && restored.head.find("\r\nLocation: restart_server") != std::string::npos) ||
+            (restored.status == 200 && restored.body.find("Product configuration restored.") != std::string::npos);
     }
 
     if (!root.empty())
@@ -564,6 +782,31 @@ void ClientRestoreDoorsTest::SameRulesAtEveryDoor()
     }
     QVERIFY2(saysTaken, answer.c_str());
     QCOMPARE(after->GetMaxReportFiles(), SCA_ULONG(77));
+    // The seal opened to the password the user had: no change of the users
+    // was asked of a user who may not make one, and it logs in with it.
+    if (c.sealedOwn) {
+        QVERIFY2(server.Output().find("Permission to 'Manage Users' has been denied") == std::string::npos,
+                 server.Output().c_str());
+        QCOMPARE(LoginStatus(server.Port(), kRestorer, kRestorerSecret), SCA_ULONG(1));
+    }
+    if (c.sealedElsewhere) {
+        // Each password the server's key did not open is named, and what to
+        // do; the one it opened arrived and is not named.
+        const std::string head = "without their password (set it again): ";
+        const std::size_t at = answer.find(head);
+        QVERIFY2(at != std::string::npos, answer.c_str());
+        const std::string line = answer.substr(at, answer.find('\n', at) - at);
+        for (const char* label : kLostLabels)
+            QVERIFY2(line.find(label) != std::string::npos, (std::string(label) + "\n---\n" + line).c_str());
+        QVERIFY2(line.find(kCarriedUser) == std::string::npos, line.c_str());
+        // The client and pelimor do not open the seals: none is met there.
+        QVERIFY2(console.find("cannot decrypt") == std::string::npos, console.c_str());
+        QVERIFY2(console.find("does not open") == std::string::npos, console.c_str());
+        QCOMPARE(LoginStatus(server.Port(), kCarriedUser, kCarriedSecret), SCA_ULONG(1));
+        QVERIFY(LoginStatus(server.Port(), kLostUser, kLostSecret) != 1);
+        QCOMPARE(after->GetEmailPassword(), "");
+        QCOMPARE(after->GetOdbcPassword(), "");
+    }
     // The counters and a command's last run are the server's, not the
     // backup's older ones.
     QVERIFY(after->GetTotalTasks() >= tasksBefore);

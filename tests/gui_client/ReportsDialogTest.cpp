@@ -226,6 +226,7 @@ private slots:
     void ExportReadBackAndImportIntoEmptyServer();
     void ImportWhoseServerDiedBeforeItsAnswerIsNotKnownNotRefused();
     void ArchiveKeepsADifferentFileAndTheReport();
+    void ArchiveOldTakesWhatCanGoAndNamesWhatStays();
     void Summary_data();
     void Summary();
     void SummaryOfNothingSaysSo();
@@ -830,6 +831,64 @@ void ReportsDialogTest::ArchiveKeepsADifferentFileAndTheReport()
     SCA_DupReportInfo* info = nullptr;
     QVERIFY(d->GetReportIndex()->GetReportInfo(0, id, &info));
     QCOMPARE(d->GetReportsView()->topLevelItemCount(), 3);
+}
+
+// Archive Old over two old reports of a command, chosen by clicks and the
+// Delete button's menu, the first one's archive name taken by a file of the
+// user: the other is archived and leaves the list, the first stays listed,
+// and the box names it and why.
+void ReportsDialogTest::ArchiveOldTakesWhatCanGoAndNamesWhatStays()
+{
+    Server server("archive-keeps-going");
+    QVERIFY(server.Started());
+    const SCA_ULONG command = server.AddCommand("Beta", {SmallTree("tree-beta")});
+    QVERIFY(command != SCA_NONE);
+    for (int run = 1; run <= 3; ++run)
+        QCOMPARE(RunSearch(server, command, run), run);
+    DialogSet set(server.Client());
+    SCA_DupReportsDlg* d = set.dialog.get();
+    QVERIFY(d->FillDialog());
+    d->resize(1200, 600);
+    d->show();
+    QVERIFY(QTest::qWaitForWindowExposed(d));
+    QTreeWidget* view = d->GetReportsView();
+    QCOMPARE(view->topLevelItemCount(), 3);
+    std::vector<SCA_ULONG> old;
+    for (int i = 0; i < view->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = view->topLevelItem(i);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, i ? Qt::ControlModifier : Qt::NoModifier,
+                          view->visualItemRect(row).center());
+        if (d->GetReportIndex()->IsNewerReportExists(RowReportId(row)))
+            old.push_back(RowReportId(row));
+    }
+    QCOMPARE(view->selectedItems().size(), 3);
+    QCOMPARE(old.size(), size_t(2));
+    std::sort(old.begin(), old.end());
+    QTemporaryDir dir;
+    const QString blocked = ReportFile(dir.path(), old[0], "bkr");
+    WriteFile(blocked.toStdString(), "a file of the user\n");
+    Answers answers;
+    bool clicked = false;
+    auto seen = answers.Run([&] { clicked = ClickMenuEntry(d->GetButton("Delete"), "Archive Old Reports ..."); },
+                            {Answers::ChooseDir(dir.path()), Answers::Press(QMessageBox::Yes), Answers::Ok()});
+    QVERIFY(clicked);
+    QCOMPARE(seen.size(), size_t(3));
+    QCOMPARE(seen[2].title, QString("Error"));
+    const QString said = QString("1 of 2 reports archived; cannot archive report - %1 (a different file exists - %2)")
+                             .arg(old[0])
+                             .arg(blocked);
+    QVERIFY2(seen[2].text.contains(said), qPrintable(seen[2].text + "\n---\n" + said));
+    QCOMPARE(ReadAll(blocked.toStdString()), std::string("a file of the user\n"));
+    QVERIFY(QFile::exists(ReportFile(dir.path(), old[1], "bkr")));
+    SPP_Config config(136);
+    SCA_DupConfigUser user(&config, nullptr);
+    SCA_DupReportIndex index(&config, &user, nullptr);
+    SCA_ULONG status = 0;
+    QVERIFY(server.Client()->GetReportIndex(0, &status, &index));
+    SCA_DupReportInfo* info = nullptr;
+    QVERIFY(index.GetReportInfo(0, old[0], &info));
+    QVERIFY(!index.GetReportInfo(0, old[1], &info));
+    QCOMPARE(index.Count(), SCA_ULONG(2));
 }
 
 void ReportsDialogTest::Summary_data()

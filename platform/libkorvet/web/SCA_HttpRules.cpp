@@ -4,6 +4,7 @@
 #include "SCA_ClsClassGroup.h"
 #include "SCA_ClsModule.h"
 #include "SCA_ClsModuleList.h"
+#include "SCA_Escape.h"
 #include "SCA_SearchRuleAttr.h"
 #include "SCA_SearchRuleCategory.h"
 #include "SCA_SearchRuleFactory.h"
@@ -27,14 +28,17 @@ namespace {
 
 constexpr SCA_ULONG kHeapTextMax = 4095;
 
-// One value of a rule as the form shows it.
+// One value of a rule as the form shows it, with the field's maxlength.
 struct RuleValue {
     std::string key;
     std::string text;
-    SCA_ULONG maxBytes = 0;
+    SCA_ULONG maxLength = 0;
 };
 
-// Lists the values of a rule with their texts.
+// Lists the values of a rule with their texts. A text value shows in the
+// one shown form of names (SCA_ShownName), which the form's post reads back
+// (SCA_ReadShownName), so a rule saved as shown keeps its bytes; its field
+// takes the longest such form, four characters a byte.
 class ValueLister : public SCA_SearchRuleIo {
 public:
     std::vector<RuleValue> values;
@@ -43,9 +47,12 @@ public:
     int Uint64(const char* key, SCA_UINT64& v) override { return Add(key, std::to_string(v), 20); }
     int Text(const char* key, char* buffer, SCA_ULONG size) override
     {
-        return Add(key, buffer ? buffer : "", size ? size - 1 : 0);
+        return Add(key, SCA_ShownName(buffer ? buffer : ""), size ? (size - 1) * 4 : 0);
     }
-    int HeapText(const char* key, char*& text) override { return Add(key, text ? text : "", kHeapTextMax); }
+    int HeapText(const char* key, char*& text) override
+    {
+        return Add(key, SCA_ShownName(text ? text : ""), kHeapTextMax * 4);
+    }
 
 private:
     int Add(const char* key, std::string text, SCA_ULONG max)
@@ -89,7 +96,7 @@ public:
     int Text(const char* key, char* buffer, SCA_ULONG size) override
     {
         std::string t;
-        if (!Get(key, &t))
+        if (!GetText(key, &t))
             return 1;
         if (!buffer || t.size() >= size || t.find('\0') != std::string::npos)
             return Refuse(key);
@@ -100,7 +107,7 @@ public:
     int HeapText(const char* key, char*& text) override
     {
         std::string t;
-        if (!Get(key, &t))
+        if (!GetText(key, &t))
             return 1;
         if (t.size() > kHeapTextMax || t.find('\0') != std::string::npos)
             return Refuse(key);
@@ -120,6 +127,14 @@ private:
     {
         std::string name = std::string("rv_") + key;
         return m_fields && m_fields->GetField(name.c_str(), t);
+    }
+    // A text value, posted in the form the lister showed it.
+    int GetText(const char* key, std::string* t)
+    {
+        if (!Get(key, t))
+            return 0;
+        *t = SCA_ReadShownName(*t);
+        return 1;
     }
     static bool Parse(const std::string& t, SCA_UINT64 max, SCA_UINT64* out)
     {
@@ -471,7 +486,7 @@ int SCA_HttpRules::ShowRule(SCA_HttpPage* page, SCA_SearchRule* rule, SCA_Search
                                    : "<tr class='rule_value' data-row='%s' style='%s'><td>%s:</td><td><input "
                                      "type='text' id='rv_%s' name='rv_%s' maxlength=" SCA_FMT_UL
                                      " style='%s' value='%s'>",
-                            rowName, style, label, v.key.c_str(), v.key.c_str(), v.maxBytes, GetValueEntryStyle(type),
+                            rowName, style, label, v.key.c_str(), v.key.c_str(), v.maxLength, GetValueEntryStyle(type),
                             v.text.c_str());
         }
         if (type == SCA_RULE_ATTRIBUTES && v.key == "Attributes")

@@ -408,9 +408,15 @@ TEST_F(DupReportManagerTest, MarkTakenBackLeavesTheReportAsItIs)
 }
 
 // A report file rewritten after the index was (the server ended between the
-// two writes) gives the list its figures at the next start; the index file
-// takes them too.
-TEST_F(DupReportManagerTest, StartTakesTheListsFiguresFromAReportWrittenAfterTheIndex)
+// two writes) gives the list its figures at the next start, whatever the
+// file times say (a copy of the data root gives its files new times in any
+// order); the index file takes them too. A file that holds another report
+// under the entry's name gives it nothing.
+enum class RewrittenFile { AsWritten, OlderThanTheIndex, CopiedRootReportFirst, AnotherReport };
+
+class DupReportManagerMendTest : public DupReportManagerTest, public testing::WithParamInterface<RewrittenFile> {};
+
+TEST_P(DupReportManagerMendTest, StartTakesTheListsFiguresFromTheReportFileItself)
 {
     const SCA_ULONG id = Add("behind"), other = Add("other");
     SCA_DupReport left(m_product.get(), m_user.get(), nullptr);
@@ -419,19 +425,60 @@ TEST_F(DupReportManagerTest, StartTakesTheListsFiguresFromAReportWrittenAfterThe
     SCA_DupReportInfo before;
     ASSERT_EQ(m_manager->GetReportInfo(0, id, &before), 1);
     ASSERT_NE(before.GetDupFiles(), left.GetDupFiles());
+    const bool another = GetParam() == RewrittenFile::AnotherReport;
+    if (another)
+        left.SetMoment(left.GetAbsTime() + 10000000ull * 3600);
     SCA_ULONG error = 0;
     ASSERT_EQ(left.Save(File(id).c_str(), nullptr, &error), 1);
+    const fs::path index = fs::path(m_dir) / "report_index.bkx";
+    m_manager.reset();
+    switch (GetParam()) {
+    case RewrittenFile::AsWritten:
+    case RewrittenFile::AnotherReport: break;
+    case RewrittenFile::OlderThanTheIndex:
+        fs::last_write_time(File(id), fs::last_write_time(index) - std::chrono::hours(1));
+        break;
+    case RewrittenFile::CopiedRootReportFirst: {
+        // Copied away and back file by file, the report file first, as a
+        // copy that keeps no times may; its time is then set an hour before
+        // the index's, as such a copy may leave it whatever the clock did.
+        const fs::path copy = Root() / "copied-reports";
+        fs::copy(m_dir, copy, fs::copy_options::recursive);
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        fs::copy_file(copy / File(id).filename(), File(id));
+        for (const auto& e : fs::directory_iterator(copy))
+            if (!fs::exists(fs::path(m_dir) / e.path().filename()))
+                fs::copy(e.path(), fs::path(m_dir) / e.path().filename(), fs::copy_options::recursive);
+        fs::last_write_time(File(id), fs::last_write_time(index) - std::chrono::hours(1));
+        break;
+    }
+    }
     for (int start = 0; start < 2; ++start) {
         Restart();
         SCA_DupReportInfo entry;
         ASSERT_EQ(m_manager->GetReportInfo(0, id, &entry), 1);
-        EXPECT_EQ(entry.GetDupSets(), 0u) << start;
-        EXPECT_EQ(entry.GetDupFiles(), left.GetDupFiles()) << start;
-        EXPECT_EQ(entry.GetDiskSpace(), left.GetDiskSpace()) << start;
+        const SCA_DupReportInfo& want = another ? before : static_cast<const SCA_DupReportInfo&>(left);
+        EXPECT_EQ(entry.GetDupSets(), another ? 1u : 0u) << start;
+        EXPECT_EQ(entry.GetDupFiles(), want.GetDupFiles()) << start;
+        EXPECT_EQ(entry.GetDiskSpace(), want.GetDiskSpace()) << start;
         ASSERT_EQ(m_manager->GetReportInfo(0, other, &entry), 1);
         EXPECT_EQ(entry.GetDupSets(), 1u) << start;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, DupReportManagerMendTest,
+                         testing::Values(RewrittenFile::AsWritten, RewrittenFile::OlderThanTheIndex,
+                                         RewrittenFile::CopiedRootReportFirst, RewrittenFile::AnotherReport),
+                         [](const testing::TestParamInfo<RewrittenFile>& info) {
+                             switch (info.param) {
+                             case RewrittenFile::AsWritten: return "AsWritten";
+                             case RewrittenFile::OlderThanTheIndex: return "OlderThanTheIndex";
+                             case RewrittenFile::CopiedRootReportFirst: return "CopiedRootReportFirst";
+                             case RewrittenFile::AnotherReport: return "AnotherReport";
+                             }
+                             return "";
+                         });
 
 // --- Deletes. ------------------------------------------------------------
 

@@ -441,6 +441,50 @@ TEST_F(KeptSecretsTest, PasswordInTheDataSourceStaysWithItsDataSource)
         Get(sid, "setup_odbc").Has("value='" + WithPassword(other.DataSource(), "password", kPlaceholder) + "'"));
 }
 
+// A data source at the bound its field keeps (259 bytes) with a password
+// shorter than the placeholder shows longer than the bound; saved as it
+// shows, at either door, it keeps the data source and its password. Typed
+// one byte past the bound, it is refused.
+TEST_F(KeptSecretsTest, DataSourceAtItsBoundWithAShortPasswordSavesAsShown)
+{
+    PgPasswordTrap stored;
+    ASSERT_NE(stored.Port(), 0);
+    const std::string base = stored.DataSource() + ";ApplicationName=";
+    const std::string tail = ";Pwd=ab";
+    const std::string source = base + std::string(SCA_NAME_SIZE - 1 - base.size() - tail.size(), 'a') + tail;
+    ASSERT_EQ(source.size(), SCA_NAME_SIZE - 1);
+    EditUser([&](SCA_DupConfigUser& u) {
+        u.SetEnableOdbc(1);
+        u.SetOdbcDataSource(source.c_str());
+        u.SetOdbcUser("dbuser");
+    });
+    StartServer();
+    std::string sid = WebLogin();
+    ASSERT_FALSE(sid.empty());
+    std::smatch m;
+    const std::string form = Get(sid, "setup_odbc").body;
+    ASSERT_TRUE(std::regex_search(form, m, std::regex("name='odbc_data_source' maxlength=[0-9]+ value='([^']*)'")));
+    const std::string shown = m[1];
+    ASSERT_GT(shown.size(), SCA_NAME_SIZE - 1);
+
+    HttpAnswer web = Post(sid, "setup_odbc", OdbcForm(shown));
+    EXPECT_TRUE(web.Has("Would you like to test the ODBC database interface now?")) << web.body;
+    ReadUser([&](SCA_DupConfigUser& u) { EXPECT_EQ(std::string(u.GetOdbcDataSource()), source); });
+    EXPECT_EQ(
+        SendUserConfig(kOptionsParts,
+                       [&](SCA_ConfigObj* c) { EXPECT_EQ(std::string(c->GetFieldText("OdbcDataSource")), shown); }),
+        1);
+    ReadUser([&](SCA_DupConfigUser& u) { EXPECT_EQ(std::string(u.GetOdbcDataSource()), source); });
+    Act(sid, "test_odbc");
+    EXPECT_EQ(stored.Passwords(), "ab\n");
+
+    const std::string over = base + std::string(SCA_NAME_SIZE - base.size() - tail.size(), 'a') + ";Pwd=ac";
+    ASSERT_EQ(over.size(), SCA_NAME_SIZE);
+    web = Post(sid, "setup_odbc", OdbcForm(over));
+    EXPECT_TRUE(web.Has("The ODBC data source name is too long.")) << web.body;
+    ReadUser([&](SCA_DupConfigUser& u) { EXPECT_EQ(std::string(u.GetOdbcDataSource()), source); });
+}
+
 // Every answer a user who may only view reports gets, every page and file
 // of the web, the server's log and its stored configuration: none holds the
 // password of the data source.

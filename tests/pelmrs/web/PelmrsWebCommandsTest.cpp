@@ -8,6 +8,7 @@
 #include "SCA_DupAction.h"
 #include "SCA_DupCommand.h"
 #include "SCA_DupConfigUser.h"
+#include "SCA_Escape.h"
 #include "SCA_PelimorInterface.h"
 #include "SCA_PeriodicJob.h"
 #include "SCA_PeriodicJobs.h"
@@ -362,6 +363,63 @@ TEST_F(WebCommandsTest, InputsAndExclusionsAreSavedAtOnceAndAddressedByPosition)
     EXPECT_TRUE(excluded->IsFieldExists("/srv/other"));
 }
 
+// An entry edited to the folder another entry of its list holds (typed as
+// it shows, or in escapes that stand for the same bytes) is refused and the
+// list stays as it was: the command never holds a folder twice, which the
+// control port refuses, so the client still saves it. Saved as it shows,
+// an entry is no change.
+TEST_F(WebCommandsTest, EntryEditedToAnotherEntrysFolderIsRefusedAndTheClientStillSavesTheCommand)
+{
+    Start();
+    SCA_ULONG id = AddCommand("Twice");
+    struct List {
+        const char* add;
+        const char* edit;
+        const char* field;
+        const char* refused;
+    };
+    const std::string first = "/srv/caf\xe9", second = "/srv/other";
+    for (const List& l : {List{"command_add_dir", "command_edit_dir", "input_dir", "Cannot add input directory."},
+                          List{"command_add_exclude_dir", "command_edit_exclude_dir", "exclude_dir",
+                               "Cannot add exclude directory."}}) {
+        SCOPED_TRACE(l.field);
+        ASSERT_EQ(Post(std::string(l.add) + "?" + Cid(id), {{l.field, first}}).status, 303);
+        ASSERT_EQ(Post(std::string(l.add) + "?" + Cid(id), {{l.field, second}}).status, 303);
+        const std::string list = SCA_ShownName(first) + " " + SCA_ShownName(second);
+        auto entries = [&] {
+            auto user = Saved();
+            SCA_DupCommand* c = SavedCommand(user.get(), "Twice");
+            std::string out;
+            if (std::string(l.field) == "input_dir")
+                for (SCA_ListItem<SCA_ULONG>& item : *c->GetInputs())
+                    out += (out.empty() ? "" : " ") + SCA_ShownName(item.name);
+            else
+                for (SCA_Field* f = c->GetExcludeDirs()->GetHead(); f; f = f->GetNext())
+                    if (std::string(f->GetName()).rfind("/srv/", 0) == 0)
+                        out += (out.empty() ? "" : " ") + SCA_ShownName(f->GetName());
+            return out;
+        };
+        ASSERT_EQ(entries(), list);
+        int secondAt = 1;
+        if (std::string(l.field) == "exclude_dir") {
+            auto user = Saved();
+            secondAt = static_cast<int>(SavedCommand(user.get(), "Twice")->GetExcludeDirs()->GetFieldCount()) - 1;
+        }
+        const std::string edit = std::string(l.edit) + "?" + Cid(id) + "&did=" + std::to_string(secondAt);
+        for (const std::string& typed : {SCA_ShownName(first), std::string("/srv/caf\\xE9")})
+            EXPECT_EQ(Message(Post(edit, {{l.field, typed}})), l.refused) << typed;
+        EXPECT_EQ(entries(), list);
+        EXPECT_EQ(Post(edit, {{l.field, SCA_ShownName(second)}}).status, 303);
+        EXPECT_EQ(entries(), list);
+    }
+    SPP_Config product;
+    SCA_DupConfigUser user(&product, nullptr);
+    SCA_DupCommand command(&user);
+    ASSERT_TRUE(Client()->GetCommand(id, &command));
+    command.SetReportTitle("Saved by the client");
+    EXPECT_TRUE(Client()->SetCommand(id, &command)) << m_server->Output();
+}
+
 TEST_F(WebCommandsTest, OptionsFormStoresTheLimitsAndTheSavedFileHoldsThem)
 {
     Start();
@@ -475,6 +533,114 @@ TEST_F(WebCommandsTest, RenameToOwnNameGoesToStatusAndTakenNameIsRefused)
     EXPECT_EQ(Post("rename_command?" + Cid(first), {{"command_name", "Renamed"}}).location,
               "edit_command?" + Cid(first));
     EXPECT_NE(SavedCommand(Saved().get(), "Renamed"), nullptr);
+}
+
+// A command a client named with what the web's name rule refuses (a
+// backslash, a colon, a control character) and a byte that is not UTF-8:
+// the rename form shows the name escaped, saved unchanged it keeps it, and
+// a name typed with escapes is the bytes they stand for, held to the rule.
+TEST_F(WebCommandsTest, RenameSavedAsShownKeepsTheNameAndTypedEscapesAreBytes)
+{
+    Start();
+    const std::string name = "Old\\dir: caf\xe9\t";
+    SCA_ULONG id = SCA_NONE;
+    ASSERT_TRUE(Client()->AddCommand(name.c_str(), &id));
+    const std::string shown = Match(Get("rename_command?" + Cid(id)).body, "name='command_name'[^>]*value='([^']*)'");
+    ASSERT_EQ(shown, "Old\\\\dir: caf\\xe9\\t");
+    EXPECT_EQ(Post("rename_command?" + Cid(id), {{"command_name", shown}}).location, "status");
+    EXPECT_NE(SavedCommand(Saved().get(), name), nullptr);
+    EXPECT_EQ(Message(Post("rename_command?" + Cid(id), {{"command_name", shown + "x"}})),
+              "The command name contains one or more special characters.");
+    EXPECT_EQ(Post("rename_command?" + Cid(id), {{"command_name", "New caf\\xe9"}}).location,
+              "edit_command?" + Cid(id));
+    EXPECT_NE(SavedCommand(Saved().get(), "New caf\xe9"), nullptr);
+}
+
+// Every form that takes a new name or folder reads it as the forms show
+// one: a typed "\xe9" is that byte, a typed "\\" one backslash, a typed
+// "\n" a line end; a text without escapes reads as typed.
+TEST_F(WebCommandsTest, AddFormsReadTypedEscapesAsTheBytesTheyStandFor)
+{
+    Start();
+    ASSERT_EQ(Post("add_command", {{"command_name", "Typed caf\\xe9"}}).status, 303);
+    auto user = Saved();
+    SCA_DupCommand* c = SavedCommand(user.get(), "Typed caf\xe9");
+    ASSERT_NE(c, nullptr);
+    const std::string id = std::to_string(c->GetId());
+    const std::string folder = WriteFile("caf\xe9/a.txt", "same\n").parent_path().string();
+    WriteFile("caf\xe9/b.txt", "same\n");
+    struct Typed {
+        std::string page;
+        Form fields;
+    };
+    const Typed typed[] = {
+        {"command_add_dir?cid=" + id, {{"input_dir", "/typed/caf\\xe9 \\\\ plain\\x41"}}},
+        {"command_add_exclude_dir?cid=" + id, {{"exclude_dir", "/typed/ex\\\\cl \\u202e"}}},
+        {"add_command_action?cid=" + id,
+         {{"original_mode", "2"}, {"original_location", "/typed/orig\\n"}, {"action_type", "2"}}},
+        {"add_job", {{"job_name", "Job caf\\xe9"}, {"job_value", "1"}, {"job_units", "1"}, {"job_commands", id}}},
+        {"duplicates", {{"duplicates_locations_mode", "1"}, {"duplicates_locations_value", Path("caf\\xe9").string()}}},
+    };
+    for (const Typed& t : typed) {
+        Answer a = Post(t.page, t.fields);
+        EXPECT_EQ(a.status, 303) << t.page << ": " << Message(a);
+    }
+    user = Saved();
+    c = SavedCommand(user.get(), "Typed caf\xe9");
+    ASSERT_NE(c, nullptr);
+    ASSERT_NE(c->GetInputs()->GetHead(), nullptr);
+    EXPECT_STREQ(c->GetInputs()->GetHead()->name, "/typed/caf\xe9 \\ plain\\x41");
+    EXPECT_TRUE(c->GetExcludeDirs()->IsFieldExists("/typed/ex\\cl \xe2\x80\xae"));
+    ASSERT_EQ(c->GetActionList()->Count(), 1u);
+    EXPECT_STREQ(c->GetActionList()->GetHead()->element->GetOriginalLocation(), "/typed/orig\n");
+    SCA_PeriodicJob* job = nullptr;
+    EXPECT_TRUE(user->GetPeriodicJobs()->GetJobA("Job caf\xe9", &job) && job);
+    SCA_DupCommand* adHoc = SavedCommand(user.get(), "Search Duplicates In Directory");
+    ASSERT_NE(adHoc, nullptr);
+    ASSERT_NE(adHoc->GetInputs()->GetHead(), nullptr);
+    EXPECT_EQ(adHoc->GetInputs()->GetHead()->name, folder);
+}
+
+// A typed escape that stands for a byte a name refuses (a line end, an
+// escape, a C1 control) meets the name's rule as that byte; one that would
+// stand for a zero byte or a '/' stands for itself, so no field gains a
+// byte the forms never show as an escape.
+TEST_F(WebCommandsTest, TypedEscapesOfRefusedBytesMeetTheNameRulesAndNoneMakesAZeroOrASlash)
+{
+    Start();
+    const SCA_ULONG id = AddCommand("Escapes");
+    const std::string job = "add_job";
+    auto jobForm = [&](const std::string& name) {
+        return Form{{"job_name", name}, {"job_value", "1"}, {"job_units", "1"}, {"job_commands", std::to_string(id)}};
+    };
+    struct Refused {
+        std::string page;
+        Form form;
+        const char* message;
+    };
+    const char* kSpecial = "The command name contains one or more special characters.";
+    const char* kControl = "The periodic job name contains one or more control characters.";
+    for (const Refused& r :
+         {Refused{"add_command", {{"command_name", "Line\\nEnd"}}, kSpecial},
+          Refused{"add_command", {{"command_name", "Start \\x01"}}, kSpecial},
+          Refused{"rename_command?" + Cid(id), {{"command_name", "Tab\\tbed"}}, kSpecial},
+          Refused{job, jobForm("Job\\r"), kControl}, Refused{job, jobForm("Job \\x1b[31m"), kControl},
+          Refused{job, jobForm("Job \\u0085"), kControl}, Refused{job, jobForm("Job \\x7f"), kControl}}) {
+        SCOPED_TRACE(r.form.front().second);
+        EXPECT_EQ(Message(Post(r.page, r.form)), r.message);
+    }
+    ASSERT_EQ(Post(job, jobForm("Job \\x00 a\\x2fb")).status, 303);
+    ASSERT_EQ(Post("command_add_dir?" + Cid(id), {{"input_dir", "/srv/a\\x2fb \\x00"}}).status, 303);
+    auto user = Saved();
+    EXPECT_EQ(user->GetCommandList()->Count(), 1u);
+    EXPECT_NE(SavedCommand(user.get(), "Escapes"), nullptr);
+    ASSERT_EQ(user->GetPeriodicJobs()->Count(), 1u);
+    SCA_PeriodicJob* saved = nullptr;
+    EXPECT_TRUE(user->GetPeriodicJobs()->GetJobA("Job \\x00 a\\x2fb", &saved) && saved);
+    SCA_DupCommand* c = SavedCommand(user.get(), "Escapes");
+    ASSERT_NE(c, nullptr);
+    ASSERT_NE(c->GetInputs()->GetHead(), nullptr);
+    EXPECT_STREQ(c->GetInputs()->GetHead()->name, "/srv/a\\x2fb \\x00");
 }
 
 TEST_F(WebCommandsTest, RunningCommandIsNeitherRenamedNorDeletedAndAFinishedOneGoesWithItsTask)
@@ -1482,9 +1648,9 @@ TEST_F(WebCommandsTest, ActionFormChecksAndIdsAreNotReused)
 }
 
 // An action whose directories hold bytes that are not UTF-8 (set by the
-// client or pelimor): the form shows them as a browser can, and a Save that
-// posts them back unchanged keeps the directories, while another change of
-// the form is taken.
+// client or pelimor): the form shows them as the exports escape them, a Save
+// that posts them back unchanged keeps the directories, while another change
+// of the form is taken, and a directory typed in that form is those bytes.
 TEST_F(WebCommandsTest, ActionFormSavedUnchangedKeepsDirectoriesAPageCannotShow)
 {
     Start();
@@ -1510,7 +1676,8 @@ TEST_F(WebCommandsTest, ActionFormSavedUnchangedKeepsDirectoriesAPageCannotShow)
     const std::string form = Get("edit_command_action?" + Cid(id) + "&aid=" + aid).body;
     const std::string shownKept = Match(form, "name='original_location'[^>]*value='([^']*)'");
     const std::string shownMoved = Match(form, "name='action_value'[^>]*value='([^']*)'");
-    ASSERT_FALSE(shownKept.empty()) << form;
+    ASSERT_EQ(shownKept, "/data/caf\\xe9") << form;
+    ASSERT_EQ(shownMoved, "/moved/caf\\xe8") << form;
     // The browser posts what the fields show, with only the action changed.
     ASSERT_EQ(Post("edit_command_action?" + Cid(id) + "&aid=" + aid, {{"original_mode", "2"},
                                                                       {"original_location", shownKept},
@@ -1522,14 +1689,15 @@ TEST_F(WebCommandsTest, ActionFormSavedUnchangedKeepsDirectoriesAPageCannotShow)
     EXPECT_EQ(a.type, 5u);
     EXPECT_EQ(a.location, kept);
     EXPECT_EQ(a.value, moved);
-    // A directory typed anew is taken as typed.
+    // A directory typed anew is taken as typed, its escapes as the bytes
+    // they stand for.
     ASSERT_EQ(Post("edit_command_action?" + Cid(id) + "&aid=" + aid,
-                   {{"original_location", "/data/cafe"}, {"action_value", shownMoved + "x"}})
+                   {{"original_location", "/data/cafe"}, {"action_value", shownMoved + "x\\\\y"}})
                   .status,
               303);
     a = stored();
     EXPECT_EQ(a.location, "/data/cafe");
-    EXPECT_EQ(a.value, shownMoved + "x");
+    EXPECT_EQ(a.value, moved + "x\\y");
 }
 
 // A removal that could not remove its duplicates counts on its search's
@@ -1632,6 +1800,38 @@ TEST_F(WebCommandsTest, OneMinuteJobRunsItsCommand)
 }
 
 // --- The ad-hoc search.
+
+// The ad-hoc search reads its folders as the other folder fields do, with
+// their bound: a folder whose bytes are not UTF-8, typed in the shown form
+// (four characters a byte), fits the field and is searched, beside
+// another; a folder past the bytes a path holds is refused.
+TEST_F(WebCommandsTest, AdHocSearchTakesFoldersTypedInTheShownFormUpToThePathBound)
+{
+    Start();
+    fs::path deep = Path("deep");
+    for (int i = 0; i < 6; ++i)
+        deep /= std::string(200, '\xe9');
+    fs::create_directories(deep);
+    const std::string typed = SCA_ShownName(deep.string()) + ";" + MixedTree("plain");
+    ASSERT_GT(typed.size(), SCA_PATH_SIZE);
+    const std::string form = Get("duplicates").body;
+    const std::string maxLength = Match(form, "name='duplicates_locations_value' maxlength=([0-9]+)");
+    ASSERT_FALSE(maxLength.empty()) << form;
+    EXPECT_GE(std::stoul(maxLength), typed.size());
+    Answer a = Post("duplicates", {{"duplicates_locations_mode", "1"}, {"duplicates_locations_value", typed}});
+    EXPECT_EQ(Match(a.location, "^(command)\\?cid="), "command") << Message(a);
+    auto user = Saved();
+    SCA_DupCommand* c = SavedCommand(user.get(), "Search Duplicates In Directories");
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->GetInputs()->Count(), 2u);
+    EXPECT_EQ(std::string(c->GetInputs()->GetHead()->name), deep.string());
+
+    const std::string over = "/" + std::string(SCA_PATH_SIZE - 1, 'o');
+    EXPECT_EQ(Message(Post("duplicates", {{"duplicates_locations_mode", "1"},
+                                          {"duplicates_locations_value", Path("plain").string() + ";" + over}})),
+              "The value of the field duplicates_locations_value is too long.");
+    EXPECT_EQ(Saved()->GetCommandList()->Count(), 1u);
+}
 
 TEST_F(WebCommandsTest, AdHocSearchNamesItsCommandsAndRefusesMissingDirectories)
 {

@@ -11,6 +11,7 @@
 #include "SCA_DupCommandList.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_DupReport.h"
+#include "SCA_DupSet.h"
 #include "SCA_Escape.h"
 #include "SCA_PelimorInterface.h"
 #include "SCA_SqlInterface.h"
@@ -839,9 +840,10 @@ TEST_F(WebReportsTest, OneSetsOriginalAndActionAndTheirTokens)
               std::string::npos);
 }
 
-// A set's destination whose bytes are not UTF-8 reads as U+FFFD in the
-// set's action form; the form posted back as it shows keeps the set's own
-// directory, and the removal moves the duplicates there, not to a look-alike.
+// A set's destination whose bytes are not UTF-8 shows in the set's action
+// form as the exports escape it ("caf\xe9"); the form posted back as it
+// shows keeps the set's own directory, and the removal moves the duplicates
+// there, not to a look-alike.
 TEST_F(WebReportsTest, SetActionPostedAsShownKeepsADestinationThePageCannotShow)
 {
     StartServer();
@@ -857,7 +859,7 @@ TEST_F(WebReportsTest, SetActionPostedAsShownKeepsADestinationThePageCannotShow)
     ASSERT_FALSE(setId.empty()) << view;
     std::string action = "set_removal_action?rid=" + rid + "&rm=0&id=" + setId;
     std::string shown = Match(Get(action).body, "name='action_value'[^>]*value='([^']*)'");
-    ASSERT_NE(shown.find("\xef\xbf\xbd"), std::string::npos) << shown;
+    ASSERT_EQ(shown, (Path("moved") / "caf\\xe9").string()) << shown;
     ASSERT_EQ(Post(action, action, {"action_type=3", "action_value=" + shown}).status, 303);
 
     EXPECT_EQ(RunRemoval(rid), "1") << m_server->Output();
@@ -866,6 +868,141 @@ TEST_F(WebReportsTest, SetActionPostedAsShownKeepsADestinationThePageCannotShow)
     for (const auto& e : fs::recursive_directory_iterator(target))
         moved += e.is_regular_file();
     EXPECT_EQ(moved, 4u) << m_server->Output();
+}
+
+// A destination typed in the shown form at the bound a set keeps (4,095
+// bytes, each "\xe9" four characters) is kept whole by both action forms
+// (the report's and one set's); one byte more is refused, never cut.
+TEST_F(WebReportsTest, ActionDestinationAtItsBoundIsKeptWholeAndOneByteMoreIsRefused)
+{
+    StartServer();
+    const std::string rid = Search(AddCommand("Bound Search", {Tree("one")}));
+    ASSERT_FALSE(rid.empty());
+    std::string view = Get("view_report?rid=" + rid + "&rm=0").body;
+    const std::string setId = Match(view, "view_dup_set\\?rid=" + rid + "&rm=0&id=([0-9]+)'");
+    ASSERT_FALSE(setId.empty()) << view;
+    const std::string one = "set_removal_action?rid=" + rid + "&rm=0&id=" + setId;
+    const std::string all = "select_removal_actions?rid=" + rid + "&rm=0";
+    auto typed = [](std::size_t bytes) {
+        std::string text = "/d/";
+        for (std::size_t i = 3; i < bytes; ++i)
+            text += "\\xe9";
+        return text;
+    };
+    for (const std::string& form : {all, one}) {
+        SCOPED_TRACE(form);
+        const std::string atBound = typed(SCA_DUPSET_ACTION_VALUE_SIZE - 1);
+        const std::string maxLength = Match(Get(form).body, "name='action_value'[^>]*maxlength='([0-9]+)'");
+        ASSERT_FALSE(maxLength.empty());
+        EXPECT_GE(std::stoul(maxLength), atBound.size());
+        HttpAnswer over = Post(form, form, {"action_type=3", "action_value=" + typed(SCA_DUPSET_ACTION_VALUE_SIZE)});
+        EXPECT_TRUE(over.Has("Invalid destination directory.")) << over.head << over.body;
+        EXPECT_EQ(Post(form, form, {"action_type=3", "action_value=" + atBound}).status, 303);
+        EXPECT_EQ(Match(Get(one).body, "name='action_value'[^>]*value='([^']*)'"), atBound);
+        ASSERT_EQ(Get("clear_removal_actions?rid=" + rid +
+                      "&rm=0&token=" + Match(Get(one).body, "name='token' value='([0-9a-f]+)'"))
+                      .status,
+                  303);
+    }
+}
+
+// The report list's filter offers a command name that is not UTF-8 in the
+// shown form ("caf\xe9"); chosen, it selects that command's reports, and the
+// analysis form carries it on to an analysis of the same reports.
+TEST_F(WebReportsTest, FilterByACommandNameThePageCannotShowSelectsItsReports)
+{
+    StartServer();
+    // Two runs of the command make a history; another command's run is
+    // left out of it.
+    const SCA_ULONG cid = AddCommand("Bytes caf\xe9", {Tree("one")});
+    ASSERT_FALSE(Search(cid).empty());
+    ASSERT_FALSE(Search(cid).empty());
+    ASSERT_FALSE(Search(AddCommand("Other", {Tree("two")})).empty());
+    const std::string shown = "Bytes caf\\xe9";
+    HttpAnswer column = Post("view_reports", "view_reports", {"submit_mode=3", "reports_mode=0", "filter_mode=1"});
+    EXPECT_NE(column.body.find("<option value='" + shown + "'>"), std::string::npos) << column.body;
+    HttpAnswer chosen = Post("view_reports", "view_reports",
+                             {"submit_mode=4", "reports_mode=0", "filter_mode=1", "filter_value=" + shown});
+    EXPECT_NE(chosen.body.find("Filter Active - 2 Reports Selected"), std::string::npos) << chosen.body;
+    EXPECT_NE(chosen.body.find("<option value='" + shown + "' selected>"), std::string::npos);
+    HttpAnswer form = Post("view_reports", "view_reports",
+                           {"submit_mode=1", "reports_mode=0", "filter_mode=1", "filter_value=" + shown});
+    const std::string carried = Match(form.body, "name='filter_value' value='([^']*)'");
+    EXPECT_EQ(carried, shown) << form.body;
+    HttpAnswer history = Post(
+        "analyze_reports", "view_reports",
+        {"reports_analysis_type=2", "reports_mode=0", "filter_active=1", "filter_mode=1", "filter_value=" + carried});
+    EXPECT_NE(history.body.find("<tr><td>Reports:</td><td>2</td></tr>"), std::string::npos) << history.body;
+}
+
+// The save form's title shows the report's in the shown form and reads a
+// typed one the same way: "\\" is one backslash in the saved file.
+TEST_F(WebReportsTest, SavedReportTitleIsTheBytesItsFieldStandsFor)
+{
+    StartServer();
+    std::string rid = Search(AddCommand("Titled", {Tree("one")}));
+    ASSERT_FALSE(rid.empty());
+    const std::string page = "save_report?rid=" + rid + "&rm=0";
+    HttpAnswer started = Post(page, page, {"report_format=1", "report_title=Typed a\\\\b caf\\u202e"});
+    ASSERT_EQ(started.status, 303) << started.body;
+    const std::string wt = Match(started.Header("Location"), "^wtask\\?wt=([0-9]+)$");
+    ASSERT_FALSE(wt.empty());
+    std::string feed;
+    for (auto end = std::chrono::steady_clock::now() + 120s; std::chrono::steady_clock::now() < end;
+         std::this_thread::sleep_for(100ms)) {
+        feed = Get("wtask_status?wt=" + wt).body;
+        const std::string status = Match(feed, "status='([0-9]+)'");
+        if (status != "10" && status != "11")
+            break;
+    }
+    ASSERT_EQ(Match(feed, "status='([0-9]+)'"), "1") << feed << m_server->Output();
+    const std::string link = Match(feed, "slink='(reports/[^']+)'");
+    ASSERT_FALSE(link.empty()) << feed;
+    const std::string text = Get(link).body;
+    EXPECT_NE(text.find("Typed a\\b caf\xe2\x80\xae"), std::string::npos) << text;
+    EXPECT_EQ(text.find("a\\\\b"), std::string::npos) << text;
+}
+
+// A title at the bound the report keeps (259 bytes), whose shown form is
+// twice as long (direction marks): its field takes the whole shown form, a
+// save as shown writes the whole title, and a title typed one byte past the
+// bound is refused before any save starts, never cut.
+TEST_F(WebReportsTest, SaveTitleAtItsBoundIsSavedWholeAndOneByteMoreIsRefused)
+{
+    StartServer();
+    std::string rlo;
+    for (int i = 0; i < 86; ++i)
+        rlo += "\xe2\x80\xae";
+    const std::string title = rlo + "t";
+    ASSERT_EQ(title.size(), SCA_NAME_SIZE - 1);
+    const SCA_ULONG cid = AddCommand("Long Title", {Tree("one")});
+    {
+        SPP_Config product;
+        SCA_DupConfigUser user(&product, nullptr);
+        SCA_DupCommand command(&user);
+        ASSERT_TRUE(Client()->GetCommand(cid, &command));
+        command.SetReportTitle(title.c_str());
+        ASSERT_TRUE(Client()->SetCommand(cid, &command));
+    }
+    const std::string rid = Search(cid);
+    ASSERT_FALSE(rid.empty());
+    const std::string page = "save_report?rid=" + rid + "&rm=0";
+    const std::string form = Get(page).body;
+    const std::string shown = Match(form, "name='report_title'[^>]*value='([^']*)'");
+    ASSERT_EQ(shown, SCA_ShownName(title));
+    const std::string maxLength = Match(form, "name='report_title'[^>]*maxlength=([0-9]+)");
+    ASSERT_FALSE(maxLength.empty()) << form;
+    EXPECT_GE(std::stoul(maxLength), shown.size());
+
+    HttpAnswer over = Post(page, page, {"report_format=1", "report_title=" + shown + "u"});
+    EXPECT_TRUE(over.Has("The value of the field report_title is too long.")) << over.head << over.body;
+    EXPECT_EQ(over.Header("Location"), "");
+
+    std::string wt;
+    const std::string feed = SaveFeed(rid, 1, shown, &wt);
+    ASSERT_EQ(Match(feed, "status='([0-9]+)'"), "1") << feed << m_server->Output();
+    const std::string text = Get(Match(feed, "slink='(reports/[^']+)'")).body;
+    EXPECT_NE(text.find(title), std::string::npos) << text.substr(0, 600);
 }
 
 // Where the user picks the original, each copy's path reads as the exports

@@ -741,7 +741,7 @@ TEST_F(WebToolsTest, RestoreKeepsTheReplacedConfigurationAsideAndNamesLostPasswo
     });
     std::string second = ReadAll(UserFile());
     Answer named = Restore(sid, Path("foreign.bkx"));
-    EXPECT_TRUE(named.Has("Restored without their password (set it again): user bob.")) << named.body;
+    EXPECT_TRUE(named.Has("Restored without their password (set it again): password of user bob.")) << named.body;
     fs::path aside1 = UserFile();
     aside1 += ".bad.1";
     EXPECT_EQ(ReadAll(aside1), second);
@@ -1153,6 +1153,73 @@ TEST_F(WebToolsTest, BrowserBackupRestoreAndRestart)
     EXPECT_NE(out.find("settings run restore passed"), std::string::npos) << out;
     EXPECT_EQ(SavedCommands(), std::vector<std::string>{kCommand});
     EXPECT_NE(m_server->Output().find("SERVER RESTART COMMAND"), std::string::npos);
+}
+
+// --- The browser run (tests/web/restore_named_run.mjs): a copy of user.conf
+// restored through the upload form, its passwords sealed as the file keeps
+// them: carol's and the mail's with another data root's key, dave's with
+// the server's own. The page names the two that did not arrive and says to
+// set them again; dave logs in with his password, carol does not.
+TEST_F(WebToolsTest, BrowserRestoreOfACopiedUserConfNamesEachPasswordNotCarried)
+{
+    fs::path web = PELMR_WEB_TESTS_DIR;
+    if (!fs::exists(web / "node_modules" / "playwright-core"))
+        FAIL() << "run 'npm ci' in " << web << " (setup.sh does)";
+    EditUser([](SCA_DupConfigUser& u) {
+        SCA_SppUser* user = nullptr;
+        u.GetUserList()->AddUser("bob", "Bob-Secret-51", 0, &user);
+    });
+    StartServer();
+    std::string sid = Login();
+    std::string link = Backup(sid);
+    ASSERT_FALSE(link.empty());
+    ASSERT_TRUE(fs::exists(Home() / "secret.key"));
+    SCA_SecretBox server, other;
+    std::string carol, dave, mail;
+    ASSERT_TRUE(server.LoadKey((Home() / "secret.key").c_str(), 0));
+    ASSERT_TRUE(other.LoadKey(Path("other.key").c_str(), 1));
+    ASSERT_TRUE(other.Seal("Carol-Secret-52", &carol) && server.Seal("Dave-Secret-53", &dave) &&
+                other.Seal("Mail-Secret-54", &mail));
+    WriteEdited(Path("copied.bkx"), Get(sid, link).body, [&](SCA_ConfigObj* t) {
+        SCA_ConfigObj* users = nullptr;
+        ASSERT_TRUE(t->GetField("UserList", &users));
+        SCA_ULONG id = 81;
+        for (const auto& [name, sealed] : {std::pair{"carol", carol}, std::pair{"dave", dave}}) {
+            SCA_ConfigObj* entry = users->AddConfigObj(std::to_string(id).c_str());
+            ASSERT_NE(entry, nullptr);
+            entry->AddField("UserId", id++);
+            entry->AddField("UserName", name);
+            entry->AddField("Password", sealed.c_str());
+            entry->AddField("Permissions", SCA_ULONG(1));
+        }
+        users->SetField("NextId", id);
+        t->SetField("EmailPassword", mail.c_str());
+    });
+    const char* shots = std::getenv("PELMR_WEB_SHOTS");
+    std::string shotDir = shots ? shots : Path("shots").string();
+    fs::create_directories(shotDir);
+    std::string out;
+    int code = RunTool({"node", (web / "restore_named_run.mjs").string(), "--url",
+                        "https://127.0.0.1:" + std::to_string(m_webPort) + "/", "--user", SPP_BUILTIN_USER_NAME,
+                        "--password", SPP_BUILTIN_PASSWORD, "--backup", Path("copied.bkx").string(), "--named",
+                        "password of user carol|e-mail password", "--carried", "dave", "--shots", shotDir},
+                       &out);
+    EXPECT_EQ(code, 0) << out << "\n" << m_server->Output();
+    EXPECT_NE(out.find("restore named run passed"), std::string::npos) << out;
+    auto login = [&](const char* name, const char* password) {
+        fs::path home = Path("client");
+        fs::create_directories(home);
+        setenv("PELMR_HOME", home.c_str(), 1);
+        SCA_PelimorInterface client;
+        SCA_ULONG error = 0, status = 0, userId = 0, permissions = 0;
+        const bool in = client.Connect("127.0.0.1", static_cast<SCA_USHORT>(m_server->StartedPort()), 30000, &error) &&
+                        client.Login(name, password, &status, &userId, &permissions) && status == 1;
+        setenv("PELMR_HOME", Home().c_str(), 1);
+        return in;
+    };
+    EXPECT_TRUE(login("dave", "Dave-Secret-53"));
+    EXPECT_FALSE(login("carol", "Carol-Secret-52"));
+    ReadUser([](SCA_DupConfigUser& u) { EXPECT_STREQ(u.GetEmailPassword(), ""); });
 }
 
 } // namespace
