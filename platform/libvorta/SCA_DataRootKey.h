@@ -42,6 +42,15 @@ public:
     static int Seal(const char* plain, std::size_t length, std::string* sealed);
     static int Open(const char* sealed, std::string* plain);
 
+    // Seal and open for one stored field: slot is the field's storage in
+    // its record, part tells the values one field holds apart (the
+    // passwords of a data source). A field sealed again with the text it
+    // held when last opened or sealed gets that sealed value again, so that
+    // a save that changes nothing leaves the file's bytes as they were. An
+    // empty text stays empty, as with SCA_SealSecret.
+    static int SealField(const char* plain, std::string* sealed, const void* slot, std::size_t part);
+    static int OpenField(const char* sealed, std::string* plain, const void* slot, std::size_t part);
+
     // Puts the key file back from the held key when it is gone or holds
     // anything else. 1 when the file holds the held key, or when no key is
     // held for the current data root; 0 when it could not be put back

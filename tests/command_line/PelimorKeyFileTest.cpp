@@ -9,6 +9,7 @@
 // sealed under two keys is refused with which key opens which file.
 #include "PelimorFixture.h"
 #include "SCA_BatchCommand.h"
+#include "SCA_BatchCommandList.h"
 #include "SCA_DataRootKey.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_DupSealedSecrets.h"
@@ -210,6 +211,9 @@ TEST_F(KeyFileTest, NamesHoldingTheMarkersNeverStopTheNextStart)
         SCA_SppUser* bob = nullptr;
         ASSERT_TRUE(user.GetUserList()->GetUser("bob", &bob));
         EXPECT_TRUE(bob->CheckPassword("Bob-s3cret"));
+        SCA_BatchCommandList batches;
+        ASSERT_TRUE(batches.Load());
+        EXPECT_EQ(batches.Count(), markers.size());
     }
 
     // pelimor on the server's data root reads it.
@@ -220,6 +224,24 @@ TEST_F(KeyFileTest, NamesHoldingTheMarkersNeverStopTheNextStart)
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_FALSE(Contains(r.out, "cannot be opened")) << r.out;
     EXPECT_EQ(CheckAsAStartDoes(), "opens");
+}
+
+// A stop that changed nothing leaves user.conf's bytes as they were: its
+// sealed passwords keep their sealed values.
+TEST_F(KeyFileTest, AStopThatChangedNothingLeavesTheUserConfigurationAsItWas)
+{
+    ASSERT_TRUE(Start()) << m_server->Output();
+    RunResult r = Door({"-server_add_user", "-user_name", "bob", "-user_password", "Bob-s3cret"});
+    ASSERT_EQ(r.code, 0) << r.out;
+    ASSERT_EQ(Stop(), 0) << m_output;
+    const std::string stored = ReadFile(ServerRoot() / "user.conf");
+    ASSERT_NE(stored.find(SCA_SECRET_PREFIX), std::string::npos);
+
+    ASSERT_TRUE(Start()) << m_server->Output();
+    r = Door({"-server_show_users", "-user", "bob", "-password", "Bob-s3cret"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    ASSERT_EQ(Stop(), 0) << m_output;
+    EXPECT_EQ(ReadFile(ServerRoot() / "user.conf"), stored);
 }
 
 // --- The key file under a running server.

@@ -26,6 +26,7 @@
 
 #include "SCA_ConfigObj.h"
 #include "SCA_ConfigSink.h"
+#include "SCA_DataRootKey.h"
 #include "SCA_RecordText.h"
 #include "SCA_Report.h"
 #include "SCA_SecretBox.h"
@@ -103,7 +104,7 @@ public:
             Done(m_sink->Text(name, SPP_SECRET_PLACEHOLDER_TEXT));
         } else {
             std::string sealed;
-            if (!SCA_SealSecret(buf, &sealed))
+            if (!SCA_DataRootKey::SealField(buf, &sealed, buf, 0))
                 m_ok = false; // never fall back to the clear text
             else
                 Done(m_sink->Text(name, sealed.c_str()));
@@ -120,10 +121,11 @@ public:
         }
         std::string text = buf;
         SCA_WipeGuard wipeText(text);
-        const int written =
-            SCA_SqlInterface::ReplacePasswordValues(&text, [this](const std::string& value, std::string* by) {
+        std::size_t part = 0;
+        const int written = SCA_SqlInterface::ReplacePasswordValues(
+            &text, [this, &buf, &part](const std::string& value, std::string* by) {
                 if (m_form != SPP_SECRET_PLACEHOLDER)
-                    return SCA_SealSecret(value.c_str(), by);
+                    return SCA_DataRootKey::SealField(value.c_str(), by, buf, part++);
                 *by = SPP_SECRET_PLACEHOLDER_TEXT;
                 return 1;
             });
@@ -223,7 +225,7 @@ public:
         }
         std::string plain;
         SCA_WipeGuard wipePlain(plain);
-        if (SCA_OpenSecret(t, &plain)) {
+        if (SCA_DataRootKey::OpenField(t, &plain, buf, 0)) {
             sca_set_secret_text(buf, plain.c_str());
         } else {
             SCA_REPORT(SCA_LEVEL_ERROR, "%s: cannot decrypt the stored %s; it is left empty", m_owner, name);
@@ -241,12 +243,14 @@ public:
         std::string text = t;
         SCA_WipeGuard wipeText(text);
         bool lost = false;
-        SCA_SqlInterface::ReplacePasswordValues(&text, [&lost](const std::string& value, std::string* by) {
+        std::size_t part = 0;
+        SCA_SqlInterface::ReplacePasswordValues(&text, [&lost, &buf, &part](const std::string& value, std::string* by) {
+            const std::size_t at = part++;
             if (!SCA_SecretBox::IsSealed(value.c_str())) {
                 if (!value.empty() && value != SPP_SECRET_PLACEHOLDER_TEXT)
                     SPP_SecretsRead::NoteInClear();
                 *by = value;
-            } else if (!SCA_OpenSecret(value.c_str(), by)) {
+            } else if (!SCA_DataRootKey::OpenField(value.c_str(), by, buf, at)) {
                 by->clear();
                 lost = true;
             }

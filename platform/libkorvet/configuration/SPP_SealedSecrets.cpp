@@ -120,8 +120,10 @@ int SPP_SealedSecrets::CheckDataRoot(const std::vector<SPP_SealedFileKind>& kind
     struct stat st;
     const bool keyThere = lstat(keyPath.c_str(), &st) == 0;
     // The key file is read, never made here. Where nothing is sealed yet a
-    // missing one is no fault: the first seal makes it.
-    if (keyThere || !files.empty())
+    // missing or damaged one is no fault (nothing is reported): the first
+    // seal makes it, or says it cannot.
+    SCA_SecretBox probe;
+    if (!files.empty() || (keyThere && probe.ReadKey(keyPath.c_str())))
         box.LoadKey(keyPath.c_str(), 0);
     std::vector<const SealedFile*> opened;
     std::vector<const SealedFile*> unopened;

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <regex>
 
 using pelmr_test::DupConfigFixture;
 
@@ -81,6 +82,68 @@ TEST_P(StoredPasswordTest, OpensWithItsKeyAndIsNamedUnderAnother)
         problem.find(std::string("Sealed passwords in ") + GetParam().file + " cannot be opened with the key file"),
         std::string::npos)
         << problem;
+}
+
+// The sealed values of a file, in their order.
+std::vector<std::string> SealedIn(const std::string& text)
+{
+    std::vector<std::string> out;
+    const std::regex sealed(std::string(SCA_SECRET_PREFIX) + "[A-Za-z0-9+/=]+");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), sealed); it != std::sregex_iterator(); ++it)
+        out.push_back(it->str());
+    return out;
+}
+
+// A save that changes nothing leaves the user configuration's bytes, and
+// the product configuration's sealed values (it notes each save's time): a
+// password sealed again with the text it held keeps its sealed value, in
+// the program that sealed it and in one that read it at its start. A
+// changed password is sealed anew.
+TEST_P(StoredPasswordTest, ASaveThatChangesNothingKeepsTheSealedValues)
+{
+    GetParam().store(*m_product, *m_user);
+    ASSERT_TRUE(m_product->SaveConfig(nullptr));
+    ASSERT_TRUE(m_user->SaveConfig(nullptr));
+    const fs::path file = Home() / GetParam().file;
+    const std::vector<std::string> sealed = SealedIn(ReadFile(file));
+    ASSERT_FALSE(sealed.empty());
+    const std::string userConf = ReadFile(Home() / "user.conf");
+    auto expectKept = [&] {
+        EXPECT_EQ(SealedIn(ReadFile(file)), sealed);
+        EXPECT_EQ(ReadFile(Home() / "user.conf"), userConf);
+    };
+
+    const std::vector<std::pair<const char*, std::function<int()>>> saves{
+        {"the product configuration", [this] { return m_product->SaveConfig(nullptr); }},
+        {"the user configuration", [this] { return m_user->SaveConfig(nullptr); }}};
+    for (const auto& [what, save] : saves) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(save());
+        expectKept();
+    }
+
+    // A program that starts on the data root and saves what it read.
+    SCA_DataRootKey::Release();
+    std::string problem;
+    ASSERT_EQ(SCA_DupSealedSecrets::CheckDataRoot(&problem), 1) << problem;
+    SPP_Config product(ProductType());
+    ASSERT_TRUE(product.Init("pelmr", nullptr));
+    ASSERT_TRUE(product.LoadConfig(nullptr));
+    SCA_DupConfigUser user(&product, nullptr);
+    ASSERT_TRUE(user.Init(&product, nullptr));
+    ASSERT_TRUE(user.LoadConfig(&product));
+    ASSERT_TRUE(product.SaveConfig(nullptr));
+    ASSERT_TRUE(user.SaveConfig(nullptr));
+    expectKept();
+
+    // A password changed is sealed anew, and read back as changed.
+    user.SetEmailPassword("Pw-changed");
+    ASSERT_TRUE(user.SaveConfig(nullptr));
+    EXPECT_NE(ReadFile(Home() / "user.conf"), userConf);
+    SCA_DupConfigUser again(&product, nullptr);
+    ASSERT_TRUE(again.Init(&product, nullptr));
+    ASSERT_TRUE(again.LoadConfig(&product));
+    EXPECT_STREQ(again.GetEmailPassword(), "Pw-changed");
 }
 
 INSTANTIATE_TEST_SUITE_P(
