@@ -63,7 +63,7 @@ void SetResult(tagSCA_DUP_TEST_CTX* ctx, const char* format, ...)
 std::string NormalPath(const char* path)
 {
     char buffer[SCA_PATH_SIZE];
-    if (!SCA_NormalizePath(path, buffer, sizeof(buffer), 1))
+    if (!SCA_NormalizeLocalPath(path, buffer, sizeof(buffer), 1))
         return std::string(path);
     return buffer;
 }
@@ -226,7 +226,7 @@ int SCA_DupTestData::LearnEntry(SCA_ULONG flag, const char* path)
         return 0;
     }
     char normal[SCA_PATH_SIZE];
-    if (!SCA_NormalizePath(path, normal, sizeof(normal), 1) ||
+    if (!SCA_NormalizeLocalPath(path, normal, sizeof(normal), 1) ||
         !set->AddPath(normal, {info.Device, info.Inode, info.LinkCount})) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create SCA_DupSetTest");
         return 0;

@@ -4,6 +4,8 @@
 
 #include "SCA_ConfigObj.h"
 #include "SCA_DupSealedSecrets.h"
+#include "SCA_Escape.h"
+#include "SCA_ExcludeDirs.h"
 #include "SCA_Report.h"
 #include "SPP_Product.h"
 #include "SPP_ReportFormat.h"
@@ -33,6 +35,26 @@ const std::vector<std::string> kValueOptions = {
     "server_add_command", "server_delete_user", "server_add_user", "server_command_errors",
     // Self-tests.
     "test", "server_test", "single_test", "start_test", "stop_test"};
+
+// Options whose value is a name pelimor shows in the one shown form (a
+// command, a user, a report's title and label): the name is read as typed
+// in that form, as the web reads its fields, so that a name shown as
+// "caf\xe9" typed back names the same one.
+const char* const kNameOptions[] = {"execute",
+                                    "command",
+                                    "server_add_command",
+                                    "server_start_command",
+                                    "server_stop_command",
+                                    "server_pause_command",
+                                    "server_resume_command",
+                                    "server_execute_command",
+                                    "server_delete_command",
+                                    "server_command_status",
+                                    "server_command_debug_status",
+                                    "server_command_errors",
+                                    "user_name",
+                                    "title",
+                                    "label"};
 
 // Number options and their width in bits.
 struct NumberOption {
@@ -138,6 +160,8 @@ SCA_Pelimor::SCA_Pelimor()
 {
     sca_set_record_text(m_toolName, "Pelimor");
     SetValueOptions(ValueOptions());
+    // One directory per option, or several in one: all are left out.
+    SetListOptions({SCA_ExcludeDirs::kOption});
     m_status = 1;
 }
 
@@ -156,6 +180,18 @@ int SCA_Pelimor::HasOption(const char* name)
 {
     SCA_Field* field = nullptr;
     return m_options.GetFieldByName(name, &field) ? 1 : 0;
+}
+
+void SCA_Pelimor::ReadTypedNames(const CommandRow* row)
+{
+    std::vector<const char*> names(std::begin(kNameOptions), std::end(kNameOptions));
+    // A local search's -host is the host name its reports show; a server
+    // command's is the address it connects to, taken as given.
+    if (row && (row->takes & kTakesSearch))
+        names.push_back("host");
+    for (const char* name : names)
+        if (HasOption(name))
+            m_options.SetField(name, SCA_ReadShownName(OptionText(name)).c_str());
 }
 
 int SCA_Pelimor::CheckOptionValues()
@@ -192,6 +228,32 @@ int SCA_Pelimor::CheckOptionValues()
     return 1;
 }
 
+int SCA_Pelimor::CheckExcludedDirs()
+{
+    if (!SCA_ExcludeDirs::HasOptionDirs(&m_options))
+        return 1;
+    std::vector<std::string> dirs;
+    std::vector<SCA_ExcludeDirs::OptionProblem> problems;
+    if (SCA_ExcludeDirs::ReadOptionDirs(&m_options, &dirs, &problems))
+        return 1;
+    bool blanks = false;
+    for (const SCA_ExcludeDirs::OptionProblem& p : problems) {
+        if (p.path.empty())
+            std::printf("-exclude_dir names no directory.\n");
+        else
+            std::printf("-exclude_dir: %s - %s\n", ConsoleName(p.path.c_str()).c_str(), p.why);
+        blanks = blanks || p.path.find_first_of(" \t") != std::string::npos;
+    }
+    for (SCA_Field* f = m_options.GetHead(); f && !blanks; f = f->GetNext())
+        if (std::strcmp(f->GetName(), SCA_ExcludeDirs::kOption) == 0)
+            blanks = std::strpbrk(OptionText(f->GetName()), " \t") != nullptr;
+    if (blanks)
+        std::printf("A directory whose name holds a blank is written in double quotes (\"/srv/My Photos\"), or "
+                    "given alone as the value of an -exclude_dir of its own.\n");
+    std::printf("Nothing was searched: the search would leave out fewer directories than asked.\n");
+    return 0;
+}
+
 int SCA_Pelimor::CheckTakenOptions(const CommandRow* row, const CommandRow* table)
 {
     auto taken = [&](const char* name) {
@@ -210,12 +272,12 @@ int SCA_Pelimor::CheckTakenOptions(const CommandRow* row, const CommandRow* tabl
         if (taken(f->GetName()))
             continue;
         std::printf("The command -%s does not take the option -%s: nothing was done.\n", row->name,
-                    ConsoleText(f->GetName()).c_str());
+                    ConsoleName(f->GetName()).c_str());
         return 0;
     }
     if (!(row->takes & kTakesFreeWords) && m_freeArgs.Count()) {
         std::printf("The command -%s takes no words beside its options, not \"%s\": nothing was done.\n", row->name,
-                    ConsoleText(m_freeArgs.GetHead()->name).c_str());
+                    ConsoleName(m_freeArgs.GetHead()->name).c_str());
         return 0;
     }
     return 1;
@@ -278,7 +340,7 @@ int SCA_Pelimor::LoadConfiguration()
     return 1;
 }
 
-int SCA_Pelimor::Process(int argc, char** argv)
+const SCA_Pelimor::CommandRow* SCA_Pelimor::GetCommandTable()
 {
     // Each command with what it takes besides its own option (CommandRow).
     constexpr unsigned kConnect = kTakesConnection;
@@ -334,6 +396,12 @@ int SCA_Pelimor::Process(int argc, char** argv)
         {"server_test", &SCA_Pelimor::ServerTest, kConnect, kTestOptions},
         {"", nullptr, 0, nullptr},
     };
+    return kTable;
+}
+
+int SCA_Pelimor::Process(int argc, char** argv)
+{
+    const CommandRow* const kTable = GetCommandTable();
 
     std::printf("\nPelimor Version %s (%s)\n\n", SPP_PRODUCT_VERSION, __DATE__);
     int parsed = ParseCommandLine(argc, argv, &m_freeArgs);
@@ -342,14 +410,16 @@ int SCA_Pelimor::Process(int argc, char** argv)
         ShowUsage();
         return 0;
     }
+    const CommandRow* named = kTable;
+    while (named->handler && !HasOption(named->name))
+        ++named;
+    ReadTypedNames(named->handler ? named : nullptr);
     if (!CheckOptionValues())
         return 0;
-    for (const CommandRow* row = kTable; row->handler; ++row)
-        if (HasOption(row->name)) {
-            if (!CheckTakenOptions(row, kTable))
-                return 0;
-            break;
-        }
+    if (named->handler && !CheckTakenOptions(named, kTable))
+        return 0;
+    if (!CheckExcludedDirs())
+        return 0;
     if (!LoadConfiguration())
         return 0;
     m_debugLevel = 0;

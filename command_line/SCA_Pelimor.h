@@ -69,6 +69,9 @@ public:
         unsigned takes;
         const char* options;
     };
+    // Every command pelimor runs, in the order it looks for them on a
+    // command line; the last row has no handler.
+    static const CommandRow* GetCommandTable();
 
 private:
     // --- Driver.
@@ -77,9 +80,18 @@ private:
     // command takes (or another command's name); else the first one it does
     // not take is named and 0.
     int CheckTakenOptions(const CommandRow* row, const CommandRow* table);
+    // The values of the options that name a command, a user, a report's
+    // title, label or (for a local search, row taking kTakesSearch) host
+    // read as typed in the one shown form (SCA_ReadShownName): "caf\xe9"
+    // is that byte, "\\" one backslash, a name without escapes as typed.
+    void ReadTypedNames(const CommandRow* row);
     // Numbers within their width and texts within their buffer; a bad one is
     // reported and stops the run before any work.
     int CheckOptionValues();
+    // The directories "-exclude_dir" names, each of which must exist
+    // (SCA_ExcludeDirs::ReadOptionDirs): a run never leaves out fewer than
+    // it was asked to. 0 after naming each that cannot be taken.
+    int CheckExcludedDirs();
     // The text of an option (empty when absent).
     const char* OptionText(const char* name);
     int HasOption(const char* name);

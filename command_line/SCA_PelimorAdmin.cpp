@@ -178,10 +178,13 @@ int SCA_Pelimor::ServerMapNetworkShare()
         std::printf("\nCannot map the specified network share (%s).\n", SCA_GetShareErrorText(error).c_str());
         return 0;
     }
+    // The share as the server knows it ("//host/share"), shown as every name
+    // is: a "\\host\share" typed would show each of its backslashes doubled.
     if (!letter.empty())
-        std::printf("%s - mapped as - %s\n", ConsoleText(share.c_str()).c_str(), ConsoleText(letter.c_str()).c_str());
+        std::printf("%s - mapped as - %s\n", ConsoleName(normalized.c_str()).c_str(),
+                    ConsoleName(letter.c_str()).c_str());
     else
-        std::printf("%s - successfully connected\n", ConsoleText(share.c_str()).c_str());
+        std::printf("%s - successfully connected\n", ConsoleName(normalized.c_str()).c_str());
     return 1;
 }
 
@@ -366,8 +369,8 @@ int SCA_Pelimor::ServerAddUser()
     }
     SCA_ULONG userId = 0;
     if (!client->AddUser(name.c_str(), password.c_str(), kAllPermissions, &userId))
-        return ShowRefusal(client.get(), "Cannot add user - %s", ConsoleText(name.c_str()).c_str());
-    std::printf("User '%s' added.\n", ConsoleText(name.c_str()).c_str());
+        return ShowRefusal(client.get(), "Cannot add user - %s", ConsoleName(name.c_str()).c_str());
+    std::printf("User '%s' added.\n", ConsoleName(name.c_str()).c_str());
     return 1;
 }
 
@@ -389,8 +392,8 @@ int SCA_Pelimor::ServerDeleteUser()
         return 0;
     }
     if (!client->DeleteUser(name.c_str()))
-        return ShowRefusal(client.get(), "Cannot delete user - %s", ConsoleText(name.c_str()).c_str());
-    std::printf("User '%s' deleted.\n", ConsoleText(name.c_str()).c_str());
+        return ShowRefusal(client.get(), "Cannot delete user - %s", ConsoleName(name.c_str()).c_str());
+    std::printf("User '%s' deleted.\n", ConsoleName(name.c_str()).c_str());
     return 1;
 }
 

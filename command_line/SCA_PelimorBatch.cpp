@@ -85,10 +85,10 @@ int AddBatchShares(const std::string& servers, SCA_BatchCommand* batch, SCA_ULON
             continue;
         SCA_ULONG count = shareList.GetFieldCount();
         std::printf(SCA_FMT_UL " - network share%s detected on - %s\n", count, Plural(count),
-                    SCA_CmdTool::ConsoleText(host).c_str());
+                    SCA_CmdTool::ConsoleName(host).c_str());
         SCA_BatchHost* batchHost = nullptr;
         if (!batch->AddHost(host, &batchHost)) {
-            std::printf("Cannot add host '%s' to batch command.\n", SCA_CmdTool::ConsoleText(host).c_str());
+            std::printf("Cannot add host '%s' to batch command.\n", SCA_CmdTool::ConsoleName(host).c_str());
             return 0;
         }
         for (SCA_Field* f = shareList.GetHead(); f; f = f->GetNext()) {
@@ -327,7 +327,7 @@ int SCA_Pelimor::SaveBatchReport(SCA_PelimorInterface* client, SCA_ULONG reportI
     std::snprintf(name, sizeof(name), "Pelimor Report " SCA_FMT_UL " (%s).%s", taskId, BatchDateTime().c_str(),
                   extension);
     char path[SCA_PATH_SIZE];
-    if (!SCA_NormalizePath(SCA_JoinPath(dir, name).c_str(), path, sizeof(path), 0)) {
+    if (!SCA_NormalizeLocalPath(SCA_JoinPath(dir, name).c_str(), path, sizeof(path), 0)) {
         std::printf("The report file name is too long - %s\n", ConsoleName(name).c_str());
         return 0;
     }

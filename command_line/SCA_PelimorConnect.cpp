@@ -52,7 +52,7 @@ int SCA_Pelimor::ConnectServer(SCA_PelimorInterface** out)
     SCA_PelimorInterface* client = new (std::nothrow) SCA_PelimorInterface();
     SCA_ULONG error = 0;
     if (!client || !client->Connect(host.c_str(), port, 1000, &error)) {
-        std::printf("\nCannot connect to Pelimor Server @ %s:%ld\n", ConsoleText(host.c_str()).c_str(),
+        std::printf("\nCannot connect to Pelimor Server @ %s:%ld\n", ConsoleName(host.c_str()).c_str(),
                     static_cast<long>(port));
         if (client)
             client->Destroy();
@@ -65,8 +65,8 @@ int SCA_Pelimor::ConnectServer(SCA_PelimorInterface** out)
     // The copy of the secret goes as soon as it has been used.
     SCA_Wipe(password);
     if (!loggedIn) {
-        std::printf("\nCannot login to Pelimor Server - %s@%s\n", ConsoleText(user.c_str()).c_str(),
-                    ConsoleText(host.c_str()).c_str());
+        std::printf("\nCannot login to Pelimor Server - %s@%s\n", ConsoleName(user.c_str()).c_str(),
+                    ConsoleName(host.c_str()).c_str());
         client->Destroy();
         return 0;
     }

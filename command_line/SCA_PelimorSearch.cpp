@@ -347,7 +347,7 @@ int SCA_Pelimor::SearchNetwork(SCA_DupCommand* command)
         SCA_EnumNetworkDrives(host, 0, &shareList, nullptr);
     }
     if (shareList.GetFieldCount() == 0) {
-        std::printf("No Accessible Network Shares Detected on - %s\n\n", ConsoleText(lastHost.c_str()).c_str());
+        std::printf("No Accessible Network Shares Detected on - %s\n\n", ConsoleName(lastHost.c_str()).c_str());
         return 0;
     }
     SCA_ULONG count = shareList.GetFieldCount();
@@ -388,7 +388,7 @@ int SCA_Pelimor::SearchNetwork(SCA_DupCommand* command)
         command->AddInputDir(s.c_str());
     std::printf("Processing Network Shares:\n\n");
     for (const std::string& s : shares)
-        std::printf("%s\n", ConsoleText(s.c_str()).c_str());
+        std::printf("%s\n", ConsoleName(s.c_str()).c_str());
     std::printf("\n");
     return RunSearch(command) ? 1 : 0;
 }

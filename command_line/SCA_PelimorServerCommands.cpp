@@ -12,6 +12,7 @@
 #include "SCA_ProcessLog.h"
 #include "SCA_Sync.h"
 #include "SCA_Text.h"
+#include "SPP_RecordName.h"
 
 #include <cstdio>
 #include <cstring>
@@ -38,13 +39,15 @@ bool IsStoppable(SCA_ULONG status)
     return IsRunning(status) || status == SCA_STATUS_PENDING;
 }
 
-// Every field of a status object as "name value" in the format given.
+// Every field of a status object as "name value" in the format given. The
+// values are names (a command's, the server's host) or words and numbers,
+// which the shown form of a name leaves as they are: each shows as a name.
 void ShowFields(SCA_ConfigObj* obj, const char* format)
 {
     for (SCA_Field* f = obj->GetHead(); f; f = f->GetNext()) {
         const char* value = f->GetValue();
         std::printf(format, SCA_CmdTool::ConsoleText(f->GetName()).c_str(),
-                    SCA_CmdTool::ConsoleText(value ? value : "").c_str());
+                    SCA_CmdTool::ConsoleName(value ? value : "").c_str());
     }
 }
 
@@ -156,8 +159,13 @@ int SCA_Pelimor::ServerShowCommands()
 int SCA_Pelimor::ServerAddCommand()
 {
     const char* name = OptionText("server_add_command");
-    if (!*name) {
-        std::printf("\nCommand name is missing.\n");
+    // The name as every door checks a new command's name.
+    switch (SPP_CheckCommandName(name)) {
+    case SPP_NAME_TAKEN: break;
+    case SPP_NAME_BLANK: std::printf("\nCommand name is missing.\n"); return 0;
+    default:
+        std::printf("%s - the command name contains one or more special characters: '\\/.:*?<>\"'.\n",
+                    ConsoleName(name).c_str());
         return 0;
     }
     if (m_freeArgs.Count() == 0) {
@@ -176,7 +184,7 @@ int SCA_Pelimor::ServerAddCommand()
                 std::printf("%s - Cannot resolve the input directory.\n", ConsoleName(input.c_str()).c_str());
                 return 0;
             }
-            input = SCA_NormalizePath(SCA_JoinPath(cwd, input), 1);
+            input = SCA_NormalizeLocalPath(SCA_JoinPath(cwd, input), 1);
         }
         if (input.size() >= SCA_PATH_SIZE) {
             std::printf("%s - Input directory is too long: at most %lu bytes.\n", ConsoleName(input.c_str()).c_str(),

@@ -119,7 +119,7 @@ int SCA_Pelimor::ServerExportReports()
         SCA_ULONG error = 0;
         // The save writes a temporary file beside the target and renames it
         // over the target only when the whole report is written.
-        if (!SCA_NormalizePath(name, path, sizeof(path), 1) || !report.Save(path, nullptr, &error)) {
+        if (!SCA_NormalizeLocalPath(name, path, sizeof(path), 1) || !report.Save(path, nullptr, &error)) {
             std::printf("Cannot save report file - %s\n", ConsoleName(name).c_str());
             failed = 1;
             continue;

@@ -49,7 +49,7 @@ int SCA_Pelimor::ReadTestDirs(const char* option, SCA_List<SCA_ULONG>* dirs)
             }
             absolute = SCA_JoinPath(cwd, absolute);
         }
-        absolute = SCA_NormalizePath(absolute, 1);
+        absolute = SCA_NormalizeLocalPath(absolute, 1);
         if (absolute.size() >= SCA_PATH_SIZE) {
             std::printf("%s - Test directory is too long: at most %lu bytes.\n", ConsoleName(dir.c_str()).c_str(),
                         static_cast<unsigned long>(SCA_PATH_SIZE - 1));

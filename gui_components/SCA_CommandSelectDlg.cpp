@@ -1,5 +1,6 @@
 #include "SCA_CommandSelectDlg.h"
 
+#include "SCA_DefaultKeyFilter.h"
 #include "SCA_DupCommandList.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_DupControls.h"
@@ -39,6 +40,7 @@ SCA_CommandSelectDlg::SCA_CommandSelectDlg(QWidget* parent, SCA_DupConfigUser* u
     m_buttons.addWidget(m_cancel);
     m_cancel->setFocus(Qt::OtherFocusReason);
     m_layout.addLayout(&m_buttons, 0);
+    new SCA_DefaultKeyFilter(this, m_select);
     setFixedSize(360, 180);
 }
 

@@ -1,5 +1,6 @@
 #include "SCA_DupActionDlg.h"
 
+#include "SCA_DefaultKeyFilter.h"
 #include "SCA_DialogButtons.h"
 #include "SCA_DupAction.h"
 #include "SCA_DupControls.h"
@@ -7,9 +8,9 @@
 #include "SCA_Prompt.h"
 #include "SCA_SearchRules.h"
 #include "SCA_StatusLabel.h"
+#include "SCA_StoredTextEdit.h"
 #include "SCA_ThemeIcon.h"
 #include "SCA_ToolButton.h"
-#include "SCA_Utf8Validator.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -35,12 +36,11 @@ QLabel* MakeRowLabel(QWidget* parent, const char* text)
     return label;
 }
 
-QLineEdit* MakePathEdit(QWidget* parent)
+SCA_StoredTextEdit* MakePathEdit(QWidget* parent)
 {
-    auto* edit = new QLineEdit(parent);
+    // 4096 characters, and no more bytes than the action's field holds.
+    auto* edit = new SCA_StoredTextEdit(parent, SCA_PATH_SIZE, 4096);
     edit->setFixedHeight(24);
-    // 4096 characters, and no more UTF-8 bytes than the action's field holds.
-    SCA_Utf8Validator::Limit(edit, SCA_PATH_SIZE, 4096);
     return edit;
 }
 
@@ -175,6 +175,7 @@ SCA_DupActionDlg::SCA_DupActionDlg(QWidget* parent, SPP_Config* config, SPP_Conf
     buttons->addWidget(m_ok);
     buttons->addWidget(m_cancel);
     m_layout.addLayout(buttons);
+    new SCA_DefaultKeyFilter(this, m_ok);
     // The match modes share the row with "Ok" and "Cancel".
     const QMargins margins = m_layout.contentsMargins();
     const int okWidth = qMax(m_ok->minimumWidth(), m_ok->sizeHint().width());
@@ -202,10 +203,10 @@ int SCA_DupActionDlg::FillDialog()
     if (!m_action)
         return 1;
     m_originalMode->setCurrentIndex(SCA_DupControls::ToInt(m_action->GetOriginalMode()));
-    SCA_Utf8Validator::ShowStored(m_location, SCA_ToQString(m_action->GetOriginalLocation()));
+    m_location->SetStored(m_action->GetOriginalLocation());
     m_actionType->setCurrentIndex(
         m_actionType->findData(QVariant::fromValue<quint32>(m_action->GetActionType()), Qt::UserRole));
-    SCA_Utf8Validator::ShowStored(m_value, SCA_ToQString(m_action->GetActionValue()));
+    m_value->SetStored(m_action->GetActionValue());
     m_matchMode->setCurrentIndex(SCA_DupControls::ToInt(m_action->GetSelectMode()));
     m_rules->UpdateWidget();
     UpdateControls();
@@ -271,9 +272,9 @@ int SCA_DupActionDlg::UpdateAction()
     m_action->SetOriginalMode(SCA_DupControls::GetComboIndex(m_originalMode));
     // The texts of disabled fields are kept too: an action keeps a location
     // or destination it does not use at the moment.
-    m_action->SetOriginalLocation(m_location->text().toUtf8().constData());
+    m_action->SetOriginalLocation(m_location->GetStored().c_str());
     m_action->SetActionType(SCA_DupControls::GetComboValue(m_actionType));
-    m_action->SetActionValue(m_value->text().toUtf8().constData());
+    m_action->SetActionValue(m_value->GetStored().c_str());
     m_action->SetSelectMode(SCA_DupControls::GetComboIndex(m_matchMode));
     m_rules->UpdateSearchOperation();
     return 1;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "SCA_Object.h"
+#include "SCA_StoredTextEdit.h"
 
 #include <QDialog>
 #include <QVBoxLayout>
@@ -39,10 +40,10 @@ public:
 
     SCA_StatusLabel* GetStatusLabel() const { return m_statusLabel; }
     QComboBox* GetOriginalModeCombo() const { return m_originalMode; }
-    QLineEdit* GetLocationEdit() const { return m_location; }
+    SCA_StoredTextEdit* GetLocationEdit() const { return m_location; }
     QToolButton* GetLocationButton() const { return m_locationButton; }
     QComboBox* GetActionCombo() const { return m_actionType; }
-    QLineEdit* GetValueEdit() const { return m_value; }
+    SCA_StoredTextEdit* GetValueEdit() const { return m_value; }
     QToolButton* GetValueButton() const { return m_valueButton; }
     QFrame* GetRuleSeparator() const { return m_ruleLine; }
     SCA_SearchRules* GetRulePanel() const { return m_rules; }
@@ -67,11 +68,11 @@ private:
     SCA_StatusLabel* m_statusLabel;
     QLabel* m_originalLabel;
     QComboBox* m_originalMode;
-    QLineEdit* m_location;
+    SCA_StoredTextEdit* m_location;
     QToolButton* m_locationButton;
     QLabel* m_actionLabel;
     QComboBox* m_actionType;
-    QLineEdit* m_value;
+    SCA_StoredTextEdit* m_value;
     QToolButton* m_valueButton;
     QFrame* m_ruleLine;
     SCA_SearchRules* m_rules;

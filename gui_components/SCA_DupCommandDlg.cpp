@@ -1,5 +1,6 @@
 #include "SCA_DupCommandDlg.h"
 
+#include "SCA_DefaultKeyFilter.h"
 #include "SCA_DupCommand.h"
 #include "SCA_DupCommandTabA.h"
 #include "SCA_DupCommandTabE.h"
@@ -71,6 +72,7 @@ SCA_DupCommandDlg::SCA_DupCommandDlg(QWidget* parent, SPP_Config* config, SPP_Co
     connect(m_cancel, &QToolButton::clicked, this, &QDialog::reject);
     buttons->addWidget(m_cancel);
     m_layout.addLayout(buttons);
+    new SCA_DefaultKeyFilter(this, m_ok);
 
     // 560 x 268, or as wide as the pages need in the desktop's font.
     setFixedSize(qMax(560, minimumSizeHint().width()), 268);

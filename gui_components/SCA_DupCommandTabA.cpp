@@ -112,7 +112,7 @@ int SCA_DupCommandTabA::FillActionsView()
         action->BuildDescription(text.data(), static_cast<SCA_ULONG>(text.size()));
         auto* item = new QTreeWidgetItem;
         item->setIcon(0, SCA_ThemeIcon(GetActionIcon(action->GetActionType())));
-        item->setText(1, SCA_ToQString(text.data()));
+        item->setText(1, SCA_ToShownQString(text.data()));
         // A description wider than the list (a long directory) reads whole
         // in its tool tip.
         item->setToolTip(1, item->text(1));

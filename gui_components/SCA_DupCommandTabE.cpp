@@ -75,7 +75,7 @@ QTreeWidgetItem* SCA_DupCommandTabE::MakeItem(const QByteArray& path, const char
 {
     auto* item = new QTreeWidgetItem;
     item->setIcon(0, SCA_ThemeIcon(icon));
-    item->setText(1, QString::fromUtf8(path));
+    item->setText(1, SCA_ToShownQString(path.constData()));
     item->setData(1, kPathRole, path);
     return item;
 }
@@ -184,7 +184,7 @@ void SCA_DupCommandTabE::EditExcludeDir()
         SCA_Prompt::Information(this, "Message", "The specified exclude directory already exists.");
         return;
     }
-    item->setText(1, QString::fromUtf8(path));
+    item->setText(1, SCA_ToShownQString(path.constData()));
     item->setData(1, kPathRole, path);
 }
 

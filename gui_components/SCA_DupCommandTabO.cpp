@@ -6,9 +6,10 @@
 #include "SCA_DupControls.h"
 #include "SCA_EmailOptionsDlg.h"
 #include "SCA_GuiText.h"
+#include "SCA_Prompt.h"
+#include "SCA_StoredTextEdit.h"
 #include "SCA_ThemeIcon.h"
 #include "SCA_ToolButton.h"
-#include "SCA_Utf8Validator.h"
 #include "SPP_ReportFormat.h"
 #include "SPP_ReportSaveName.h"
 
@@ -73,11 +74,10 @@ QSpinBox* MakeSpin(QWidget* parent, int low, int high, int value)
     return spin;
 }
 
-QLineEdit* MakeEdit(QWidget* parent, SCA_ULONG bytes, int chars)
+SCA_StoredTextEdit* MakeEdit(QWidget* parent, SCA_ULONG bytes, int chars)
 {
-    auto* edit = new QLineEdit(parent);
+    auto* edit = new SCA_StoredTextEdit(parent, bytes, chars);
     edit->setFixedHeight(24);
-    SCA_Utf8Validator::Limit(edit, bytes, chars);
     return edit;
 }
 
@@ -159,8 +159,8 @@ SCA_DupCommandTabO::SCA_DupCommandTabO(QWidget* parent, SPP_Config* config, SPP_
     // The save writes the format its name's extension says: the combo shows
     // it as the name is typed.
     connect(m_savePath, &QLineEdit::textEdited, this, [this](const QString& text) {
-        const QByteArray name = text.toUtf8();
-        if (const tagSPP_REPORT_FORMAT* f = SPP_FindReportFormatOfSaveName(SPP_DOOR_SAVE_DIALOG, name.constData()))
+        const std::string name = SCA_FromShownQString(text);
+        if (const tagSPP_REPORT_FORMAT* f = SPP_FindReportFormatOfSaveName(SPP_DOOR_SAVE_DIALOG, name.c_str()))
             SCA_DupControls::SelectComboValue(m_saveFormat, f->code);
     });
     connect(m_sendAddress, &QLineEdit::textChanged, m_sendAddress, &QWidget::setToolTip);
@@ -240,46 +240,64 @@ int SCA_DupCommandTabO::FillTab(SCA_DupCommand* command)
 {
     if (!command)
         return 1;
-    SCA_Utf8Validator::ShowStored(m_title, SCA_ToQString(command->GetReportTitle()));
+    m_title->SetStored(command->GetReportTitle());
     m_maxSets->setValue(SCA_DupControls::ToInt(command->GetMaxDupFileSet()));
     m_displaySets->setValue(SCA_DupControls::ToInt(command->GetMaxDisplaySet()));
     m_showUsers->setChecked(command->GetShowUsers() != 0);
     m_save->setChecked(command->GetSaveReport() != 0);
     SCA_DupControls::SelectComboValue(m_saveFormat, command->GetSaveReportFormat());
     SCA_DupControls::SelectComboValue(m_saveMode, command->GetSaveReportMode());
-    SCA_Utf8Validator::ShowStored(m_savePath, SCA_ToQString(command->GetSaveReportFile()));
-    m_savePath->setCursorPosition(0); // a long path reads from its root
+    m_savePath->SetStored(command->GetSaveReportFile()); // a long path reads from its root
     SaveReportClicked();
     SaveReportFormatChanged(0);
     m_send->setChecked(command->GetSendReport() != 0);
     SCA_DupControls::SelectComboValue(m_sendFormat, command->GetSendReportFormat());
     SCA_DupControls::SelectComboValue(m_sendMode, command->GetSendReportMode());
-    SCA_Utf8Validator::ShowStored(m_sendAddress, SCA_ToQString(command->GetSendReportAddress()));
-    m_sendAddress->setCursorPosition(0);
+    m_sendAddress->SetStored(command->GetSendReportAddress());
     m_emailOptions.SetContent(command->GetSendReportOptions());
+    m_filledSendFormat = command->GetSendReportFormat();
+    m_filledOptionsFormat = m_emailOptions.GetFormat();
     SendReportClicked();
     return 1;
+}
+
+int SCA_DupCommandTabO::ValidateTab()
+{
+    if (!m_save->isChecked())
+        return 1;
+    std::string reason;
+    if (SPP_CheckCommandSaveName(SCA_DupControls::GetComboValue(m_saveFormat), m_savePath->GetStored().c_str(),
+                                 &reason))
+        return 1;
+    SCA_Prompt::Information(
+        this, "Message",
+        QString("The report cannot be saved to %1: %2.")
+            .arg(SCA_ToShownQString(m_savePath->GetStored().c_str()), SCA_ToQString(reason.c_str())));
+    m_savePath->setFocus(Qt::OtherFocusReason);
+    return 0;
 }
 
 int SCA_DupCommandTabO::UpdateTab(SCA_DupCommand* command)
 {
     if (!command)
         return 1;
-    QString title = m_title->text();
-    command->SetReportTitle(title.isEmpty() ? "Pelimor Analysis Report" : title.toUtf8().constData());
+    const std::string title = m_title->GetStored();
+    command->SetReportTitle(title.empty() ? "Pelimor Analysis Report" : title.c_str());
     command->SetMaxDupFileSet(static_cast<SCA_ULONG>(m_maxSets->value()));
     command->SetMaxDisplaySet(static_cast<SCA_ULONG>(m_displaySets->value()));
     command->SetShowUsers(m_showUsers->isChecked() ? 1 : 0);
     command->SetSaveReport(m_save->isChecked() ? 1 : 0);
     command->SetSaveReportFormat(SCA_DupControls::GetComboValue(m_saveFormat));
     command->SetSaveReportMode(SCA_DupControls::GetComboValue(m_saveMode));
-    command->SetSaveReportFile(m_savePath->text().toUtf8().constData());
+    command->SetSaveReportFile(m_savePath->GetStored().c_str());
     command->SetSendReport(m_send->isChecked() ? 1 : 0);
     command->SetSendReportFormat(SCA_DupControls::GetComboValue(m_sendFormat));
     command->SetSendReportMode(SCA_DupControls::GetComboValue(m_sendMode));
-    command->SetSendReportAddress(m_sendAddress->text().toUtf8().constData());
-    // The options carry the mail's format too: one value, the combo's.
-    m_emailOptions.SetFormat(command->GetSendReportFormat());
+    command->SetSendReportAddress(m_sendAddress->GetStored().c_str());
+    // The options carry the mail's format too: one value, the combo's, once
+    // the user chose one; a format left as it was keeps the options' own.
+    m_emailOptions.SetFormat(command->GetSendReportFormat() == m_filledSendFormat ? m_filledOptionsFormat
+                                                                                  : command->GetSendReportFormat());
     command->GetSendReportOptions()->SetContent(&m_emailOptions);
     return 1;
 }

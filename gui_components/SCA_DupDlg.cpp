@@ -1,6 +1,7 @@
 #include "SCA_DupDlg.h"
 
 #include "SCA_ConfigObj.h"
+#include "SCA_DefaultKeyFilter.h"
 #include "SCA_DupCommand.h"
 #include "SCA_DupCommandDlg.h"
 #include "SCA_DupConfigUser.h"
@@ -56,6 +57,7 @@ SCA_DupDlg::SCA_DupDlg(QWidget* parent, SPP_Config* config, SCA_DupConfigUser* u
     connect(m_options, &QToolButton::clicked, this, &SCA_DupDlg::AdvancedOptions);
     m_cancel = SCA_DupControls::MakeTextButton(this, "Cancel", 60);
     connect(m_cancel, &QToolButton::clicked, this, &QDialog::reject);
+    new SCA_DefaultKeyFilter(this, m_action);
     buttons->addStretch(1);
     buttons->addWidget(m_action);
     buttons->addWidget(m_options);

@@ -1,5 +1,6 @@
 #include "SCA_DupPreviewDlg.h"
 
+#include "SCA_DefaultKeyFilter.h"
 #include "SCA_Format.h"
 #include "SCA_Report.h"
 #include "SCA_ShellExecute.h"
@@ -87,6 +88,7 @@ SCA_DupPreviewDlg::SCA_DupPreviewDlg(QWidget* parent, SPP_Config* config, SPP_Co
     m_closeButton->setMinimumWidth(60);
     m_closeButton->setFixedHeight(24);
     connect(m_closeButton, &QToolButton::clicked, this, &QDialog::reject);
+    new SCA_DefaultKeyFilter(this, nullptr);
     m_buttonLayout.addWidget(m_closeButton);
     m_mainLayout.addLayout(&m_buttonLayout);
 

@@ -1,5 +1,6 @@
 #include "SCA_DupReportInfoDlg.h"
 
+#include "SCA_DefaultKeyFilter.h"
 #include "SCA_DupReportInfo.h"
 #include "SCA_Escape.h"
 #include "SCA_Format.h"
@@ -185,6 +186,7 @@ int SCA_DupReportInfoDlg::FinishDialog()
     m_close->setMinimumWidth(60);
     m_close->setFixedHeight(24);
     connect(m_close, &QToolButton::clicked, this, &QDialog::accept);
+    new SCA_DefaultKeyFilter(this, nullptr);
     m_buttons.addWidget(m_close);
     m_buttons.addStretch();
     m_mainLayout.addLayout(&m_buttons);

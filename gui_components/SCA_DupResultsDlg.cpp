@@ -2,6 +2,7 @@
 // lifecycle, the report check and the report properties.
 #include "SCA_DupResultsDlg.h"
 
+#include "SCA_DefaultKeyFilter.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_DupReport.h"
 #include "SCA_Format.h"
@@ -186,6 +187,7 @@ SCA_DupResultsDlg::SCA_DupResultsDlg(QWidget* parent, SPP_MainWindow* mainWindow
     AddToolBarSeparator();
     QToolButton* close = AddToolBarButton("Close", ":/images/close_32px.png", 60);
     connect(close, &QToolButton::clicked, this, &QDialog::accept);
+    new SCA_DefaultKeyFilter(this, nullptr);
     m_toolBar.addStretch();
 
     m_splitter = new QSplitter(Qt::Vertical, this);

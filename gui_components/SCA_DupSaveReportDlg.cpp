@@ -2,6 +2,7 @@
 
 #include "SCA_CatExporter.h"
 #include "SCA_CheckBox.h"
+#include "SCA_DefaultKeyFilter.h"
 #include "SCA_DupReport.h"
 #include "SCA_GuiText.h"
 #include "SCA_GuiTheme.h"
@@ -228,6 +229,7 @@ SCA_DupSaveReportDlg::SCA_DupSaveReportDlg(QWidget* parent, SPP_Config* config, 
     connect(m_advanced, &QToolButton::clicked, this, &SCA_DupSaveReportDlg::AdvancedOptions);
     connect(m_save, &QToolButton::clicked, this, &SCA_DupSaveReportDlg::Accept);
     connect(m_cancel, &QToolButton::clicked, this, &QDialog::reject);
+    new SCA_DefaultKeyFilter(this, m_save);
     buttons->addWidget(m_advanced);
     buttons->addStretch(1);
     buttons->addWidget(m_save);

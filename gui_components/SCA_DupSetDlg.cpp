@@ -1,5 +1,6 @@
 #include "SCA_DupSetDlg.h"
 
+#include "SCA_DefaultKeyFilter.h"
 #include "SCA_DupReport.h"
 #include "SCA_Format.h"
 #include "SCA_HashCommand.h"
@@ -145,6 +146,7 @@ SCA_DupSetDlg::SCA_DupSetDlg(QWidget* parent, SPP_Config* config, SPP_ConfigUser
     connect(m_browseButton, &QToolButton::clicked, this, &SCA_DupSetDlg::BrowseActionValue);
     m_actionRow.addWidget(m_browseButton);
     m_mainLayout.addLayout(&m_actionRow);
+    new SCA_DefaultKeyFilter(this, nullptr);
 
     // Wide enough at first for a destination path of some length whole.
     resize(900, 400);

@@ -19,9 +19,10 @@
 #                                 its rings, actions, classifier, threads
 #                                 and queues, the progress objects polled
 #                                 while their jobs write, the pelimor runs,
-#                                 the Qt dialogs that follow workers, the server's task manager,
-#                                 the web server's connections, sessions and
-#                                 stop, the agents' list locks, the pelmrs
+#                                 the Qt dialogs that follow workers, every
+#                                 suite of the server's task manager,
+#                                 the web server's connections, sessions, stop
+#                                 and page pool, the agents' list locks, the pelmrs
 #                                 program started in console and in service
 #                                 mode) built with -DSANITIZE=
 #                                 thread in build-tsan/
@@ -124,7 +125,7 @@ thread)
     tsan_options+=":suppressions=$root/tests/tsan.supp:print_suppressions=0"
     export TSAN_OPTIONS="${TSAN_OPTIONS:-$tsan_options}"
     step "thread build" configure build-tsan thread
-    threaded='Web|Http|AgentMisses|AgentGate|DupManager|DupReportConcurrentSave|FileProcessor|FileScanner|IoRing|Hash|Action|Classif|ThreadObj|ProgressObj|JobProgress|SCA_Sync|SCA_ReportTest|Queue|ProcessLog|Pelimor|korvetgui|TaskManager|SearchTask|TaskState|Schedule|BatchTest|RemovalTest|Agent|AgentReports|AgentRefused|AgentSettings|AgentLongPaths|ControllerRun|DebugLog|NotificationModes|TaskLogs|SearchErrors|SmtpClient|SpaceMon|SystemMonitor|NetShare|DupReportLoader|DupTest|Scout|Pelmrs|ResultsWindow|FiveClients|WebCommandsThread|pelmrc_|SwitchedToFullSpeed'
+    threaded='Web|Http|AgentMisses|AgentGate|DupManager|DupReportConcurrentSave|FileProcessor|FileScanner|IoRing|Hash|Action|Classif|ThreadObj|ProgressObj|JobProgress|SCA_Sync|SCA_ReportTest|Queue|ProcessLog|Pelimor|korvetgui|TaskManager|SearchTask|TaskState|Schedule|BatchTest|BatchSettle|FinishedSearch|RemovalTest|RemovalReport|RemovalUnseenChange|PageAllocator|Agent|AgentReports|AgentRefused|AgentSettings|AgentLongPaths|ControllerRun|DebugLog|NotificationModes|TaskLogs|SearchErrors|SmtpClient|SpaceMon|SystemMonitor|NetShare|DupReportLoader|DupTest|Scout|Pelmrs|ResultsWindow|FiveClients|WebCommandsThread|pelmrc_|SwitchedToFullSpeed'
     step "threaded suites under thread" env PELMR_BUILD_DIR=build-tsan ./test.sh -R "$threaded" "$@"
     ;;
 *)

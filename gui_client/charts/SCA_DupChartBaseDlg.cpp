@@ -1,5 +1,6 @@
 #include "SCA_DupChartBaseDlg.h"
 
+#include "SCA_DefaultKeyFilter.h"
 #include "SCA_DupReportView.h"
 #include "SCA_ThemeIcon.h"
 #include "SPP_Config.h"
@@ -36,6 +37,7 @@ SCA_DupChartBaseDlg::SCA_DupChartBaseDlg(QWidget* parent, SPP_Config* config, SC
     setSizeGripEnabled(true);
     resize(800, 453);
     setMinimumSize(800, 453);
+    new SCA_DefaultKeyFilter(this, nullptr);
 }
 
 QLabel* SCA_DupChartBaseDlg::MakeChartLabel()

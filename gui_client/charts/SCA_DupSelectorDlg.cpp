@@ -1,5 +1,6 @@
 #include "SCA_DupSelectorDlg.h"
 
+#include "SCA_DefaultKeyFilter.h"
 #include "SCA_List.h"
 #include "SCA_ThemeIcon.h"
 #include "tagSCA_DUP_INPUT_INFO.h"
@@ -141,6 +142,7 @@ void SCA_DupSelectorDlg::Build(const char* title, QTreeWidget* list, const char*
     connect(selectAll, &QToolButton::clicked, this, [this] { SetRows(1, 1); });
     connect(unselectAll, &QToolButton::clicked, this, [this] { SetRows(0, 1); });
     connect(m_close, &QToolButton::clicked, this, &SCA_DupSelectorDlg::CloseDialog);
+    new SCA_DefaultKeyFilter(this, nullptr);
     m_close->setFocus(Qt::OtherFocusReason);
 }
 

@@ -5,6 +5,7 @@
 #include "SCA_BatchProcessDlg.h"
 #include "SCA_ClientSession.h"
 #include "SCA_ConfigObj.h"
+#include "SCA_DefaultKeyFilter.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_EntryDlg.h"
 #include "SCA_GuiText.h"
@@ -36,6 +37,15 @@ QString Text(SCA_ConfigObj* obj, const char* name)
     char text[SCA_NAME_SIZE] = {};
     obj->GetField(name, text, sizeof(text));
     return SCA_ToQString(text);
+}
+
+// A row keeps its batch command's name as its own bytes beside the shown
+// form a person reads: every operation names the command by them.
+constexpr int kNameRole = Qt::UserRole + 1;
+
+QByteArray NameOf(QTreeWidgetItem* row)
+{
+    return row->data(1, kNameRole).toByteArray();
 }
 
 } // namespace
@@ -70,6 +80,7 @@ SCA_BatchCommandsDlg::SCA_BatchCommandsDlg(QWidget* parent, SPP_Config* config, 
     connect(buttons.edit, &QToolButton::clicked, this, &SCA_BatchCommandsDlg::EditCommand);
     connect(buttons.del, &QToolButton::clicked, this, &SCA_BatchCommandsDlg::DeleteCommand);
     connect(buttons.close, &QToolButton::clicked, this, &QDialog::accept);
+    new SCA_DefaultKeyFilter(this, nullptr);
     setMinimumSize(560, 280);
     resize(560, 280);
 }
@@ -135,7 +146,10 @@ int SCA_BatchCommandsDlg::ShowIndex(SCA_ConfigObj* index)
         auto* row = new QTreeWidgetItem(m_list);
         row->setIcon(0, SCA_ThemeIcon(":/images/pelmr_16px.png"));
         row->setData(0, Qt::UserRole, QVariant::fromValue<quint32>(id));
-        row->setText(1, Text(child, "CommandName"));
+        char name[SCA_NAME_SIZE] = {};
+        child->GetField("CommandName", name, sizeof(name));
+        row->setText(1, SCA_ToShownQString(name));
+        row->setData(1, kNameRole, QByteArray(name));
         row->setText(2, Text(child, "HostCount"));
         row->setText(3, Text(child, "ShareCount"));
         row->setText(4, Text(child, "CommandCount"));
@@ -199,7 +213,7 @@ void SCA_BatchCommandsDlg::EditCommand()
     SCA_PelimorInterface* client = m_client;
     if (!client)
         return;
-    QByteArray name = row->text(1).toUtf8();
+    const QByteArray name = NameOf(row);
     SCA_BatchCommand batch;
     if (!Call([&] { return client->GetBatchCommand(name.constData(), &batch); })) {
         SCA_ReportRefusal(client, "SCA_BatchCommandsDlg::GetCommand: cannot get batch command");
@@ -212,7 +226,14 @@ void SCA_BatchCommandsDlg::EditCommand()
     }
     SCA_BatchCommandDlg dlg(this, m_config, m_user, &commands, &batch, "Edit Batch Search Command",
                             ":/images/pelmr_16px.png");
+    // The batch command as the server gave it: one accepted unchanged is
+    // not sent.
+    SCA_ConfigObj fetched("BatchCommand");
+    batch.Serialize(&fetched);
     if (!dlg.FillDialog() || dlg.exec() != QDialog::Accepted || !dlg.UpdateCommand())
+        return;
+    SCA_ConfigObj edited("BatchCommand");
+    if (batch.Serialize(&edited) && edited.IsEqualTree(&fetched))
         return;
     if (Call([&] { return client->SetBatchCommand(name.constData(), &batch); }))
         UpdateCommandsView();
@@ -232,7 +253,7 @@ void SCA_BatchCommandsDlg::DeleteCommand()
     // The names first: a refresh in between would delete the rows.
     QList<QByteArray> names;
     for (QTreeWidgetItem* row : SelectedRows(m_list))
-        names << row->text(1).toUtf8();
+        names << NameOf(row);
     for (const QByteArray& name : names) {
         if (!Call([&] { return client->DeleteBatchCommand(name.constData()); })) {
             SCA_ReportRefusal(client, "SCA_BatchCommandsDlg::DeleteCommand: cannot delete batch command");
@@ -258,7 +279,7 @@ void SCA_BatchCommandsDlg::ItemClicked(QTreeWidgetItem*, int)
     QTreeWidgetItem* row = SelectedCurrent(m_list);
     if (!row)
         return;
-    QByteArray name = row->text(1).toUtf8();
+    const QByteArray name = NameOf(row);
     SCA_BatchProcessDlg dlg(this, m_config, m_user, m_session, name.constData());
     if (dlg.FillDialog() == 1) {
         dlg.exec();

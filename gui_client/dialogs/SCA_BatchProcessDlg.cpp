@@ -2,6 +2,7 @@
 
 #include "SCA_BatchTaskList.h"
 #include "SCA_ClientSession.h"
+#include "SCA_DefaultKeyFilter.h"
 #include "SCA_GuiText.h"
 #include "SCA_PelimorInterface.h"
 #include "SCA_Report.h"
@@ -96,6 +97,7 @@ SCA_BatchProcessDlg::SCA_BatchProcessDlg(QWidget* parent, SPP_Config* config, SC
     connect(m_start, &QToolButton::clicked, this, &SCA_BatchProcessDlg::StartProcess);
     connect(m_stop, &QToolButton::clicked, this, &SCA_BatchProcessDlg::StopProcess);
     connect(close, &QToolButton::clicked, this, &QDialog::accept);
+    new SCA_DefaultKeyFilter(this, nullptr);
     close->setFocus();
     setMinimumSize(480, 244);
     resize(480, 244);

@@ -2,6 +2,7 @@
 
 #include "SCA_ConfigObj.h"
 #include "SCA_DataLabelEx.h"
+#include "SCA_DefaultKeyFilter.h"
 #include "SCA_DialogButtons.h"
 #include "SCA_GuiText.h"
 #include "SCA_PelimorInterface.h"
@@ -143,6 +144,7 @@ SCA_DupProcessDlg::SCA_DupProcessDlg(QWidget* parent, SPP_Config* config, SPP_Co
     connect(m_speed, &QComboBox::currentIndexChanged, this, &SCA_DupProcessDlg::PerfModeChanged);
     connect(m_errors, &QToolButton::clicked, this, &SCA_DupProcessDlg::ShowErrors);
     connect(m_close, &QToolButton::clicked, this, &SCA_DupProcessDlg::CloseDialog);
+    new SCA_DefaultKeyFilter(this, nullptr);
     m_close->setFocus(Qt::OtherFocusReason);
 }
 

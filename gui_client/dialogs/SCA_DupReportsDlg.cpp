@@ -1,6 +1,7 @@
 #include "SCA_DupReportsDlg.h"
 
 #include "SCA_ClientRulesWriteBack.h"
+#include "SCA_DefaultKeyFilter.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_DupReport.h"
 #include "SCA_DupReportLoader.h"
@@ -232,6 +233,7 @@ SCA_DupReportsDlg::SCA_DupReportsDlg(QWidget* parent, SPP_Config* config, SCA_Du
     connect(m_refreshButton, &QToolButton::clicked, this, &SCA_DupReportsDlg::RefreshView);
     m_closeButton = AddRowButton(buttonBar, this, "Close", 60, nullptr);
     connect(m_closeButton, &QToolButton::clicked, this, &SCA_DupReportsDlg::reject);
+    new SCA_DefaultKeyFilter(this, nullptr);
 
     m_mainLayout->addLayout(buttonBar);
 

@@ -1,6 +1,7 @@
 #include "SCA_DupServerDlg.h"
 
 #include "SCA_ClientSession.h"
+#include "SCA_DefaultKeyFilter.h"
 #include "SCA_Directory.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_Format.h"
@@ -115,6 +116,7 @@ SCA_DupServerDlg::SCA_DupServerDlg(QWidget* parent, SCA_ClientSession* session, 
     row->addStretch();
     QToolButton* close = AddRowButton(row, this, "Close", 60, nullptr);
     connect(close, &QToolButton::clicked, this, &QDialog::accept);
+    new SCA_DefaultKeyFilter(this, nullptr);
     layout->addLayout(row);
     close->setFocus();
 }
@@ -285,6 +287,7 @@ void SCA_DupServerDlg::ShowVolumes()
         row->setText(1, QString::fromUtf8(v->GetPath()));
         row->setToolTip(1, row->text(1));
         row->setText(2, QString::fromUtf8(v->GetLabel()));
+        row->setToolTip(2, row->text(2));
         row->setText(3, QString::fromUtf8(v->GetDescription()));
         row->setText(4, FormatSize(v->GetTotalDiskSpace()));
         row->setText(5, FormatSize(v->GetFreeDiskSpace()));
@@ -303,15 +306,22 @@ void SCA_DupServerDlg::FitDiskColumns()
     if (!m_currentPath.empty() || m_view->columnCount() != 7)
         return;
     // Mount points are longer than drive letters: every column takes the
-    // room its texts and usage bars need, and the disk column gives up what
-    // the window lacks, down to its least width.
+    // room its texts and usage bars need; the disk column gives up what the
+    // window lacks, down to its least width, then the label column (a label
+    // is the mount point's last name where the file system has none, as long
+    // as a directory's name may be). Both keep their whole texts as tips.
     FitColumns(m_view, {1, 2, 3, 4, 5, 6});
     int others = 0;
-    for (int column : {0, 2, 3, 4, 5, 6})
+    for (int column : {0, 3, 4, 5, 6})
         others += m_view->columnWidth(column);
     const int room = m_view->viewport()->width() - others;
-    if (m_view->columnWidth(1) > room)
-        m_view->setColumnWidth(1, std::max(room, 80));
+    constexpr int kLeastDisk = 80, kLeastLabel = 40;
+    const int label = m_view->columnWidth(2);
+    if (m_view->columnWidth(1) > room - label)
+        m_view->setColumnWidth(1, std::max(room - label, kLeastDisk));
+    const int labelRoom = room - m_view->columnWidth(1);
+    if (label > labelRoom)
+        m_view->setColumnWidth(2, std::max(labelRoom, std::min(label, kLeastLabel)));
 }
 
 int SCA_DupServerDlg::UpdateDirView(SCA_Directory* dir)

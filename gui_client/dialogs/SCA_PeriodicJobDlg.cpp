@@ -2,6 +2,7 @@
 
 #include "SCA_CheckBox.h"
 #include "SCA_CommandSelectDlg.h"
+#include "SCA_DefaultKeyFilter.h"
 #include "SCA_DupCommand.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_GuiText.h"
@@ -140,6 +141,7 @@ SCA_PeriodicJobDlg::SCA_PeriodicJobDlg(QWidget* parent, SCA_DupConfigUser* user,
     layout->addLayout(bottom);
     connect(m_save, &QToolButton::clicked, this, &SCA_PeriodicJobDlg::Accept);
     connect(m_cancel, &QToolButton::clicked, this, &QDialog::reject);
+    new SCA_DefaultKeyFilter(this, m_save);
     m_cancel->setFocus();
     // At least 440 by 220, wider when the schedule row's texts need it.
     setFixedSize(std::max(440, sizeHint().width()), 220);

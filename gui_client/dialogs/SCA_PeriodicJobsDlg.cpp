@@ -1,6 +1,8 @@
 #include "SCA_PeriodicJobsDlg.h"
 
 #include "SCA_ClientSession.h"
+#include "SCA_ConfigObj.h"
+#include "SCA_DefaultKeyFilter.h"
 #include "SCA_EntryDlg.h"
 #include "SCA_GuiText.h"
 #include "SCA_PelimorInterface.h"
@@ -10,6 +12,7 @@
 #include "SCA_Report.h"
 #include "SCA_ServerDlgParts.h"
 #include "SCA_ThemeIcon.h"
+#include "SPP_RecordName.h"
 
 #include <QMenu>
 #include <QMessageBox>
@@ -59,6 +62,7 @@ SCA_PeriodicJobsDlg::SCA_PeriodicJobsDlg(QWidget* parent, SCA_DupConfigUser* use
     connect(buttons.edit, &QToolButton::clicked, this, &SCA_PeriodicJobsDlg::EditJob);
     connect(buttons.del, &QToolButton::clicked, this, &SCA_PeriodicJobsDlg::DeleteJob);
     connect(buttons.close, &QToolButton::clicked, this, &QDialog::reject);
+    new SCA_DefaultKeyFilter(this, nullptr);
     setMinimumSize(500, 260);
     resize(500, 260);
 }
@@ -191,8 +195,18 @@ void SCA_PeriodicJobsDlg::AddJob()
     SCA_EntryDlg entry(this, "Add Periodic Job", 0);
     entry.AddEntry("Periodic Job Name:", "", 130);
     char name[SCA_NAME_SIZE] = {};
-    if (entry.exec() != QDialog::Accepted || !entry.GetData(0, name, sizeof(name)) || !*name)
+    if (entry.exec() != QDialog::Accepted)
         return;
+    entry.GetData(0, name, sizeof(name));
+    // The name as every door checks a new job's name.
+    if (const SPP_NAME_FAULT fault = SPP_CheckJobName(name)) {
+        QMessageBox box(QMessageBox::Information, "Message",
+                        fault == SPP_NAME_BLANK ? "Periodic job name is missing."
+                                                : "The periodic job name contains one or more control characters.",
+                        QMessageBox::Ok, this);
+        box.exec();
+        return;
+    }
     SCA_ULONG exists = 0;
     if (!Call([&] { return client->IsPeriodicJobExists(name, &exists); })) {
         refusal.Show(client, "Cannot communicate with Pelimor Server");
@@ -234,11 +248,19 @@ void SCA_PeriodicJobsDlg::EditJob()
         refusal.Show(client, "Cannot get periodic job - %s", row->text(1).toUtf8().constData());
         return;
     }
+    // The job as the server gave it: an editor accepted unchanged sends
+    // nothing, so the server keeps the job as it was (its next start too,
+    // which a save works out again).
+    SCA_ConfigObj fetched("PeriodicJob");
+    job.Serialize(&fetched);
     SCA_PeriodicJobDlg dlg(this, m_user, &job, job.GetJobName());
     dlg.FillDialog();
     dlg.SetSaver([&] {
         SCA_RefusalBox over(&dlg);
         dlg.UpdateJob();
+        SCA_ConfigObj edited("PeriodicJob");
+        if (job.Serialize(&edited) && edited.IsEqualTree(&fetched))
+            return 1;
         PrepareJob(&job);
         if (Call([&] { return client->SetPeriodicJob(id, &job); }))
             return 1;

@@ -2,6 +2,7 @@
 
 #include "SCA_ClientSession.h"
 #include "SCA_ConfigObj.h"
+#include "SCA_DefaultKeyFilter.h"
 #include "SCA_Format.h"
 #include "SCA_GuiText.h"
 #include "SCA_PelimorInterface.h"
@@ -116,6 +117,7 @@ SCA_SpaceMonitorsDlg::SCA_SpaceMonitorsDlg(QWidget* parent, SPP_Config* config, 
     connect(buttons.middle[0], &QToolButton::clicked, this, &SCA_SpaceMonitorsDlg::EnableAllMonitors);
     connect(buttons.middle[1], &QToolButton::clicked, this, &SCA_SpaceMonitorsDlg::DisableAllMonitors);
     connect(buttons.close, &QToolButton::clicked, this, &QDialog::reject);
+    new SCA_DefaultKeyFilter(this, nullptr);
     setMinimumSize(720, 380);
     resize(720, 380);
 }
@@ -181,7 +183,7 @@ int SCA_SpaceMonitorsDlg::ShowMonitors(SCA_SpaceMonList* monitors)
         SCA_SpaceMon* mon = item.element;
         auto* row = new QTreeWidgetItem(m_list);
         SetReportStatus(row, mon->GetRepStatus());
-        row->setText(1, SCA_ToQString(mon->GetPath()));
+        row->setText(1, SCA_ToShownQString(mon->GetPath()));
         row->setText(2, SCA_ToQString(mon->GetStatusString()));
         if (mon->GetStatus() == SCA_STATUS_COMPLETED) {
             SetSizes(row, mon->GetTotalDiskSpace(), mon->GetFreeDiskSpace());
@@ -324,12 +326,18 @@ void SCA_SpaceMonitorsDlg::EditMonitor()
         refusal.Show(client, "Cannot get disk space monitor - %s", row->text(1).toUtf8().constData());
         return;
     }
+    // The monitor as the server gave it: one accepted unchanged is not sent.
+    SCA_ConfigObj fetched("SpaceMonitor");
+    monitor.Serialize(&fetched, 0);
     SCA_SpaceMonDlg dlg(this, m_config);
     dlg.FillDialog(&monitor);
     dlg.SetSaver([&] {
         SCA_RefusalBox over(&dlg);
         if (!dlg.UpdateMonitor())
             return 0;
+        SCA_ConfigObj edited("SpaceMonitor");
+        if (monitor.Serialize(&edited, 0) && edited.IsEqualTree(&fetched))
+            return 1;
         if (Call([&] { return client->SetSpaceMonitor(id, &monitor); }))
             return 1;
         return over.Show(client, "Cannot update disk space monitor - %s", monitor.GetPath());

@@ -5,6 +5,7 @@
 // Every server call goes through the call helper. Names that come from the
 // server become file names only after SCA_ValidateFileName accepted them.
 #include "SCA_ClientUpdateLock.h"
+#include "SCA_ConfigObj.h"
 #include "SCA_DupCmdView.h"
 #include "SCA_DupCommand.h"
 #include "SCA_DupDlg.h"
@@ -21,6 +22,7 @@
 #include "SCA_Prompt.h"
 #include "SCA_Report.h"
 #include "SCA_TimeFormat.h"
+#include "SPP_RecordName.h"
 #include "SPP_UserPermission.h"
 
 #include <chrono>
@@ -136,16 +138,20 @@ bool SCA_PelimorCln::SelectCommandItem(SCA_ULONG commandId)
 int SCA_PelimorCln::AskCommandName(const char* title, const char* current, char* name)
 {
     SCA_PelimorInterface* client = m_session.GetInterface();
-    QString typed = SCA_ToQString(current ? current : "");
+    // The name's bytes: the entry shows them in their shown form and gives
+    // them back as they were when left alone.
+    std::string typed = current ? current : "";
     for (;;) {
         SCA_EntryDlg dialog(this, title, 0);
-        dialog.AddEntry(current ? "New Command Name:" : "Command Name:", typed.toUtf8().constData(), SCA_NAME_SIZE - 1);
+        dialog.AddEntry(current ? "New Command Name:" : "Command Name:", typed.c_str(), SCA_NAME_SIZE - 1);
         if (dialog.exec() != QDialog::Accepted)
             return 0;
         if (!dialog.GetData(0, name, SCA_NAME_SIZE))
             name[0] = 0;
-        typed = SCA_ToQString(name);
-        if (!name[0]) {
+        typed = name;
+        // The name as every door checks a new command's name.
+        const SPP_NAME_FAULT fault = SPP_CheckCommandName(name);
+        if (fault == SPP_NAME_BLANK) {
             Inform(this, "Command name is missing");
             continue;
         }
@@ -162,7 +168,7 @@ int SCA_PelimorCln::AskCommandName(const char* title, const char* current, char*
             Inform(this, "The specified command name already exists.\nEnter a unique command name.");
             continue;
         }
-        if (!SCA_ValidateFileName(name)) {
+        if (fault != SPP_NAME_TAKEN) {
             SCA_Prompt::Information(this, "Message", QString(kSpecialCharsMessage) + "\n");
             continue;
         }
@@ -230,12 +236,21 @@ void SCA_PelimorCln::EditCommand()
     SCA_DupCommand command(&m_serverUser);
     if (!Call([&] { return client->GetCommand(id, &command); }))
         return;
+    // The command as the server gave it: one accepted unchanged is not sent,
+    // so the server keeps it as it was.
+    SCA_ConfigObj fetched("Command");
+    command.Serialize(&fetched);
     {
         SCA_DupDlg dialog(this, &m_serverConfig, &m_serverUser, GetParams(), &command, 1);
         dialog.FillDialog(&command);
         if (dialog.exec() != QDialog::Accepted)
             return;
         dialog.UpdateCommand(&command);
+    }
+    SCA_ConfigObj edited("Command");
+    if (command.Serialize(&edited) && edited.IsEqualTree(&fetched)) {
+        ClearCommandSelection();
+        return;
     }
     SCA_ULONG status = 0, taskId = SCA_NONE;
     if (!Call([&] { return client->GetCommandStatus(id, &status, &taskId); })) {
@@ -392,7 +407,7 @@ void SCA_PelimorCln::ImportCommand()
             SCA_REPORT(SCA_LEVEL_ERROR, "Duplicate command name - %s", name);
             continue;
         }
-        if (!SCA_ValidateFileName(name)) {
+        if (SPP_CheckCommandName(name) != SPP_NAME_TAKEN) {
             SCA_REPORT(SCA_LEVEL_ERROR, "%s", kSpecialCharsMessage);
             continue;
         }

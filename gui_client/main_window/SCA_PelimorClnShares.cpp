@@ -210,9 +210,15 @@ void SCA_PelimorCln::ManageNetworkShares()
     }
     std::unique_ptr<SCA_ConfigObj> owned(letters);
     SCA_ClientUpdateLock lock(&m_session);
+    // The list as the server gave it: one accepted unchanged is not sent.
+    SCA_ConfigObj fetched("NetShares");
+    list.Serialize(&fetched);
     SCA_NetShareListDlg dlg(this, &m_clientConfig, &m_clientUser, &list, owned.get(), PelimorClnNetShareCtrl, client);
     dlg.FillDialog();
     if (dlg.exec() != QDialog::Accepted)
+        return;
+    SCA_ConfigObj edited("NetShares");
+    if (list.Serialize(&edited) && edited.IsEqualTree(&fetched))
         return;
     if (!Call([&] { return client->SetNetShareList(&list); }))
         ReportRefusal("SCA_PelimorCln::ManageNetworkShares: cannot update network shares");

@@ -67,7 +67,7 @@ void SCA_MultiViewMonitors::FillList(SCA_ConfigObj* monitorsStatus)
             continue;
         auto* m = static_cast<SCA_ConfigObj*>(f);
         auto* row = new QTreeWidgetItem(m_list);
-        row->setText(1, SCA_ToQString(m->GetFieldText("Path")));
+        row->setText(1, SCA_ToShownQString(m->GetFieldText("Path")));
         UpdateRow(row, m, 1);
         row->setData(0, Qt::UserRole, static_cast<quint32>(SCA_StatusU32(m, "Id")));
     }
@@ -190,9 +190,15 @@ void SCA_MultiViewMonitors::EditMonitor()
     SCA_PelimorInterface* client = session->GetInterface();
     if (!session->Call([&] { return client->GetSpaceMonitor(id, 0, &monitor); }))
         return;
+    // The monitor as the server gave it: one accepted unchanged is not sent.
+    SCA_ConfigObj fetched("SpaceMonitor");
+    monitor.Serialize(&fetched, 0);
     SCA_SpaceMonDlg dlg(this, bar->GetClientConfig());
     dlg.FillDialog(&monitor);
     if (dlg.exec() != QDialog::Accepted || !dlg.UpdateMonitor())
+        return;
+    SCA_ConfigObj edited("SpaceMonitor");
+    if (monitor.Serialize(&edited, 0) && edited.IsEqualTree(&fetched))
         return;
     session->Call([&] { return client->SetSpaceMonitor(id, &monitor); });
 }

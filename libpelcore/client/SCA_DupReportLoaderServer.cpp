@@ -244,7 +244,7 @@ int SCA_DupReportLoader::DoExportReports()
         std::snprintf(name, sizeof(name), "%s/pelimor_report_%.6lu.%s", m_directory, static_cast<unsigned long>(id),
                       ext);
         char target[SCA_PATH_SIZE];
-        if (!SCA_NormalizePath(name, target, sizeof(target), 1)) {
+        if (!SCA_NormalizeLocalPath(name, target, sizeof(target), 1)) {
             SCA_REPORT(FailureLevel(), "SCA_DupReportLoader::DoExportReports: invalid report file name - %s", name);
             return 0;
         }
@@ -418,7 +418,7 @@ int SCA_DupReportLoader::DoArchiveReports()
         char name[SCA_PATH_SIZE + 64];
         std::snprintf(name, sizeof(name), "%s/pelimor_report_%.6lu.bkr", m_directory, static_cast<unsigned long>(id));
         char target[SCA_PATH_SIZE];
-        if (!SCA_NormalizePath(name, target, sizeof(target), 1))
+        if (!SCA_NormalizeLocalPath(name, target, sizeof(target), 1))
             return stays(id, std::string("its archive file name is invalid - ") + SCA_ShownName(name));
         char serverName[SCA_PATH_SIZE];
         if (!m_server->GetReportFileName(id, serverName)) {
@@ -470,9 +470,17 @@ int SCA_DupReportLoader::DoArchiveReports()
             ::unlink(temp.c_str());
         }
         if (!m_server->DeleteReport(0, id)) {
-            // The copy stays: the report is in both places.
-            stays(id, refusedBy(it, ("archived as " + SCA_ShownName(target) + ", but the server keeps it").c_str()));
-            return unanswered ? 0 : 1;
+            const std::string copy = "archived as " + SCA_ShownName(target);
+            if (m_server->WasAnswered()) {
+                // The copy stays: the report is in both places.
+                stays(id, refusedBy(it, (copy + ", but the server keeps it").c_str()));
+                return 1;
+            }
+            // The server may have removed it before it stopped: its list
+            // says so once it answers again.
+            unanswered = it;
+            stays(id, copy + "; whether the server removed it is not known: the server stopped answering");
+            return 0;
         }
         ++archived;
         return 1;

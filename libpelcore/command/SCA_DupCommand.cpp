@@ -11,6 +11,7 @@
 #include "SCA_Text.h"
 #include "SCA_TimeFormat.h"
 #include "SPP_ConfigUser.h"
+#include "SPP_ReportSaveName.h"
 
 #include <cstdio>
 #include <cstring>
@@ -93,12 +94,16 @@ std::string SCA_DupCommand::CanonicalInput(const char* path)
 {
     if (!path || !*path)
         return {};
-    if (IsSharePath(path) || IsSeparator(path[0]))
+    // A share is written with either separator; on this machine's own file
+    // system a backslash is part of a name ("x\\y" is one directory).
+    if (IsSharePath(path))
         return SCA_NormalizePath(path, 1);
+    if (path[0] == '/')
+        return SCA_NormalizeLocalPath(path, 1);
     char cwd[SCA_PATH_SIZE];
     if (!::getcwd(cwd, sizeof(cwd)))
-        return SCA_NormalizePath(path, 1);
-    return SCA_NormalizePath(SCA_JoinPath(cwd, path), 1);
+        return SCA_NormalizeLocalPath(path, 1);
+    return SCA_NormalizeLocalPath(SCA_JoinPath(cwd, path), 1);
 }
 
 int SCA_DupCommand::ResetAll()
@@ -533,12 +538,26 @@ int SCA_DupCommand::GetAction(SCA_ULONG actionId, SCA_DupAction** action)
     return m_actions.GetItem(actionId, action);
 }
 
+int SCA_DupCommand::CheckSettings(std::string* reason)
+{
+    if (!CheckRules(reason))
+        return 0;
+    std::string why;
+    if (GetSaveReport() && !SPP_CheckCommandSaveName(GetSaveReportFormat(), GetSaveReportFile(), &why)) {
+        if (reason)
+            *reason = "search command '" + SCA_ShownText(GetName()) + "': its report cannot be saved to " +
+                      SCA_ShownText(GetSaveReportFile()) + ": " + why;
+        return 0;
+    }
+    return 1;
+}
+
 int SCA_DupCommand::CheckRules(std::string* reason)
 {
     std::string why;
     if (!GetSearchRules()->CheckRules(&why)) {
         if (reason)
-            *reason = "search command '" + SCA_ShownText(GetName()) + "': " + why;
+            *reason = "search command '" + SCA_ShownName(GetName()) + "': " + why;
         return 0;
     }
     SCA_ULONG place = 0;
@@ -546,7 +565,7 @@ int SCA_DupCommand::CheckRules(std::string* reason)
         ++place;
         if (item.element && !item.element->GetSelectRules()->CheckRules(&why)) {
             if (reason)
-                *reason = "search command '" + SCA_ShownText(GetName()) + "', removal action " + std::to_string(place) +
+                *reason = "search command '" + SCA_ShownName(GetName()) + "', removal action " + std::to_string(place) +
                           ": " + why;
             return 0;
         }

@@ -84,6 +84,12 @@ public:
     // 0 and, in reason, the first that is not, where it is and why. A
     // search with such a rule would find nothing, an action act on nothing.
     int CheckRules(std::string* reason);
+    // 1 when the command may be stored as it is: its rules pass CheckRules
+    // and, where it saves its report to a file, the name its run would write
+    // passes the save name rule (SPP_CheckCommandSaveName); else 0 and, in
+    // reason, which and why, naming the command. Every door that stores a
+    // command asks it first.
+    int CheckSettings(std::string* reason);
     SCA_ULONG GetActionsMode() const { return m_actionsMode; }
     void SetActionsMode(SCA_ULONG v) { m_actionsMode = v; }
     // "SELECT", "EXECUTE", "INV".

@@ -82,7 +82,7 @@ int SCA_DupCommandList::Serialize(SCA_ConfigObj* obj)
 int SCA_DupCommandList::WriteCommand(SCA_ConfigSink& sink, SCA_DupCommand* command)
 {
     if (!sink.Begin(command->GetName()) || !command->Write(sink) || !sink.End()) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot write search command %s", SCA_ShownText(command->GetName()).c_str());
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot write search command %s", SCA_ShownName(command->GetName()).c_str());
         return 0;
     }
     return 1;
@@ -115,7 +115,7 @@ int SCA_DupCommandList::Deserialize(SCA_ConfigObj* obj, SCA_ULONG* skipped)
         // still load.
         if (!command->Deserialize(static_cast<SCA_ConfigObj*>(f))) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupCommandList::Deserialize: Cannot read search command %s; it is skipped",
-                       SCA_ShownText(f->GetName()).c_str());
+                       SCA_ShownName(f->GetName()).c_str());
             if (skipped)
                 ++*skipped;
             continue;
@@ -161,7 +161,7 @@ int SCA_DupCommandList::AddCommand(SCA_DupCommand* command, SCA_ULONG* id)
     }
     if (IsCommandExists(name)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupCommandList::AddCommand: duplicate command name - %s",
-                   SCA_ShownText(name).c_str());
+                   SCA_ShownName(name).c_str());
         return 0;
     }
     std::unique_ptr<SCA_DupCommand> copy(command->Clone());
@@ -179,7 +179,7 @@ int SCA_DupCommandList::AddCommand(const char* name, SCA_ULONG* id)
     }
     if (IsCommandExists(StoredName(name).c_str())) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupCommandList::AddCommand: duplicate command name - %s",
-                   SCA_ShownText(name).c_str());
+                   SCA_ShownName(name).c_str());
         return 0;
     }
     std::unique_ptr<SCA_DupCommand> command(new (std::nothrow) SCA_DupCommand(m_user));
@@ -204,12 +204,12 @@ int SCA_DupCommandList::CopyCommand(SCA_ULONG id, const char* newName, SCA_ULONG
     if (!newName)
         newName = "";
     if (IsCommandExists(StoredName(newName).c_str())) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Duplicate command name - %s", SCA_ShownText(newName).c_str());
+        SCA_REPORT(SCA_LEVEL_ERROR, "Duplicate command name - %s", SCA_ShownName(newName).c_str());
         return 0;
     }
     std::unique_ptr<SCA_DupCommand> copy(source->Clone());
     if (!copy) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot copy profile - %s", SCA_ShownText(source->GetName()).c_str());
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot copy profile - %s", SCA_ShownName(source->GetName()).c_str());
         return 0;
     }
     copy->SetName(newName);
@@ -229,7 +229,7 @@ int SCA_DupCommandList::RenameCommand(SCA_ULONG id, const char* newName)
     if (!newName)
         newName = "";
     if (IsCommandExists(StoredName(newName).c_str())) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Duplicate command name - %s", SCA_ShownText(newName).c_str());
+        SCA_REPORT(SCA_LEVEL_ERROR, "Duplicate command name - %s", SCA_ShownName(newName).c_str());
         return 0;
     }
     item->element->SetName(newName);

@@ -1,6 +1,7 @@
 // The XML profile of a duplicate-search command.
 #include "SCA_DupCommand.h"
 
+#include "SCA_Escape.h"
 #include "SCA_Report.h"
 #include "SCA_SearchRuleFactory.h"
 #include "SCA_SignatureName.h"
@@ -93,7 +94,7 @@ int SCA_DupCommand::ImportXml(SPP_Config*, const char* path)
 
     SCA_ULONG error = 0;
     if (!parser.LoadXmlFile(path, &file, &error)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Error loading XML command file - %s", path ? path : "");
+        SCA_REPORT(SCA_LEVEL_ERROR, "Error loading XML command file - %s", SCA_ShownName(path).c_str());
         return 0;
     }
     SCA_XmlElement* root = nullptr;

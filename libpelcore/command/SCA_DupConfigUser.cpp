@@ -617,12 +617,12 @@ std::string MisshapenList(SCA_ConfigObj* obj)
             const bool entry =
                 f->IsConfigObj() && (!shape.entryName || std::strcmp(f->GetName(), shape.entryName) == 0);
             if (!entry && !(!f->IsConfigObj() && IsListField(shape, f->GetName())))
-                return std::string("the backup's ") + shape.list + " holds an entry \"" + SCA_ShownText(f->GetName()) +
+                return std::string("the backup's ") + shape.list + " holds an entry \"" + SCA_ShownName(f->GetName()) +
                        "\" that is not a " + shape.what;
             if (entry && !shape.entryName && !keys.insert(f->GetName()).second)
                 return std::string("the backup's ") + shape.list + " holds two " + shape.what + "s " +
                        (std::strcmp(shape.list, "CommandList") == 0 ? "named \"" : "of the id \"") +
-                       SCA_ShownText(f->GetName()) + "\"";
+                       SCA_ShownName(f->GetName()) + "\"";
         }
     }
     return {};
@@ -647,7 +647,7 @@ std::string MisnumberedJob(SCA_PeriodicJobs* jobs, SCA_ConfigObj* obj)
         const char* id = static_cast<SCA_ConfigObj*>(written)->GetFieldText("JobId");
         written = written->GetNext();
         if (item.element && item.element->GetJobId() != item.id)
-            return "periodic job " + std::to_string(place) + " has the id \"" + SCA_ShownText(id ? id : "") + "\"";
+            return "periodic job " + std::to_string(place) + " has the id \"" + SCA_ShownName(id ? id : "") + "\"";
     }
     return {};
 }
@@ -686,8 +686,8 @@ std::string CommandNamedTwice(SCA_DupCommandList* commands, SCA_ConfigObj* obj)
         const std::string name = item.element->GetName();
         auto [seen, added] = entryOf.emplace(name, entry->GetName());
         if (!added)
-            return "CommandList holds two search commands named \"" + SCA_ShownText(name) + "\" (entries \"" +
-                   SCA_ShownText(seen->second) + "\" and \"" + SCA_ShownText(entry->GetName()) + "\")";
+            return "CommandList holds two search commands named \"" + SCA_ShownName(name) + "\" (entries \"" +
+                   SCA_ShownName(seen->second) + "\" and \"" + SCA_ShownName(entry->GetName()) + "\")";
         entry = entry->GetNext();
     }
     return {};
@@ -765,15 +765,36 @@ int SCA_DupConfigUser::CheckBackup(SPP_Config* config, SCA_ConfigObj* obj, SCA_U
         return refuse("the backup's " + twice);
     if (std::string job = MisnumberedJob(trial.GetPeriodicJobs(), obj); !job.empty())
         return refuse("the backup's " + job);
-    // Both ports on one port: the web interface could not start. Refused
-    // here, before any door stops a search to take the backup.
-    if (SPP_IsPortClash(trial.GetServerControlPort(), trial.GetWebAccessPort()))
+    // The ports as every door checks them (a backup sets both): both on one
+    // port, the web interface could not start; one of 0, the server would
+    // listen wherever the system puts it. Refused here, before any door
+    // stops a search to take the backup.
+    switch (SPP_CheckServerPorts({trial.GetServerControlPort(), trial.GetWebAccessPort()}, nullptr)) {
+    case SPP_PORTS_CLASH:
         return refuse("the backup's server control port and web access port are both " +
                       std::to_string(trial.GetServerControlPort()));
-    // A command's rule that cannot be used would empty its searches.
+    case SPP_PORTS_CONTROL_ZERO:
+        return refuse("the backup's server control port is 0: the server control port must be a number from 1 to "
+                      "65535");
+    case SPP_PORTS_WEB_ZERO:
+        return refuse("the backup's web access port is 0: the web access port must be a number from 1 to 65535");
+    default: break;
+    }
+    // A monitor watches a full path or a share, as the monitor editor and
+    // the server's monitor operations take it: a relative one would be read
+    // from wherever the server runs.
+    SCA_ULONG place = 0;
+    for (auto& item : *trial.GetSpaceMonitors()) {
+        ++place;
+        if (item.element && !SCA_SpaceMon::IsWatchablePath(item.element->GetPath()))
+            return refuse("the backup's disk-space monitor " + std::to_string(place) +
+                          " watches a path that is not a full path - " + SCA_ShownText(item.element->GetPath()));
+    }
+    // A command's rule that cannot be used would empty its searches, a save
+    // name its run refuses would end each run with that error.
     for (auto& item : *trial.GetCommandList()) {
         std::string unusable;
-        if (item.element && !item.element->CheckRules(&unusable))
+        if (item.element && !item.element->CheckSettings(&unusable))
             return refuse("the backup's " + unusable);
     }
     return 1;

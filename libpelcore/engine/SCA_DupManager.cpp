@@ -2,6 +2,7 @@
 
 #include "SCA_Env.h"
 #include "SCA_Escape.h"
+#include "SCA_ExcludeDirs.h"
 #include "SCA_Format.h"
 #include "SCA_KorvetText.h"
 #include "SCA_MountTable.h"
@@ -10,7 +11,6 @@
 #include "SCA_SearchRuleList.h"
 #include "SCA_Text.h"
 #include "SCA_TimeFormat.h"
-#include "SCA_Token.h"
 #include "SPP_Config.h"
 #include "SPP_ConfigUser.h"
 
@@ -21,6 +21,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -386,7 +387,7 @@ int SCA_DupManager::Init(SCA_DupCommand* command)
         char shortName[SCA_PATH_SIZE];
         SCA_BuildShortName(m_command.GetName(), 40, shortName, sizeof(shortName));
         SCA_REPORT(SCA_LEVEL_ERROR, "%s - cannot start command, no input directories specified.",
-                   SCA_ShownText(shortName).c_str());
+                   SCA_ShownName(shortName).c_str());
         return 0;
     }
 
@@ -462,14 +463,24 @@ int SCA_DupManager::Init(SCA_DupCommand* command)
 
     SCA_ExcludeDirs* excludes = m_scanner.GetExcludeDirs();
     excludes->ClearAll();
-    if (m_settings && m_settings->IsFieldExists("exclude_dir")) {
-        const char* text = m_settings->GetFieldText("exclude_dir");
-        SCA_ULONG pos = 0;
-        char token[SCA_PATH_SIZE];
-        while (text && SCA_GetToken1(text, &pos, token, sizeof(token))) {
-            if (SCA_IsPathExists(token) && !excludes->AddExcludeDir(token))
-                return 0;
+    if (SCA_ExcludeDirs::HasOptionDirs(m_settings)) {
+        // The directories the run was told to leave out take the place of
+        // the command's: a search never runs with fewer than were asked, so
+        // one that cannot be left out stops it.
+        std::vector<std::string> dirs;
+        std::vector<SCA_ExcludeDirs::OptionProblem> problems;
+        if (!SCA_ExcludeDirs::ReadOptionDirs(m_settings, &dirs, &problems)) {
+            for (const SCA_ExcludeDirs::OptionProblem& p : problems) {
+                char shortPath[SCA_PATH_SIZE];
+                SCA_BuildShortName(p.path.c_str(), 250, shortPath, sizeof(shortPath));
+                m_processLog.AddError(shortPath, p.why);
+                SCA_REPORT(SCA_LEVEL_ERROR, "%s - %s", p.why, SCA_ShownName(p.path).c_str());
+            }
+            return 0;
         }
+        for (const std::string& dir : dirs)
+            if (!excludes->AddExcludeDir(dir.c_str()))
+                return 0;
     } else {
         excludes->AddExcludeDirs(m_command.GetExcludeDirs());
     }

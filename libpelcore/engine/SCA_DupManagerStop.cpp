@@ -533,7 +533,7 @@ void SCA_DupManager::RunReportOutputs()
         return;
     if (m_outputsAbandoned.load()) {
         SCA_REPORT(SCA_LEVEL_WARNING, "%s - the report mail was not sent: the server is stopping",
-                   SCA_ShownText(m_command.GetName()).c_str());
+                   SCA_ShownName(m_command.GetName()).c_str());
         return;
     }
     SendReport();
@@ -571,8 +571,8 @@ void SCA_DupManager::SaveCommandReport()
     m_reportSaveFailed = 1;
     std::string text = "Cannot save the report: " + reason;
     m_processLog.AddError(m_saveTarget.c_str(), text.c_str());
-    SCA_REPORT(SCA_LEVEL_ERROR, "%s - cannot save the report to %s: %s", SCA_ShownText(m_command.GetName()).c_str(),
-               SCA_ShownText(m_saveTarget).c_str(), SCA_ShownText(reason).c_str());
+    SCA_REPORT(SCA_LEVEL_ERROR, "%s - cannot save the report to %s: %s", SCA_ShownName(m_command.GetName()).c_str(),
+               SCA_ShownName(m_saveTarget).c_str(), SCA_ShownText(reason).c_str());
     if (m_processStatus.load() == SCA_STATUS_COMPLETED) {
         m_processStatus = SCA_STATUS_COMPLETED_ERRORS;
         SetStatusText("Operation Completed With Errors");
@@ -591,11 +591,7 @@ int SCA_DupManager::SaveReport()
     // names, "auto.html.zip" one in a ZIP archive. A directory's name says
     // nothing of the reports made in it.
     const char* file = m_command.GetSaveReportFile();
-    SCA_ULONG format = m_command.GetSaveReportFormat();
-    struct stat st;
-    if (file && *file && !(stat(file, &st) == 0 && S_ISDIR(st.st_mode)))
-        if (const tagSPP_REPORT_FORMAT* named = SPP_FindReportFormatOfSaveName(SPP_DOOR_SAVE_DIALOG, file))
-            format = named->code;
+    const SCA_ULONG format = SPP_CommandSaveFormat(m_command.GetSaveReportFormat(), file);
     // The report file has no summary: it is always the whole report.
     const SCA_ULONG mode = format == SPP_REPORT_BKR ? SCA_REPORT_MODE_ALL_FILES : m_command.GetSaveReportMode();
     return SaveReport(format, mode, file);

@@ -427,11 +427,13 @@ int SCA_DupReport::UpdateResults()
     m_results.AddField("Performance", text, 1);
     SCA_FormatTime(m_processTime, text, sizeof(text));
     m_results.AddField("Process Time", text, 1);
-    m_results.AddField("Command Name", m_commandName, 0);
-    m_results.AddField("Host Name", m_hostName, 0);
-    m_results.AddField("User Name", m_userName, 0);
-    // The inputs are paths: shown as every name is, so that two inputs
-    // never read alike.
+    // The results are what a person reads of the report, at every door (the
+    // console, each document, the server's answer): its names are shown as
+    // every name is, so that two never read alike; the form leads back to
+    // the bytes (SCA_ReadShownName).
+    m_results.AddField("Command Name", SCA_ShownName(m_commandName).c_str(), 0);
+    m_results.AddField("Host Name", SCA_ShownName(m_hostName).c_str(), 0);
+    m_results.AddField("User Name", SCA_ShownName(m_userName).c_str(), 0);
     SCA_BuildShortName(SCA_ShownName(m_inputDescription).c_str(), 28, text, sizeof(text));
     m_results.AddField("Input Dirs", text, 0);
     m_results.AddField("Inputs Signature", m_inputSignature, 0);

@@ -113,7 +113,7 @@ int SCA_DupBatchReporter::BuildReportPath(SPP_Config* config, SCA_ULONG format, 
     SCA_NormalizeFileName(listName ? listName : "", cleanName, sizeof(cleanName));
     char name[SCA_PATH_SIZE + SCA_NAME_SIZE + 64];
     std::snprintf(name, sizeof(name), "%s/%s Report %s.%s", directory, family, cleanName, ext);
-    return SCA_NormalizePath(name, path, size, 1) ? 1 : 0;
+    return SCA_NormalizeLocalPath(name, path, size, 1) ? 1 : 0;
 }
 
 int SCA_DupBatchReporter::DoSaveReport(const char* path, SCA_SearchRuleList* rules)

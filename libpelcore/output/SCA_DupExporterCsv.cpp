@@ -29,7 +29,7 @@ int SCA_DupExporterCsv::ExportDocument(SCA_DupReport* report)
 int SCA_DupExporterCsv::ExportSummary(SCA_DupReport* report)
 {
     std::string line;
-    SCA_AppendCsvText(line, report->GetReportTitle());
+    SCA_AppendCsvText(line, SCA_NameBytes(report->GetReportTitle()));
     if (!WriteFormat("GENERATOR: %s v%s - %s", GetProductName(), SCA_DOCUMENT_VERSION, GetProductUrl()) ||
         !WriteLine("") || !WriteLine(line) || !WriteLine("") || !WriteLine("Summary:") || !WriteLine(""))
         return 0;
@@ -60,7 +60,7 @@ int SCA_DupExporterCsv::ExportCategories()
         SCA_FormatSize(c->diskSpace, size, sizeof(size));
         SCA_FormatPercent(CategoryPercent(c), percent, sizeof(percent));
         line.clear();
-        SCA_AppendCsvText(line, c->name ? c->name : "");
+        SCA_AppendCsvText(line, SCA_NameBytes(c->name ? c->name : ""));
         for (const char* cell : {files, size, percent}) {
             line.push_back(m_delimiter);
             line.append(cell);

@@ -25,6 +25,16 @@ std::string Html(std::string_view text)
     return out;
 }
 
+// A name from outside (a title, a command, a host, a user, a path, a
+// category) as every page shows names.
+std::string HtmlName(std::string_view name)
+{
+    std::string out;
+    out.reserve(name.size() + 16);
+    SCA_AppendHtmlShownName(out, name);
+    return out;
+}
+
 // A link to an http or https address; any other address is shown as text
 // only, so a configured value cannot make a script link.
 std::string Link(const char* url, std::string_view text, const char* extra = "")
@@ -73,7 +83,7 @@ int SCA_DupExporterHtml::ExportHeader(SCA_DupReport* report)
         return 0;
     m_level = 1;
     WriteLine("<meta charset=\"utf-8\">");
-    WriteLine("<title>" + Html(report->GetReportTitle()) + "</title>");
+    WriteLine("<title>" + HtmlName(report->GetReportTitle()) + "</title>");
     if (!WriteLine("<style>"))
         return 0;
     m_level = 2;
@@ -132,7 +142,7 @@ int SCA_DupExporterHtml::ExportReportSummary(SCA_DupReport* report)
 int SCA_DupExporterHtml::ExportSummary(SCA_DupReport* report)
 {
     m_level = 0;
-    if (!WriteLine("<div class='caption'>" + Html(report->GetReportTitle()) + "</div>") ||
+    if (!WriteLine("<div class='caption'>" + HtmlName(report->GetReportTitle()) + "</div>") ||
         !WriteLine("<table class='summary' border=0 margin=0 padding=0 cellpadding=0 cellspacing=0>"))
         return 0;
     m_level = 1;
@@ -169,11 +179,12 @@ int SCA_DupExporterHtml::ExportStatusFrame(SCA_DupReport* report)
     };
     char perf[64];
     std::snprintf(perf, sizeof(perf), "%.0f Files/Sec", report->GetFilesPerSec());
-    return WriteLine("<div class='caption'>" + Html(report->GetReportTitle()) + "</div>") &&
+    return WriteLine("<div class='caption'>" + HtmlName(report->GetReportTitle()) + "</div>") &&
            WriteLine("<table class='summary' border=0 margin=0 padding=0 cellpadding=0 cellspacing=0>") &&
            WriteLine(row(" class='fr'", "Start Time:", Html(start), "Stop Time:", Html(stop))) &&
-           WriteLine(row("", "Command:", Html(report->GetCommandName()), "Report ID:", Html(report->GetGlobalId()))) &&
-           WriteLine(row("", "Input Dirs:", Html(report->GetInputDescription()),
+           WriteLine(
+               row("", "Command:", HtmlName(report->GetCommandName()), "Report ID:", Html(report->GetGlobalId()))) &&
+           WriteLine(row("", "Input Dirs:", HtmlName(report->GetInputDescription()),
                          "Signature:", Html(report->GetInputSignature()))) &&
            WriteLine(row("", "Total Dirs:", std::to_string(report->GetTotalDirs()),
                          "Duplicate Sets:", std::to_string(report->GetDupSets()))) &&
@@ -181,8 +192,8 @@ int SCA_DupExporterHtml::ExportStatusFrame(SCA_DupReport* report)
                          "Duplicate Files:", std::to_string(report->GetDupFiles()))) &&
            WriteLine(row("", "Total Space:", Html(total), "Duplicate Space:", Html(dup))) &&
            WriteLine(row("", "Process Time:", Html(took), "Performance:", perf)) &&
-           WriteLine(row(" class='lr'", "Host Name:", Html(report->GetHostName()),
-                         "User Name:", Html(report->GetUserNameA()))) &&
+           WriteLine(row(" class='lr'", "Host Name:", HtmlName(report->GetHostName()),
+                         "User Name:", HtmlName(report->GetUserNameA()))) &&
            WriteLine("</table>");
 }
 
@@ -209,7 +220,7 @@ int SCA_DupExporterHtml::ExportCategories()
         std::snprintf(bar, sizeof(bar), "<div class='bar' style='width: %ldpx;'></div>",
                       BarWidth(c->diskSpace, m_reporter->GetCatSpace()));
         if (!WriteLine(std::string("<tr") + (row % 2 == 0 ? " class='er'" : "") + "><td>" +
-                       Html(c->name ? c->name : "") + "</td><td>" + files + "</td><td>" + size + "</td><td>" +
+                       HtmlName(c->name ? c->name : "") + "</td><td>" + files + "</td><td>" + size + "</td><td>" +
                        Html(percent) + "</td><td>" + bar + "</td></tr>")) {
             m_level = 0;
             return 0;
@@ -280,7 +291,7 @@ int SCA_DupExporterHtml::ExportSetList(SCA_DupReport* report)
         m_level = 0;
         SCA_DupFile* original = GetShownOriginal(set);
         if (!WriteLine("<div class='caption'><a name='" + std::to_string(set->GetSetId()) + "'>" +
-                       Html(SCA_ShownName(FullName(report, original))) + "</a></div>") ||
+                       HtmlName(FullName(report, original)) + "</a></div>") ||
             !WriteLine(kTable))
             return 0;
         m_level = 1;

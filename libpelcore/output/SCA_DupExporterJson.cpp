@@ -36,7 +36,8 @@ int SCA_DupExporterJson::ExportReport(SCA_DupReport* report)
 
 int SCA_DupExporterJson::ExportSummary(SCA_DupReport* report)
 {
-    if (!WriteLine("\t\"summary\": {") || !WriteLine("\t\t\"title\": \"" + Json(report->GetReportTitle()) + "\",") ||
+    if (!WriteLine("\t\"summary\": {") ||
+        !WriteLine("\t\t\"title\": \"" + Json(SCA_NameBytes(report->GetReportTitle())) + "\",") ||
         !WriteLine("\t\t\"generator\": \"" + Json(std::string(GetProductName()) + " v" + SCA_DOCUMENT_VERSION) +
                    (report->GetResults()->GetHead() ? "\"," : "\"")))
         return 0;
@@ -111,7 +112,7 @@ int SCA_DupExporterJson::ExportSetList(SCA_DupReport* report)
             const char* owner = f->GetUserId() ? users->GetUserName(f->GetUserId()) : nullptr;
             if (owner && std::strcmp(owner, "Unknown") != 0) {
                 line.assign("\t\t\t\t\t\"owner\": \"");
-                SCA_AppendJsonValue(line, owner);
+                SCA_AppendJsonValue(line, SCA_NameBytes(owner));
                 line += "\",";
                 if (!WriteLine(line))
                     return 0;

@@ -62,68 +62,6 @@ void SCA_AppendPlainText(std::string& out, std::string_view text)
     }
 }
 
-namespace {
-
-// A byte written as "\xNN": the form every escaped name uses for bytes that
-// are not text.
-void AppendHexByte(std::string& out, unsigned char b)
-{
-    static const char kHex[] = "0123456789abcdef";
-    out += "\\x";
-    out.push_back(kHex[b >> 4]);
-    out.push_back(kHex[b & 15]);
-}
-
-} // namespace
-
-void SCA_AppendNameText(std::string& out, std::string_view name)
-{
-    auto hexByte = [&out](unsigned char b) { AppendHexByte(out, b); };
-    std::size_t pos = 0;
-    while (pos < name.size()) {
-        unsigned char c = static_cast<unsigned char>(name[pos]);
-        if (c >= 0x20 && c < 0x7F) {
-            if (c == '\\')
-                out.push_back('\\');
-            out.push_back(static_cast<char>(c));
-            ++pos;
-            continue;
-        }
-        char32_t cp = 0;
-        bool valid = false;
-        std::size_t n = SCA_Utf8Decode(name.substr(pos), &cp, &valid);
-        if (n == 0)
-            n = 1;
-        if (!valid) {
-            for (std::size_t i = 0; i < n; ++i)
-                hexByte(static_cast<unsigned char>(name[pos + i]));
-        } else if (cp == '\n') {
-            out += "\\n";
-        } else if (cp == '\t') {
-            out += "\\t";
-        } else if (cp == '\r') {
-            out += "\\r";
-        } else if (cp < 0x20 || cp == 0x7F) {
-            hexByte(static_cast<unsigned char>(cp));
-        } else if (cp >= 0x80 && cp < 0xA0) {
-            char text[16];
-            std::snprintf(text, sizeof(text), "\\u%04x", static_cast<unsigned>(cp));
-            out += text;
-        } else {
-            out.append(name.substr(pos, n));
-        }
-        pos += n;
-    }
-}
-
-std::string SCA_NameText(std::string_view name)
-{
-    std::string out;
-    out.reserve(name.size());
-    SCA_AppendNameText(out, name);
-    return out;
-}
-
 void SCA_AppendNameBytes(std::string& out, std::string_view name, bool xmlChars)
 {
     SCA_AppendByteEscapes(out, name, xmlChars);
@@ -241,7 +179,7 @@ int SCA_DupExporterLine::DoExportPlain(SCA_DupReport* report, const char* path)
         if (error)
             SCA_GetErrorDescr(error, cause, sizeof(cause));
         SCA_REPORT(SCA_LEVEL_ERROR, "%s::DoExportPlain: Cannot create report file - %s%s%s%s", m_writerName,
-                   path ? path : "", cause[0] ? " (" : "", cause, cause[0] ? ")" : "");
+                   SCA_ShownName(path).c_str(), cause[0] ? " (" : "", cause, cause[0] ? ")" : "");
         CloseTargets();
         return 0;
     }
@@ -249,7 +187,7 @@ int SCA_DupExporterLine::DoExportPlain(SCA_DupReport* report, const char* path)
         m_reporter->GetUserConfig()->GetAdvancedOption("Add UTF-8 Header to Text and CSV Reports")) {
         if (!m_file->AddHeaderUtf8(&error)) {
             SCA_REPORT(SCA_LEVEL_ERROR, "%s::DoExportPlain: cannot add UTF-8 header (ERR:%lu) to - %s", m_writerName,
-                       static_cast<unsigned long>(error), path);
+                       static_cast<unsigned long>(error), SCA_ShownName(path).c_str());
             CloseTargets();
             ::unlink(temp.c_str());
             return 0;
@@ -264,14 +202,15 @@ int SCA_DupExporterLine::DoExportPlain(SCA_DupReport* report, const char* path)
         char cause[SCA_NAME_SIZE] = "the file could not be written";
         if (m_writeError)
             SCA_GetErrorDescr(m_writeError, cause, sizeof(cause));
-        SCA_REPORT(SCA_LEVEL_ERROR, "%s::DoExportPlain: Cannot write report file - %s (%s)", m_writerName, path, cause);
+        SCA_REPORT(SCA_LEVEL_ERROR, "%s::DoExportPlain: Cannot write report file - %s (%s)", m_writerName,
+                   SCA_ShownName(path).c_str(), cause);
     }
     m_file.reset();
     m_fileBuffer.clear();
     m_fileBuffer.shrink_to_fit();
     if (ok && ::rename(temp.c_str(), path) != 0) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "%s::DoExportPlain: Cannot create report file - %s (%s)", m_writerName, path,
-                   std::strerror(errno));
+        SCA_REPORT(SCA_LEVEL_ERROR, "%s::DoExportPlain: Cannot create report file - %s (%s)", m_writerName,
+                   SCA_ShownName(path).c_str(), std::strerror(errno));
         ok = 0;
     }
     if (!ok)

@@ -149,17 +149,9 @@ private:
 // as '?'.
 void SCA_AppendPlainText(std::string& out, std::string_view text);
 std::string SCA_PlainText(std::string_view text);
-// A file or directory name for a format that cannot carry every byte of it
-// (plain text, PDF, spreadsheets): printable UTF-8 as it is; a byte that is
-// not UTF-8 as "\xNN"; newline, tab and carriage return as "\n", "\t",
-// "\r"; other control characters as "\xNN" (C1 ones as "\u0085"); and a
-// backslash doubled, so the text always leads back to the name's bytes.
-void SCA_AppendNameText(std::string& out, std::string_view name);
-std::string SCA_NameText(std::string_view name);
 // A file or directory name for a format that carries any character but no
 // bytes that are not UTF-8 (JSON, CSV, and XML): such a byte as "\xNN" and a
-// backslash doubled, as in SCA_NameText, so the name still leads back to its
-// bytes; every other character stays for the format's own escaping. With
+// backslash doubled, so the name still leads back to its bytes; every other character stays for the format's own escaping. With
 // xmlChars, also the characters an XML document cannot hold (controls other
 // than tab, newline and carriage return as "\xNN"; U+FFFE and U+FFFF as
 // "\ufffe", "\uffff"). The report database keeps names in the same form

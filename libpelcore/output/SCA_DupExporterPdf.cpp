@@ -90,12 +90,14 @@ int SCA_DupExporterPdf::DoExport(SCA_DupReport* report, const char* path)
     SCA_GetDateStringEx(date, sizeof(date), "-");
     char footer[SCA_NAME_SIZE];
     std::snprintf(footer, sizeof(footer), "%s v%s", GetProductName(), SCA_DOCUMENT_VERSION);
-    document.SetHeaderLeft(report->GetReportTitle());
+    // Every name from outside shows as names show everywhere (SCA_ShownName).
+    const std::string title = SCA_ShownName(report->GetReportTitle());
+    document.SetHeaderLeft(title.c_str());
     document.SetHeaderRight(date);
     document.SetFooterLeft(footer);
     document.SetFooterRight(GetProductUrl());
     SPP_ConfigUser* user = m_reporter->GetUserConfig();
-    if (!document.Init(0, report->GetReportTitle(), GetProductName(), kKeywords, user ? user->GetDefaultFont() : "",
+    if (!document.Init(0, title.c_str(), GetProductName(), kKeywords, user ? user->GetDefaultFont() : "",
                        user ? user->GetCaptionFont() : "")) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupExporterPdf::DoExport: Cannot init PDF document.");
         return 0;
@@ -105,7 +107,8 @@ int SCA_DupExporterPdf::DoExport(SCA_DupReport* report, const char* path)
     if (!ExportReportSummary(report, &document) || !ExportSetList(report, &document))
         return 0;
     if (!document.Save(path)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupExporterPdf::DoExport: Cannot save PDF document - %s", path);
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupExporterPdf::DoExport: Cannot save PDF document - %s",
+                   SCA_ShownName(path).c_str());
         return 0;
     }
     return 1;
@@ -120,7 +123,7 @@ int SCA_DupExporterPdf::ExportReportSummary(SCA_DupReport* report, SCA_PdfDocume
 
 int SCA_DupExporterPdf::ExportSummary(SCA_DupReport* report, SCA_PdfDocument* document)
 {
-    SCA_PdfTable table(document, report->GetReportTitle(), 1);
+    SCA_PdfTable table(document, SCA_ShownName(report->GetReportTitle()).c_str(), 1);
     if (!OpenTable(table, {{100, "Property"}, {240, "Value"}}, "ExportSummary"))
         return 0;
     auto addRow = [&](const char* name, const char* value) {
@@ -144,7 +147,7 @@ int SCA_DupExporterPdf::ExportSummary(SCA_DupReport* report, SCA_PdfDocument* do
 
 int SCA_DupExporterPdf::ExportStatusFrame(SCA_DupReport* report, SCA_PdfDocument* document)
 {
-    SCA_PdfStatusFrame frame(document, report->GetReportTitle(), 0);
+    SCA_PdfStatusFrame frame(document, SCA_ShownName(report->GetReportTitle()).c_str(), 0);
     frame.SetColumnStretch(0, 0.86);
     auto addRow = [&](const char* label1, const std::string& value1, const char* label2, const std::string& value2) {
         // A row that cannot be added is left out.
@@ -157,7 +160,7 @@ int SCA_DupExporterPdf::ExportStatusFrame(SCA_DupReport* report, SCA_PdfDocument
     char start[SCA_NAME_SIZE], stop[SCA_NAME_SIZE], inputs[SCA_NAME_SIZE], elapsed[SCA_NAME_SIZE], speed[64];
     SCA_FormatAbsTime(report->GetStartTime(), start, sizeof(start));
     SCA_FormatAbsTime(report->GetStopTime(), stop, sizeof(stop));
-    SCA_BuildShortName(report->GetInputDescription(), 48, inputs, sizeof(inputs));
+    SCA_BuildShortName(SCA_ShownName(report->GetInputDescription()).c_str(), 48, inputs, sizeof(inputs));
     // A stop time before the start (a clock set back) shows no time rather
     // than a wrapped-around one.
     const SCA_UINT64 from = report->GetStartTime() / 10000, to = report->GetStopTime() / 10000;
@@ -166,15 +169,15 @@ int SCA_DupExporterPdf::ExportStatusFrame(SCA_DupReport* report, SCA_PdfDocument
 
     addRow("Start Time:", start, "Stop Time:", stop);
     if (report->IsGlobalIdSet())
-        addRow("Command:", report->GetCommandName(), "Report ID:", report->GetGlobalId());
+        addRow("Command:", SCA_ShownName(report->GetCommandName()), "Report ID:", report->GetGlobalId());
     else
-        addRow("Command:", report->GetCommandName(), "Report Label:", report->GetLabel());
+        addRow("Command:", SCA_ShownName(report->GetCommandName()), "Report Label:", SCA_ShownName(report->GetLabel()));
     addRow("Input Dirs:", inputs, "Signature:", report->GetInputSignature());
     addRow("Total Dirs:", Number(report->GetTotalDirs()), "Duplicate Sets:", Number(report->GetDupSets()));
     addRow("Total Files:", Number(report->GetTotalFiles()), "Duplicate Files:", Number(report->GetDupFiles()));
     addRow("Total Space:", SizeText(report->GetTotalSpace()), "Duplicate Space:", SizeText(report->GetDiskSpace()));
     addRow("Process Time:", elapsed, "Performance:", speed);
-    addRow("Host Name:", report->GetHostName(), "User Name:", report->GetUserNameA());
+    addRow("Host Name:", SCA_ShownName(report->GetHostName()), "User Name:", SCA_ShownName(report->GetUserNameA()));
     if (!frame.Close()) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_SearchExporterSmr::ExportSummary: Cannot close PDF frame.");
         return 0;
@@ -210,7 +213,7 @@ int SCA_DupExporterPdf::AddPieChart(SCA_PdfDocument* document, tagSCA_CLS_CATEGO
     SCA_PdfPieChart pie(document, title, kind, 0, 0);
     for (SCA_CategoryList::Item& item : chosen) {
         const tagSCA_CLS_CATEGORY* c = item.element;
-        if (c->diskSpace && !pie.AddValue(c->name ? c->name : "", static_cast<double>(c->diskSpace), 0))
+        if (c->diskSpace && !pie.AddValue(SCA_ShownName(c->name).c_str(), static_cast<double>(c->diskSpace), 0))
             return 0;
     }
     return pie.Close();

@@ -124,6 +124,16 @@ SCA_DupExporterSmr::SCA_DupExporterSmr(SCA_DupReporter* reporter) : SCA_DupExpor
 {
 }
 
+std::string SCA_DupExporterSmr::NameOf(std::string_view name) const
+{
+    switch (m_format) {
+    case SPP_REPORT_CSV:
+    case SPP_REPORT_JSON: return SCA_NameBytes(name);
+    case SPP_REPORT_XML: return SCA_NameBytes(name, true);
+    default: return SCA_ShownName(name);
+    }
+}
+
 SCA_DupExporterSmr::~SCA_DupExporterSmr()
 {
     ClearChartList();
@@ -340,7 +350,7 @@ void SCA_DupExporterSmr::WriteHtmlHead(SCA_DupReport* report, bool finished, con
     WriteLine("<head>");
     m_indent = 1;
     WriteLine("<meta charset=\"utf-8\">");
-    WriteLine("<title>" + SmrHtml(report->GetReportTitle()) + "</title>");
+    WriteLine("<title>" + SmrHtml(NameOf(report->GetReportTitle())) + "</title>");
     WriteLine("<style>");
     m_indent = 2;
     WriteLine("body { margin: 0; padding: 0; background-color: #FFFFFF; font-family: verdana, arial; "
@@ -397,7 +407,8 @@ int SCA_DupExporterSmr::ExportHtml(SCA_DupReport* report)
     const std::string generator = std::string(GetProductName()) + " v" + SCA_DOCUMENT_VERSION;
     WriteHtmlHead(report, finished, generator);
 
-    if (!WriteLine("<div class='caption'>" + SmrHtml(report->GetReportTitle()) + "</div>") || !WriteLine(kSummaryTable))
+    if (!WriteLine("<div class='caption'>" + SmrHtml(NameOf(report->GetReportTitle())) + "</div>") ||
+        !WriteLine(kSummaryTable))
         return 0;
     if (finished) {
         auto row = [&](const char* cls, const char* n1, const std::string& v1, const char* n2, const std::string& v2) {
@@ -407,8 +418,8 @@ int SCA_DupExporterSmr::ExportHtml(SCA_DupReport* report)
         };
         if (!row(" class='fr'", "Start Time:", AbsTime(report->GetStartTime()),
                  "Stop Time:", AbsTime(report->GetStopTime())) ||
-            !row("", "Command:", report->GetCommandName(), "Report ID:", report->GetGlobalId()) ||
-            !row("", "Input Dirs:", report->GetInputDescription(), "Signature:", report->GetInputSignature()) ||
+            !row("", "Command:", NameOf(report->GetCommandName()), "Report ID:", report->GetGlobalId()) ||
+            !row("", "Input Dirs:", NameOf(report->GetInputDescription()), "Signature:", report->GetInputSignature()) ||
             !row("", "Total Dirs:", SCA_SummaryPrintf("%lu", static_cast<unsigned long>(report->GetTotalDirs())),
                  "Duplicate Sets:", SCA_SummaryPrintf("%lu", static_cast<unsigned long>(report->GetDupSets()))) ||
             !row("", "Total Files:", SCA_SummaryPrintf("%lu", static_cast<unsigned long>(report->GetTotalFiles())),
@@ -417,7 +428,8 @@ int SCA_DupExporterSmr::ExportHtml(SCA_DupReport* report)
                  "Duplicate Space:", SCA_SummarySize(report->GetDiskSpace())) ||
             !row("", "Process Time:", ProcessTime(report),
                  "Performance:", SCA_SummaryPrintf("%.0f Files/Sec", report->GetFilesPerSec())) ||
-            !row(" class='lr'", "Host Name:", report->GetHostName(), "User Name:", report->GetUserNameA()))
+            !row(" class='lr'", "Host Name:", NameOf(report->GetHostName()),
+                 "User Name:", NameOf(report->GetUserNameA())))
             return 0;
     } else {
         m_indent = 1;
@@ -475,7 +487,7 @@ int SCA_DupExporterSmr::ExportHtml(SCA_DupReport* report)
                 const long bar = e.share > 0 ? static_cast<long>(e.share * 120 / 100) : 0;
                 if (!WriteFormat("<tr%s><td>%s</td><td>%s</td><td>%s</td><td><div class='bar' style='width: "
                                  "%ldpx;'></div></td></tr>",
-                                 i++ % 2 == 0 ? " class='er'" : "", SmrHtml(e.name).c_str(),
+                                 i++ % 2 == 0 ? " class='er'" : "", SmrHtml(NameOf(e.name)).c_str(),
                                  ValueText(kind, e.value).c_str(), PercentText(e.share).c_str(), bar))
                     return 0;
             }
@@ -502,7 +514,7 @@ int SCA_DupExporterSmr::ExportSummaryText(SCA_DupReport* report)
     };
     WriteFormat("GENERATOR: %s v%s - %s", GetProductName(), SCA_DOCUMENT_VERSION, GetProductUrl());
     WriteLine("");
-    WriteLine(cell(report->GetReportTitle()));
+    WriteLine(cell(NameOf(report->GetReportTitle()).c_str()));
     WriteLine("");
     WriteLine("Summary:");
     WriteLine("");
@@ -527,7 +539,7 @@ int SCA_DupExporterSmr::ExportText(SCA_DupReport* report)
         for (const SetRow& s : rows) {
             // The CSV form leads back to the bytes as the CSV report's does;
             // the text is for a person.
-            const std::string path = Short(csv ? SCA_NameBytes(s.path) : SCA_ShownName(s.path), 80);
+            const std::string path = Short(NameOf(s.path), 80);
             const int ok = csv ? WriteFormat("%s,%lu,%" PRIu64 ",%.2f", SCA_SummaryCsv(path).c_str(),
                                              static_cast<unsigned long>(s.files), s.space, s.share)
                                : WriteFormat("%-44s %-4lu %-10s %s", SCA_SummaryPlain(path).c_str(),
@@ -545,15 +557,12 @@ int SCA_DupExporterSmr::ExportText(SCA_DupReport* report)
             return 0;
         for (const ChartEntry& e : entries) {
             int ok;
+            // The CSV field form quotes a name that holds the separator.
             if (csv) {
-                std::string name = e.name;
-                for (char& c : name)
-                    if (c == ',')
-                        c = ' ';
-                ok = WriteFormat("%s,%" PRIu64 ",%.2f", SCA_SummaryCsv(name).c_str(), e.value, e.share);
+                ok = WriteFormat("%s,%" PRIu64 ",%.2f", SCA_SummaryCsv(NameOf(e.name)).c_str(), e.value, e.share);
             } else {
-                ok = WriteFormat("%-42s %-18s %s", SCA_SummaryPlain(e.name).c_str(), ValueText(kind, e.value).c_str(),
-                                 PercentText(e.share).c_str());
+                ok = WriteFormat("%-42s %-18s %s", SCA_SummaryPlain(NameOf(e.name)).c_str(),
+                                 ValueText(kind, e.value).c_str(), PercentText(e.share).c_str());
             }
             if (!ok)
                 return 0;
@@ -575,7 +584,7 @@ int SCA_DupExporterSmr::ExportXml(SCA_DupReport* report)
     WriteLine("");
     WriteLine("<report>");
     WriteLine("");
-    if (!WriteLine("<summary>") || !WriteLine("\t<title>" + SmrXml(report->GetReportTitle()) + "</title>"))
+    if (!WriteLine("<summary>") || !WriteLine("\t<title>" + SmrXml(NameOf(report->GetReportTitle())) + "</title>"))
         return 0;
     for (SCA_Field* f = report->GetResults()->GetHead(); f; f = f->GetNext()) {
         const std::string name = SCA_SummaryXmlName(f->GetName());
@@ -591,7 +600,7 @@ int SCA_DupExporterSmr::ExportXml(SCA_DupReport* report)
             return 0;
         for (const SetRow& s : rows)
             if (!WriteFormat("\t<set duplicate-files='%lu' disk-space='%" PRIu64 "'>%s</set>",
-                             static_cast<unsigned long>(s.files), s.space, SmrXml(SCA_NameBytes(s.path, true)).c_str()))
+                             static_cast<unsigned long>(s.files), s.space, SmrXml(NameOf(s.path)).c_str()))
                 return 0;
         if (!WriteLine("</sets>") || !WriteLine(""))
             return 0;
@@ -601,7 +610,8 @@ int SCA_DupExporterSmr::ExportXml(SCA_DupReport* report)
                 return 0;
             for (const ChartEntry& e : entries)
                 if (!WriteFormat("\t<category %s='%" PRIu64 "' percent='%.2f'>%s</category>",
-                                 kind == 3 ? "disk-space" : "file-count", e.value, e.share, SmrXml(e.name).c_str()))
+                                 kind == 3 ? "disk-space" : "file-count", e.value, e.share,
+                                 SmrXml(NameOf(e.name)).c_str()))
                     return 0;
             return WriteLine("</categories>") && WriteLine("") ? 1 : 0;
         }))
@@ -615,7 +625,7 @@ int SCA_DupExporterSmr::ExportJson(SCA_DupReport* report)
 {
     const std::string generator = std::string(GetProductName()) + " v" + SCA_DOCUMENT_VERSION;
     if (!WriteLine("{") || !WriteLine("\t\"summary\": {") ||
-        !WriteLine("\t\t\"title\": \"" + SmrJson(report->GetReportTitle()) + "\",") ||
+        !WriteLine("\t\t\"title\": \"" + SmrJson(NameOf(report->GetReportTitle())) + "\",") ||
         !WriteLine("\t\t\"generator\": \"" + SmrJson(generator) + "\"" + (report->GetResults()->GetHead() ? "," : "")))
         return 0;
     std::string line;
@@ -640,7 +650,7 @@ int SCA_DupExporterSmr::ExportJson(SCA_DupReport* report)
             if ((!first && !WriteLine("\t\t},")) || !WriteLine("\t\t{") ||
                 !WriteFormat("\t\t\t\"duplicate_files\": \"%lu\",", static_cast<unsigned long>(s.files)) ||
                 !WriteFormat("\t\t\t\"disk_space\": \"%" PRIu64 "\",", s.space) ||
-                !WriteLine("\t\t\t\"original_file\": \"" + SmrJson(SCA_NameBytes(s.path)) + "\""))
+                !WriteLine("\t\t\t\"original_file\": \"" + SmrJson(NameOf(s.path)) + "\""))
                 return 0;
             first = false;
         }
@@ -662,7 +672,8 @@ int SCA_DupExporterSmr::ExportJson(SCA_DupReport* report)
                 return 0;
             for (std::size_t i = 0; i < entries.size(); ++i) {
                 const ChartEntry& e = entries[i];
-                if (!WriteLine("\t\t\t\t{") || !WriteLine("\t\t\t\t\t\"label\": \"" + SmrJson(e.name) + "\",") ||
+                if (!WriteLine("\t\t\t\t{") ||
+                    !WriteLine("\t\t\t\t\t\"label\": \"" + SmrJson(NameOf(e.name)) + "\",") ||
                     !WriteFormat("\t\t\t\t\t\"value\": \"%" PRIu64 "\",", e.value) ||
                     !WriteFormat("\t\t\t\t\t\"percent\": \"%.2f\"", e.share) ||
                     !WriteLine(i + 1 < entries.size() ? "\t\t\t\t}," : "\t\t\t\t}"))
@@ -681,14 +692,14 @@ int SCA_DupExporterSmr::DoExportPdf(SCA_DupReport* report, const char* path)
     SCA_PdfDocument document;
     char date[SCA_NAME_SIZE];
     SCA_GetDateStringEx(date, sizeof(date), "-");
-    document.SetHeaderLeft(report->GetReportTitle());
+    const std::string title = NameOf(report->GetReportTitle());
+    document.SetHeaderLeft(title.c_str());
     document.SetHeaderRight(date);
     document.SetFooterLeft(SCA_SummaryPrintf("%s v%s", GetProductName(), SCA_DOCUMENT_VERSION).c_str());
     document.SetFooterRight(GetProductUrl());
     SPP_ConfigUser* user = m_reporter->GetUserConfig();
-    if (!document.Init(1, report->GetReportTitle(), GetProductName(),
-                       "Duplicate Files, Disk Space Analysis, Disk Space Usage", user ? user->GetDefaultFont() : "",
-                       user ? user->GetCaptionFont() : "")) {
+    if (!document.Init(1, title.c_str(), GetProductName(), "Duplicate Files, Disk Space Analysis, Disk Space Usage",
+                       user ? user->GetDefaultFont() : "", user ? user->GetCaptionFont() : "")) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupExporterSmr::DoExportPdf: Cannot init PDF document.");
         return 0;
     }
@@ -696,7 +707,7 @@ int SCA_DupExporterSmr::DoExportPdf(SCA_DupReport* report, const char* path)
     // and saved without the charts that were not made.
 
     if (report->GetStartTime() && report->GetStopTime()) {
-        SCA_PdfStatusFrame frame(&document, report->GetReportTitle(), 80);
+        SCA_PdfStatusFrame frame(&document, title.c_str(), 80);
         frame.SetColumnStretch(0, 0.9);
         auto addRow = [&](const char* l1, const std::string& v1, const char* l2, const std::string& v2) {
             // A row that cannot be added is left out.
@@ -706,12 +717,12 @@ int SCA_DupExporterSmr::DoExportPdf(SCA_DupReport* report, const char* path)
             }
         };
         char inputs[SCA_NAME_SIZE];
-        SCA_BuildShortName(report->GetInputDescription(), 48, inputs, sizeof(inputs));
+        SCA_BuildShortName(NameOf(report->GetInputDescription()).c_str(), 48, inputs, sizeof(inputs));
         addRow("Start Time:", AbsTime(report->GetStartTime()), "Stop Time:", AbsTime(report->GetStopTime()));
         if (report->IsGlobalIdSet())
-            addRow("Command:", report->GetCommandName(), "Report ID:", report->GetGlobalId());
+            addRow("Command:", NameOf(report->GetCommandName()), "Report ID:", report->GetGlobalId());
         else
-            addRow("Command:", report->GetCommandName(), "Report Label:", report->GetLabel());
+            addRow("Command:", NameOf(report->GetCommandName()), "Report Label:", NameOf(report->GetLabel()));
         addRow("Input Dirs:", inputs, "Signature:", report->GetInputSignature());
         addRow("Total Dirs:", SCA_SummaryPrintf("%lu", static_cast<unsigned long>(report->GetTotalDirs())),
                "Duplicate Sets:", SCA_SummaryPrintf("%lu", static_cast<unsigned long>(report->GetDupSets())));
@@ -721,13 +732,13 @@ int SCA_DupExporterSmr::DoExportPdf(SCA_DupReport* report, const char* path)
                "Duplicate Space:", SCA_SummarySize(report->GetDiskSpace()));
         addRow("Process Time:", ProcessTime(report),
                "Performance:", SCA_SummaryPrintf("%.0f Files/Sec", report->GetFilesPerSec()));
-        addRow("Host Name:", report->GetHostName(), "User Name:", report->GetUserNameA());
+        addRow("Host Name:", NameOf(report->GetHostName()), "User Name:", NameOf(report->GetUserNameA()));
         if (!frame.Close()) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_SearchExporterSmr::ExportSummary: Cannot close PDF frame.");
             return 0;
         }
     } else {
-        SCA_PdfTable table(&document, report->GetReportTitle(), 1);
+        SCA_PdfTable table(&document, title.c_str(), 1);
         if (!table.OpenHeader(18)) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupExporterSmr::ExportSummary: Cannot open PDF table header.");
             return 0;
@@ -773,7 +784,7 @@ int SCA_DupExporterSmr::DoExportPdf(SCA_DupReport* report, const char* path)
                 SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupExporterSmr::ExportSetListPdf: Cannot open PDF table row.");
                 return 0;
             }
-            if (!table.AddDataText(Short(SCA_ShownName(s.path), 80).c_str()) ||
+            if (!table.AddDataText(Short(NameOf(s.path), 80).c_str()) ||
                 !table.AddDataString("%lu", static_cast<unsigned long>(s.files)) ||
                 !table.AddDataText(SCA_SummarySize(s.space).c_str()) || !table.AddDataProgress(68, s.share) ||
                 !table.CloseRow()) {
@@ -794,13 +805,14 @@ int SCA_DupExporterSmr::DoExportPdf(SCA_DupReport* report, const char* path)
         SCA_PdfPieChart pie(&document, title.c_str(), kind, 0, 75);
         for (const ChartEntry& e : entries)
             if (e.value)
-                pie.AddValue(e.name.c_str(), static_cast<double>(e.value), 0);
+                pie.AddValue(NameOf(e.name).c_str(), static_cast<double>(e.value), 0);
         if (!pie.Close())
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupExporterSmr::AddPieChartPdf: cannot close PDF pie chart");
         return 1;
     });
     if (!document.Save(path)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupExporterSmr::DoExportPdf: Cannot save PDF document - %s", path);
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupExporterSmr::DoExportPdf: Cannot save PDF document - %s",
+                   SCA_ShownName(path).c_str());
         return 0;
     }
     return 1;
@@ -811,9 +823,9 @@ int SCA_DupExporterSmr::DoExportPdf(SCA_DupReport* report, const char* path)
 int SCA_DupExporterSmr::DoExportXls(SCA_DupReport* report, const char* path)
 {
     SCA_XlsWorkbook file;
-    lxw_workbook* workbook =
-        file.Create(path, {report->GetReportTitle(), GetProductName(), "Duplicate Files", "Duplicate Files"},
-                    "SCA_DupExporterSmr::DoExport: cannot create Excel workbook file");
+    lxw_workbook* workbook = file.Create(
+        path, {NameOf(report->GetReportTitle()).c_str(), GetProductName(), "Duplicate Files", "Duplicate Files"},
+        "SCA_DupExporterSmr::DoExport: cannot create Excel workbook file");
     if (!workbook)
         return 0;
 
@@ -842,14 +854,14 @@ int SCA_DupExporterSmr::DoExportXls(SCA_DupReport* report, const char* path)
     };
     char date[SCA_NAME_SIZE];
     SCA_GetDateStringEx(date, sizeof(date), "-");
-    text(0, 1, std::string(date) + " - " + report->GetReportTitle(), TITLE);
+    text(0, 1, std::string(date) + " - " + NameOf(report->GetReportTitle()), TITLE);
     text(0, 2, SCA_SummaryPrintf("Generated By: %s v%s", GetProductName(), SCA_DOCUMENT_VERSION), TITLE);
     worksheet_set_column(sheet, 0, 0, 3, nullptr);
     worksheet_set_column(sheet, 1, 1, 52, nullptr);
     worksheet_set_column(sheet, 2, 3, 24, nullptr);
 
     lxw_row_t row = 2;
-    text(row, 1, report->GetReportTitle(), CAPTION);
+    text(row, 1, NameOf(report->GetReportTitle()), CAPTION);
     row = 4;
     text(row, 1, "Status", HEADER);
     text(row, 2, "Value", HEADER);
@@ -873,7 +885,7 @@ int SCA_DupExporterSmr::DoExportXls(SCA_DupReport* report, const char* path)
         ++row;
         for (std::size_t i = 0; i < rows.size(); ++i, ++row) {
             const bool last = i + 1 == rows.size();
-            text(row, 1, SCA_NameText(rows[i].path), last ? TEXT_LAST : TEXT);
+            text(row, 1, NameOf(rows[i].path), last ? TEXT_LAST : TEXT);
             worksheet_write_number(sheet, row, 2, rows[i].files, fmt[last ? NUMBER_LAST : NUMBER]);
             worksheet_write_number(sheet, row, 3, static_cast<double>(rows[i].space), fmt[last ? NUMBER_LAST : NUMBER]);
         }
@@ -891,7 +903,7 @@ int SCA_DupExporterSmr::DoExportXls(SCA_DupReport* report, const char* path)
         const lxw_row_t first = row;
         for (std::size_t i = 0; i < entries.size(); ++i, ++row) {
             const bool last = i + 1 == entries.size();
-            text(row, 1, entries[i].name, last ? TEXT_LAST : TEXT);
+            text(row, 1, NameOf(entries[i].name), last ? TEXT_LAST : TEXT);
             worksheet_write_number(sheet, row, 2, static_cast<double>(entries[i].value),
                                    fmt[last ? NUMBER_LAST : NUMBER]);
             worksheet_write_number(sheet, row, 3, entries[i].share, fmt[last ? DECIMAL_LAST : DECIMAL]);

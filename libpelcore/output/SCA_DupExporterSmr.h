@@ -91,6 +91,12 @@ protected:
     int DoExportPdf(SCA_DupReport* report, const char* path);
     int DoExportXls(SCA_DupReport* report, const char* path);
 
+    // A name from outside (a title, a command, a host, a user, a directory,
+    // an extension) as the format being written holds it: the one shown form
+    // in a document for a person (HTML, text, PDF, the workbook), the form
+    // that leads back to the bytes in an export (CSV, XML, JSON).
+    std::string NameOf(std::string_view name) const;
+
 private:
     SCA_ULONG m_format = 0;
     SCA_ULONG m_indent = 0;

@@ -34,7 +34,7 @@ int SCA_DupExporterText::ExportSummary(SCA_DupReport* report)
 {
     if (!WriteFormat("GENERATOR: %s v%s - %s", GetProductName(), SCA_DOCUMENT_VERSION,
                      SCA_PlainText(GetProductUrl()).c_str()) ||
-        !WriteLine("") || !WriteLine(SCA_PlainText(report->GetReportTitle())) || !WriteLine("") ||
+        !WriteLine("") || !WriteLine(SCA_ShownName(report->GetReportTitle())) || !WriteLine("") ||
         !WriteLine("Summary:") || !WriteLine(""))
         return 0;
     for (SCA_Field* f = report->GetResults()->GetHead(); f; f = f->GetNext()) {
@@ -60,7 +60,7 @@ int SCA_DupExporterText::ExportCategories()
         SCA_FormatSize(c->diskSpace, size, sizeof(size));
         SCA_FormatPercent(CategoryPercent(c), percent, sizeof(percent));
         if (!WriteFormat("%s%-44s %-18s %-14s %s", c->selected ? "* " : "  ",
-                         SCA_PlainText(c->name ? c->name : "").c_str(), files, size, percent))
+                         SCA_ShownName(c->name ? c->name : "").c_str(), files, size, percent))
             return 0;
     }
     return 1;

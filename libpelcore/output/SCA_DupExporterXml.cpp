@@ -88,7 +88,7 @@ int SCA_DupExporterXml::ExportHeader(SCA_DupReport* report)
                    CommentText(std::string(GetProductName()) + " v" + SCA_DOCUMENT_VERSION + " - " + GetProductUrl()) +
                    " -->") ||
         !WriteLine("") || !WriteLine("<report>") || !WriteLine("") || !WriteLine("<summary>") ||
-        !WriteLine("\t<title>" + Xml(report->GetReportTitle()) + "</title>"))
+        !WriteLine("\t<title>" + Xml(SCA_NameBytes(report->GetReportTitle(), true)) + "</title>"))
         return 0;
     for (SCA_Field* f = report->GetResults()->GetHead(); f; f = f->GetNext()) {
         std::string name = ElementName(f->GetName());
@@ -112,7 +112,7 @@ int SCA_DupExporterXml::ExportCategories()
         char head[160];
         std::snprintf(head, sizeof(head), "\t<category files='%lu' size='%" PRIu64 "' percent='%.2f'>",
                       static_cast<unsigned long>(c->fileCount), c->diskSpace, CategoryPercent(c));
-        if (!WriteLine(head + Xml(c->name ? c->name : "") + "</category>"))
+        if (!WriteLine(head + Xml(SCA_NameBytes(c->name ? c->name : "", true)) + "</category>"))
             return 0;
     }
     return WriteLine("</categories>");
@@ -169,7 +169,7 @@ int SCA_DupExporterXml::ExportSetList(SCA_DupReport* report)
             const char* owner = f->GetUserId() ? users->GetUserName(f->GetUserId()) : nullptr;
             if (owner) {
                 line += " owner='";
-                SCA_AppendXmlString(line, owner);
+                SCA_AppendXmlString(line, SCA_NameBytes(owner, true));
                 line += "'";
             }
             line += ">";

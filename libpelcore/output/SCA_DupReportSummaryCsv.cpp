@@ -25,6 +25,11 @@ SCA_DupReportSummaryCsv::SCA_DupReportSummaryCsv(SPP_Config* config, SCA_DupConf
 {
 }
 
+std::string SCA_DupReportSummaryCsv::NameOf(std::string_view name) const
+{
+    return SCA_NameBytes(name);
+}
+
 int SCA_DupReportSummaryCsv::Init(const char* path, const char*, SCA_ULONG chartFlags, SCA_ULONG historyDays)
 {
     SetChartOptions(chartFlags, historyDays);
@@ -63,7 +68,7 @@ int SCA_DupReportSummaryCsv::AddHosts(const char* title, SCA_DupStats* stats)
         return 0;
     for (auto& item : *stats->GetHostList()) {
         SCA_DupStatsHost* h = item.element;
-        if (!WriteStringEx("%s, %s, %lu, %lu, %" PRIu64 ", %.2f", Csv(h->GetHostName()).c_str(),
+        if (!WriteStringEx("%s, %s, %lu, %lu, %" PRIu64 ", %.2f", Csv(NameOf(h->GetHostName()).c_str()).c_str(),
                            Csv(LastReportText(h).c_str()).c_str(), static_cast<unsigned long>(h->GetReportCount()),
                            static_cast<unsigned long>(h->GetDupFiles()), h->GetDupSpace(),
                            Share(h->GetDupSpace(), stats->GetDupSpace())))
@@ -82,8 +87,9 @@ int SCA_DupReportSummaryCsv::AddReports(const char* title, SCA_ReportInfoList* l
     for (auto& item : *list) {
         SCA_DupReportInfo* e = item.element;
         if (!WriteStringEx("%s, %s, %s, %s, %lu, %" PRIu64, Csv(e->GetDate()).c_str(), Csv(e->GetTime()).c_str(),
-                           SCA_SummaryCsv(ListedCommandName(e, 34)).c_str(), Csv(e->GetHostName()).c_str(),
-                           static_cast<unsigned long>(e->GetDupFiles()), e->GetDiskSpace()))
+                           SCA_SummaryCsv(ListedCommandName(e, 34)).c_str(),
+                           Csv(NameOf(e->GetHostName()).c_str()).c_str(), static_cast<unsigned long>(e->GetDupFiles()),
+                           e->GetDiskSpace()))
             return 0;
     }
     return WriteString("");
@@ -113,10 +119,8 @@ int SCA_DupReportSummaryCsv::AddPieChart(const char* title, SCA_ULONG kind, SCA_
         !WriteString(""))
         return 0;
     for (const CategoryRow& r : FoldCategories(values)) {
-        std::string name = r.name;
-        for (char& c : name)
-            if (c == ',')
-                c = '/';
+        // The field form quotes a name that holds the separator.
+        const std::string name = r.others ? r.name : NameOf(r.name);
         if (!WriteStringEx("%s, %" PRIu64 ", %.2f", SCA_SummaryCsv(name).c_str(), r.value, r.share))
             return 0;
     }

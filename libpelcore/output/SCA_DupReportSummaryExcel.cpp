@@ -5,6 +5,7 @@
 #include "SCA_DupReport.h"
 #include "SCA_DupReportInfo.h"
 #include "SCA_DupStats.h"
+#include "SCA_Escape.h"
 #include "SCA_Report.h"
 #include "SCA_Text.h"
 #include "SCA_TimeFormat.h"
@@ -236,7 +237,7 @@ int SCA_DupReportSummaryExcel::AddHosts(const char* title, SCA_DupStats* stats)
         SCA_DupStatsHost* h = it->element;
         const bool last = !it->next;
         const Format text = last ? TEXT_LAST : TEXT;
-        Text(m_row, 1, h->GetHostName(), text);
+        Text(m_row, 1, NameOf(h->GetHostName()), text);
         Text(m_row, 2, LastReportText(h), text);
         Text(m_row, 3, SCA_SummaryPrintf("%lu", static_cast<unsigned long>(h->GetReportCount())), text);
         Text(m_row, 4, SCA_SummaryCount(h->GetDupFiles64()), text);
@@ -263,7 +264,7 @@ int SCA_DupReportSummaryExcel::AddReports(const char* title, SCA_ReportInfoList*
     for (auto* it = list->GetHead(); it; it = it->next, ++row) {
         SCA_DupReportInfo* e = it->element;
         const Format text = it->next ? TEXT : TEXT_LAST;
-        Text(row, 1, e->GetHostName(), text);
+        Text(row, 1, NameOf(e->GetHostName()), text);
         Text(row, 2, ListedCommandName(e, 0), text);
         Text(row, 3, e->GetDate(), text);
         Text(row, 4, e->GetTime(), text);
@@ -287,7 +288,7 @@ int SCA_DupReportSummaryExcel::AddDupSetList(SCA_DupReport* report, SCA_ULONG co
     for (std::size_t i = 0; i < rows.size(); ++i, ++m_row) {
         const bool last = i + 1 == rows.size();
         lxw_format* number = m_formats[last ? NUMBER_LAST : NUMBER];
-        Text(m_row, 1, SCA_NameText(rows[i].path), last ? TEXT_LAST : TEXT);
+        Text(m_row, 1, SCA_ShownName(rows[i].path), last ? TEXT_LAST : TEXT);
         worksheet_write_number(m_sheet, m_row, 2, rows[i].files, number);
         worksheet_write_number(m_sheet, m_row, 3, static_cast<double>(rows[i].fileSize), number);
         worksheet_write_number(m_sheet, m_row, 4, static_cast<double>(rows[i].space), number);
@@ -313,7 +314,7 @@ int SCA_DupReportSummaryExcel::AddPieChart(const char* title, SCA_ULONG kind, SC
         const CategoryRow& r = rows[i];
         const bool last = i + 1 == rows.size() || r.others;
         const Format text = last ? TEXT_LAST : TEXT;
-        Text(m_row, 1, r.name, text);
+        Text(m_row, 1, r.others ? r.name : NameOf(r.name), text);
         Text(m_row, 2, "", text);
         Text(m_row, 3, kind == 3 ? SCA_SummarySize(r.value) : SCA_SummaryCount(r.value), text);
         worksheet_write_number(m_sheet, m_row, 4, r.share, m_formats[last ? DECIMAL_LAST : DECIMAL]);

@@ -195,7 +195,7 @@ int SCA_DupReportSummaryHtml::AddHosts(const char* title, SCA_DupStats* stats)
         const double share = Share(h->GetDupSpace(), stats->GetDupSpace());
         if (!WriteStringEx("<tr%s><td>%s</td><td>%s</td><td>%lu</td><td>%s</td><td>%s</td><td>%.2f %c</td><td><div "
                            "class='bar' style='width: %lupx;'></div></td></tr>",
-                           RowClass(row), Html(h->GetHostName()).c_str(), Html(LastReportText(h)).c_str(),
+                           RowClass(row), Html(NameOf(h->GetHostName())).c_str(), Html(LastReportText(h)).c_str(),
                            static_cast<unsigned long>(h->GetReportCount()),
                            SCA_SummaryCount(h->GetDupFiles64()).c_str(), SCA_SummarySize(h->GetDupSpace()).c_str(),
                            share, '%', Bar(share)))
@@ -216,7 +216,7 @@ int SCA_DupReportSummaryHtml::AddReports(const char* title, SCA_ReportInfoList* 
         SCA_DupReportInfo* e = item.element;
         if (!WriteStringEx("<tr%s><td>%s</td><td>%s</td><td>%s</td><td>%s</td><td>%s</td><td>%s</td></tr>",
                            RowClass(row), Html(e->GetDate()).c_str(), Html(e->GetTime()).c_str(),
-                           Html(ListedCommandName(e, 34)).c_str(), Html(e->GetHostName()).c_str(),
+                           Html(ListedCommandName(e, 34)).c_str(), Html(NameOf(e->GetHostName())).c_str(),
                            SCA_SummaryCount(e->GetDupFiles()).c_str(), SCA_SummarySize(e->GetDiskSpace()).c_str()))
             return 0;
         ++row;
@@ -258,7 +258,8 @@ int SCA_DupReportSummaryHtml::AddPieChart(const char* title, SCA_ULONG kind, SCA
         const std::string value = kind == 3 ? SCA_SummarySize(r.value) : SCA_SummaryCount(r.value);
         if (!WriteStringEx("<tr%s><td>%s</td><td>%s</td><td>%.2f %c</td><td><div class='bar' style='width: "
                            "%lupx;'></div></td></tr>\n",
-                           RowClass(row++), Html(r.name).c_str(), value.c_str(), r.share, '%', Bar(r.share)))
+                           RowClass(row++), Html(r.others ? r.name : NameOf(r.name)).c_str(), value.c_str(), r.share,
+                           '%', Bar(r.share)))
             return 0;
     }
     return CloseTable();

@@ -44,6 +44,11 @@ int SCA_DupReportSummaryJson::Init(const char* path, const char*, SCA_ULONG char
     return AddTopLevelSummary(&summary) && AddHosts(nullptr, &stats) && WriteString("\t\"reports\": [");
 }
 
+std::string SCA_DupReportSummaryJson::NameOf(std::string_view name) const
+{
+    return SCA_NameBytes(name);
+}
+
 int SCA_DupReportSummaryJson::WriteFields(SCA_ConfigObj* fields, const char* indent)
 {
     std::string line;
@@ -80,7 +85,7 @@ int SCA_DupReportSummaryJson::AddHosts(const char*, SCA_DupStats* stats)
         return 0;
     for (auto* it = stats->GetHostList()->GetHead(); it; it = it->next) {
         SCA_DupStatsHost* h = it->element;
-        if (!WriteString("\t\t{") || !WriteString("\t\t\t\"host_name\": \"" + Json(h->GetHostName()) + "\",") ||
+        if (!WriteString("\t\t{") || !WriteString("\t\t\t\"host_name\": \"" + Json(NameOf(h->GetHostName())) + "\",") ||
             !WriteStringEx("\t\t\t\"reports\": \"%lu\",", static_cast<unsigned long>(h->GetReportCount())) ||
             !WriteStringEx("\t\t\t\"duplicate_files\": \"%lu\",", static_cast<unsigned long>(h->GetDupFiles())) ||
             !WriteStringEx("\t\t\t\"disk_space\": \"%" PRIu64 "\",", h->GetDupSpace()) ||
@@ -96,7 +101,7 @@ int SCA_DupReportSummaryJson::AddReportSummary(SCA_DupReport* report)
 {
     SCA_ConfigObj* results = report->GetResults();
     return WriteString("\t\t\"report\": {") &&
-           WriteString("\t\t\t\"title\": \"" + Json(report->GetReportTitle()) + "\"" +
+           WriteString("\t\t\t\"title\": \"" + Json(NameOf(report->GetReportTitle())) + "\"" +
                        (results->GetHead() ? "," : "")) &&
            AddSummary(nullptr, results) && WriteString("\t\t},");
 }
@@ -165,7 +170,7 @@ int SCA_DupReportSummaryJson::AddPieChart(const char* title, SCA_ULONG kind, SCA
     for (std::size_t i = 0; i < plain; ++i) {
         const CategoryRow& r = rows[i];
         if ((i && !WriteString("\t\t\t\t\t},")) || !WriteString("\t\t\t\t\t{") ||
-            !WriteString("\t\t\t\t\t\t\"label\": \"" + Json(r.name) + "\",") ||
+            !WriteString("\t\t\t\t\t\t\"label\": \"" + Json(NameOf(r.name)) + "\",") ||
             !WriteStringEx("\t\t\t\t\t\t\"value\": \"%" PRIu64 "\",", r.value) ||
             !WriteStringEx("\t\t\t\t\t\t\"percent\": \"%.2f\"", r.share))
             return 0;

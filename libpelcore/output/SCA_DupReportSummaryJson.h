@@ -37,6 +37,7 @@ protected:
     int AddDupSetList(SCA_DupReport* report, SCA_ULONG count) override;
     int AddPieChart(const char* title, SCA_ULONG kind, SCA_SummaryValueList* values) override;
     int FormattedIndexNumbers() const override { return 0; }
+    std::string NameOf(std::string_view name) const override;
 
 private:
     // The "name": "value" lines of the fields at the indent.

@@ -131,7 +131,7 @@ int SCA_DupReportSummaryPdf::AddHosts(const char* title, SCA_DupStats* stats)
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupHostsummary::AddReportIndex: Cannot open hosts table row.");
             return 0;
         }
-        if (!table.AddDataText(h->GetHostName()) || !table.AddDataText(LastReportText(h).c_str()) ||
+        if (!table.AddDataText(NameOf(h->GetHostName()).c_str()) || !table.AddDataText(LastReportText(h).c_str()) ||
             !table.AddDataString("%lu", static_cast<unsigned long>(h->GetReportCount())) ||
             !table.AddDataText(SCA_SummaryCount(h->GetDupFiles64()).c_str()) ||
             !table.AddDataText(SCA_SummarySize(h->GetDupSpace()).c_str()) ||
@@ -148,7 +148,8 @@ int SCA_DupReportSummaryPdf::AddHosts(const char* title, SCA_DupStats* stats)
         SCA_PdfPieChart pie(&m_document, "Duplicate Disk Space Per Server", 3, 0, 0);
         for (auto& item : *stats->GetHostList()) {
             SCA_DupStatsHost* h = item.element;
-            if (h->GetTotalSpace() && !pie.AddValue(h->GetHostName(), static_cast<double>(h->GetDupSpace()), 0))
+            if (h->GetTotalSpace() &&
+                !pie.AddValue(NameOf(h->GetHostName()).c_str(), static_cast<double>(h->GetDupSpace()), 0))
                 return 0;
         }
         if (!pie.Close()) {
@@ -179,7 +180,8 @@ int SCA_DupReportSummaryPdf::AddReports(const char*, SCA_ReportInfoList* list)
             return 0;
         }
         if (!table.AddDataText(e->GetDate()) || !table.AddDataText(e->GetTime()) ||
-            !table.AddDataText(ListedCommandName(e, 34).c_str()) || !table.AddDataText(e->GetHostName()) ||
+            !table.AddDataText(ListedCommandName(e, 34).c_str()) ||
+            !table.AddDataText(NameOf(e->GetHostName()).c_str()) ||
             !table.AddDataText(SCA_SummaryCount(e->GetDupFiles()).c_str()) ||
             !table.AddDataText(SCA_SummarySize(e->GetDiskSpace()).c_str()) || !table.CloseRow()) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportSummaryPdf::AddReportIndex: Cannot close reports table row.");
@@ -231,7 +233,8 @@ int SCA_DupReportSummaryPdf::AddPieChart(const char* title, SCA_ULONG kind, SCA_
     // The chart gets every category; the chart folds what its legend cannot hold.
     SCA_PdfPieChart pie(&m_document, title, kind, 0, 0);
     for (auto& item : *values)
-        if (item.element && !pie.AddValue(item.name ? item.name : "", static_cast<double>(item.element), 0))
+        if (item.element &&
+            !pie.AddValue(NameOf(item.name ? item.name : "").c_str(), static_cast<double>(item.element), 0))
             return 0;
     return pie.Close();
 }

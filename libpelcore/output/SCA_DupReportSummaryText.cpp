@@ -17,10 +17,10 @@ std::string Plain(const char* text)
     return SCA_SummaryPlain(text ? text : "");
 }
 
-std::string PlainShort34(const char* text)
+std::string PlainShort34(const std::string& text)
 {
-    char buffer[SCA_NAME_SIZE];
-    SCA_BuildShortName(text ? text : "", 34, buffer, sizeof(buffer));
+    char buffer[SCA_PATH_SIZE];
+    SCA_BuildShortName(text.c_str(), 34, buffer, sizeof(buffer));
     return SCA_SummaryPlain(buffer);
 }
 
@@ -75,7 +75,7 @@ int SCA_DupReportSummaryText::AddHosts(const char* title, SCA_DupStats* stats)
         return 0;
     for (auto& item : *stats->GetHostList()) {
         SCA_DupStatsHost* h = item.element;
-        if (!WriteStringEx("%-12s %-20s %-10lu %-12s %-12s %.2f %c", Plain(h->GetHostName()).c_str(),
+        if (!WriteStringEx("%-12s %-20s %-10lu %-12s %-12s %.2f %c", Plain(NameOf(h->GetHostName()).c_str()).c_str(),
                            Plain(LastReportText(h).c_str()).c_str(), static_cast<unsigned long>(h->GetReportCount()),
                            SCA_SummaryCount(h->GetDupFiles64()).c_str(), SCA_SummarySize(h->GetDupSpace()).c_str(),
                            Share(h->GetDupSpace(), stats->GetDupSpace()), '%'))
@@ -95,8 +95,8 @@ int SCA_DupReportSummaryText::AddReports(const char* title, SCA_ReportInfoList* 
         SCA_DupReportInfo* e = item.element;
         // The mark closes the row, keeping its columns in line.
         if (!WriteStringEx("%-10s %-8s %-20s %-16s %-10s %s%s", Plain(e->GetDate()).c_str(),
-                           Plain(e->GetTime()).c_str(), PlainShort34(e->GetCommandName()).c_str(),
-                           Plain(e->GetHostName()).c_str(), SCA_SummaryCount(e->GetDupFiles()).c_str(),
+                           Plain(e->GetTime()).c_str(), PlainShort34(NameOf(e->GetCommandName())).c_str(),
+                           Plain(NameOf(e->GetHostName()).c_str()).c_str(), SCA_SummaryCount(e->GetDupFiles()).c_str(),
                            SCA_SummarySize(e->GetDiskSpace()).c_str(), PartialMarkText(e).c_str()))
             return 0;
     }
@@ -127,7 +127,8 @@ int SCA_DupReportSummaryText::AddPieChart(const char* title, SCA_ULONG kind, SCA
         return 0;
     for (const CategoryRow& r : FoldCategories(values)) {
         const std::string value = kind == 3 ? SCA_SummarySize(r.value) : SCA_SummaryCount(r.value);
-        if (!WriteStringEx("%-40s %-12s %.2f %c", SCA_SummaryPlain(r.name).c_str(), value.c_str(), r.share, '%'))
+        if (!WriteStringEx("%-40s %-12s %.2f %c", SCA_SummaryPlain(r.others ? r.name : NameOf(r.name)).c_str(),
+                           value.c_str(), r.share, '%'))
             return 0;
     }
     return WriteString("");

@@ -26,6 +26,11 @@ std::string Xml(const char* text)
 
 } // namespace
 
+std::string SCA_DupReportSummaryXml::NameOf(std::string_view name) const
+{
+    return SCA_NameBytes(name, true);
+}
+
 std::string SCA_SummaryXmlComment(std::string_view text)
 {
     std::string out = Xml(text);
@@ -89,7 +94,7 @@ int SCA_DupReportSummaryXml::AddHosts(const char*, SCA_DupStats* stats)
                            static_cast<unsigned long>(h->GetReportCount()),
                            static_cast<unsigned long>(h->GetDupFiles()), h->GetDupSpace(),
                            Share(h->GetDupSpace(), stats->GetDupSpace()), Xml(LastReportText(h)).c_str(),
-                           Xml(h->GetHostName()).c_str()))
+                           Xml(NameOf(h->GetHostName())).c_str()))
             return 0;
     }
     return WriteString("</servers>") && WriteString("");
@@ -106,9 +111,9 @@ int SCA_DupReportSummaryXml::AddReports(const char*, SCA_ReportInfoList* list)
         const std::string status = mark ? " status='" + Xml(mark) + "'" : std::string();
         if (!WriteStringEx("\t<report date='%s' time='%s' server='%s' duplicates='%lu' disk-space='%" PRIu64
                            "'%s>%s</report>",
-                           Xml(e->GetDate()).c_str(), Xml(e->GetTime()).c_str(), Xml(e->GetHostName()).c_str(),
+                           Xml(e->GetDate()).c_str(), Xml(e->GetTime()).c_str(), Xml(NameOf(e->GetHostName())).c_str(),
                            static_cast<unsigned long>(e->GetDupFiles()), e->GetDiskSpace(), status.c_str(),
-                           Xml(e->GetCommandName()).c_str()))
+                           Xml(NameOf(e->GetCommandName())).c_str()))
             return 0;
     }
     return WriteString("</reports>") && WriteString("");
@@ -136,7 +141,8 @@ int SCA_DupReportSummaryXml::AddPieChart(const char* title, SCA_ULONG kind, SCA_
         return 0;
     for (const CategoryRow& r : FoldCategories(values))
         if (!WriteStringEx("\t<category %s='%" PRIu64 "' percent='%.2f'>%s</category>",
-                           kind == 3 ? "disk-space" : "file-count", r.value, r.share, Xml(r.name).c_str()))
+                           kind == 3 ? "disk-space" : "file-count", r.value, r.share,
+                           Xml(r.others ? r.name : NameOf(r.name)).c_str()))
             return 0;
     return WriteString("</categories>") && WriteString("");
 }

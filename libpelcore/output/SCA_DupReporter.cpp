@@ -9,6 +9,7 @@
 #include "SCA_DupExporterXls.h"
 #include "SCA_DupExporterXml.h"
 #include "SCA_DupReport.h"
+#include "SCA_Escape.h"
 #include "SCA_FileList.h"
 #include "SCA_Path.h"
 #include "SCA_PathParts.h"
@@ -148,8 +149,9 @@ int SCA_DupReporter::StartExport(SCA_DupReport* report, SCA_ULONG format, SCA_UL
     const char* reason = nullptr;
     if (GetProcessStatus() != SCA_STATUS_RUNNING && !SPP_MayReplaceReportFile(format, m_compress, path, &reason)) {
         const char* ext = SPP_GetReportFileExt(format);
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReporter::StartExport: Cannot save the report as %s: %s (.%s%s)", path,
-                   reason, ext ? ext : "", m_compress && SPP_IsReportCompressible(format) ? " or .zip" : "");
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReporter::StartExport: Cannot save the report as %s: %s (.%s%s)",
+                   SCA_ShownName(path).c_str(), reason, ext ? ext : "",
+                   m_compress && SPP_IsReportCompressible(format) ? " or .zip" : "");
         SetStatusString("The report was not saved: a file that is no report of this format is in its place.");
         return 0;
     }

@@ -289,10 +289,11 @@ void SCA_DupSummaryFrame::BuildIndexSummary(SCA_ReportInfoList* list, SCA_DupSta
     summary->AddField("Report Date", text);
     SCA_FormatTimeString(&time, text, sizeof(text));
     summary->AddField("Report Time", text);
+    // Names as a report's results hold them.
     if (SCA_GetHostName(text, sizeof(text)))
-        summary->AddField("Host Name", text);
+        summary->AddField("Host Name", SCA_ShownName(text).c_str());
     if (SCA_GetUserName(text, sizeof(text)))
-        summary->AddField("User Name", text);
+        summary->AddField("User Name", SCA_ShownName(text).c_str());
     summary->AddField("Reports",
                       SCA_SummaryPrintf("%lu", static_cast<unsigned long>(list ? list->Count() : 0)).c_str());
     summary->AddField("Servers", SCA_SummaryPrintf("%lu", static_cast<unsigned long>(stats->GetHostCount())).c_str());
@@ -319,9 +320,14 @@ std::string SCA_DupSummaryFrame::PartialMarkText(SCA_DupReportInfo* info)
     return mark ? std::string(" [") + mark + "]" : std::string();
 }
 
-std::string SCA_DupSummaryFrame::ListedCommandName(SCA_DupReportInfo* info, SCA_ULONG shortTo)
+std::string SCA_DupSummaryFrame::NameOf(std::string_view name) const
 {
-    std::string name = info->GetCommandName();
+    return SCA_ShownName(name);
+}
+
+std::string SCA_DupSummaryFrame::ListedCommandName(SCA_DupReportInfo* info, SCA_ULONG shortTo) const
+{
+    std::string name = NameOf(info->GetCommandName());
     if (shortTo) {
         char buffer[SCA_NAME_SIZE];
         SCA_BuildShortName(name.c_str(), shortTo, buffer, sizeof(buffer));
@@ -330,9 +336,9 @@ std::string SCA_DupSummaryFrame::ListedCommandName(SCA_DupReportInfo* info, SCA_
     return name + PartialMarkText(info);
 }
 
-std::string SCA_DupSummaryFrame::SectionTitle(SCA_DupReport* report)
+std::string SCA_DupSummaryFrame::SectionTitle(SCA_DupReport* report) const
 {
-    return std::string(report->GetCommandName()) + " - " + report->GetReportTitle();
+    return NameOf(report->GetCommandName()) + " - " + NameOf(report->GetReportTitle());
 }
 
 int SCA_DupSummaryFrame::AddReportIndex(SCA_ReportInfoList* list)
@@ -442,8 +448,8 @@ int SCA_DupSummaryFrame::OpenOutput(const char* path, int utf8Option)
         char cause[SCA_NAME_SIZE] = "";
         if (error)
             SCA_GetErrorDescr(error, cause, sizeof(cause));
-        SCA_REPORT(SCA_LEVEL_ERROR, "%s::Init: Cannot create report file - %s%s%s%s", m_writerName, path ? path : "",
-                   cause[0] ? " (" : "", cause, cause[0] ? ")" : "");
+        SCA_REPORT(SCA_LEVEL_ERROR, "%s::Init: Cannot create report file - %s%s%s%s", m_writerName,
+                   SCA_ShownName(path).c_str(), cause[0] ? " (" : "", cause, cause[0] ? ")" : "");
         return 0;
     }
     m_path = path;

@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class SCA_ConfigObj;
@@ -141,12 +142,18 @@ protected:
     // " [<mark>]" for a report that is not complete (stopped, failed or with
     // errors), as every list of reports marks it; "" for a complete one.
     static std::string PartialMarkText(SCA_DupReportInfo* info);
-    // The command name a list of reports shows, shortened to shortTo
-    // characters (whole for 0), with the report's mark after it: the mark is
-    // never the part cut.
-    static std::string ListedCommandName(SCA_DupReportInfo* info, SCA_ULONG shortTo);
-    // "%s - %s" of the report's command name and title.
-    static std::string SectionTitle(SCA_DupReport* report);
+    // A name from outside (a command, a host, a title, a user, a category of
+    // names such as a directory or an extension) as this document holds it:
+    // for a person's document the one shown form (SCA_ShownName), so that two
+    // names never read alike; the exports (CSV, XML, JSON) hold the form that
+    // leads back to the bytes (SCA_NameBytes).
+    virtual std::string NameOf(std::string_view name) const;
+    // The command name a list of reports shows (NameOf), shortened to
+    // shortTo characters (whole for 0), with the report's mark after it: the
+    // mark is never the part cut.
+    std::string ListedCommandName(SCA_DupReportInfo* info, SCA_ULONG shortTo) const;
+    // "%s - %s" of the report's command name and title (NameOf).
+    std::string SectionTitle(SCA_DupReport* report) const;
     // The tables of the chart flags for the report.
     void AddReportTables(SCA_DupReport* report);
     // One table's classification into values (sorted by sortMode 0 space, 1

@@ -35,6 +35,30 @@ const SecretField kSecretFields[] = {
 // A connection text that may hold a password of its own.
 constexpr const char* kDataSourceField = "OdbcDataSource";
 
+// What a password is to the server, for one sealed from outside.
+enum class SecretUse {
+    // A login the server only compares (a user's, the server account's):
+    // its change is a change of the users, under the right to manage them.
+    Login,
+    // Sent to a place the settings name (the mail server, the database, a
+    // share or network drive, a server or host a client connects to).
+    Sent,
+};
+
+// Where the configuration reads a password, and what it is: the field of
+// the configuration itself (list null) or of an entry of that list.
+struct SecretPlace {
+    const char* list;
+    const char* field;
+    SecretUse use;
+};
+const SecretPlace kSecretPlaces[] = {
+    {nullptr, "ServerPassword", SecretUse::Login}, {"UserList", "Password", SecretUse::Login},
+    {nullptr, "EmailPassword", SecretUse::Sent},   {nullptr, "OdbcPassword", SecretUse::Sent},
+    {nullptr, "ConnectPassword", SecretUse::Sent}, {nullptr, "NetScanPassword", SecretUse::Sent},
+    {"NetShares", "Password", SecretUse::Sent},    {"NetDisks", "Password", SecretUse::Sent},
+};
+
 // The lists whose entries are told by a name of theirs, and what an entry
 // and its password are.
 struct NamedList {
@@ -80,7 +104,7 @@ std::string LabelOf(const std::vector<SCA_BackupSecrets::Step>& path, const char
         const NamedList* list = NamedListOf(path[i].child.c_str());
         if (!list || path[i + 1].nameField.empty())
             continue;
-        return std::string(list->secret) + " of " + list->entry + " " + SCA_ShownText(path[i + 1].name);
+        return std::string(list->secret) + " of " + list->entry + " " + SCA_ShownName(path[i + 1].name);
     }
     const char* label = SecretLabel(field);
     if (path.empty() && label)
@@ -90,6 +114,25 @@ std::string LabelOf(const std::vector<SCA_BackupSecrets::Step>& path, const char
     for (const SCA_BackupSecrets::Step& s : path)
         where += SCA_ShownText(s.child) + "/";
     return std::string(label ? label : "password") + " (" + where + SCA_ShownText(field) + ")";
+}
+
+// The password place a field at path is, or null: any other field is no
+// password, whatever it holds.
+const SecretPlace* SecretPlaceAt(const std::vector<SCA_BackupSecrets::Step>& path, const char* field)
+{
+    for (const SecretPlace& p : kSecretPlaces) {
+        if (std::strcmp(p.field, field) != 0)
+            continue;
+        if (p.list ? path.size() == 2 && path[0].child == p.list : path.empty())
+            return &p;
+    }
+    return nullptr;
+}
+
+// The configuration's own data source (its text may hold passwords).
+bool IsDataSourceAt(const std::vector<SCA_BackupSecrets::Step>& path, const char* field)
+{
+    return path.empty() && std::strcmp(field, kDataSourceField) == 0;
 }
 
 using ObjectVisit = std::function<void(SCA_ConfigObj*, const std::vector<SCA_BackupSecrets::Step>&)>;
@@ -163,13 +206,16 @@ const std::string& PlaceOf(std::string* text)
 // values of a data source's text too.
 void ReplaceSealed(SCA_ConfigObj* tree, const std::function<void(const std::string& sealed, std::string* by)>& with)
 {
-    ForEachObject(tree, [&](SCA_ConfigObj* obj, const std::vector<SCA_BackupSecrets::Step>&) {
+    ForEachObject(tree, [&](SCA_ConfigObj* obj, const std::vector<SCA_BackupSecrets::Step>& path) {
         for (SCA_Field* f = obj->GetHead(); f; f = f->GetNext()) {
             if (f->IsConfigObj())
                 continue;
+            const bool dataSource = IsDataSourceAt(path, f->GetName());
+            if (!dataSource && !SecretPlaceAt(path, f->GetName()))
+                continue;
             std::string value = TextOf(f);
             SCA_WipeGuard wipeValue(value);
-            if (std::strcmp(f->GetName(), kDataSourceField) == 0) {
+            if (dataSource) {
                 SCA_SqlInterface::ReplacePasswordValues(&value, [&](const std::string& v, std::string* by) {
                     *by = v;
                     if (SCA_SecretBox::IsSealed(v.c_str()))
@@ -265,15 +311,26 @@ std::vector<std::string> SCA_BackupSecrets::OpenSealed(SCA_ConfigObj* tree)
         for (SCA_Field* f = obj->GetHead(); f; f = f->GetNext()) {
             if (f->IsConfigObj())
                 continue;
-            const bool dataSource = std::strcmp(f->GetName(), backup_secrets::kDataSourceField) == 0;
+            const bool dataSource = backup_secrets::IsDataSourceAt(path, f->GetName());
+            const backup_secrets::SecretPlace* place =
+                dataSource ? nullptr : backup_secrets::SecretPlaceAt(path, f->GetName());
+            if (!dataSource && !place)
+                continue;
+            const bool login = place && place->use == backup_secrets::SecretUse::Login;
             std::string value = backup_secrets::TextOf(f);
             SCA_WipeGuard wipeValue(value);
             bool lost = false;
             auto open = [&](const std::string& sealed, std::string* by) {
-                if (box.Open(sealed.c_str(), by))
-                    return;
-                by->assign(none);
-                lost = true;
+                std::string plain;
+                SCA_WipeGuard wipePlain(plain);
+                if (!box.Open(sealed.c_str(), &plain)) {
+                    by->assign(none);
+                    lost = true;
+                } else if (login) {
+                    by->assign(plain);
+                } else {
+                    by->assign(SPP_SECRET_PLACEHOLDER_TEXT);
+                }
             };
             if (dataSource) {
                 SCA_SqlInterface::ReplacePasswordValues(&value, [&](const std::string& v, std::string* by) {
@@ -283,10 +340,10 @@ std::vector<std::string> SCA_BackupSecrets::OpenSealed(SCA_ConfigObj* tree)
                     return 1;
                 });
             } else if (SCA_SecretBox::IsSealed(value.c_str())) {
-                std::string plain;
-                SCA_WipeGuard wipePlain(plain);
-                open(value, &plain);
-                value.swap(plain);
+                std::string by;
+                SCA_WipeGuard wipeBy(by);
+                open(value, &by);
+                value.swap(by);
             } else {
                 continue;
             }
@@ -314,8 +371,10 @@ int SCA_BackupSecrets::Sealed::TakeOut(SCA_ConfigObj* tree)
         for (SCA_Field* f = obj->GetHead(); f; f = f->GetNext()) {
             if (f->IsConfigObj())
                 continue;
+            const bool dataSource = backup_secrets::IsDataSourceAt(path, f->GetName());
+            if (!dataSource && !backup_secrets::SecretPlaceAt(path, f->GetName()))
+                continue;
             const std::string value = backup_secrets::TextOf(f);
-            const bool dataSource = std::strcmp(f->GetName(), backup_secrets::kDataSourceField) == 0;
             std::string left = value;
             SCA_WipeGuard wipeLeft(left);
             bool sealed = false;

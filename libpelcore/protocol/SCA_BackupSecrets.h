@@ -53,24 +53,37 @@ public:
     // The labels joined for a message: "a, b, c".
     static std::string Joined(const std::vector<std::string>& labels);
 
-    // Puts in place of every sealed password of tree (a data source's
-    // values too) that this data root's key opens its clear text, so that
-    // what follows compares it with what is stored as it is. One it does not
-    // open becomes an empty password sealed with this key: it arrives empty,
-    // as the placeholder never would, and is opened without a report from
-    // here on. The labels of those, in the tree's order. Without a key file
+    // Takes the sealed passwords of tree (sent by a client as a file holds
+    // them) as far as this data root's key and their place allow, so that
+    // what follows meets no seal it would open unasked:
+    // - a user's password or the server account's (a login the server only
+    //   compares) becomes its clear text: a change of it is a change of the
+    //   users, checked as any other;
+    // - a password the server sends somewhere (mail, database, its data
+    //   source, a share, a network drive, a connection) becomes the
+    //   placeholder: it stands for the one the server holds for that same
+    //   place and never brings one of its own, so that no seal copied from
+    //   a user.conf makes the server send one of its passwords to a place
+    //   of the caller's choosing;
+    // - one the key does not open becomes an empty password sealed with
+    //   this key: it arrives empty, as the placeholder never would, and is
+    //   opened without a report from here on.
+    // A seal in any other field is text, never opened. Returns the labels of
+    // those the key did not open, in the tree's order. Without a key file
     // the seals stay as they are.
     static std::vector<std::string> OpenSealed(SCA_ConfigObj* tree);
-    // Puts the placeholder in place of every sealed password of tree: for a
-    // check a client makes before the server sees the tree, a sealed
-    // password (only the server may open it) stands for what it keeps.
+    // Puts the placeholder in place of every sealed password of tree (at a
+    // password's place, as OpenSealed knows them): for a check a client
+    // makes before the server sees the tree, a sealed password (only the
+    // server may open it) stands for what it keeps.
     static void SealedAsKept(SCA_ConfigObj* tree);
 
     // The sealed passwords of a tree, taken out and put back.
     class Sealed {
     public:
         // Leaves each of them empty in tree (a data source's sealed values
-        // too) and keeps it. 1 when there was any.
+        // too; a seal in a field that is no password stays, as text) and
+        // keeps it. 1 when there was any.
         int TakeOut(SCA_ConfigObj* tree);
         // Puts each back, sealed, at its place in tree (a tree made from the
         // one they were taken out of); a data source that no longer leads

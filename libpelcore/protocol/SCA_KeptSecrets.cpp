@@ -207,7 +207,7 @@ std::string EntryLabel(const char* top, SCA_ConfigObj* item)
         if (!top || std::strcmp(top, l.list) != 0)
             continue;
         const char* name = item->GetFieldText(l.nameField);
-        return std::string(l.what) + " " + SCA_ShownText(name ? name : item->GetName());
+        return std::string(l.what) + " " + SCA_ShownName(name ? name : item->GetName());
     }
     return "";
 }

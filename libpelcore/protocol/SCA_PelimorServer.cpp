@@ -271,7 +271,7 @@ int SCA_PelimorServer::CheckRights(const SCA_PelimorOperation& op, SCA_PelimorVi
 {
     if (!SCA_PelimorOperation::IsKnownAccess(op.access)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorServer::%s: the operation names no access right; refused",
-                   SCA_ShownText(op.name ? op.name : "").c_str());
+                   SCA_ShownName(op.name ? op.name : "").c_str());
         return 0;
     }
     if (op.access == SCA_PELIMOR_ANYONE || op.access == SCA_PELIMOR_ANY_USER)
@@ -315,7 +315,7 @@ int SCA_PelimorServer::ServeOperation(const SCA_PelimorOperation& op, SCA_NetSer
     std::string repeated, where;
     if (FindRepeatedName(data, &repeated, &where)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorServer::%s: the request is refused: %s comes twice in %s", op.name,
-                   SCA_ShownText(repeated).c_str(), SCA_ShownText(where).c_str());
+                   SCA_ShownName(repeated).c_str(), SCA_ShownText(where).c_str());
         return 0;
     }
     for (SCA_ULONG i = 0; i < op.fieldCount; ++i) {
@@ -451,7 +451,7 @@ void SCA_PelimorServer::RemoveUploaded(SCA_ULONG connectionId, const std::string
     for (const std::string& file : gone) {
         if (unlink(file.c_str()) == 0)
             SCA_REPORT(SCA_LEVEL_WARNING, "SCA_PelimorServer: uploaded file %s is no report; removed",
-                       SCA_ShownText(file).c_str());
+                       SCA_ShownName(file).c_str());
     }
 }
 

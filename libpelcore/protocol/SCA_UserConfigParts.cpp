@@ -286,8 +286,8 @@ void SCA_UserConfigParts::KeepGuardedParts(SCA_ConfigObj* incoming, SCA_ConfigOb
     });
 }
 
-int SCA_UserConfigParts::NewRulesAreUsable(SCA_ConfigObj* incoming, SCA_ConfigObj* stored, SCA_DupConfigUser* user,
-                                           std::string* reason)
+int SCA_UserConfigParts::NewCommandsAreUsable(SCA_ConfigObj* incoming, SCA_ConfigObj* stored, SCA_DupConfigUser* user,
+                                              std::string* reason)
 {
     SCA_Field* list = EntryOf(incoming, "CommandList");
     if (!list || !list->IsConfigObj())
@@ -299,7 +299,7 @@ int SCA_UserConfigParts::NewRulesAreUsable(SCA_ConfigObj* incoming, SCA_ConfigOb
         if (!f->IsConfigObj() || SameEntry(EntryOf(from, f->GetName()), f))
             continue;
         SCA_DupCommand command(user);
-        if (command.Deserialize(static_cast<SCA_ConfigObj*>(f)) && !command.CheckRules(reason))
+        if (command.Deserialize(static_cast<SCA_ConfigObj*>(f)) && !command.CheckSettings(reason))
             return 0;
     }
     return 1;

@@ -45,11 +45,12 @@ struct SCA_UserConfigParts {
     static std::vector<std::string> DeniedParts(SCA_ConfigObj* incoming, SCA_ConfigObj* stored, SCA_ULONG rights,
                                                 SCA_ULONG flags);
     // 1 when every search command of incoming that is new, or differs from
-    // the stored one of its name, holds only rules that can be used (its
-    // own and its actions'); else 0 and, in reason, the first that cannot
-    // and why. Commands that do not read are left to the reading.
-    static int NewRulesAreUsable(SCA_ConfigObj* incoming, SCA_ConfigObj* stored, SCA_DupConfigUser* user,
-                                 std::string* reason);
+    // the stored one of its name, may be stored (SCA_DupCommand::
+    // CheckSettings: rules that can be used, its own and its actions', and a
+    // save name its run takes); else 0 and, in reason, the first that may
+    // not and why. Commands that do not read are left to the reading.
+    static int NewCommandsAreUsable(SCA_ConfigObj* incoming, SCA_ConfigObj* stored, SCA_DupConfigUser* user,
+                                    std::string* reason);
 
     // 1 while some login can still change the login mode back: the system
     // logon is off, or its mode still takes the server's own account by its

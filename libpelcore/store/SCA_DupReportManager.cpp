@@ -478,7 +478,7 @@ void ReportUncheckedFolders(SCA_ULONG reportId, const std::set<std::string>& fol
             ++left;
             continue;
         }
-        names += (shown++ ? ", " : "") + SCA_ShownText(folder);
+        names += (shown++ ? ", " : "") + SCA_ShownName(folder);
     }
     if (left)
         names += " and " + std::to_string(left) + " more";

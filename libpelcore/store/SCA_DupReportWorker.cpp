@@ -226,7 +226,7 @@ int SCA_DupReportWorker::DoExportReports()
         char name[SCA_PATH_SIZE + 64];
         std::snprintf(name, sizeof(name), "%s/pelimor_report_%.6" PRIu32 ".%s", m_directory, id, ext ? ext : "bkr");
         char path[SCA_PATH_SIZE];
-        if (!SCA_NormalizePath(name, path, sizeof(path), 1)) {
+        if (!SCA_NormalizeLocalPath(name, path, sizeof(path), 1)) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportWorker::DoExportReports: cannot save report file - %s", name);
             return 0;
         }

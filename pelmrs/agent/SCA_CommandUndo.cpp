@@ -60,7 +60,7 @@ bool SCA_CommandUndo::Undo()
             SCA_REPORT(SCA_LEVEL_ERROR,
                        "SCA_CommandUndo::Undo: command %s was changed again before its refused change could be taken "
                        "back; it stays as that later change left it",
-                       SCA_ShownText(name).c_str());
+                       SCA_ShownName(name).c_str());
             all = false;
             continue;
         }
@@ -70,7 +70,7 @@ bool SCA_CommandUndo::Undo()
             SCA_REPORT(SCA_LEVEL_ERROR,
                        "SCA_CommandUndo::Undo: command %s keeps its refused change: its old name %s is another "
                        "command's since",
-                       SCA_ShownText(name).c_str(), SCA_ShownText(oldName).c_str());
+                       SCA_ShownName(name).c_str(), SCA_ShownName(oldName).c_str());
             all = false;
             continue;
         }
@@ -85,7 +85,7 @@ bool SCA_CommandUndo::Undo()
         }
         if (!read || !c->Deserialize(k.before.get())) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_CommandUndo::Undo: command %s keeps its refused change: it cannot be read",
-                       SCA_ShownText(name).c_str());
+                       SCA_ShownName(name).c_str());
             all = false;
             continue;
         }

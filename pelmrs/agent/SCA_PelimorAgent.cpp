@@ -73,7 +73,7 @@ int JobsCanBeScheduled(SCA_ConfigObj* incoming, SCA_ConfigObj* stored)
         if (!job.Deserialize(static_cast<SCA_ConfigObj*>(f)) || !job.IsEnabled() || job.CheckSchedule(&reason))
             continue;
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::SetUserConfig: periodic job %s cannot be scheduled: %s",
-                   SCA_ShownText(job.GetJobName()).c_str(), reason.c_str());
+                   SCA_ShownName(job.GetJobName()).c_str(), reason.c_str());
         return 0;
     }
     return 1;
@@ -102,7 +102,7 @@ SCA_PelimorAgent::~SCA_PelimorAgent()
     for (SCA_ULONG id : m_reportViews)
         m_viewTable->DeleteReportView(id);
     if (!m_userName.empty() && !m_hostName.empty())
-        LogInfo("%s@%s - Disconnected", SCA_ShownText(m_userName).c_str(), SCA_ShownText(m_hostName).c_str());
+        LogInfo("%s@%s - Disconnected", SCA_ShownName(m_userName).c_str(), SCA_ShownName(m_hostName).c_str());
 }
 
 void SCA_PelimorAgent::LogInfo(const char* format, ...)
@@ -193,7 +193,7 @@ int SCA_PelimorAgent::LoginEx2(SCA_ConfigObj* LoginData, SCA_ConfigObj** LoginRe
     // secret, and answered at once.
     const std::string peer = m_connection->GetPeerAddress();
     if (SCA_ULONG wait = m_loginThrottle->Admit(m_userName, peer)) {
-        ReportFailedLogin("login refused for " + SCA_ShownText(m_userName) + "@" + SCA_ShownText(m_hostName) +
+        ReportFailedLogin("login refused for " + SCA_ShownName(m_userName) + "@" + SCA_ShownName(m_hostName) +
                           " from " + SCA_ShownText(peer) + " (too soon after failed logins; next check in " +
                           std::to_string(wait) + " s)");
         return AnswerLogin(LoginGrant{}, LoginResults, wait);
@@ -202,7 +202,7 @@ int SCA_PelimorAgent::LoginEx2(SCA_ConfigObj* LoginData, SCA_ConfigObj** LoginRe
     if (m_loggedIn || m_credentialsRight)
         m_loginThrottle->Succeeded(m_userName, peer);
     else
-        ReportFailedLogin("login failed for " + SCA_ShownText(m_userName) + "@" + SCA_ShownText(m_hostName) + " from " +
+        ReportFailedLogin("login failed for " + SCA_ShownName(m_userName) + "@" + SCA_ShownName(m_hostName) + " from " +
                           SCA_ShownText(peer));
     return answered;
 }
@@ -277,8 +277,8 @@ int SCA_PelimorAgent::LoginByLoopbackPeer(LoginGrant* grant)
         grant->authenticated = 1;
         return 1;
     }
-    SCA_REPORT(SCA_LEVEL_ERROR, "User authentication failed (%s@%s: %s)", SCA_ShownText(m_userName).c_str(),
-               SCA_ShownText(m_hostName).c_str(), listed ? "not the account of the local peer" : "not a server user");
+    SCA_REPORT(SCA_LEVEL_ERROR, "User authentication failed (%s@%s: %s)", SCA_ShownName(m_userName).c_str(),
+               SCA_ShownName(m_hostName).c_str(), listed ? "not the account of the local peer" : "not a server user");
     SCA_REPORT(SCA_LEVEL_ERROR, "Please, login with a valid user name and password.");
     return 1;
 }
@@ -294,7 +294,7 @@ int SCA_PelimorAgent::LoginBySystemLogon(SCA_ConfigObj* data, LoginGrant* grant)
     SCA_ULONG error = 0;
     if (!TakeUserRights(m_userName.c_str(), &grant->permissions)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "User authentication failed (%s is not a server user)",
-                   SCA_ShownText(m_userName).c_str());
+                   SCA_ShownName(m_userName).c_str());
         SCA_REPORT(SCA_LEVEL_ERROR, "Please, login with a valid user name and password.");
     } else if (!SCA_LogonUser(m_userName.c_str(), password.c_str(), 0, &error)) {
         char text[SCA_NAME_SIZE] = {};
@@ -371,7 +371,7 @@ int SCA_PelimorAgent::TakeLoginPlace(const LoginGrant& grant)
     if (m_server->AdmitLogin(m_connection, m_userName.c_str(), privileged, &why))
         return 1;
     SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::LoginEx2: login of %s@%s from %s refused: %s",
-               SCA_ShownText(m_userName).c_str(), SCA_ShownText(m_hostName).c_str(),
+               SCA_ShownName(m_userName).c_str(), SCA_ShownName(m_hostName).c_str(),
                SCA_ShownText(m_connection->GetPeerAddress()).c_str(), why.c_str());
     return 0;
 }
@@ -410,7 +410,7 @@ int SCA_PelimorAgent::AnswerLogin(const LoginGrant& grant, SCA_ConfigObj** Login
         // whole report; everyone else is held to the smaller frame limit.
         m_connection->SetLargeRequests(granted.allRights || (granted.permissions & SCA_PERM_ADD_REPORTS) ? 1 : 0);
         m_connection->SetAuthenticated(1);
-        LogInfo("%s@%s - Connected", SCA_ShownText(m_userName).c_str(), SCA_ShownText(m_hostName).c_str());
+        LogInfo("%s@%s - Connected", SCA_ShownName(m_userName).c_str(), SCA_ShownName(m_hostName).c_str());
         m_loggedIn = 1;
     }
     return 1;
@@ -627,10 +627,11 @@ int SCA_PelimorAgent::TakeUserConfig(SCA_ConfigObj* incoming, SCA_ULONG Flags, S
     // Checked here, not by the table: which rights this request needs
     // depends on which parts of the configuration it changes.
     SCA_UserConfigParts::KeepGuardedParts(incoming, &stored, rights, Flags, apply);
-    // A command's rule that cannot be used would empty its searches.
+    // A command's rule that cannot be used would empty its searches, a save
+    // name its run refuses would end each run with that error.
     std::string unusable;
     if ((Flags & SCA_DUP_CFG_COMMANDS) &&
-        !SCA_UserConfigParts::NewRulesAreUsable(incoming, &stored, m_userConfig, &unusable)) {
+        !SCA_UserConfigParts::NewCommandsAreUsable(incoming, &stored, m_userConfig, &unusable)) {
         SCA_REPORT(SCA_LEVEL_ERROR,
                    "SCA_PelimorAgent::SetUserConfig: Cannot change the commands: %s; nothing is changed.",
                    unusable.c_str());
@@ -672,24 +673,30 @@ int SCA_PelimorAgent::TakeUserConfig(SCA_ConfigObj* incoming, SCA_ULONG Flags, S
     const SCA_USHORT webBefore = m_userConfig->GetWebAccessPort();
     int done = m_userConfig->Deserialize(m_config, incoming, Flags);
     const int locksOut = done && wayIn && !SCA_PelimorService::HasAWayIn(m_userConfig);
-    // A change of the ports that gives both one port is refused, as the
-    // web's ports page refuses it, whichever parts the request replaces:
-    // the web interface could not start.
+    // A change of the ports is checked as every door checks it, whichever
+    // parts the request replaces: one port for both, the web interface could
+    // not start; a port set to 0, the server would listen wherever the
+    // system puts it.
     const SCA_USHORT control = m_userConfig->GetServerControlPort();
     const SCA_USHORT web = m_userConfig->GetWebAccessPort();
-    const int portsClash = done && (control != controlBefore || web != webBefore) && SPP_IsPortClash(control, web);
-    if (done && !locksOut && !portsClash && takesCommands)
+    const SPP_ServerPorts portsBefore{controlBefore, webBefore};
+    const SPP_PORTS_FAULT portsFault = done ? SPP_CheckServerPorts({control, web}, &portsBefore) : SPP_PORTS_TAKEN;
+    const int portsRefused = portsFault != SPP_PORTS_TAKEN;
+    if (done && !locksOut && !portsRefused && takesCommands)
         SCA_PelimorService::KeepLastTasks(m_userConfig->GetCommandList(), &previous);
     SCA_ConfigSaver* saver = m_service->GetSaver();
-    if (!done || locksOut || portsClash || !saver->SaveHeld()) {
+    if (!done || locksOut || portsRefused || !saver->SaveHeld()) {
         if (locksOut)
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::SetUserConfig: %s; nothing is changed.",
                        SCA_UserConfigParts::LockedOutReason());
-        else if (portsClash)
+        else if (portsFault == SPP_PORTS_CLASH)
             SCA_REPORT(SCA_LEVEL_ERROR,
                        "SCA_PelimorAgent::SetUserConfig: the server control port and the web access port would "
                        "both be %u; nothing is changed.",
                        unsigned(control));
+        else if (portsRefused)
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::SetUserConfig: %s Nothing is changed.",
+                       SPP_ServerPortsText(portsFault));
         else
             SCA_REPORT(SCA_LEVEL_ERROR, "%s",
                        done ? "Unable to save configuration." : "Cannot deserialize configuration object");
@@ -699,7 +706,7 @@ int SCA_PelimorAgent::TakeUserConfig(SCA_ConfigObj* incoming, SCA_ULONG Flags, S
             m_userConfig->GetCommandList()->SwapCommands(&previous);
         stored.Clear();
         saver->SaveHeld();
-        if (!locksOut && !portsClash)
+        if (!locksOut && !portsRefused)
             SCA_REPORT(SCA_LEVEL_ERROR, "%s", SCA_PelimorService::kTakenBack);
         return 0;
     }

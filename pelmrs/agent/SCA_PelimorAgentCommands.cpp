@@ -11,6 +11,7 @@
 #include "SCA_DupTask.h"
 #include "SCA_DupTaskManager.h"
 #include "SCA_Escape.h"
+#include "SCA_PelimorService.h"
 #include "SCA_Report.h"
 #include "SCA_Sync.h"
 
@@ -55,7 +56,7 @@ int SCA_PelimorAgent::ControlCommandTask(const char* operation, SCA_ULONG comman
     SCA_ULONG status = 0;
     if (!GetCommandTaskStatus(cmd, &status)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::%s: Command is not active - %s", operation,
-                   SCA_ShownText(cmd.name).c_str());
+                   SCA_ShownName(cmd.name).c_str());
         return 0;
     }
     if (!ActsOn(status, acts, actCount))
@@ -127,7 +128,7 @@ int SCA_PelimorAgent::GetCommandInfoByName(const char* CommandName, SCA_ULONG* C
 {
     SCA_PelimorCommandRef cmd;
     if (!m_service->FindCommandByName(CommandName, &cmd)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Invalid command name - %s", SCA_ShownText(CommandName ? CommandName : "").c_str());
+        SCA_REPORT(SCA_LEVEL_ERROR, "Invalid command name - %s", SCA_ShownName(CommandName ? CommandName : "").c_str());
         return 0;
     }
     *CommandId = cmd.id;
@@ -212,6 +213,8 @@ int SCA_PelimorAgent::GetCommandObj(SCA_ULONG CommandId, SCA_ConfigObj** Command
 
 int SCA_PelimorAgent::CopyCommand(SCA_ULONG CommandId, const char* NewName, SCA_ULONG* NewCommandId)
 {
+    if (SCA_PelimorService::CommandNameRefused(NewName))
+        return 0;
     SCA_ULONG newId = SCA_NONE;
     SCA_ConfigObj copied("Command");
     int ok = m_service->Change(
@@ -229,7 +232,7 @@ int SCA_PelimorAgent::CopyCommand(SCA_ULONG CommandId, const char* NewName, SCA_
     if (!ok)
         return 0;
     LogInfo("Copy command %lu to - %s", static_cast<unsigned long>(CommandId),
-            SCA_ShownText(NewName ? NewName : "").c_str());
+            SCA_ShownName(NewName ? NewName : "").c_str());
     *NewCommandId = newId;
     return 1;
 }
@@ -303,15 +306,20 @@ int SCA_PelimorAgent::SetCommandObj(SCA_ULONG CommandId, SCA_ConfigObj* CommandO
             return 0;
         }
         updated.SetId(CommandId);
-        // A rule that cannot be used would empty the command's searches.
+        // A rule that cannot be used would empty the command's searches, a
+        // save name its run refuses would end every run with that error.
         std::string unusable;
-        if (!updated.CheckRules(&unusable)) {
+        if (!updated.CheckSettings(&unusable)) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::SetCommandObj: %s", unusable.c_str());
             return 0;
         }
+        // A new name meets the rule of every door; the one it has stays.
+        if (std::strcmp(updated.GetName(), c->GetName()) != 0 &&
+            SCA_PelimorService::CommandNameRefused(updated.GetName()))
+            return 0;
         SCA_DupCommand* other = nullptr;
         if (m_commandList->GetCommand(updated.GetName(), &other) && other && other != c) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "Duplicate command name - %s", SCA_ShownText(updated.GetName()).c_str());
+            SCA_REPORT(SCA_LEVEL_ERROR, "Duplicate command name - %s", SCA_ShownName(updated.GetName()).c_str());
             return 0;
         }
         undo.Keep(c);
@@ -327,7 +335,7 @@ int SCA_PelimorAgent::SetCommandObj(SCA_ULONG CommandId, SCA_ConfigObj* CommandO
     if (!m_service->Change([&] { return OnRecord(m_commandList, CommandId, "Invalid command ID", update); },
                            "Cannot save user configuration file.", [&] { return undo.Undo(); }))
         return 0;
-    LogInfo("%s - save command", SCA_ShownText(name).c_str());
+    LogInfo("%s - save command", SCA_ShownName(name).c_str());
     return 1;
 }
 
@@ -377,7 +385,7 @@ int SCA_PelimorAgent::SetCommandPerfMode(SCA_ULONG CommandId, SCA_ULONG PerfMode
     });
     if (!found) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::StopCommand: Command is not active - %s",
-                   SCA_ShownText(cmd.name).c_str());
+                   SCA_ShownName(cmd.name).c_str());
         return 0;
     }
     return 1;

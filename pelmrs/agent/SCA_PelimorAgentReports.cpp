@@ -69,21 +69,21 @@ int SCA_PelimorAgent::GetCommandResultsObj(SCA_ULONG CommandId, SCA_ConfigObj** 
     }
     SCA_ULONG state = TaskState(m_taskManager, c.lastTaskId);
     if (state == SCA_NONE) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "%s - command is not active", SCA_ShownText(c.name).c_str());
+        SCA_REPORT(SCA_LEVEL_ERROR, "%s - command is not active", SCA_ShownName(c.name).c_str());
         return 0;
     }
     // A search that ended with unreadable files or with changes still has
     // its results.
     if (state != SCA_STATUS_COMPLETED && state != SCA_STATUS_COMPLETED_ERRORS &&
         state != SCA_STATUS_COMPLETED_CHANGES) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "%s - command is not ready", SCA_ShownText(c.name).c_str());
+        SCA_REPORT(SCA_LEVEL_ERROR, "%s - command is not ready", SCA_ShownName(c.name).c_str());
         return 0;
     }
     SCA_DupTaskDataRef data;
     if (!m_service->Ask(
             m_agentId, SCA_DUP_CMD_GET_RESULTS, c.lastTaskId, SCA_DUP_TASK_WAIT_LONG,
             [](SCA_DupTaskData* d) { d->SetOutput(std::make_unique<SCA_ConfigObj>("DupResults")); }, &data)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot get report for command: %s", SCA_ShownText(c.name).c_str());
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot get report for command: %s", SCA_ShownName(c.name).c_str());
         return 0;
     }
     *ResultsObj = data->DetachOutput();
@@ -104,7 +104,7 @@ int SCA_PelimorAgent::GetCommandErrorsObj(SCA_ULONG CommandId, SCA_ConfigObj** E
         // without errors that a client reads as any other.
         SCA_ProcessLog none;
         if (!none.Serialize(log.get())) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot get process log for command: %s", SCA_ShownText(c.name).c_str());
+            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot get process log for command: %s", SCA_ShownName(c.name).c_str());
             return 0;
         }
         *ErrorsObj = log.release();
@@ -114,7 +114,7 @@ int SCA_PelimorAgent::GetCommandErrorsObj(SCA_ULONG CommandId, SCA_ConfigObj** E
     if (!m_service->Ask(
             m_agentId, SCA_DUP_CMD_GET_PROCESS_LOG, c.lastTaskId, SCA_DUP_TASK_WAIT_LONG,
             [&](SCA_DupTaskData* d) { d->SetOutput(std::move(log)); }, &data)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot get process log for command: %s", SCA_ShownText(c.name).c_str());
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot get process log for command: %s", SCA_ShownName(c.name).c_str());
         return 0;
     }
     *ErrorsObj = data->DetachOutput();
@@ -131,7 +131,7 @@ int SCA_PelimorAgent::GetCommandReportObj(SCA_ULONG CommandId, SCA_ConfigObj** R
         return 0;
     }
     if (c.lastReportId == SCA_NONE) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "No reports for command - %s", SCA_ShownText(c.name).c_str());
+        SCA_REPORT(SCA_LEVEL_ERROR, "No reports for command - %s", SCA_ShownName(c.name).c_str());
         return 0;
     }
     SCA_DupReportRef report;
@@ -212,7 +212,7 @@ int SCA_PelimorAgent::GetReportFileName(SCA_ULONG ReportId, char* ReportFileName
     // fit is refused, never cut.
     if (path.size() >= SCA_PATH_SIZE) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetReportFileName: report file name too long - %s",
-                   SCA_ShownText(path).c_str());
+                   SCA_ShownName(path).c_str());
         return 0;
     }
     std::memcpy(ReportFileName, path.c_str(), path.size() + 1);

@@ -79,7 +79,7 @@ int ScheduleAccepted(const char* where, SCA_PeriodicJob* base, SCA_ConfigObj* gi
     std::string reason;
     if (!probe.IsEnabled() || probe.CheckSchedule(&reason))
         return 1;
-    SCA_REPORT(SCA_LEVEL_ERROR, "%s: periodic job %s cannot be scheduled: %s", where, SCA_ShownText(name).c_str(),
+    SCA_REPORT(SCA_LEVEL_ERROR, "%s: periodic job %s cannot be scheduled: %s", where, SCA_ShownName(name).c_str(),
                reason.c_str());
     return 0;
 }
@@ -128,6 +128,8 @@ int SCA_PelimorAgent::AddPeriodicJobObj(const char* JobName, SCA_ConfigObj* Peri
 {
     SCA_PeriodicJobs* jobs = m_userConfig->GetPeriodicJobs();
     return ChangeList(jobs, [&] {
+        if (SCA_PelimorService::JobNameRefused(JobName))
+            return 0;
         if (!ScheduleAccepted("SCA_PelimorAgent::AddPeriodicJobObj", nullptr, PeriodicJob, JobName))
             return 0;
         SCA_PeriodicJob* job = nullptr;
@@ -168,6 +170,11 @@ int SCA_PelimorAgent::SetPeriodicJobObj(SCA_ULONG JobId, SCA_ConfigObj* Periodic
             std::string oldName = job->GetJobName();
             int running = job->IsRunning();
             if (!ScheduleAccepted("SCA_PelimorAgent::SetPeriodicJobObj", job, PeriodicJob, oldName.c_str()))
+                return 0;
+            // A new name meets the rule of every door; the one it has stays.
+            if (SCA_PeriodicJob probe; probe.SetContent(job) && PeriodicJob && probe.Deserialize(PeriodicJob) &&
+                                       probe.GetJobName() && oldName != probe.GetJobName() &&
+                                       SCA_PelimorService::JobNameRefused(probe.GetJobName()))
                 return 0;
             if (!ReadInto(job, PeriodicJob)) {
                 sca_agent::ReportFailure("SCA_PelimorAgent::SetPeriodicJobObj: cannot deserialize periodic job", JobId);
@@ -295,7 +302,7 @@ int SCA_PelimorAgent::StartBatchCommand(const char* CommandName, SCA_ConfigObj**
             m_agentId, SCA_DUP_CMD_START_BATCH, id, SCA_DUP_TASK_WAIT_LONG,
             [](SCA_DupTaskData* d) { d->SetTaskList(std::make_unique<SCA_ConfigObj>("TaskList")); }, &data)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::StartBatchCommand: Cannot start batch command - %s",
-                   SCA_ShownText(CommandName ? CommandName : "").c_str());
+                   SCA_ShownName(CommandName ? CommandName : "").c_str());
         return 0;
     }
     *TaskListObj = data->DetachTaskList();
@@ -313,7 +320,7 @@ int SCA_PelimorAgent::StopBatchCommand(const char* CommandName)
         return 0;
     if (!m_service->Ask(m_agentId, SCA_DUP_CMD_STOP_BATCH, id, SCA_DUP_TASK_WAIT_LONG)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::StopBatchCommand: Cannot stop batch command - %s",
-                   SCA_ShownText(CommandName ? CommandName : "").c_str());
+                   SCA_ShownName(CommandName ? CommandName : "").c_str());
         return 0;
     }
     return 1;
@@ -379,7 +386,7 @@ int SCA_PelimorAgent::ConnectNetworkDrive(const char* LocalName, const char* Rem
         // The log has the whole reason; the client tells the user the
         // reason behind the code.
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot map network share %s: %s",
-                   SCA_ShownText(RemoteName ? RemoteName : "").c_str(), SCA_ShownText(why).c_str());
+                   SCA_ShownName(RemoteName ? RemoteName : "").c_str(), SCA_ShownText(why).c_str());
         *Status = 0;
         *ErrorCode = error;
     }
@@ -485,7 +492,7 @@ int WatchesAFullPath(const char* op, SCA_SpaceMon* stored, SCA_ConfigObj* reques
     if (SCA_SpaceMon::IsWatchablePath(trial.GetPath()))
         return 1;
     SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::%s: the path to watch is not a full path - %s", op,
-               SCA_ShownText(trial.GetPath()).c_str());
+               SCA_ShownName(trial.GetPath()).c_str());
     return 0;
 }
 

@@ -27,6 +27,7 @@
 #include "SCA_WipeGuard.h"
 #include "SPP_CfgFields.h"
 #include "SPP_Config.h"
+#include "SPP_RecordName.h"
 #include "SPP_UserPermission.h"
 #include "tagSCA_DUP_TASK_CMD.h"
 
@@ -714,19 +715,37 @@ int SCA_PelimorService::Ask(SCA_ULONG agentId, SCA_ULONG code, SCA_ULONG argumen
     return wait(data->GetEvent(), timeoutMs) == SCA_WAIT_OK && data->GetResult() == 1;
 }
 
+int SCA_PelimorService::CommandNameRefused(const char* name)
+{
+    const SPP_NAME_FAULT fault = SPP_CheckCommandName(name);
+    if (fault == SPP_NAME_TAKEN)
+        return 0;
+    SCA_REPORT(SCA_LEVEL_ERROR, "Invalid command name - %s: %s", SCA_ShownName(name ? name : "").c_str(),
+               SPP_NameFaultText(fault));
+    return 1;
+}
+
+int SCA_PelimorService::JobNameRefused(const char* name)
+{
+    const SPP_NAME_FAULT fault = SPP_CheckJobName(name);
+    if (fault == SPP_NAME_TAKEN)
+        return 0;
+    SCA_REPORT(SCA_LEVEL_ERROR, "Invalid periodic job name - %s: %s", SCA_ShownName(name ? name : "").c_str(),
+               SPP_NameFaultText(fault));
+    return 1;
+}
+
 int SCA_PelimorService::AddCommand(const char* name, SCA_ULONG* newId)
 {
-    if (!name || !*name) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Invalid command name - %s", SCA_ShownText(name ? name : "").c_str());
+    if (CommandNameRefused(name))
         return 0;
-    }
     SCA_ULONG id = SCA_NONE;
     SCA_ConfigObj added("Command");
     int ok = Change(
         [&] {
             SCA_DupCommandList* list = m_user->GetCommandList();
             if (list->IsCommandExists(name)) {
-                SCA_REPORT(SCA_LEVEL_ERROR, "Duplicate command name - %s", SCA_ShownText(name).c_str());
+                SCA_REPORT(SCA_LEVEL_ERROR, "Duplicate command name - %s", SCA_ShownName(name).c_str());
                 return 0;
             }
             SCA_DupCommand command(m_user);
@@ -740,7 +759,7 @@ int SCA_PelimorService::AddCommand(const char* name, SCA_ULONG* newId)
         "Error saving user configuration file.", [&] { return TakeBackNewCommand(id, &added); });
     if (!ok)
         return 0;
-    SCA_REPORT(SCA_LEVEL_INFO, "%s - add command", SCA_ShownText(name).c_str());
+    SCA_REPORT(SCA_LEVEL_INFO, "%s - add command", SCA_ShownName(name).c_str());
     *newId = id;
     return 1;
 }
@@ -753,6 +772,10 @@ int SCA_PelimorService::RenameCommand(SCA_ULONG commandId, const char* newName)
             SCA_DupCommand* c = nullptr;
             if (m_user->GetCommandList()->GetCommand(commandId, &c) && c)
                 oldName = c->GetName();
+            // The name it has is no change, whatever it holds; a new one
+            // meets the rule of every door.
+            if (c && (!newName || oldName != newName) && CommandNameRefused(newName))
+                return 0;
             if (m_user->GetCommandList()->RenameCommand(commandId, newName))
                 return 1;
             SCA_REPORT(SCA_LEVEL_ERROR, "Invalid command ID - " SCA_FMT_UL, commandId);
@@ -769,13 +792,13 @@ int SCA_PelimorService::RenameCommand(SCA_ULONG commandId, const char* newName)
             SCA_REPORT(SCA_LEVEL_ERROR,
                        "SCA_PelimorService::RenameCommand: command %s was renamed again, or its old name %s taken, "
                        "before the refused rename could be taken back; it keeps the name %s",
-                       SCA_ShownText(newName).c_str(), SCA_ShownText(oldName).c_str(),
-                       SCA_ShownText(c->GetName()).c_str());
+                       SCA_ShownName(newName).c_str(), SCA_ShownName(oldName).c_str(),
+                       SCA_ShownName(c->GetName()).c_str());
             return false;
         });
     if (!ok)
         return 0;
-    SCA_REPORT(SCA_LEVEL_INFO, "Rename command " SCA_FMT_UL " to - %s", commandId, SCA_ShownText(newName).c_str());
+    SCA_REPORT(SCA_LEVEL_INFO, "Rename command " SCA_FMT_UL " to - %s", commandId, SCA_ShownName(newName).c_str());
     return 1;
 }
 
@@ -790,7 +813,7 @@ int SCA_PelimorService::DeleteCommand(SCA_ULONG commandId, SCA_ULONG agentId, co
     SCA_ULONG status = 0;
     const bool hasTask = GetTaskStatus(cmd.lastTaskId, &status) != 0;
     if (hasTask && (status == SCA_STATUS_RUNNING || status == SCA_STATUS_PAUSED)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot delete active command - %s", SCA_ShownText(cmd.name).c_str());
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot delete active command - %s", SCA_ShownName(cmd.name).c_str());
         return 0;
     }
     // Found again by its id: it may have changed or gone meanwhile, and a
@@ -808,10 +831,10 @@ int SCA_PelimorService::DeleteCommand(SCA_ULONG commandId, SCA_ULONG agentId, co
                 return 0;
             }
             if (c->GetLastTaskId() != cmd.lastTaskId) {
-                SCA_REPORT(SCA_LEVEL_ERROR, "Cannot delete active command - %s", SCA_ShownText(cmd.name).c_str());
+                SCA_REPORT(SCA_LEVEL_ERROR, "Cannot delete active command - %s", SCA_ShownName(cmd.name).c_str());
                 return 0;
             }
-            SCA_REPORT(SCA_LEVEL_INFO, "%s - delete command", SCA_ShownText(cmd.name).c_str());
+            SCA_REPORT(SCA_LEVEL_INFO, "%s - delete command", SCA_ShownName(cmd.name).c_str());
             place = m_user->GetCommandList()->PlaceOf(commandId);
             removed.reset(c->Clone());
             if (removed)
@@ -834,7 +857,7 @@ int SCA_PelimorService::DeleteCommand(SCA_ULONG commandId, SCA_ULONG agentId, co
             SCA_REPORT(SCA_LEVEL_ERROR,
                        "SCA_PelimorService::DeleteCommand: command %s cannot be listed again: its id or name is "
                        "another command's since; it stays deleted",
-                       SCA_ShownText(cmd.name).c_str());
+                       SCA_ShownName(cmd.name).c_str());
             return false;
         });
     if (!deleted)
@@ -844,11 +867,11 @@ int SCA_PelimorService::DeleteCommand(SCA_ULONG commandId, SCA_ULONG agentId, co
     if (!jobs.empty()) {
         std::string names;
         for (const std::string& j : jobs)
-            names += (names.empty() ? "" : ", ") + SCA_ShownText(j);
+            names += (names.empty() ? "" : ", ") + SCA_ShownName(j);
         SCA_REPORT(SCA_LEVEL_WARNING,
                    "SCA_PelimorService::DeleteCommand: the deleted command %s is named by the periodic jobs %s: "
                    "each is disabled when it next starts, until the command is taken out of it",
-                   SCA_ShownText(cmd.name).c_str(), names.c_str());
+                   SCA_ShownName(cmd.name).c_str(), names.c_str());
     }
     if (hasTask && !Ask(agentId, SCA_DUP_CMD_DELETE_TASK, cmd.lastTaskId, SCA_DUP_TASK_WAIT_SHORT, {}, nullptr, wait))
         SCA_REPORT(SCA_LEVEL_WARNING, "Cannot Delete Task - %ld", static_cast<long>(cmd.lastTaskId));
@@ -882,7 +905,7 @@ bool SCA_PelimorService::TakeBackNewCommand(SCA_ULONG id, SCA_ConfigObj* state)
         SCA_REPORT(SCA_LEVEL_ERROR,
                    "SCA_PelimorService::TakeBackNewCommand: command %s was changed or run by another change before "
                    "its refused addition could be taken back; it stays",
-                   SCA_ShownText(c->GetName()).c_str());
+                   SCA_ShownName(c->GetName()).c_str());
         return false;
     }
     m_user->GetCommandList()->DeleteCommand(id);
@@ -906,11 +929,11 @@ int SCA_PelimorService::StartCommand(SCA_ULONG commandId, SCA_ULONG startMode, S
         // The task manager's reason, where it gave one, goes with the words.
         std::string reason = data && data->GetResult() == 0 ? data->GetRefusal() : std::string();
         SCA_REPORT(SCA_LEVEL_ERROR, "%s",
-                   SCA_WithReason("Cannot start command - " + SCA_ShownText(cmd.name), reason).c_str());
+                   SCA_WithReason("Cannot start command - " + SCA_ShownName(cmd.name), reason).c_str());
         return 0;
     }
     *taskId = data->GetTaskId();
-    SCA_REPORT(SCA_LEVEL_INFO, "%s - Start Command (TaskId=" SCA_FMT_UL ")", SCA_ShownText(cmd.name).c_str(), *taskId);
+    SCA_REPORT(SCA_LEVEL_INFO, "%s - Start Command (TaskId=" SCA_FMT_UL ")", SCA_ShownName(cmd.name).c_str(), *taskId);
     return 1;
 }
 

@@ -239,6 +239,11 @@ public:
     // operation's words and logs what it changed.
     int AddCommand(const char* name, SCA_ULONG* newId);
     int RenameCommand(SCA_ULONG commandId, const char* newName);
+    // 1 when a new name of a command (a job) is refused by the rule every
+    // door checks it by (SPP_RecordName), reported with the reason; 0 when
+    // it may be taken.
+    static int CommandNameRefused(const char* name);
+    static int JobNameRefused(const char* name);
     // The command's finished task goes with it once the deletion is saved
     // (a deletion taken back keeps its last run); a command whose task is
     // running or paused, or that started a new task meanwhile, stays. The

@@ -301,7 +301,7 @@ int SCA_DupActionsCtrl::DoSendNotification(SCA_DupAlert* alert)
     if (!client.SendMessage(from.c_str(), alert->GetEmailAddress(), alert->GetEmailSubject(), alert->GetBody(),
                             static_cast<int>(alert->GetEmailOptions()->GetFormat()), nullptr)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Unable to send e-mail notification to - %s",
-                   SCA_ShownText(alert->GetEmailAddress()).c_str());
+                   SCA_ShownName(alert->GetEmailAddress()).c_str());
         SCA_REPORT(SCA_LEVEL_ERROR, "Please, open the options dialog and verify e-mail account settings.");
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupAlertsCtrl::DoSendNotification: %s", client.GetErrorText());
         return 0;

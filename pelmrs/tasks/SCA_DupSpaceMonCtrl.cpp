@@ -38,11 +38,11 @@ int SCA_DupSpaceMonCtrl::StartCommand(SCA_ULONG commandId, const char* name)
     data->SetStartMode(1);
     data->SetDebugLevel(0);
     if (!tm->StartScanTask(commandId, data)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot Start Command: %s", SCA_ShownText(name).c_str());
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot Start Command: %s", SCA_ShownName(name).c_str());
         return 0;
     }
     if (data->WaitForAnswer(m_startWaitMs) != 1) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot Start Command: %s", SCA_ShownText(name).c_str());
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot Start Command: %s", SCA_ShownName(name).c_str());
         return 0;
     }
     return 1;
@@ -60,7 +60,7 @@ int SCA_DupSpaceMonCtrl::ExecuteNamedCommand(SCA_SpaceMon*, SCA_SpaceMonAction* 
             id = command->GetId();
     }
     if (id == SCA_NONE) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Invalid command name - %s", SCA_ShownText(action->GetCommandName()).c_str());
+        SCA_REPORT(SCA_LEVEL_ERROR, "Invalid command name - %s", SCA_ShownName(action->GetCommandName()).c_str());
         return 0;
     }
     return StartCommand(id, action->GetCommandName());
@@ -112,7 +112,7 @@ int SCA_DupSpaceMonCtrl::ExecuteDefaultCommand(SCA_SpaceMon* monitor, SCA_SpaceM
             SCA_DupCommand* made = nullptr;
             if (!m_commands->GetCommand(name, &made) || !made) {
                 SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupSpaceMonCtrl::ExecuteDefaultCommand: cannot get command - %s",
-                           SCA_ShownText(name).c_str());
+                           SCA_ShownName(name).c_str());
                 return 0;
             }
             id = made->GetId() != SCA_NONE ? made->GetId() : added;

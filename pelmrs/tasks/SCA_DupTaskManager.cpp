@@ -551,7 +551,7 @@ int SCA_DupTaskManager::DoStartScanTask(SCA_ULONG commandId, SCA_ULONG startMode
         if (!StartTask(task))
             return 0;
     }
-    SCA_REPORT(SCA_LEVEL_INFO, "%s - start command", SCA_ShownText(command->GetName()).c_str());
+    SCA_REPORT(SCA_LEVEL_INFO, "%s - start command", SCA_ShownName(command->GetName()).c_str());
     *taskId = newId;
     return 1;
 }
@@ -654,7 +654,7 @@ int SCA_DupTaskManager::DoPauseTask(SCA_ULONG taskId, SCA_DupTaskData* data)
     // engine has ended and its save does not wait for a pause.
     if (task->IsFinishing()) {
         if (data)
-            data->SetRefusal(std::string(FindTask(taskId)->GetName()) + " - not paused: finishing its report save");
+            data->SetRefusal(SCA_ShownName(FindTask(taskId)->GetName()) + " - not paused: finishing its report save");
         return 0;
     }
     task->GetEngine()->Pause();
@@ -670,12 +670,12 @@ int SCA_DupTaskManager::DoResumeTask(SCA_ULONG taskId, SCA_DupTaskData* data)
     const char* name = FindTask(taskId)->GetName();
     if (task->IsFinishing()) {
         if (data)
-            data->SetRefusal(std::string(name) + " - not resumed: finishing its report save");
+            data->SetRefusal(SCA_ShownName(name) + " - not resumed: finishing its report save");
         return 0;
     }
     if (task->GetState() != SCA_STATUS_PAUSED) {
         if (data)
-            data->SetRefusal(std::string(name) + " - not resumed: the command is not paused");
+            data->SetRefusal(SCA_ShownName(name) + " - not resumed: the command is not paused");
         return 0;
     }
     return ContinueTask(task);
@@ -834,7 +834,8 @@ std::string SCA_DupTaskManager::CancelAfterSave(SCA_DupTask* named, SCA_DupTask*
     // follow the save (the removal of an Execute Actions command) is what
     // the stop can still spare, and it does.
     task->CancelFollowUp();
-    std::string text = std::string(named ? named->GetName() : task->GetName()) +
+    // The reason names the command as every message does.
+    std::string text = SCA_ShownName(named ? named->GetName() : task->GetName()) +
                        " - the report is being saved; the actions after it will not run";
     SCA_REPORT(SCA_LEVEL_INFO, "%s", SCA_ShownText(text).c_str());
     return text;

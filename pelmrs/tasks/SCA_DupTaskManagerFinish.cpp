@@ -125,7 +125,7 @@ void SCA_DupTaskManager::CompleteScanFinish(SCA_DupTask* task)
     SCA_DupTaskFinish f = task->CompleteFinish();
     SCA_DupManager* engine = task->GetScanManager();
     SCA_DupCommand* engineCommand = engine->GetDupCommand();
-    SCA_REPORT(SCA_LEVEL_INFO, "%s - stop command", SCA_ShownText(engineCommand->GetName()).c_str());
+    SCA_REPORT(SCA_LEVEL_INFO, "%s - stop command", SCA_ShownName(engineCommand->GetName()).c_str());
     m_totalFiles += f.totalFiles;
     m_totalSpace += f.totalSpace;
     m_totalErrors += f.errorCount;
@@ -161,7 +161,7 @@ void SCA_DupTaskManager::CompleteScanFinish(SCA_DupTask* task)
                 }
                 removalStarted = 1;
                 SCA_REPORT(SCA_LEVEL_INFO, "%s - start duplicate files removal task",
-                           SCA_ShownText(engineCommand->GetName()).c_str());
+                           SCA_ShownName(engineCommand->GetName()).c_str());
             }
         }
     }
@@ -296,7 +296,7 @@ void SCA_DupTaskManager::CompleteProcFinish(SCA_DupTask* task)
     }
     EndTask(task, s);
     SCA_REPORT(SCA_LEVEL_INFO, "%s - stop duplicates removal task",
-               SCA_ShownText(proc->GetDupCommand()->GetName()).c_str());
+               SCA_ShownName(proc->GetDupCommand()->GetName()).c_str());
 }
 
 void SCA_DupTaskManager::AfterFinish(SCA_DupTask* task)

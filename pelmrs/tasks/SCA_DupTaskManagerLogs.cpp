@@ -167,7 +167,7 @@ int SCA_DupTaskManager::WriteTaskLog(SCA_DupTask* task, SCA_ULONG state, SCA_Pro
     std::string configured = ConfiguredText(&SPP_ConfigUser::GetTaskLogDirectory);
     std::string dir = LogDirectory(configured.c_str());
     if (dir.empty()) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Invalid tasks log directory - %s", SCA_ShownText(configured).c_str());
+        SCA_REPORT(SCA_LEVEL_ERROR, "Invalid tasks log directory - %s", SCA_ShownName(configured).c_str());
         return 0;
     }
     const char* product = SPP_GetProductSName(m_config->GetProductType());
@@ -190,20 +190,20 @@ int SCA_DupTaskManager::AppendTaskBlock(const char* name, SCA_DupTask* task, SCA
     if (SCA_IsPathExists(name)) {
         // Earlier blocks stay as they are: the new block goes after them.
         if (!file.Open(name, SCA_FILE_MODE_WRITE_EXISTING, &error)) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create tasks log file - %s", SCA_ShownText(name).c_str());
+            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create tasks log file - %s", SCA_ShownName(name).c_str());
             return 0;
         }
         SCA_UINT64 size = 0;
         if (!file.GetFileSize(&size, &error)) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot get log file size: %s", SCA_ShownText(name).c_str());
+            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot get log file size: %s", SCA_ShownName(name).c_str());
             return 0;
         }
         if (!file.Seek(size, &error)) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot seek to the end of the log file: %s", SCA_ShownText(name).c_str());
+            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot seek to the end of the log file: %s", SCA_ShownName(name).c_str());
             return 0;
         }
     } else if (!file.Open(name, SCA_FILE_MODE_CREATE, &error)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create tasks log file - %s", SCA_ShownText(name).c_str());
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create tasks log file - %s", SCA_ShownName(name).c_str());
         return 0;
     }
     file.WriteString("----------------------------------------");
@@ -217,7 +217,7 @@ int SCA_DupTaskManager::WriteErrorLog(SCA_DupTask* task, SCA_ULONG state, SCA_Pr
     std::string configured = ConfiguredText(&SPP_ConfigUser::GetTaskLogDirectory);
     std::string dir = LogDirectory(configured.c_str());
     if (dir.empty()) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Invalid tasks log directory - %s", SCA_ShownText(configured).c_str());
+        SCA_REPORT(SCA_LEVEL_ERROR, "Invalid tasks log directory - %s", SCA_ShownName(configured).c_str());
         return 0;
     }
     const char* product = SPP_GetProductSName(m_config->GetProductType());
@@ -235,7 +235,7 @@ int SCA_DupTaskManager::WriteErrorLog(SCA_DupTask* task, SCA_ULONG state, SCA_Pr
         SCA_File file;
         SCA_ULONG error = 0;
         if (CreateOwnLog(stem, &file, &error).empty()) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create error log file - %s.txt (%s)", SCA_ShownText(stem).c_str(),
+            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create error log file - %s.txt (%s)", SCA_ShownName(stem).c_str(),
                        std::strerror(static_cast<int>(error)));
             return 0;
         }
@@ -286,12 +286,12 @@ void SCA_DupTaskManager::WriteErrorReport(SCA_ProcessLog* log)
     SCA_ULONG error = 0;
     std::string name = CreateOwnLog(stem, &file, &error);
     if (name.empty()) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create error report file - %s.txt (%s)", SCA_ShownText(stem).c_str(),
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create error report file - %s.txt (%s)", SCA_ShownName(stem).c_str(),
                    std::strerror(static_cast<int>(error)));
         return;
     }
     if (!log->SaveTextReport(&file) || !file.Flush())
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot write error report file - %s", SCA_ShownText(name).c_str());
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot write error report file - %s", SCA_ShownName(name).c_str());
 }
 
 int SCA_DupTaskManager::SendTaskErrorNotification(SCA_DupTask* task, SCA_ULONG state, SCA_ProcessLog* log)

@@ -100,7 +100,7 @@ void SCA_DupTaskManager::NoteUnscheduledJob(SCA_PeriodicJob* job)
     if (job->CheckSchedule(&reason))
         reason = "no next start can be worked out";
     SCA_REPORT(SCA_LEVEL_WARNING, "Periodic job %s cannot be scheduled and is disabled: %s",
-               SCA_ShownText(job->GetJobName()).c_str(), reason.c_str());
+               SCA_ShownName(job->GetJobName()).c_str(), reason.c_str());
 }
 
 int SCA_DupTaskManager::StartPeriodicJob(SCA_PeriodicJob* job)
@@ -109,7 +109,7 @@ int SCA_DupTaskManager::StartPeriodicJob(SCA_PeriodicJob* job)
     SCA_List<SCA_ULONG>* ids = job->GetScheduledCommands();
     if (ids->Count() == 0) {
         SCA_REPORT(SCA_LEVEL_ERROR, "No commands configured for periodic job - %s",
-                   SCA_ShownText(job->GetJobName()).c_str());
+                   SCA_ShownName(job->GetJobName()).c_str());
         job->SetEnabled(0);
         return 0;
     }
@@ -118,7 +118,7 @@ int SCA_DupTaskManager::StartPeriodicJob(SCA_PeriodicJob* job)
         SCA_DupCommand* command = nullptr;
         if (!commands->GetCommand(item.element, &command) || !command) {
             SCA_REPORT(SCA_LEVEL_ERROR, "Periodic Job: %s - invalid command ID - " SCA_FMT_UL,
-                       SCA_ShownText(job->GetJobName()).c_str(), item.element);
+                       SCA_ShownName(job->GetJobName()).c_str(), item.element);
             job->SetEnabled(0);
             return 0;
         }
@@ -142,7 +142,7 @@ int SCA_DupTaskManager::StartPeriodicJob(SCA_PeriodicJob* job)
         }
         started.push_back(taskId);
     }
-    SCA_REPORT(SCA_LEVEL_INFO, "%s - periodic job started", SCA_ShownText(job->GetJobName()).c_str());
+    SCA_REPORT(SCA_LEVEL_INFO, "%s - periodic job started", SCA_ShownName(job->GetJobName()).c_str());
     return 1;
 }
 
@@ -287,7 +287,7 @@ int SCA_DupTaskManager::ManagePendingTasks()
     SCA_ULONG copyId = SCA_NONE;
     if (!commands->CopyCommand(search->GetId(), name.c_str(), &copyId)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupTaskManager::ManagePendingTasks: cannot copy command - %s",
-                   SCA_ShownText(search->GetName()).c_str());
+                   SCA_ShownName(search->GetName()).c_str());
         bt->SetProcessStatus(SCA_STATUS_FAILED);
         return 0;
     }
@@ -295,7 +295,7 @@ int SCA_DupTaskManager::ManagePendingTasks()
     SCA_DupCommand* copy = nullptr;
     if (!commands->GetCommand(copyId, &copy) || !copy) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupTaskManager::ManagePendingTasks: cannot get process command - %s",
-                   SCA_ShownText(name).c_str());
+                   SCA_ShownName(name).c_str());
         bt->SetProcessStatus(SCA_STATUS_FAILED);
         return 0;
     }
@@ -316,23 +316,24 @@ int SCA_DupTaskManager::ManagePendingTasks()
     if (!copy->SetInputDirs(&dirs)) {
         SCA_REPORT(SCA_LEVEL_ERROR,
                    "SCA_DupTaskManager::ManagePendingTasks: cannot set input directories for command - %s",
-                   SCA_ShownText(name).c_str());
+                   SCA_ShownName(name).c_str());
         bt->SetProcessStatus(SCA_STATUS_FAILED);
         return 0;
     }
     SCA_ULONG taskId = SCA_NONE;
     if (!DoStartScanTask(copyId, 1, m_debugLevel, &taskId)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupTaskManager::ManagePendingTasks: Cannot Start Command: %s",
-                   SCA_ShownText(name).c_str());
+                   SCA_ShownName(name).c_str());
         // A task the failed start left behind goes with it, after its log
         // said why.
         SCA_ULONG leftId = copy->GetLastTaskId();
         SCA_DupTask* left = leftId != SCA_NONE ? FindTask(leftId) : nullptr;
-        std::string why = std::string("cannot start command - ") + name;
+        // Names shown as every message shows them.
+        std::string why = "cannot start command - " + SCA_ShownName(name);
         SCA_ListItem<SCA_ProcessOp*>* first =
             left ? left->GetEngine()->GetProcessLog()->GetOperationList()->GetHead() : nullptr;
         if (first && first->element)
-            why = std::string(first->element->GetName()) + " - " + first->element->GetDescription();
+            why = SCA_ShownName(first->element->GetName()) + " - " + first->element->GetDescription();
         bt->SetErrorText(why.c_str());
         if (left)
             DoDeleteTask(leftId);
@@ -358,7 +359,7 @@ int SCA_DupTaskManager::DoStartBatchCommand(SCA_ULONG batchCommandId, SCA_Config
     // Its tasks are still referenced by the lists of this run.
     if (batch->GetProcessStatus() == SCA_STATUS_RUNNING) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupTaskManager::DoStartBatchCommand: batch command is still running - %s",
-                   SCA_ShownText(batch->GetCommandName()).c_str());
+                   SCA_ShownName(batch->GetCommandName()).c_str());
         return 0;
     }
     SCA_BatchTaskList* tasks = batch->GetTaskList();
@@ -370,10 +371,10 @@ int SCA_DupTaskManager::DoStartBatchCommand(SCA_ULONG batchCommandId, SCA_Config
         if (!found || !search) {
             if (c.name)
                 SCA_REPORT(SCA_LEVEL_ERROR, "%s - invalid search command name - %s",
-                           SCA_ShownText(batch->GetCommandName()).c_str(), SCA_ShownText(c.name).c_str());
+                           SCA_ShownName(batch->GetCommandName()).c_str(), SCA_ShownName(c.name).c_str());
             else
                 SCA_REPORT(SCA_LEVEL_ERROR, "%s - invalid search command id - " SCA_FMT_UL,
-                           SCA_ShownText(batch->GetCommandName()).c_str(), c.element);
+                           SCA_ShownName(batch->GetCommandName()).c_str(), c.element);
             continue;
         }
         for (auto& h : *batch->GetHostList()) {
@@ -415,7 +416,7 @@ int SCA_DupTaskManager::DoStartBatchCommand(SCA_ULONG batchCommandId, SCA_Config
     }
     if (taskList && !tasks->Serialize(taskList, 0)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupTaskManager::DoStartBatchCommand: cannot serialize batch tasks for - %s",
-                   SCA_ShownText(batch->GetCommandName()).c_str());
+                   SCA_ShownName(batch->GetCommandName()).c_str());
         return 0;
     }
     for (auto& t : *tasks)

@@ -17,7 +17,9 @@
 #include "SCA_Report.h"
 #include "SPP_Config.h"
 #include "SPP_Product.h"
+#include "SPP_RecordName.h"
 #include "SPP_ReportFormat.h"
+#include "SPP_ReportSaveName.h"
 
 #include <cstring>
 #include <memory>
@@ -345,12 +347,11 @@ int SCA_DupWebSrv::AddCommand(tagSCA_HTTP_WEB_DATA* web)
     int present = 0;
     if (!e.FormStoredText("command_name", SCA_DUP_WEB_NAME_MAX, &name, &present))
         return 1;
-    if (sca_web::IsBlankName(name)) {
-        AddInfoMessage(page, 200, 1, "Please, enter a unique command name.");
-        return 1;
-    }
-    if (!SCA_ValidateFileName(name.c_str())) {
-        AddInfoMessage(page, 200, 1, "The command name contains one or more special characters.");
+    // The name as every door checks a new command's name.
+    if (const SPP_NAME_FAULT fault = SPP_CheckCommandName(name.c_str())) {
+        AddInfoMessage(page, 200, 1, "%s",
+                       fault == SPP_NAME_BLANK ? "Please, enter a unique command name."
+                                               : "The command name contains one or more special characters.");
         return 1;
     }
     if (e.Read([&] { return e.User()->IsCommandExists(name.c_str()); })) {
@@ -509,6 +510,15 @@ int SCA_DupWebSrv::EditCommandOptions(tagSCA_HTTP_WEB_DATA* web)
             }
             if (hasFormat && format != c->GetSaveReportFormat() && !SPP_FindReportFormat(SPP_DOOR_WEB_COMMAND, format))
                 return e.RefuseField("command_report_format");
+            // The save's name as every door checks it: one its run would
+            // refuse is refused here, before anything is stored.
+            std::string misnamed;
+            if (saveReport == "on" &&
+                !SPP_CheckCommandSaveName(hasFormat ? format : c->GetSaveReportFormat(),
+                                          hasFile ? reportFile.c_str() : c->GetSaveReportFile(), &misnamed)) {
+                AddErrorMessage(page, 200, 1, "The report file name cannot be used: %s.", misnamed.c_str());
+                return 0;
+            }
             if (hasTitle && !title.empty())
                 c->SetReportTitle(title.c_str());
             if (hasPerf)
@@ -762,12 +772,11 @@ int SCA_DupWebSrv::RenameCommand(tagSCA_HTTP_WEB_DATA* web)
         page->RedirectTo("status");
         return 1;
     }
-    if (sca_web::IsBlankName(name)) {
-        AddInfoMessage(page, 200, 1, "Enter a new duplicate files search command name.");
-        return 1;
-    }
-    if (!SCA_ValidateFileName(name.c_str())) {
-        AddInfoMessage(page, 200, 1, "The command name contains one or more special characters.");
+    // The name as every door checks a new command's name.
+    if (const SPP_NAME_FAULT fault = SPP_CheckCommandName(name.c_str())) {
+        AddInfoMessage(page, 200, 1, "%s",
+                       fault == SPP_NAME_BLANK ? "Enter a new duplicate files search command name."
+                                               : "The command name contains one or more special characters.");
         return 1;
     }
     if (taken) {

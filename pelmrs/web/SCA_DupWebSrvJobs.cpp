@@ -13,6 +13,7 @@
 #include "SCA_Report.h"
 #include "SCA_StringList.h"
 #include "SCA_TimeFormat.h"
+#include "SPP_RecordName.h"
 
 #include <cstring>
 #include <functional>
@@ -130,12 +131,12 @@ struct JobForm {
         int present = 0;
         if (!e.FormStoredText("job_name", SCA_DUP_WEB_NAME_MAX, &name, &present))
             return 0;
-        if (sca_web::IsBlankName(name)) {
-            e.srv->AddErrorMessage(e.Page(), 200, 1, "Periodic job name is missing.");
-            return 0;
-        }
-        if (sca_web::HasControlCharacter(name)) {
-            e.srv->AddErrorMessage(e.Page(), 200, 1, "The periodic job name contains one or more control characters.");
+        // The name as every door checks a new job's name.
+        if (const SPP_NAME_FAULT fault = SPP_CheckJobName(name.c_str())) {
+            e.srv->AddErrorMessage(e.Page(), 200, 1, "%s",
+                                   fault == SPP_NAME_BLANK
+                                       ? "Periodic job name is missing."
+                                       : "The periodic job name contains one or more control characters.");
             return 0;
         }
         return 1;

@@ -48,53 +48,6 @@ inline const char* Width(std::size_t pos, const char* attribute)
     return pos == 0 ? attribute : "";
 }
 
-// 1 when the name shows nothing but blank: empty, or only white space (the
-// Unicode White_Space characters: ASCII blanks and line ends, U+0085,
-// U+00A0, U+1680, U+2000 to U+200A, U+2028, U+2029, U+202F, U+205F, U+3000)
-// and characters that are drawn as nothing (the Unicode default ignorable
-// ones: zero-width spaces and joiners, direction marks, the soft hyphen,
-// variation selectors, the byte order mark, fillers, tags), in UTF-8. A
-// name that is not UTF-8 shows its bytes, so it is not blank.
-inline int IsBlankName(const std::string& name)
-{
-    auto blank = [](char32_t c) {
-        return c == ' ' || (c >= '\t' && c <= '\r') || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-               (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-    };
-    auto drawnAsNothing = [](char32_t c) {
-        return c == 0xAD || c == 0x34F || c == 0x61C || c == 0x115F || c == 0x1160 || c == 0x17B4 || c == 0x17B5 ||
-               (c >= 0x180B && c <= 0x180F) || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
-               (c >= 0x2060 && c <= 0x206F) || c == 0x3164 || (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFEFF ||
-               c == 0xFFA0 || (c >= 0x1BCA0 && c <= 0x1BCA3) || (c >= 0x1D173 && c <= 0x1D17A) ||
-               (c >= 0xE0000 && c <= 0xE0FFF);
-    };
-    std::string_view rest(name);
-    while (!rest.empty()) {
-        char32_t c = 0;
-        bool valid = false;
-        std::size_t length = SCA_Utf8Decode(rest, &c, &valid);
-        if (!valid || !(blank(c) || drawnAsNothing(c)))
-            return 0;
-        rest.remove_prefix(length);
-    }
-    return 1;
-}
-
-// 1 when the text holds a control character: C0, DEL or C1 (U+0080 to
-// U+009F, in UTF-8).
-inline int HasControlCharacter(const std::string& text)
-{
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c == 0x7F)
-            return 1;
-        if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-            static_cast<unsigned char>(text[i + 1]) <= 0x9F)
-            return 1;
-    }
-    return 0;
-}
-
 // A number of the object (URL parameters or form); def when it is missing or
 // not a number.
 inline SCA_ULONG Number(SCA_ConfigObj* obj, const char* name, SCA_ULONG def)

@@ -6,6 +6,7 @@
 #include "SCA_GuiText.h"
 #include "SCA_NetEnum.h"
 #include "SCA_SelectCommandDlg.h"
+#include "SCA_StoredTextEdit.h"
 #include "SCA_ThemeIcon.h"
 #include "SCA_ToolButton.h"
 
@@ -37,15 +38,15 @@ QTreeWidget* MakeList(QWidget* parent, const char* header)
     return list;
 }
 
-// The text of an entry dialog's one entry; empty when cancelled.
+// The text of an entry dialog's one entry as typed (AddServer and AddShare
+// read it back); empty when cancelled.
 QString AskName(QWidget* parent, const char* title, const char* label)
 {
     SCA_EntryDlg dlg(parent, title, 1);
     dlg.AddEntry(label, "", 130);
     if (dlg.exec() != QDialog::Accepted)
         return QString();
-    char text[SCA_NAME_SIZE] = {};
-    return dlg.GetData(0, text, sizeof(text)) ? QString::fromUtf8(text).trimmed() : QString();
+    return dlg.GetEdit(0)->text().trimmed();
 }
 
 } // namespace
@@ -106,31 +107,54 @@ SCA_BatchCommandDlg::SCA_BatchCommandDlg(QWidget* parent, SPP_Config* config, SP
     resize(520, 400);
 }
 
+namespace {
+
+constexpr int kNameRole = Qt::UserRole;
+
+QByteArray NameOf(QTreeWidgetItem* row)
+{
+    return row->data(0, kNameRole).toByteArray();
+}
+
+} // namespace
+
 QTreeWidgetItem* SCA_BatchCommandDlg::AddServer(const QString& name)
 {
-    QString host = name.trimmed();
-    if (host.isEmpty())
+    return AddServerRow(SCA_FromShownQString(name.trimmed()));
+}
+
+QTreeWidgetItem* SCA_BatchCommandDlg::AddShare(QTreeWidgetItem* server, const QString& share)
+{
+    return AddShareRow(server, SCA_FromShownQString(share.trimmed()));
+}
+
+QTreeWidgetItem* SCA_BatchCommandDlg::AddServerRow(const std::string& name)
+{
+    if (name.empty())
         return nullptr;
+    const QByteArray bytes = QByteArray::fromStdString(name);
     for (int i = 0; i < m_servers->topLevelItemCount(); ++i)
-        if (m_servers->topLevelItem(i)->text(0) == host)
+        if (NameOf(m_servers->topLevelItem(i)) == bytes)
             return m_servers->topLevelItem(i);
     auto* row = new QTreeWidgetItem(m_servers);
-    row->setText(0, host);
+    row->setText(0, SCA_ToShownQString(name.c_str()));
+    row->setData(0, kNameRole, bytes);
     row->setIcon(0, SCA_ThemeIcon(":/images/server_16px.png"));
     row->setExpanded(true);
     return row;
 }
 
-QTreeWidgetItem* SCA_BatchCommandDlg::AddShare(QTreeWidgetItem* server, const QString& share)
+QTreeWidgetItem* SCA_BatchCommandDlg::AddShareRow(QTreeWidgetItem* server, const std::string& share)
 {
-    QString name = share.trimmed();
-    if (!server || name.isEmpty())
+    if (!server || share.empty())
         return nullptr;
+    const QByteArray bytes = QByteArray::fromStdString(share);
     for (int i = 0; i < server->childCount(); ++i)
-        if (server->child(i)->text(0) == name)
+        if (NameOf(server->child(i)) == bytes)
             return server->child(i);
     auto* row = new QTreeWidgetItem(server);
-    row->setText(0, name);
+    row->setText(0, SCA_ToShownQString(share.c_str()));
+    row->setData(0, kNameRole, bytes);
     row->setIcon(0, SCA_ThemeIcon(":/images/network_drive_16px.png"));
     server->setExpanded(true);
     return row;
@@ -142,9 +166,9 @@ int SCA_BatchCommandDlg::FillDialog()
         return 0;
     m_servers->clear();
     for (auto& item : *m_batch->GetHostList()) {
-        QTreeWidgetItem* server = AddServer(SCA_ToQString(item.element->GetHostName()));
+        QTreeWidgetItem* server = AddServerRow(item.element->GetHostName());
         for (auto& s : *item.element->GetShareList())
-            AddShare(server, SCA_ToQString(s.name));
+            AddShareRow(server, s.name ? s.name : "");
     }
     m_chosen.Clear();
     for (auto& item : *m_batch->GetCommandList()) {
@@ -179,7 +203,7 @@ void SCA_BatchCommandDlg::AddServerClicked()
         return;
     // The server's tasks reach its shares by this name: a text that names
     // no host ("bad host/with slash") would only fail there.
-    if (!SCA_IsHostName(name.toUtf8().constData()))
+    if (!SCA_IsHostName(SCA_FromShownQString(name.trimmed()).c_str()))
         return Inform(this, "The specified server name is not a host name.\nEnter a host name or an IP address.");
     if (QTreeWidgetItem* row = AddServer(name))
         m_servers->setCurrentItem(row);
@@ -231,20 +255,20 @@ int SCA_BatchCommandDlg::UpdateCommand()
     m_batch->ClearHosts();
     for (int i = 0; i < m_servers->topLevelItemCount(); ++i) {
         QTreeWidgetItem* server = m_servers->topLevelItem(i);
-        char name[SCA_NAME_SIZE];
-        if (!SCA_FromQString(server->text(0), name, sizeof(name)))
+        const QByteArray name = NameOf(server);
+        if (name.size() >= static_cast<qsizetype>(SCA_NAME_SIZE))
             return 0;
         // Each host once: a second row of one name adds its shares to the
         // first host.
         SCA_BatchHost* host = nullptr;
-        if (!m_batch->GetHost(name, &host) && !m_batch->AddHost(name, &host))
+        if (!m_batch->GetHost(name.constData(), &host) && !m_batch->AddHost(name.constData(), &host))
             return 0;
         for (int s = 0; s < server->childCount(); ++s) {
-            char share[SCA_NAME_SIZE];
-            if (!SCA_FromQString(server->child(s)->text(0), share, sizeof(share)))
+            const QByteArray share = NameOf(server->child(s));
+            if (share.size() >= static_cast<qsizetype>(SCA_NAME_SIZE))
                 return 0;
-            if (!host->GetShareList()->GetListItem(share))
-                host->AddShare(share);
+            if (!host->GetShareList()->GetListItem(share.constData()))
+                host->AddShare(share.constData());
         }
     }
     m_batch->GetCommandList()->Clear();

@@ -14,6 +14,8 @@
 
 #include <QDialog>
 
+#include <string>
+
 class QComboBox;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -36,10 +38,10 @@ public:
     // no search command is chosen.
     int UpdateCommand();
 
-    // Adds a server row, or finds the one of that name. Null for an empty
-    // name.
+    // Adds a server row, or finds the one of that name, as typed (its shown
+    // form read back, SCA_FromShownQString). Null for an empty name.
     QTreeWidgetItem* AddServer(const QString& name);
-    // Adds a share under a server row unless it is there already.
+    // Adds a share under a server row unless it is there already, as typed.
     QTreeWidgetItem* AddShare(QTreeWidgetItem* server, const QString& share);
 
     QTreeWidget* GetServerList() const { return m_servers; }
@@ -56,6 +58,10 @@ public slots:
 
 private:
     void FillCommandView();
+    // The rows of a stored name: the shown form as their text, the bytes
+    // under the user role, which UpdateCommand writes back.
+    QTreeWidgetItem* AddServerRow(const std::string& name);
+    QTreeWidgetItem* AddShareRow(QTreeWidgetItem* server, const std::string& share);
 
     SPP_Config* m_config;
     SPP_ConfigUser* m_user;

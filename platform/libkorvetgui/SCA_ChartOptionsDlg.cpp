@@ -1,6 +1,7 @@
 #include "SCA_ChartOptionsDlg.h"
 
 #include "SCA_ChartData.h"
+#include "SCA_DefaultKeyFilter.h"
 #include "SCA_GuiText.h"
 #include "SCA_Utf8Validator.h"
 
@@ -57,6 +58,7 @@ void SCA_BuildChartOptionsWindow(QDialog* dialog, unsigned long headerBytes, uns
     layout->addLayout(row);
     QObject::connect(*ok, &QToolButton::clicked, dialog, &QDialog::accept);
     QObject::connect(cancel, &QToolButton::clicked, dialog, &QDialog::reject);
+    new SCA_DefaultKeyFilter(dialog, *ok);
     cancel->setFocus(Qt::OtherFocusReason);
 }
 

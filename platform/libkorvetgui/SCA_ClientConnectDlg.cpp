@@ -2,6 +2,7 @@
 
 #include "SCA_GuiText.h"
 #include "SCA_Prompt.h"
+#include "SCA_StoredTextEdit.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -29,16 +30,16 @@ SCA_ClientConnectDlg::SCA_ClientConnectDlg(QWidget* parent, const char* title, c
     icon->setFixedWidth(64);
     top->addWidget(icon);
     auto* form = new QFormLayout();
-    m_host = new QLineEdit(SCA_ToQString(host), this);
+    m_host = new SCA_StoredTextEdit(this, SCA_NAME_SIZE, 255);
+    m_host->SetStored(host);
     m_host->setObjectName("Host");
-    m_host->setMaxLength(255);
     m_port = new QSpinBox(this);
     m_port->setObjectName("Port");
     m_port->setRange(1, 65535);
     m_port->setValue(port ? port : 1);
-    m_user = new QLineEdit(SCA_ToQString(userName), this);
+    m_user = new SCA_StoredTextEdit(this, SCA_NAME_SIZE, 259);
+    m_user->SetStored(userName);
     m_user->setObjectName("User");
-    m_user->setMaxLength(259);
     m_password = new QLineEdit(SCA_ToQString(password), this);
     m_password->setObjectName("Password");
     m_password->setEchoMode(QLineEdit::Password);
@@ -82,8 +83,7 @@ int SCA_ClientConnectDlg::GetData(char* host, SCA_ULONG hostSize, SCA_USHORT* po
 {
     if (!host || !port || !userName || !password)
         return 0;
-    if (!SCA_FromQString(m_host->text().trimmed(), host, hostSize) ||
-        !SCA_FromQString(m_user->text(), userName, userSize) ||
+    if (!m_host->GetStored(host, hostSize, 1) || !m_user->GetStored(userName, userSize) ||
         !SCA_FromQString(m_password->text(), password, passwordSize)) {
         host[0] = 0;
         userName[0] = 0;

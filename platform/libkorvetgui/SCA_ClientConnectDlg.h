@@ -3,6 +3,7 @@
 // but the caller's buffer.
 #pragma once
 
+#include "SCA_StoredTextEdit.h"
 #include "SCA_Types.h"
 
 #include <QDialog>
@@ -22,17 +23,17 @@ public:
     int GetData(char* host, SCA_ULONG hostSize, SCA_USHORT* port, char* userName, SCA_ULONG userSize, char* password,
                 SCA_ULONG passwordSize);
 
-    QLineEdit* GetHostEdit() const { return m_host; }
+    SCA_StoredTextEdit* GetHostEdit() const { return m_host; }
     QSpinBox* GetPortEdit() const { return m_port; }
-    QLineEdit* GetUserEdit() const { return m_user; }
+    SCA_StoredTextEdit* GetUserEdit() const { return m_user; }
     QLineEdit* GetPasswordEdit() const { return m_password; }
 
 public slots:
     void accept() override;
 
 private:
-    QLineEdit* m_host;
+    SCA_StoredTextEdit* m_host;
     QSpinBox* m_port;
-    QLineEdit* m_user;
+    SCA_StoredTextEdit* m_user;
     QLineEdit* m_password;
 };

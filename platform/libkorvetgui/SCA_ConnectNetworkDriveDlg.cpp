@@ -4,6 +4,7 @@
 #include "SCA_NetShareCtrl.h"
 #include "SCA_Prompt.h"
 #include "SCA_RecordText.h"
+#include "SCA_StoredTextEdit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,19 +26,16 @@ SCA_ConnectNetworkDriveDlg::SCA_ConnectNetworkDriveDlg(QWidget* parent, SPP_Conf
     hint->setWordWrap(true);
     layout->addWidget(hint);
     auto* form = new QFormLayout;
-    m_remote = new QLineEdit(this);
+    m_remote = new SCA_StoredTextEdit(this, SCA_PATH_SIZE, 1024);
     m_remote->setPlaceholderText("//server/share");
-    m_remote->setMaxLength(1024);
     form->addRow("Network Share:", m_remote);
-    m_local = new QLineEdit(this);
+    m_local = new SCA_StoredTextEdit(this, SCA_PATH_SIZE, 1024);
     m_local->setPlaceholderText("(the server's mount directory)");
-    m_local->setMaxLength(1024);
     form->addRow("Mount Point on the Server:", m_local);
     m_lettersLabel = new QLabel("Drive Letter:", this);
     m_letters = new QComboBox(this);
     form->addRow(m_lettersLabel, m_letters);
-    m_userName = new QLineEdit(this);
-    m_userName->setMaxLength(255);
+    m_userName = new SCA_StoredTextEdit(this, SCA_NAME_SIZE, 255);
     form->addRow("User Name:", m_userName);
     m_password = new QLineEdit(this);
     m_password->setEchoMode(QLineEdit::Password);
@@ -85,9 +83,9 @@ void SCA_ConnectNetworkDriveDlg::ShowAutoConnect(int show)
 void SCA_ConnectNetworkDriveDlg::SetData(const char* localName, const char* remoteName, const char* userName,
                                          const char* password, int autoConnect)
 {
-    m_local->setText(QString::fromUtf8(localName ? localName : ""));
-    m_remote->setText(QString::fromUtf8(remoteName ? remoteName : ""));
-    m_userName->setText(QString::fromUtf8(userName ? userName : ""));
+    m_local->SetStored(localName);
+    m_remote->SetStored(remoteName);
+    m_userName->SetStored(userName);
     m_password->setText(QString::fromUtf8(password ? password : ""));
     m_autoConnect->setChecked(autoConnect != 0);
 }
@@ -96,15 +94,15 @@ void SCA_ConnectNetworkDriveDlg::GetData(char* localName, char* remoteName, char
                                          SCA_ULONG* autoConnect, SCA_ULONG* useLogin) const
 {
     // A chosen drive letter stands for the mount point when none is typed.
-    QString local = m_local->text().trimmed();
-    if (local.isEmpty() && m_letters->isVisible())
-        local = m_letters->currentText();
+    std::string local = m_local->GetStored(1);
+    if (local.empty() && m_letters->isVisible())
+        local = m_letters->currentText().toUtf8().toStdString();
     if (localName)
-        sca_set_record_text(localName, SCA_PATH_SIZE, local.toUtf8().constData());
+        sca_set_record_text(localName, SCA_PATH_SIZE, local.c_str());
     if (remoteName)
-        sca_set_record_text(remoteName, SCA_PATH_SIZE, m_remote->text().trimmed().toUtf8().constData());
+        sca_set_record_text(remoteName, SCA_PATH_SIZE, m_remote->GetStored(1).c_str());
     if (userName)
-        sca_set_record_text(userName, SCA_NAME_SIZE, m_userName->text().toUtf8().constData());
+        sca_set_record_text(userName, SCA_NAME_SIZE, m_userName->GetStored().c_str());
     if (password)
         sca_set_secret_text(password, SCA_NAME_SIZE, m_password->text().toUtf8().constData());
     if (autoConnect)
@@ -116,13 +114,13 @@ void SCA_ConnectNetworkDriveDlg::GetData(char* localName, char* remoteName, char
 void SCA_ConnectNetworkDriveDlg::accept()
 {
     std::string normalized;
-    if (!SCA_NormalizeShareName(m_remote->text().trimmed().toUtf8().constData(), &normalized)) {
+    if (!SCA_NormalizeShareName(m_remote->GetStored(1).c_str(), &normalized)) {
         SCA_Prompt::Information(this, "Message", "Please, specify a network share (//server/share).");
         m_remote->setFocus();
         return;
     }
-    QString local = m_local->text().trimmed();
-    if (!local.isEmpty() && !local.startsWith('/')) {
+    const std::string local = m_local->GetStored(1);
+    if (!local.empty() && local[0] != '/') {
         SCA_Prompt::Information(this, "Message", "Please, specify the mount point as a full path on the server.");
         m_local->setFocus();
         return;

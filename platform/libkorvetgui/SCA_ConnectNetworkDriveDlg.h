@@ -6,6 +6,7 @@
 #pragma once
 
 #include "SCA_Object.h"
+#include "SCA_StoredTextEdit.h"
 #include "SCA_Types.h"
 
 #include <QDialog>
@@ -44,9 +45,9 @@ public:
     void SetAcceptText(const char* text);
     QPushButton* GetAcceptButton() const { return m_accept; }
 
-    QLineEdit* GetRemoteEdit() const { return m_remote; }
-    QLineEdit* GetLocalEdit() const { return m_local; }
-    QLineEdit* GetUserEdit() const { return m_userName; }
+    SCA_StoredTextEdit* GetRemoteEdit() const { return m_remote; }
+    SCA_StoredTextEdit* GetLocalEdit() const { return m_local; }
+    SCA_StoredTextEdit* GetUserEdit() const { return m_userName; }
     QLineEdit* GetPasswordEdit() const { return m_password; }
     QComboBox* GetLetterBox() const { return m_letters; }
 
@@ -56,9 +57,9 @@ public slots:
 private:
     QLabel* m_lettersLabel = nullptr;
     QComboBox* m_letters = nullptr;
-    QLineEdit* m_remote = nullptr;
-    QLineEdit* m_local = nullptr;
-    QLineEdit* m_userName = nullptr;
+    SCA_StoredTextEdit* m_remote = nullptr;
+    SCA_StoredTextEdit* m_local = nullptr;
+    SCA_StoredTextEdit* m_userName = nullptr;
     QLineEdit* m_password = nullptr;
     QCheckBox* m_autoConnect = nullptr;
     QPushButton* m_accept = nullptr;

@@ -1,6 +1,7 @@
 #include "SCA_CustomChartDlg.h"
 
 #include "SCA_CatReport.h"
+#include "SCA_DefaultKeyFilter.h"
 #include "SCA_GuiText.h"
 #include "SCA_ThemeIcon.h"
 #include "SCA_Utf8Validator.h"
@@ -66,6 +67,7 @@ SCA_CustomChartDlg::SCA_CustomChartDlg(QWidget* parent, SPP_Config*, SPP_ConfigU
     layout->addLayout(row);
     connect(ok, &QToolButton::clicked, this, &QDialog::accept);
     connect(cancel, &QToolButton::clicked, this, &QDialog::reject);
+    new SCA_DefaultKeyFilter(this, ok);
     cancel->setFocus(Qt::OtherFocusReason);
     // A chosen filter proposes its own text as the description.
     connect(m_filter, &QComboBox::currentIndexChanged, this, [this](int) {

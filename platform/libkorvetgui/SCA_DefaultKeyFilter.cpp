@@ -3,7 +3,6 @@
 #include "SCA_DialogButtons.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
 
@@ -20,8 +19,9 @@ bool SCA_DefaultKeyFilter::eventFilter(QObject* watched, QEvent* event)
         !SCA_DialogButtons::IsDefaultKey(static_cast<QKeyEvent*>(event)))
         return false;
     // A focused button is pressed as a focused push button would be; a
-    // focused tick box is no button to press.
-    auto* focused = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+    // focused tick box is no button to press. The dialog's own focus child
+    // is the one the key came from.
+    auto* focused = qobject_cast<QAbstractButton*>(m_dialog->focusWidget());
     if (focused && (focused->isCheckable() || !m_dialog->isAncestorOf(focused)))
         focused = nullptr;
     QAbstractButton* pressed = focused ? focused : m_accept.data();

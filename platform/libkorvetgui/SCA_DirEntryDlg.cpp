@@ -3,8 +3,8 @@
 #include "SCA_DialogButtons.h"
 #include "SCA_GuiText.h"
 #include "SCA_Prompt.h"
+#include "SCA_StoredTextEdit.h"
 #include "SCA_ToolButton.h"
-#include "SCA_Utf8Validator.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,9 +19,9 @@ SCA_DirEntryDlg::SCA_DirEntryDlg(QWidget* parent, const char* title, const char*
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel("Directory:", this));
     auto* row = new QHBoxLayout;
-    m_edit = new QLineEdit(SCA_ToQString(text), this);
+    m_edit = new SCA_StoredTextEdit(this, SCA_PATH_SIZE);
     m_edit->setFixedHeight(24);
-    SCA_Utf8Validator::Limit(m_edit, SCA_PATH_SIZE);
+    m_edit->SetStored(text);
     SCA_ToolButton* browse = SCA_DialogButtons::MakeChooser(this, "Browse Directory");
     connect(browse, &QToolButton::clicked, this, &SCA_DirEntryDlg::Browse);
     row->addWidget(m_edit, 1);
@@ -34,13 +34,12 @@ SCA_DirEntryDlg::SCA_DirEntryDlg(QWidget* parent, const char* title, const char*
 
 int SCA_DirEntryDlg::GetData(char* buffer, SCA_ULONG size)
 {
-    QString text = m_edit->text().trimmed();
-    if (text.isEmpty()) {
+    if (m_edit->text().trimmed().isEmpty()) {
         if (buffer && size)
             buffer[0] = 0;
         return 0;
     }
-    return SCA_FromQString(text, buffer, size);
+    return m_edit->GetStored(buffer, size, 1);
 }
 
 void SCA_DirEntryDlg::accept()
@@ -54,5 +53,5 @@ void SCA_DirEntryDlg::Browse()
 {
     QString dir = SCA_Prompt::ExistingDirectory(this, windowTitle(), m_edit->text());
     if (!dir.isEmpty())
-        m_edit->setText(dir);
+        m_edit->SetChosen(dir.toUtf8().constData());
 }

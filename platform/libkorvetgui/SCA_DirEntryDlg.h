@@ -1,9 +1,12 @@
 // Asks for a directory: an edit and a "..." chooser.
 //
 // Construction: parent, title, initial text and flags (1: Ok is refused
-// while the text is empty). The directory is not checked for existence.
+// while the text is empty). The directory is not checked for existence. The
+// edit is a stored-text field (SCA_StoredTextEdit): the initial text shows
+// in its shown form, GetData gives back the bytes the text stands for.
 #pragma once
 
+#include "SCA_StoredTextEdit.h"
 #include "SCA_Types.h"
 
 #include <QDialog>
@@ -17,7 +20,7 @@ public:
 
     // 1 with the text in buffer; 0 when it is empty or does not fit.
     int GetData(char* buffer, SCA_ULONG size);
-    QLineEdit* GetEdit() const { return m_edit; }
+    SCA_StoredTextEdit* GetEdit() const { return m_edit; }
 
 public slots:
     void accept() override;
@@ -26,6 +29,6 @@ private slots:
     void Browse();
 
 private:
-    QLineEdit* m_edit;
+    SCA_StoredTextEdit* m_edit;
     int m_flags;
 };

@@ -3,6 +3,7 @@
 #include "SCA_GuiText.h"
 #include "SCA_Path.h"
 #include "SCA_Prompt.h"
+#include "SCA_StoredTextEdit.h"
 #include "SCA_ToolButton.h"
 #include "SCA_Utf8Validator.h"
 
@@ -97,5 +98,8 @@ int SCA_DupControls::ChooseDirectory(QWidget* parent, const char* caption, QLine
     std::vector<char> normal(SCA_PATH_SIZE);
     if (!SCA_NormalizePath(chosen.toUtf8().constData(), normal.data(), SCA_PATH_SIZE, 1))
         return 0;
+    // A field of a stored text shows it in its shown form.
+    if (auto* stored = qobject_cast<SCA_StoredTextEdit*>(edit))
+        return stored->SetChosen(normal.data());
     return SCA_Utf8Validator::SetWhole(edit, SCA_ToQString(normal.data()));
 }

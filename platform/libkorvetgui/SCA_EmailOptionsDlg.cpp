@@ -4,8 +4,8 @@
 #include "SCA_DialogButtons.h"
 #include "SCA_EmailOptions.h"
 #include "SCA_GuiText.h"
+#include "SCA_StoredTextEdit.h"
 #include "SCA_ThemeIcon.h"
-#include "SCA_Utf8Validator.h"
 #include "SPP_ReportFormat.h"
 
 #include <QComboBox>
@@ -24,8 +24,7 @@ SCA_EmailOptionsDlg::SCA_EmailOptionsDlg(QWidget* parent, const char* title, SCA
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
     grid->setColumnStretch(1, 1);
-    m_subject = new QLineEdit(this);
-    SCA_Utf8Validator::Limit(m_subject, SCA_NAME_SIZE);
+    m_subject = new SCA_StoredTextEdit(this, SCA_NAME_SIZE);
     m_format = new QComboBox(this);
     for (const tagSPP_REPORT_FORMAT* f : SPP_GetReportFormats(SPP_DOOR_MAIL))
         if (!options || options->IsFormatSupported(f->code))
@@ -80,7 +79,7 @@ int SCA_EmailOptionsDlg::FillDialog()
 {
     if (!m_options)
         return 0;
-    m_subject->setText(SCA_ToQString(m_options->GetSubject()));
+    m_subject->SetStored(m_options->GetSubject());
     int index = m_format->findData(QVariant::fromValue<quint32>(m_options->GetFormat()));
     if (index >= 0)
         m_format->setCurrentIndex(index);
@@ -94,7 +93,7 @@ int SCA_EmailOptionsDlg::GetOptions()
     if (!m_options)
         return 0;
     char subject[SCA_NAME_SIZE];
-    if (!SCA_FromQString(m_subject->text(), subject, sizeof(subject)))
+    if (!m_subject->GetStored(subject, sizeof(subject)))
         return 0;
     m_options->SetSubject(subject);
     if (m_format->currentIndex() >= 0)

@@ -3,6 +3,7 @@
 // offered. The mail server settings are not edited here.
 #pragma once
 
+#include "SCA_StoredTextEdit.h"
 #include "SCA_Types.h"
 
 #include <QDialog>
@@ -27,13 +28,13 @@ public:
     // The name of a content flag bit.
     static const char* GetFlagName(SCA_ULONG flag);
 
-    QLineEdit* GetSubjectEdit() const { return m_subject; }
+    SCA_StoredTextEdit* GetSubjectEdit() const { return m_subject; }
     QComboBox* GetFormatCombo() const { return m_format; }
     QCheckBox* GetFlagBox(SCA_ULONG flag) const;
 
 private:
     SCA_EmailOptions* m_options;
-    QLineEdit* m_subject;
+    SCA_StoredTextEdit* m_subject;
     QComboBox* m_format;
     QVector<QCheckBox*> m_flags;
     QVector<SCA_ULONG> m_flagBits;

@@ -2,8 +2,8 @@
 
 #include "SCA_DialogButtons.h"
 #include "SCA_GuiText.h"
+#include "SCA_StoredTextEdit.h"
 #include "SCA_ToolButton.h"
-#include "SCA_Utf8Validator.h"
 
 #include <QAbstractButton>
 #include <QGridLayout>
@@ -31,10 +31,10 @@ int SCA_EntryDlg::AddEntry(const char* label, const char* value, SCA_ULONG maxLe
         return 0;
     int row = m_edits.size();
     auto* text = new QLabel(SCA_ToQString(label), this);
-    auto* edit = new QLineEdit(SCA_ToQString(value), this);
+    // maxLength counts the text; the field's room includes the terminator.
+    auto* edit = new SCA_StoredTextEdit(this, maxLength ? maxLength + 1 : 0);
     edit->setFixedHeight(24);
-    // maxLength counts the text; the validator's size includes the terminator.
-    SCA_Utf8Validator::Limit(edit, maxLength ? maxLength + 1 : 0);
+    edit->SetStored(value);
     m_grid->addWidget(text, row, 0);
     m_grid->addWidget(edit, row, 1);
     m_edits.append(edit);
@@ -48,7 +48,7 @@ int SCA_EntryDlg::GetData(SCA_ULONG index, char* buffer, SCA_ULONG size)
             buffer[0] = 0;
         return 0;
     }
-    return SCA_FromQString(m_edits[static_cast<int>(index)]->text(), buffer, size);
+    return m_edits[static_cast<int>(index)]->GetStored(buffer, size);
 }
 
 void SCA_EntryDlg::accept()

@@ -2,8 +2,11 @@
 //
 // Construction: parent, title and flags (1: Ok is refused while an entry is
 // empty). AddEntry bounds each entry to its maximum length in UTF-8 bytes.
+// Each entry is a stored-text field (SCA_StoredTextEdit): a value shows in
+// its shown form and GetData gives back the bytes it stands for.
 #pragma once
 
+#include "SCA_StoredTextEdit.h"
 #include "SCA_Types.h"
 
 #include <QDialog>
@@ -24,7 +27,10 @@ public:
     // text that does not fit (the buffer is then empty).
     int GetData(SCA_ULONG index, char* buffer, SCA_ULONG size);
     int GetEntryCount() const { return m_edits.size(); }
-    QLineEdit* GetEdit(int index) const { return index >= 0 && index < m_edits.size() ? m_edits[index] : nullptr; }
+    SCA_StoredTextEdit* GetEdit(int index) const
+    {
+        return index >= 0 && index < m_edits.size() ? m_edits[index] : nullptr;
+    }
 
 public slots:
     void accept() override;
@@ -37,6 +43,6 @@ protected:
 private:
     QGridLayout* m_grid;
     QAbstractButton* m_ok = nullptr;
-    QVector<QLineEdit*> m_edits;
+    QVector<SCA_StoredTextEdit*> m_edits;
     int m_flags;
 };

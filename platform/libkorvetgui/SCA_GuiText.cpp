@@ -19,6 +19,12 @@ QString SCA_ToShownQString(const char* utf8)
     return utf8 ? QString::fromStdString(SCA_ShownName(utf8)) : QString();
 }
 
+std::string SCA_FromShownQString(const QString& shown)
+{
+    const QByteArray typed = shown.toUtf8();
+    return SCA_ReadShownName(std::string_view(typed.constData(), static_cast<std::size_t>(typed.size())));
+}
+
 int SCA_FromQString(const QString& text, char* buffer, SCA_ULONG size)
 {
     if (!buffer || size == 0)

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <string>
+
 // A record text for a widget; null gives an empty text. Bytes that are not
 // UTF-8 show as U+FFFD.
 QString SCA_ToQString(const char* utf8);
@@ -13,8 +15,13 @@ QString SCA_ToQString(const char* utf8);
 // (SCA_ShownName): bytes that are not UTF-8, control characters and the
 // invisible direction marks as escapes, so that a name can neither break a
 // line, nor show its characters reordered, nor read as another name. Never
-// for a value that is edited or written back.
+// for a value that is edited or written back: an edit shows a stored text
+// through SCA_StoredTextEdit, which reads it back with the reverse below.
 QString SCA_ToShownQString(const char* utf8);
+// The bytes a shown text stands for, the exact reverse of
+// SCA_ToShownQString (SCA_ReadShownName): a typed \xE9 is that byte, a typed
+// \\ one backslash, a text typed without escapes reads as typed.
+std::string SCA_FromShownQString(const QString& shown);
 
 // Copies the text as UTF-8 with its terminator into buffer (size bytes).
 // 1, or 0 when it does not fit: the buffer is then left empty.

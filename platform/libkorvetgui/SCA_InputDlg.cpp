@@ -3,6 +3,7 @@
 #include "SCA_DialogButtons.h"
 #include "SCA_GuiText.h"
 #include "SCA_Prompt.h"
+#include "SCA_StoredTextEdit.h"
 #include "SCA_ToolButton.h"
 #include "SCA_Utf8Validator.h"
 
@@ -18,9 +19,8 @@ SCA_InputDlg::SCA_InputDlg(QWidget* parent, const char* title, int browse, int r
     setModal(true);
     auto* layout = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
-    m_edit = new QLineEdit(this);
+    m_edit = new SCA_StoredTextEdit(this, m_maxSize);
     m_edit->setFixedHeight(24);
-    SCA_Utf8Validator::Limit(m_edit, m_maxSize);
     row->addWidget(m_edit, 1);
     if (browse) {
         SCA_ToolButton* button = SCA_DialogButtons::MakeChooser(this, "Browse");
@@ -35,25 +35,24 @@ SCA_InputDlg::SCA_InputDlg(QWidget* parent, const char* title, int browse, int r
 
 int SCA_InputDlg::FillDialog(const char* text)
 {
-    m_edit->setText(SCA_ToQString(text));
+    m_edit->SetStored(text);
     return 1;
 }
 
 void SCA_InputDlg::SetMaxSize(SCA_ULONG size)
 {
     m_maxSize = size;
-    SCA_Utf8Validator::Limit(m_edit, size);
+    SCA_Utf8Validator::Limit(m_edit, size, 0, SCA_Utf8Validator::AS_SHOWN);
 }
 
 int SCA_InputDlg::GetInputValue(char* buffer, SCA_ULONG size, int trim)
 {
-    QString text = trim ? m_edit->text().trimmed() : m_edit->text();
-    if (text.isEmpty()) {
+    if ((trim ? m_edit->text().trimmed() : m_edit->text()).isEmpty()) {
         if (buffer && size)
             buffer[0] = 0;
         return 0;
     }
-    return SCA_FromQString(text, buffer, size);
+    return m_edit->GetStored(buffer, size, trim);
 }
 
 void SCA_InputDlg::accept()
@@ -76,5 +75,5 @@ void SCA_InputDlg::Browse()
 {
     QString dir = SCA_Prompt::ExistingDirectory(this, windowTitle(), m_edit->text());
     if (!dir.isEmpty())
-        m_edit->setText(dir);
+        m_edit->SetChosen(dir.toUtf8().constData());
 }

@@ -2,9 +2,12 @@
 //
 // Construction: parent, title, browse (1: a "..." button picks a
 // directory) and required (1: Ok is refused while the text is empty). The
-// edit holds at most GetMaxSize() - 1 bytes of UTF-8 (4096 by default).
+// edit is a stored-text field (SCA_StoredTextEdit): FillDialog shows a
+// stored value in its shown form, GetInputValue gives back the bytes the
+// text stands for, at most GetMaxSize() - 1 of them (4095 by default).
 #pragma once
 
+#include "SCA_StoredTextEdit.h"
 #include "SCA_Types.h"
 
 #include <QDialog>
@@ -26,7 +29,7 @@ public:
     // or does not fit (the buffer is then empty). trim 1 drops surrounding
     // white space first.
     int GetInputValue(char* buffer, SCA_ULONG size, int trim);
-    QLineEdit* GetEdit() const { return m_edit; }
+    SCA_StoredTextEdit* GetEdit() const { return m_edit; }
 
 public slots:
     void accept() override;
@@ -39,7 +42,7 @@ private slots:
     void Browse();
 
 private:
-    QLineEdit* m_edit;
+    SCA_StoredTextEdit* m_edit;
     QAbstractButton* m_ok = nullptr;
     int m_required;
     SCA_ULONG m_maxSize = SCA_PATH_SIZE;

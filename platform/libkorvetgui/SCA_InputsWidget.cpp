@@ -21,8 +21,8 @@
 
 namespace {
 
-// Column 0 keeps the path's own bytes (a name that is not UTF-8 shows with
-// U+FFFD but is written back as it was).
+// Column 0 keeps the path's own bytes beside the shown form a person reads
+// (a byte that is not UTF-8 as \xNN), which is written back as it was.
 constexpr int kPathRole = Qt::UserRole;
 constexpr int kTypeRole = Qt::UserRole + 1;
 
@@ -166,7 +166,7 @@ int SCA_InputsWidget::FillWidget(SCA_List<SCA_ULONG>* inputs)
         if (!it.name)
             continue;
         auto* item = new QTreeWidgetItem;
-        item->setText(0, SCA_ToQString(it.name));
+        item->setText(0, SCA_ToShownQString(it.name));
         item->setData(0, kPathRole, QByteArray(it.name));
         item->setData(0, kTypeRole, QVariant::fromValue<quint32>(it.element));
         items.append(item);
@@ -292,7 +292,7 @@ int SCA_InputsWidget::AddInput(const char* path, SCA_ULONG type)
             return 0;
     }
     auto* item = new QTreeWidgetItem(m_tree);
-    item->setText(0, SCA_ToQString(path));
+    item->setText(0, SCA_ToShownQString(path));
     item->setData(0, kPathRole, QByteArray(path));
     item->setData(0, kTypeRole, QVariant::fromValue<quint32>(type));
     UpdateRowKinds();

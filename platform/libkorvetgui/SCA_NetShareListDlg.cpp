@@ -1,6 +1,7 @@
 #include "SCA_NetShareListDlg.h"
 
 #include "SCA_ConnectNetworkDriveDlg.h"
+#include "SCA_GuiText.h"
 #include "SCA_NetShareInfo.h"
 #include "SCA_NetShareList.h"
 #include "SCA_Prompt.h"
@@ -94,9 +95,9 @@ int SCA_NetShareListDlg::FillDialog()
         SCA_NetShareInfo* s = item.element;
         auto* row = new QTreeWidgetItem(m_view);
         row->setIcon(0, SCA_ThemeIcon(":/images/network_drive_16px.png"));
-        row->setText(0, QString::fromUtf8(s->GetShareName()));
-        row->setText(1, QString::fromUtf8(s->GetAssignDriveLetter() ? s->GetDriveLetter() : ""));
-        row->setText(2, s->GetUseCustomLogin() ? QString::fromUtf8(s->GetUserNameA()) : QString("--"));
+        row->setText(0, SCA_ToShownQString(s->GetShareName()));
+        row->setText(1, SCA_ToShownQString(s->GetAssignDriveLetter() ? s->GetDriveLetter() : ""));
+        row->setText(2, s->GetUseCustomLogin() ? SCA_ToShownQString(s->GetUserNameA()) : QString("--"));
         row->setText(3, s->GetAutoConnect() ? "Yes" : "No");
         row->setText(4, s->GetStatus() == 1 ? "Connected" : "Not Connected");
         row->setData(0, Qt::UserRole, static_cast<unsigned>(s->GetShareId()));
@@ -126,7 +127,7 @@ int SCA_NetShareListDlg::EditInDialog(SCA_NetShareInfo* share, const char* title
     dlg.UpdateAvailableDiskLetters(m_letters);
     dlg.ShowAutoConnect(1);
     dlg.SetData(share->GetAssignDriveLetter() ? share->GetDriveLetter() : "", share->GetShareName(),
-                share->GetUserNameA(), share->GetPassword(), share->GetAutoConnect());
+                share->GetUseCustomLogin() ? share->GetUserNameA() : "", share->GetPassword(), share->GetAutoConnect());
     if (dlg.exec() != QDialog::Accepted)
         return 0;
     std::string local(SCA_PATH_SIZE, '\0'), remote(SCA_PATH_SIZE, '\0'), user(SCA_NAME_SIZE, '\0'),
@@ -134,11 +135,16 @@ int SCA_NetShareListDlg::EditInDialog(SCA_NetShareInfo* share, const char* title
     SCA_ULONG autoConnect = 0, useLogin = 0;
     dlg.GetData(local.data(), remote.data(), user.data(), password.data(), &autoConnect, &useLogin);
     share->SetShareName(remote.c_str());
+    // A mount point or login left empty turns it off and keeps what is
+    // stored behind it, as the dialog found it.
     share->SetAssignDriveLetter(local[0] ? 1 : 0);
-    share->SetDriveLetter(local.c_str());
+    if (local[0])
+        share->SetDriveLetter(local.c_str());
     share->SetUseCustomLogin(useLogin ? 1 : 0);
-    share->SetUserName(user.c_str());
-    share->SetPassword(password.c_str());
+    if (useLogin) {
+        share->SetUserName(user.c_str());
+        share->SetPassword(password.c_str());
+    }
     share->SetAutoConnect(autoConnect ? 1 : 0);
     SCA_Wipe(password);
     return 1;

@@ -1,5 +1,6 @@
 #include "SCA_ProcessDlg.h"
 
+#include "SCA_DefaultKeyFilter.h"
 #include "SCA_DialogButtons.h"
 #include "SCA_GuiText.h"
 #include "SCA_ProcessLog.h"
@@ -65,6 +66,7 @@ SCA_ProcessDlg::SCA_ProcessDlg(QWidget* parent, Qt::WindowFlags windowFlags, SPP
     connect(m_close, &QToolButton::clicked, this, [this] { done(1); });
     row->addWidget(m_close);
     layout->addLayout(row);
+    new SCA_DefaultKeyFilter(this, nullptr);
     FillStatusItems();
     resize(440, (flags & SHOW_STATUS_ITEMS) ? 320 : 150);
 }

@@ -1,5 +1,6 @@
 #include "SCA_ProcessLogDlg.h"
 
+#include "SCA_DefaultKeyFilter.h"
 #include "SCA_DialogButtons.h"
 #include "SCA_GuiText.h"
 #include "SCA_ProcessLog.h"
@@ -57,6 +58,7 @@ SCA_ProcessLogDlg::SCA_ProcessLogDlg(QWidget* parent, SCA_ProcessLog* log) : QDi
     m_close = SCA_DialogButtons::MakeButton(this, "Close", nullptr);
     m_close->setMinimumWidth(60);
     connect(m_close, &QToolButton::clicked, this, &QDialog::accept);
+    new SCA_DefaultKeyFilter(this, nullptr);
     buttons->addWidget(m_close);
     layout->addLayout(buttons);
     m_close->setFocus(Qt::OtherFocusReason);

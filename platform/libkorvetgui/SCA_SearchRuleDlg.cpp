@@ -8,8 +8,8 @@
 #include "SCA_SearchRuleIo.h"
 #include "SCA_SearchRuleList.h"
 #include "SCA_StatusLabel.h"
+#include "SCA_StoredTextEdit.h"
 #include "SCA_ToolButton.h"
-#include "SCA_Utf8Validator.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -23,6 +23,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -34,29 +35,30 @@ public:
         SCA_SearchRuleDlg::Field::Kind kind;
         QString key;
         SCA_ULONG size;
-        QString text;
+        // A text value's stored bytes.
+        std::string text;
         SCA_UINT64 number;
     };
     QVector<Value> values;
     int IsLoading() const override { return 0; }
     int Ulong(const char* key, SCA_ULONG& value) override
     {
-        values.append({SCA_SearchRuleDlg::Field::Ulong, key, 0, QString(), value});
+        values.append({SCA_SearchRuleDlg::Field::Ulong, key, 0, std::string(), value});
         return 1;
     }
     int Uint64(const char* key, SCA_UINT64& value) override
     {
-        values.append({SCA_SearchRuleDlg::Field::Uint64, key, 0, QString(), value});
+        values.append({SCA_SearchRuleDlg::Field::Uint64, key, 0, std::string(), value});
         return 1;
     }
     int Text(const char* key, char* buffer, SCA_ULONG size) override
     {
-        values.append({SCA_SearchRuleDlg::Field::Text, key, size, SCA_ToQString(buffer), 0});
+        values.append({SCA_SearchRuleDlg::Field::Text, key, size, buffer ? buffer : "", 0});
         return 1;
     }
     int HeapText(const char* key, char*& text) override
     {
-        values.append({SCA_SearchRuleDlg::Field::HeapText, key, 0, SCA_ToQString(text), 0});
+        values.append({SCA_SearchRuleDlg::Field::HeapText, key, 0, text ? text : "", 0});
         return 1;
     }
 };
@@ -82,10 +84,10 @@ public:
         const SCA_SearchRuleDlg::Field* f = Find(key);
         if (!f)
             return 1;
-        QByteArray bytes = EditorText(*f).toUtf8();
+        const std::string bytes = EditorBytes(*f);
         if (static_cast<SCA_UINT64>(bytes.size()) + 1 > size)
             return Fail(key);
-        std::memcpy(buffer, bytes.constData(), static_cast<std::size_t>(bytes.size()) + 1);
+        std::memcpy(buffer, bytes.c_str(), bytes.size() + 1);
         return 1;
     }
     int HeapText(const char* key, char*& text) override
@@ -93,17 +95,26 @@ public:
         const SCA_SearchRuleDlg::Field* f = Find(key);
         if (!f)
             return 1;
-        QByteArray bytes = EditorText(*f).toUtf8();
+        const std::string bytes = EditorBytes(*f);
         char* copy = nullptr;
-        if (!bytes.isEmpty()) {
-            copy = static_cast<char*>(std::malloc(static_cast<std::size_t>(bytes.size()) + 1));
+        if (!bytes.empty()) {
+            copy = static_cast<char*>(std::malloc(bytes.size() + 1));
             if (!copy)
                 return Fail(key);
-            std::memcpy(copy, bytes.constData(), static_cast<std::size_t>(bytes.size()) + 1);
+            std::memcpy(copy, bytes.c_str(), bytes.size() + 1);
         }
         std::free(text);
         text = copy;
         return 1;
+    }
+
+    // A text value's bytes: a stored text's field gives back what it
+    // stands for (as it was shown when left alone), trimmed when changed.
+    static std::string EditorBytes(const SCA_SearchRuleDlg::Field& f)
+    {
+        if (auto* stored = qobject_cast<SCA_StoredTextEdit*>(f.editor))
+            return stored->GetStored(1);
+        return EditorText(f).toUtf8().toStdString();
     }
 
     static QString EditorText(const SCA_SearchRuleDlg::Field& f)
@@ -233,8 +244,8 @@ SCA_SearchRuleDlg::SCA_SearchRuleDlg(QWidget* parent, SCA_SearchRuleFactory* fac
     layout->addWidget(status);
     auto* grid = new QGridLayout;
     grid->setColumnStretch(1, 1);
-    m_name = new QLineEdit(SCA_ToQString(m_rule->GetRuleName()), this);
-    SCA_Utf8Validator::Limit(m_name, SCA_RULE_NAME_SIZE);
+    m_name = new SCA_StoredTextEdit(this, SCA_RULE_NAME_SIZE);
+    m_name->SetStored(m_rule->GetRuleName());
     m_name->setPlaceholderText("Optional");
     grid->addWidget(new QLabel("Rule Name:", this), 0, 0);
     grid->addWidget(m_name, 0, 1, 1, 2);
@@ -328,13 +339,15 @@ void SCA_SearchRuleDlg::BuildValueEditors(QGridLayout* grid, int row)
             }
             field.editor = box;
         } else {
-            auto* edit = new QLineEdit(this);
+            QLineEdit* edit = nullptr;
             if (v.kind == Field::Ulong || v.kind == Field::Uint64) {
+                edit = new QLineEdit(this);
                 edit->setText(QString::number(v.number));
                 edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,20}"), edit));
             } else {
-                edit->setText(v.text);
-                SCA_Utf8Validator::Limit(edit, v.kind == Field::Text ? v.size : SCA_ULONG(SCA_PATH_SIZE));
+                auto* stored = new SCA_StoredTextEdit(this, v.kind == Field::Text ? v.size : SCA_ULONG(SCA_PATH_SIZE));
+                stored->SetStored(v.text.c_str());
+                edit = stored;
             }
             if (v.key.startsWith("Date")) {
                 edit->setPlaceholderText("YYYY/MM/DD");
@@ -347,7 +360,11 @@ void SCA_SearchRuleDlg::BuildValueEditors(QGridLayout* grid, int row)
                 SCA_ToolButton* pick = SCA_DialogButtons::MakeChooser(this, "Select Directory");
                 connect(pick, &QToolButton::clicked, this, [this, edit] {
                     QString dir = SCA_Prompt::ExistingDirectory(this, "Select Directory", edit->text());
-                    if (!dir.isEmpty())
+                    if (dir.isEmpty())
+                        return;
+                    if (auto* stored = qobject_cast<SCA_StoredTextEdit*>(edit))
+                        stored->SetChosen(dir.toUtf8().constData());
+                    else
                         edit->setText(dir);
                 });
                 extra = pick;
@@ -409,7 +426,7 @@ int SCA_SearchRuleDlg::ApplyValues(QString* message)
     if (!m_rule)
         return 0;
     char name[SCA_RULE_NAME_SIZE];
-    if (!SCA_FromQString(m_name->text().trimmed(), name, sizeof(name))) {
+    if (!m_name->GetStored(name, sizeof(name), 1)) {
         *message = "The rule name is too long.";
         return 0;
     }

@@ -7,6 +7,7 @@
 // the caller.
 #pragma once
 
+#include "SCA_StoredTextEdit.h"
 #include "SCA_Types.h"
 
 #include <QDialog>
@@ -45,7 +46,7 @@ public:
     int ApplyValues(QString* message);
 
     QComboBox* GetOperatorCombo() const { return m_operator; }
-    QLineEdit* GetNameEdit() const { return m_name; }
+    SCA_StoredTextEdit* GetNameEdit() const { return m_name; }
     const QVector<Field>& GetFields() const { return m_fields; }
     // The editor of a value key, or null.
     QWidget* GetEditor(const char* key) const;
@@ -68,7 +69,7 @@ private:
     SCA_SearchRuleFactory* m_factory;
     SCA_SearchRule* m_rule = nullptr;
     bool m_accepted = false;
-    QLineEdit* m_name = nullptr;
+    SCA_StoredTextEdit* m_name = nullptr;
     QComboBox* m_operator = nullptr;
     QVector<Field> m_fields;
 };

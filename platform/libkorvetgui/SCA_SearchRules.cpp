@@ -182,9 +182,11 @@ QTreeWidgetItem* SCA_SearchRules::MakeItem(SCA_SearchRule* rule)
     } else {
         char text[SCA_PATH_SIZE] = {};
         rule->BuildDescription(text, sizeof(text));
-        QString shown = SCA_ToQString(text);
+        // The rule's name and values (a directory, a file name) as every
+        // window shows a stored text.
+        QString shown = SCA_ToShownQString(text);
         if (*rule->GetRuleName())
-            shown = QString("%1: %2").arg(SCA_ToQString(rule->GetRuleName()), shown);
+            shown = QString("%1: %2").arg(SCA_ToShownQString(rule->GetRuleName()), shown);
         item->setText(0, shown);
         item->setToolTip(0, shown);
         item->setIcon(0, m_ruleIcon);

@@ -14,6 +14,8 @@
 #include <QPalette>
 #include <QVBoxLayout>
 
+#include <cstring>
+
 SCA_SearchRulesSetDlg::SCA_SearchRulesSetDlg(QWidget* parent, SPP_Config* config, SPP_ConfigUser* user,
                                              SCA_ConfigObj* settings, const char* title, const char* itemLabel)
     : QDialog(parent), m_set(user), m_itemLabel(SCA_ToQString(itemLabel && *itemLabel ? itemLabel : "Rule List"))
@@ -51,9 +53,12 @@ SCA_SearchRulesSetDlg::SCA_SearchRulesSetDlg(QWidget* parent, SPP_Config* config
         if (m_current < 0)
             return;
         SCA_EntryDlg dialog(this, "Rename Filter", 1);
-        dialog.AddEntry("Name:", m_names->item(m_current)->text().toUtf8().constData(), SCA_NAME_SIZE - 1);
+        // The list's own name bytes: the entry shows them in the shown form
+        // and gives them back unchanged when they are left alone.
+        dialog.AddEntry("Name:", m_set.GetItemNameByPos(static_cast<SCA_ULONG>(m_current)), SCA_NAME_SIZE - 1);
         char name[SCA_NAME_SIZE];
-        if (dialog.exec() == QDialog::Accepted && dialog.GetData(0, name, sizeof(name)) && name[0])
+        if (dialog.exec() == QDialog::Accepted && dialog.GetData(0, name, sizeof(name)) && name[0] &&
+            std::strcmp(name, m_set.GetItemNameByPos(static_cast<SCA_ULONG>(m_current))) != 0)
             RenameList(name);
     });
     connect(remove, &QToolButton::clicked, this, [this] { DeleteList(); });
@@ -87,7 +92,7 @@ void SCA_SearchRulesSetDlg::RebuildNames(int select)
     m_names->blockSignals(true);
     m_names->clear();
     for (SCA_ListItem<SCA_SearchRuleList*>& item : m_set)
-        m_names->addItem(new QListWidgetItem(SCA_ThemeIcon(":/images/filter_16px.png"), SCA_ToQString(item.name)));
+        m_names->addItem(new QListWidgetItem(SCA_ThemeIcon(":/images/filter_16px.png"), SCA_ToShownQString(item.name)));
     m_names->blockSignals(false);
     m_current = -1;
     if (select >= m_names->count())

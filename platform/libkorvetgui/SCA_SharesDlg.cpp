@@ -1,5 +1,6 @@
 #include "SCA_SharesDlg.h"
 
+#include "SCA_DefaultKeyFilter.h"
 #include "SCA_Format.h"
 #include "SCA_NetEnumDlg.h"
 #include "SCA_NetEnumManager.h"
@@ -91,6 +92,7 @@ SCA_SharesDlg::SCA_SharesDlg(QWidget* parent, SPP_Config* config, SPP_ConfigUser
     m_buttons->addStretch();
     QToolButton* close = addEnd("Close", 60);
     connect(close, &QToolButton::clicked, this, &QDialog::accept);
+    new SCA_DefaultKeyFilter(this, nullptr);
     close->setFocus();
 }
 

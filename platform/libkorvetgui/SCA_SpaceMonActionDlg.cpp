@@ -4,7 +4,7 @@
 #include "SCA_DialogButtons.h"
 #include "SCA_GuiText.h"
 #include "SCA_SpaceMonAction.h"
-#include "SCA_Utf8Validator.h"
+#include "SCA_StoredTextEdit.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -66,16 +66,14 @@ SCA_SpaceMonActionDlg::SCA_SpaceMonActionDlg(QWidget* parent, const char* title)
     auto* grid = new QGridLayout(act);
     grid->setColumnStretch(2, 1);
     m_sendEmail = new SCA_CheckBox("Send E-mail To:", act);
-    m_emailAddress = new QLineEdit(act);
-    SCA_Utf8Validator::Limit(m_emailAddress, SCA_NAME_SIZE);
+    m_emailAddress = new SCA_StoredTextEdit(act, SCA_NAME_SIZE);
     grid->addWidget(m_sendEmail, 0, 0);
     grid->addWidget(m_emailAddress, 0, 1, 1, 2);
     m_executeCommand = new SCA_CheckBox("Run Search:", act);
     m_commandType = new QComboBox(act);
     m_commandType->addItem("Default Command", QVariant::fromValue<quint32>(SCA_SPACEMON_COMMAND_DEFAULT));
     m_commandType->addItem("Command Named", QVariant::fromValue<quint32>(SCA_SPACEMON_COMMAND_NAMED));
-    m_commandName = new QLineEdit(act);
-    SCA_Utf8Validator::Limit(m_commandName, SCA_NAME_SIZE);
+    m_commandName = new SCA_StoredTextEdit(act, SCA_NAME_SIZE);
     grid->addWidget(m_executeCommand, 1, 0);
     grid->addWidget(m_commandType, 1, 1);
     grid->addWidget(m_commandName, 1, 2);
@@ -121,10 +119,10 @@ int SCA_SpaceMonActionDlg::FillDialog(SCA_SpaceMonAction* action)
     SelectData(m_condUnits, action->GetCondUnits());
     m_condValue->setValue(static_cast<int>(std::min<SCA_ULONG>(action->GetCondValue(), 1000000)));
     m_sendEmail->setChecked(action->GetSendEmail() != 0);
-    m_emailAddress->setText(SCA_ToQString(action->GetEmailAddress()));
+    m_emailAddress->SetStored(action->GetEmailAddress());
     m_executeCommand->setChecked(action->GetExecuteCommand() != 0);
     SelectData(m_commandType, action->GetCommandType());
-    m_commandName->setText(SCA_ToQString(action->GetCommandName()));
+    m_commandName->SetStored(action->GetCommandName());
     m_repeatAction->setChecked(action->GetRepeatAction() != 0);
     m_repeatValue->setValue(static_cast<int>(std::min<SCA_ULONG>(action->GetRepeatTimeValue(), 100000)));
     SelectData(m_repeatUnits, action->GetRepeatTimeUnits());
@@ -153,8 +151,7 @@ int SCA_SpaceMonActionDlg::UpdateAction()
     if (!m_action)
         return 0;
     char email[SCA_NAME_SIZE], command[SCA_NAME_SIZE];
-    if (!SCA_FromQString(m_emailAddress->text().trimmed(), email, sizeof(email)) ||
-        !SCA_FromQString(m_commandName->text().trimmed(), command, sizeof(command)))
+    if (!m_emailAddress->GetStored(email, sizeof(email), 1) || !m_commandName->GetStored(command, sizeof(command), 1))
         return 0;
     m_action->SetCondType(DataOf(m_condType));
     m_action->SetCondValue(static_cast<SCA_ULONG>(m_condValue->value()));
@@ -184,7 +181,7 @@ QString SCA_SpaceMonActionDlg::DescribeActions(const SCA_SpaceMonAction* action)
 {
     QStringList parts;
     if (action->GetSendEmail())
-        parts << QString("Send E-mail To %1").arg(SCA_ToQString(action->GetEmailAddress()));
+        parts << QString("Send E-mail To %1").arg(SCA_ToShownQString(action->GetEmailAddress()));
     if (action->GetExecuteCommand())
         parts << (action->GetCommandType() == SCA_SPACEMON_COMMAND_NAMED
                       ? QString("Run Command '%1'").arg(SCA_ToShownQString(action->GetCommandName()))

@@ -2,6 +2,7 @@
 // and what firing does (mail, run a search, repeat).
 #pragma once
 
+#include "SCA_StoredTextEdit.h"
 #include "SCA_Types.h"
 
 #include <QDialog>
@@ -32,10 +33,10 @@ public:
     QSpinBox* GetCondValue() const { return m_condValue; }
     QComboBox* GetCondUnits() const { return m_condUnits; }
     SCA_CheckBox* GetSendEmail() const { return m_sendEmail; }
-    QLineEdit* GetEmailAddress() const { return m_emailAddress; }
+    SCA_StoredTextEdit* GetEmailAddress() const { return m_emailAddress; }
     SCA_CheckBox* GetExecuteCommand() const { return m_executeCommand; }
     QComboBox* GetCommandType() const { return m_commandType; }
-    QLineEdit* GetCommandName() const { return m_commandName; }
+    SCA_StoredTextEdit* GetCommandName() const { return m_commandName; }
     SCA_CheckBox* GetRepeatAction() const { return m_repeatAction; }
     QSpinBox* GetRepeatValue() const { return m_repeatValue; }
     QComboBox* GetRepeatUnits() const { return m_repeatUnits; }
@@ -50,10 +51,10 @@ private:
     QSpinBox* m_condValue;
     QComboBox* m_condUnits;
     SCA_CheckBox* m_sendEmail;
-    QLineEdit* m_emailAddress;
+    SCA_StoredTextEdit* m_emailAddress;
     SCA_CheckBox* m_executeCommand;
     QComboBox* m_commandType;
-    QLineEdit* m_commandName;
+    SCA_StoredTextEdit* m_commandName;
     SCA_CheckBox* m_repeatAction;
     QSpinBox* m_repeatValue;
     QComboBox* m_repeatUnits;

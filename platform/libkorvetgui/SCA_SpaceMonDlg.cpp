@@ -5,9 +5,9 @@
 #include "SCA_GuiText.h"
 #include "SCA_SpaceMon.h"
 #include "SCA_SpaceMonActionDlg.h"
+#include "SCA_StoredTextEdit.h"
 #include "SCA_ThemeIcon.h"
 #include "SCA_ToolButton.h"
-#include "SCA_Utf8Validator.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -28,8 +28,7 @@ SCA_SpaceMonDlg::SCA_SpaceMonDlg(QWidget* parent, SPP_Config* config) : QDialog(
 
     auto* grid = new QGridLayout;
     grid->setColumnStretch(1, 1);
-    m_path = new QLineEdit(this);
-    SCA_Utf8Validator::Limit(m_path, SCA_NAME_SIZE);
+    m_path = new SCA_StoredTextEdit(this, SCA_NAME_SIZE);
     m_path->setPlaceholderText("/srv/data or //server/share");
     grid->addWidget(new QLabel("Disk or Share Path:", this), 0, 0);
     grid->addWidget(m_path, 0, 1, 1, 3);
@@ -101,7 +100,7 @@ int SCA_SpaceMonDlg::FillDialog(SCA_SpaceMon* monitor)
     if (!monitor)
         return 0;
     m_monitor = monitor;
-    m_path->setText(SCA_ToQString(monitor->GetPath()));
+    m_path->SetStored(monitor->GetPath());
     m_enabled->setChecked(monitor->IsEnabled() != 0);
     m_frequency->setValue(static_cast<int>(std::clamp<SCA_ULONG>(monitor->GetFrequency(), 1, 86400)));
     m_autoDisable->setChecked(monitor->GetAutoDisable() != 0);
@@ -179,11 +178,11 @@ void SCA_SpaceMonDlg::DeleteAction()
 
 void SCA_SpaceMonDlg::accept()
 {
-    const QString path = m_path->text().trimmed();
+    const std::string path = m_path->GetStored(1);
     const char* refusal = nullptr;
-    if (path.isEmpty())
+    if (path.empty())
         refusal = "Enter the path of the disk or share to monitor.";
-    else if (!SCA_SpaceMon::IsWatchablePath(path.toUtf8().constData()))
+    else if (!SCA_SpaceMon::IsWatchablePath(path.c_str()))
         refusal = "Please, specify the disk or share as a full path on the server (/srv/data or //server/share).";
     if (refusal) {
         QMessageBox box(QMessageBox::Information, "Message", refusal, QMessageBox::Ok, this);
@@ -201,7 +200,7 @@ int SCA_SpaceMonDlg::UpdateMonitor()
     if (!m_monitor)
         return 0;
     char path[SCA_NAME_SIZE];
-    if (!SCA_FromQString(m_path->text().trimmed(), path, sizeof(path)) || !*path)
+    if (!m_path->GetStored(path, sizeof(path), 1) || !*path)
         return 0;
     m_monitor->SetPath(path);
     m_monitor->SetEnabled(m_enabled->isChecked() ? 1 : 0);

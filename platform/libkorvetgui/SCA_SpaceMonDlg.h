@@ -9,6 +9,7 @@
 #pragma once
 
 #include "SCA_List.h"
+#include "SCA_StoredTextEdit.h"
 #include "SCA_Types.h"
 
 #include <QDialog>
@@ -40,7 +41,7 @@ public:
     // dialog) keeps it open.
     void SetSaver(std::function<int()> saver) { m_saver = std::move(saver); }
 
-    QLineEdit* GetPath() const { return m_path; }
+    SCA_StoredTextEdit* GetPath() const { return m_path; }
     SCA_CheckBox* GetEnabled() const { return m_enabled; }
     QSpinBox* GetFrequency() const { return m_frequency; }
     SCA_CheckBox* GetAutoDisable() const { return m_autoDisable; }
@@ -65,7 +66,7 @@ private:
     SPP_Config* m_config;
     SCA_SpaceMon* m_monitor = nullptr;
     SCA_List<SCA_SpaceMonAction*> m_actions;
-    QLineEdit* m_path;
+    SCA_StoredTextEdit* m_path;
     SCA_CheckBox* m_enabled;
     QSpinBox* m_frequency;
     SCA_CheckBox* m_autoDisable;

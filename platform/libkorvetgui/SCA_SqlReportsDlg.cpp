@@ -1,5 +1,6 @@
 #include "SCA_SqlReportsDlg.h"
 
+#include "SCA_DefaultKeyFilter.h"
 #include "SCA_LoaderProgressDlg.h"
 #include "SCA_Path.h"
 #include "SCA_Prompt.h"
@@ -83,6 +84,7 @@ SCA_SqlReportsDlg::SCA_SqlReportsDlg(QWidget* parent, SPP_Config*, SPP_ConfigUse
     row->addStretch(1);
     SCA_ToolButton* close = AddButton(this, row, "Close", "exit_16px.png");
     connect(close, &QToolButton::clicked, this, &SCA_SqlReportsDlg::reject);
+    new SCA_DefaultKeyFilter(this, nullptr);
     layout->addLayout(row);
     close->setFocus();
 }

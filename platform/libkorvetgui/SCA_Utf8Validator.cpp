@@ -1,9 +1,11 @@
 #include "SCA_Utf8Validator.h"
 
+#include "SCA_Escape.h"
+
 #include <QLineEdit>
 
-SCA_Utf8Validator::SCA_Utf8Validator(SCA_ULONG size, QObject* parent, int maxChars)
-    : QValidator(parent), m_size(size), m_baseChars(maxChars), m_maxChars(maxChars)
+SCA_Utf8Validator::SCA_Utf8Validator(SCA_ULONG size, QObject* parent, int maxChars, Count count)
+    : QValidator(parent), m_size(size), m_count(count), m_baseChars(maxChars), m_maxChars(maxChars)
 {
 }
 
@@ -11,7 +13,11 @@ int SCA_Utf8Validator::Fits(const QString& text) const
 {
     if (m_maxChars > 0 && text.size() > m_maxChars)
         return 0;
-    return static_cast<SCA_UINT64>(text.toUtf8().size()) + 1 <= m_size ? 1 : 0;
+    const QByteArray typed = text.toUtf8();
+    const SCA_UINT64 bytes = m_count == AS_SHOWN
+                                 ? SCA_ReadShownName(std::string_view(typed.constData(), typed.size())).size()
+                                 : static_cast<SCA_UINT64>(typed.size());
+    return bytes + 1 <= m_size ? 1 : 0;
 }
 
 QValidator::State SCA_Utf8Validator::validate(QString& input, int&) const
@@ -25,10 +31,10 @@ void SCA_Utf8Validator::Limit(QLineEdit* edit, SCA_ULONG size)
         edit->setValidator(new SCA_Utf8Validator(size, edit));
 }
 
-void SCA_Utf8Validator::Limit(QLineEdit* edit, SCA_ULONG size, int maxChars)
+void SCA_Utf8Validator::Limit(QLineEdit* edit, SCA_ULONG size, int maxChars, Count count)
 {
     if (edit && size)
-        edit->setValidator(new SCA_Utf8Validator(size, edit, maxChars));
+        edit->setValidator(new SCA_Utf8Validator(size, edit, maxChars, count));
 }
 
 SCA_Utf8Validator* SCA_Utf8Validator::Get(QLineEdit* edit)

@@ -3,7 +3,9 @@
 // limit is given, the text holds at most that many characters (counted as
 // Qt counts a maximum length). Qt's own maximum length counts UTF-16 units,
 // which lets multi-byte text overflow a byte buffer, and it cuts a pasted
-// text to fit; the validator refuses such a change whole instead.
+// text to fit; the validator refuses such a change whole instead. An edit
+// that shows a stored text in its shown form (SCA_StoredTextEdit) counts the
+// bytes that form stands for: "\xe9" is one byte of the buffer, not four.
 #pragma once
 
 #include "SCA_Types.h"
@@ -15,9 +17,12 @@ class QLineEdit;
 class SCA_Utf8Validator : public QValidator {
     Q_OBJECT
 public:
+    // How the text's bytes are counted: as typed, or as the bytes its shown
+    // form stands for (SCA_ReadShownName).
+    enum Count { AS_TYPED, AS_SHOWN };
     // size: the buffer size in bytes, terminator included; maxChars 0: no
     // character limit.
-    SCA_Utf8Validator(SCA_ULONG size, QObject* parent, int maxChars = 0);
+    SCA_Utf8Validator(SCA_ULONG size, QObject* parent, int maxChars = 0, Count count = AS_TYPED);
     State validate(QString& input, int& pos) const override;
     SCA_ULONG GetSize() const { return m_size; }
     int GetMaxChars() const { return m_maxChars; }
@@ -27,7 +32,7 @@ public:
     // Installs a validator of that size on the edit (none for size 0).
     static void Limit(QLineEdit* edit, SCA_ULONG size);
     // Installs a validator of that size and character limit on the edit.
-    static void Limit(QLineEdit* edit, SCA_ULONG size, int maxChars);
+    static void Limit(QLineEdit* edit, SCA_ULONG size, int maxChars, Count count = AS_TYPED);
     // The edit's validator of this kind, or null.
     static SCA_Utf8Validator* Get(QLineEdit* edit);
     // Shows a stored value whole: a value longer than the character limit
@@ -40,6 +45,7 @@ public:
 
 private:
     SCA_ULONG m_size;
+    Count m_count;
     // The limit the edit was given, and the one in force (wider while it
     // shows a longer stored value).
     int m_baseChars;

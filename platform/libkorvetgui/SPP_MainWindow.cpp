@@ -85,6 +85,8 @@ void SPP_MainWindow::BuildConsole()
     layout->addLayout(buttons);
     connect(clear, &QPushButton::clicked, m_consoleText, &QPlainTextEdit::clear);
     connect(close, &QPushButton::clicked, m_console, &QDialog::hide);
+    // Return closes the console, as Ok would: never clears it.
+    close->setDefault(true);
 }
 
 void SPP_MainWindow::AppendConsoleLine(const QString& line)

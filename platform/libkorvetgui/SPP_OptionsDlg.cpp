@@ -6,6 +6,7 @@
 #include "SCA_Report.h"
 #include "SCA_SppUser.h"
 #include "SCA_SppUserList.h"
+#include "SCA_StoredTextEdit.h"
 #include "SPP_CfgFields.h"
 #include "SPP_ConfigUser.h"
 #include "SPP_PortClash.h"
@@ -30,6 +31,10 @@
 namespace {
 
 const char* const kGuiOptions[] = {"Show Main Toolbar", "Save Last GUI Layout", "Start Minimized"};
+
+// A row of the advanced options and of the users keeps its name's stored
+// bytes here, beside the shown form of its text.
+constexpr int kNameRole = Qt::UserRole + 1;
 
 bool IsGuiOption(const char* name)
 {
@@ -98,13 +103,20 @@ QWidget* SPP_OptionsDlg::FindPage(const QString& title) const
     return nullptr;
 }
 
-QLineEdit* SPP_OptionsDlg::AddText(QWidget* page, const char* label, const char* name, const char* value, bool secret)
+QLineEdit* SPP_OptionsDlg::AddText(QWidget* page, const char* label, const char* name, const char* value,
+                                   SCA_ULONG size, bool secret)
 {
-    auto* edit = new QLineEdit(SCA_ToQString(value), page);
-    edit->setObjectName(name);
-    edit->setMaxLength(SCA_NAME_SIZE - 1);
-    if (secret)
+    QLineEdit* edit = nullptr;
+    if (secret) {
+        edit = new QLineEdit(SCA_ToQString(value), page);
+        edit->setMaxLength(static_cast<int>(size - 1));
         edit->setEchoMode(QLineEdit::Password);
+    } else {
+        auto* stored = new SCA_StoredTextEdit(page, size);
+        stored->SetStored(value);
+        edit = stored;
+    }
+    edit->setObjectName(name);
     static_cast<QFormLayout*>(page->layout())->addRow(label, edit);
     return edit;
 }
@@ -142,19 +154,19 @@ int SPP_OptionsDlg::FillDialog()
     }
     if (m_mask & SPP_OPTIONS_LOGIN) {
         QWidget* p = AddPage("Server Login");
-        AddText(p, "User name:", "LoginUserName", u->GetServerUserName());
-        AddText(p, "Password:", "LoginPassword", u->GetServerPassword(), true);
+        AddText(p, "User name:", "LoginUserName", u->GetServerUserName(), SCA_NAME_SIZE);
+        AddText(p, "Password:", "LoginPassword", u->GetServerPassword(), SCA_NAME_SIZE, true);
         AddNumber(p, "Logon mode:", "LogonMode", u->GetServerLogonMode(), 2);
         AddSwitch(p, "Accept the operating system's logons", "EnableOsLogon", u->GetEnableOsLogon());
     }
     if (m_mask & SPP_OPTIONS_LOGS) {
         QWidget* p = AddPage("Logs");
         AddSwitch(p, "Save the error log", "SaveErrorLog", u->GetSaveErrorLog());
-        AddText(p, "Error log directory:", "ErrorLogDirectory", u->GetErrorLogDirectory());
+        AddText(p, "Error log directory:", "ErrorLogDirectory", u->GetErrorLogDirectory(), SCA_PATH_SIZE);
         AddSwitch(p, "Save the task log", "SaveTaskLog", u->GetSaveTaskLog());
-        AddText(p, "Task log directory:", "TaskLogDirectory", u->GetTaskLogDirectory());
+        AddText(p, "Task log directory:", "TaskLogDirectory", u->GetTaskLogDirectory(), SCA_PATH_SIZE);
         AddSwitch(p, "Save the message log", "SaveMessageLog", u->GetSaveMessageLog());
-        AddText(p, "Message log directory:", "MessageLogDirectory", u->GetMessageLogDirectory());
+        AddText(p, "Message log directory:", "MessageLogDirectory", u->GetMessageLogDirectory(), SCA_PATH_SIZE);
     }
     if (m_mask & SPP_OPTIONS_LIMITS) {
         QWidget* p = AddPage("Limits");
@@ -168,18 +180,18 @@ int SPP_OptionsDlg::FillDialog()
     if (m_mask & SPP_OPTIONS_MAIL) {
         QWidget* p = AddPage("E-Mail");
         AddSwitch(p, "Enable e-mail", "EnableEmail", u->GetEnableEmail());
-        AddText(p, "SMTP server:", "EmailServer", u->GetEmailServer());
+        AddText(p, "SMTP server:", "EmailServer", u->GetEmailServer(), SCA_NAME_SIZE);
         AddNumber(p, "SMTP port:", "EmailServerPort", u->GetEmailServerPort(), 65535);
-        AddText(p, "Account:", "EmailAccount", u->GetEmailAccount());
-        AddText(p, "Password:", "EmailPassword", u->GetEmailPassword(), true);
-        AddText(p, "From address:", "EmailAddress", u->GetEmailAddress());
+        AddText(p, "Account:", "EmailAccount", u->GetEmailAccount(), SCA_NAME_SIZE);
+        AddText(p, "Password:", "EmailPassword", u->GetEmailPassword(), SCA_NAME_SIZE, true);
+        AddText(p, "From address:", "EmailAddress", u->GetEmailAddress(), SCA_NAME_SIZE);
     }
     if (m_mask & SPP_OPTIONS_DATABASE) {
         QWidget* p = AddPage("Reports Database");
         AddSwitch(p, "Enable the reports database", "EnableOdbc", u->GetEnableOdbc());
-        AddText(p, "ODBC data source:", "OdbcDataSource", u->GetOdbcDataSource());
-        AddText(p, "User name:", "OdbcUser", u->GetOdbcUser());
-        AddText(p, "Password:", "OdbcPassword", u->GetOdbcPassword(), true);
+        AddText(p, "ODBC data source:", "OdbcDataSource", u->GetOdbcDataSource(), SCA_NAME_SIZE);
+        AddText(p, "User name:", "OdbcUser", u->GetOdbcUser(), SCA_NAME_SIZE);
+        AddText(p, "Password:", "OdbcPassword", u->GetOdbcPassword(), SCA_NAME_SIZE, true);
         AddNumber(p, "Maximum reports in the database:", "MaxReportsInDatabase", u->GetMaxReportsInDatabase(),
                   0xFFFFFFFF);
     }
@@ -191,8 +203,8 @@ int SPP_OptionsDlg::FillDialog()
         list->setRootIsDecorated(false);
         for (auto& item : *u->GetKeyboardShortcuts()) {
             auto* row = new QTreeWidgetItem(list);
-            row->setText(0, SCA_ToQString(item.element->GetKey()));
-            row->setText(1, SCA_ToQString(item.element->GetName()));
+            row->setText(0, SCA_ToShownQString(item.element->GetKey()));
+            row->setText(1, SCA_ToShownQString(item.element->GetName()));
         }
         static_cast<QFormLayout*>(p->layout())->addRow(list);
     }
@@ -214,7 +226,8 @@ int SPP_OptionsDlg::FillDialog()
             if (f->IsConfigObj() || IsGuiOption(f->GetName()))
                 continue;
             auto* row = new QTreeWidgetItem(m_advanced);
-            row->setText(0, SCA_ToQString(f->GetName()));
+            row->setText(0, SCA_ToShownQString(f->GetName()));
+            row->setData(0, kNameRole, QByteArray(f->GetName()));
             row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
             row->setCheckState(0, u->GetAdvancedOption(f->GetName()) ? Qt::Checked : Qt::Unchecked);
         }
@@ -279,25 +292,27 @@ void SPP_OptionsDlg::BuildUsersPage(QWidget* page)
     ShowUsers();
 }
 
-void SPP_OptionsDlg::ShowUsers(const QString& current)
+void SPP_OptionsDlg::ShowUsers(const QByteArray& current)
 {
     m_users->clear();
     for (auto& item : *m_user->GetUserList()) {
         if (!item.element)
             continue;
         auto* row = new QTreeWidgetItem(m_users);
-        row->setText(0, SCA_ToQString(item.element->GetUserNameA()));
+        const QByteArray name(item.element->GetUserNameA());
+        row->setText(0, SCA_ToShownQString(name.constData()));
+        row->setData(0, kNameRole, name);
         row->setText(1, RightsText(item.element->GetPermissions()));
         row->setToolTip(1, row->text(1));
         row->setData(0, Qt::UserRole, QVariant::fromValue<quint32>(item.element->GetUserId()));
-        if (!current.isEmpty() && row->text(0) == current)
+        if (!current.isEmpty() && name == current)
             m_users->setCurrentItem(row);
     }
     // Rights stay whole: a list longer than the page scrolls sideways.
     m_users->resizeColumnToContents(1);
 }
 
-void SPP_OptionsDlg::ReloadUsers(const QString& current)
+void SPP_OptionsDlg::ReloadUsers(const QByteArray& current)
 {
     std::string why;
     if (!m_userControl.list(m_user->GetUserList(), &why))
@@ -305,10 +320,10 @@ void SPP_OptionsDlg::ReloadUsers(const QString& current)
     ShowUsers(current);
 }
 
-QString SPP_OptionsDlg::SelectedUser() const
+QByteArray SPP_OptionsDlg::SelectedUser() const
 {
     QTreeWidgetItem* row = m_users ? m_users->currentItem() : nullptr;
-    return row && row->isSelected() ? row->text(0) : QString();
+    return row && row->isSelected() ? row->data(0, kNameRole).toByteArray() : QByteArray();
 }
 
 void SPP_OptionsDlg::Refused(const QString& what, const std::string& why)
@@ -326,55 +341,64 @@ void SPP_OptionsDlg::AddUser()
     SPP_UserDlg dialog(this, nullptr, 0, taken);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    const QByteArray name = dialog.GetName().toUtf8();
+    const QByteArray name = QByteArray::fromStdString(dialog.GetStoredName());
     QByteArray password = dialog.GetPassword().toUtf8();
     std::string why;
     int added = m_userControl.add(name.constData(), password.constData(), dialog.GetRights(), &why);
     password.fill(0);
     if (!added)
-        Refused(QString("Cannot add user - %1.").arg(dialog.GetName()), why);
-    ReloadUsers(added ? dialog.GetName() : QString());
+        Refused(QString("Cannot add user - %1.").arg(SCA_ToShownQString(name.constData())), why);
+    ReloadUsers(added ? name : QByteArray());
 }
 
 void SPP_OptionsDlg::EditUser()
 {
     if (!m_userControl.set)
         return;
-    const QString name = SelectedUser();
-    if (name.isEmpty()) {
+    const QByteArray key = SelectedUser();
+    if (key.isEmpty()) {
         SCA_Prompt::Information(this, "Message", "Select a user to edit.");
         return;
     }
-    const QByteArray key = name.toUtf8();
+    const QString name = SCA_ToShownQString(key.constData());
     SCA_SppUser* stored = nullptr;
     if (!m_user->GetUserList()->GetUser(key.constData(), &stored) || !stored)
         return;
     SPP_UserDlg dialog(this, key.constData(), stored->GetPermissions(), {});
     if (dialog.exec() != QDialog::Accepted)
         return;
+    // The bits the dialog shows no box for stay as they are.
+    SCA_ULONG shown = 0;
+    for (SCA_ULONG bit : SPP_UserDlg::RightBits())
+        shown |= bit;
+    const SCA_ULONG rights = (stored->GetPermissions() & ~shown) | dialog.GetRights();
+    // Accepted unchanged (no password typed, the same rights): nothing to send.
+    if (dialog.GetPassword().isEmpty() && rights == stored->GetPermissions())
+        return;
     SCA_SppUser changed;
     changed.SetContent(stored);
     QByteArray password = dialog.GetPassword().toUtf8();
     changed.SetPassword(password.isEmpty() ? SPP_SECRET_PLACEHOLDER_TEXT : password.constData());
     password.fill(0);
-    changed.SetPermissions(dialog.GetRights());
+    changed.SetPermissions(rights);
     std::string why;
     int saved = m_userControl.set(key.constData(), &changed, &why);
     changed.SetPassword("");
     if (!saved)
         Refused(QString("Cannot change user - %1.").arg(name), why);
-    ReloadUsers(name);
+    ReloadUsers(key);
 }
 
 void SPP_OptionsDlg::DeleteUser()
 {
     if (!m_userControl.remove)
         return;
-    const QString name = SelectedUser();
-    if (name.isEmpty()) {
+    const QByteArray key = SelectedUser();
+    if (key.isEmpty()) {
         SCA_Prompt::Information(this, "Message", "Select a user to delete.");
         return;
     }
+    const QString name = SCA_ToShownQString(key.constData());
     // The user this session logged in as cannot be deleted from it: the
     // session would end with its next request.
     if (m_users->currentItem()->data(0, Qt::UserRole).value<quint32>() == m_userId) {
@@ -384,51 +408,31 @@ void SPP_OptionsDlg::DeleteUser()
     if (SCA_Prompt::Question(this, "Message", QString("Are you sure you want to delete the user %1?").arg(name)) !=
         QMessageBox::Yes)
         return;
-    const QByteArray key = name.toUtf8();
     std::string why;
     if (!m_userControl.remove(key.constData(), &why))
         Refused(QString("Cannot delete user - %1.").arg(name), why);
-    ReloadUsers(QString());
+    ReloadUsers(QByteArray());
 }
 
 void SPP_OptionsDlg::accept()
 {
+    // The ports as every door checks them: a port set to 0 (one that was 0
+    // and is left alone stays) or one port for both is refused on the Ports
+    // page, the field to mend focused.
     SCA_ULONG control = 0, web = 0;
-    // Port 0 would have the server listen wherever the system puts it, told
-    // only in its log: a port the user sets to 0 is refused (one that was 0
-    // and is left alone stays).
-    struct Door {
-        const char* field;
-        const char* page;
-        SCA_ULONG before;
-        const char* refused;
-    };
-    const Door doors[] = {
-        {"ControlPort", "Ports", m_user->GetServerControlPort(),
-         "The server control port must be a number from 1 to 65535."},
-        {"WebAccessPort", "Ports", m_user->GetWebAccessPort(), "The web access port must be a number from 1 to 65535."},
-    };
-    for (const Door& door : doors) {
-        SCA_ULONG typed = 0;
-        if (!Number(door.field, &typed) || typed != 0 || door.before == 0)
-            continue;
-        for (int i = 0; i < m_list->count(); ++i)
-            if (m_list->item(i)->text() == door.page)
-                m_list->setCurrentRow(i);
-        SCA_Prompt::Information(this, "Message", door.refused);
-        if (auto* spin = Field<QSpinBox>(door.field))
-            spin->setFocus(Qt::OtherFocusReason);
-        return;
-    }
-    if (Number("ControlPort", &control) && Number("WebAccessPort", &web) &&
-        SPP_IsPortClash(static_cast<SCA_USHORT>(control), static_cast<SCA_USHORT>(web))) {
-        for (int i = 0; i < m_list->count(); ++i)
-            if (m_list->item(i)->text() == "Ports")
-                m_list->setCurrentRow(i);
-        SCA_Prompt::Information(this, "Message", SPP_PORT_CLASH_TEXT);
-        if (auto* spin = Field<QSpinBox>("WebAccessPort"))
-            spin->setFocus(Qt::OtherFocusReason);
-        return;
+    if (Number("ControlPort", &control) && Number("WebAccessPort", &web)) {
+        const SPP_ServerPorts before{m_user->GetServerControlPort(), m_user->GetWebAccessPort()};
+        const SPP_PORTS_FAULT fault =
+            SPP_CheckServerPorts({static_cast<SCA_USHORT>(control), static_cast<SCA_USHORT>(web)}, &before);
+        if (fault != SPP_PORTS_TAKEN) {
+            for (int i = 0; i < m_list->count(); ++i)
+                if (m_list->item(i)->text() == "Ports")
+                    m_list->setCurrentRow(i);
+            SCA_Prompt::Information(this, "Message", SPP_ServerPortsText(fault));
+            if (auto* spin = Field<QSpinBox>(fault == SPP_PORTS_CONTROL_ZERO ? "ControlPort" : "WebAccessPort"))
+                spin->setFocus(Qt::OtherFocusReason);
+            return;
+        }
     }
     QDialog::accept();
 }
@@ -453,8 +457,8 @@ int SPP_OptionsDlg::Switch(const char* name, int* value) const
 
 int SPP_OptionsDlg::Text(const char* name, char* buffer, SCA_ULONG size) const
 {
-    auto* edit = findChild<QLineEdit*>(name);
-    return edit && SCA_FromQString(edit->text(), buffer, size);
+    auto* edit = findChild<SCA_StoredTextEdit*>(name);
+    return edit && edit->GetStored(buffer, size);
 }
 
 void SPP_OptionsDlg::Secret(const char* name, void (SPP_ConfigUser::*set)(const char*))
@@ -534,7 +538,8 @@ int SPP_OptionsDlg::UpdateConfig()
     if (m_advanced) {
         for (int i = 0; i < m_advanced->topLevelItemCount(); ++i) {
             QTreeWidgetItem* row = m_advanced->topLevelItem(i);
-            u->SetAdvancedOption(row->text(0).toUtf8().constData(), row->checkState(0) == Qt::Checked ? 1 : 0);
+            u->SetAdvancedOption(row->data(0, kNameRole).toByteArray().constData(),
+                                 row->checkState(0) == Qt::Checked ? 1 : 0);
         }
     }
     return 1;

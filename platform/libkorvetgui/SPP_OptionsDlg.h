@@ -6,6 +6,10 @@
 // Secrets come from a server as "********" and stay so in their fields;
 // UpdateConfig writes a secret only when the user typed one, so an untouched
 // placeholder goes back as it came and the server keeps its stored secret.
+// Every other text (a name, a directory, an address, a data source) is a
+// stored-text field (SCA_StoredTextEdit), and the advanced options and the
+// users keep their names' bytes beside the shown form: a dialog accepted
+// unchanged gives back every stored byte.
 //
 // The Users page lists the server's users with their rights. Given a user
 // control, it also adds, edits and deletes users: each change goes to the
@@ -96,13 +100,18 @@ public slots:
 private:
     QWidget* AddPage(const char* title);
     void BuildUsersPage(QWidget* page);
-    // The users list from the configuration; the row of name current.
-    void ShowUsers(const QString& current = QString());
+    // The users list from the configuration; the row of name current (its
+    // stored bytes).
+    void ShowUsers(const QByteArray& current = QByteArray());
     // Reads the server's users into the configuration and shows them.
-    void ReloadUsers(const QString& current);
-    QString SelectedUser() const;
+    void ReloadUsers(const QByteArray& current);
+    // The selected user's name: its stored bytes, empty when none.
+    QByteArray SelectedUser() const;
     void Refused(const QString& what, const std::string& why);
-    QLineEdit* AddText(QWidget* page, const char* label, const char* name, const char* value, bool secret = false);
+    // A text of size bytes (terminator included); a secret is no stored text:
+    // it is typed, never shown.
+    QLineEdit* AddText(QWidget* page, const char* label, const char* name, const char* value, SCA_ULONG size,
+                       bool secret = false);
     QSpinBox* AddNumber(QWidget* page, const char* label, const char* name, SCA_ULONG value, SCA_ULONG max);
     QCheckBox* AddSwitch(QWidget* page, const char* label, const char* name, int value);
     int Number(const char* name, SCA_ULONG* value) const;

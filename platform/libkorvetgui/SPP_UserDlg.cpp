@@ -2,6 +2,7 @@
 
 #include "SCA_GuiText.h"
 #include "SCA_Prompt.h"
+#include "SCA_StoredTextEdit.h"
 #include "SPP_UserPermission.h"
 
 #include <QCheckBox>
@@ -19,9 +20,9 @@ SPP_UserDlg::SPP_UserDlg(QWidget* parent, const char* name, SCA_ULONG rights, co
     setWindowTitle(m_adding ? "Add User" : "Edit User");
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
-    m_name = new QLineEdit(SCA_ToQString(name), this);
+    m_name = new SCA_StoredTextEdit(this, SCA_NAME_SIZE);
+    m_name->SetStored(name);
     m_name->setObjectName("UserName");
-    m_name->setMaxLength(SCA_NAME_SIZE - 1);
     m_name->setEnabled(m_adding);
     m_password = new QLineEdit(this);
     m_password->setObjectName("Password");
@@ -67,6 +68,11 @@ const std::vector<SCA_ULONG>& SPP_UserDlg::RightBits()
 QString SPP_UserDlg::GetName() const
 {
     return m_name->text();
+}
+
+std::string SPP_UserDlg::GetStoredName() const
+{
+    return m_name->GetStored();
 }
 
 QString SPP_UserDlg::GetPassword() const

@@ -6,11 +6,13 @@
 // two passwords that agree; otherwise it says what is wrong and stays open.
 #pragma once
 
+#include "SCA_StoredTextEdit.h"
 #include "SCA_Types.h"
 
 #include <QDialog>
 #include <QStringList>
 
+#include <string>
 #include <vector>
 
 class QCheckBox;
@@ -19,10 +21,13 @@ class QLineEdit;
 class SPP_UserDlg : public QDialog {
     Q_OBJECT
 public:
-    // name null: a new user, whose name must not be one of takenNames.
+    // name null: a new user, whose name must not be one of takenNames (as
+    // the list shows them, in the shown form).
     SPP_UserDlg(QWidget* parent, const char* name, SCA_ULONG rights, const QStringList& takenNames);
 
+    // The name as the field shows it, and the bytes it stands for.
     QString GetName() const;
+    std::string GetStoredName() const;
     // The password typed; empty when editing left it as it was.
     QString GetPassword() const;
     SCA_ULONG GetRights() const;
@@ -36,7 +41,7 @@ public slots:
 private:
     bool m_adding;
     QStringList m_taken;
-    QLineEdit* m_name;
+    SCA_StoredTextEdit* m_name;
     QLineEdit* m_password;
     QLineEdit* m_confirm;
     std::vector<QCheckBox*> m_rights;

@@ -48,14 +48,14 @@ int SCA_JoinPath(const char* dir, const char* name, char* buffer, SCA_ULONG size
     return putText(SCA_JoinPath(dir ? dir : "", name ? name : ""), buffer, size);
 }
 
-std::string SCA_NormalizePath(std::string_view path, int resolveDots)
+namespace {
+
+// The normal form of p, whose separators are '/' already; with shares, a
+// path beginning with exactly two of them keeps both ("//host/share").
+std::string NormalizeSlashes(const std::string& p, int resolveDots, bool shares)
 {
-    std::string p(path);
-    for (char& c : p)
-        if (c == '\\')
-            c = '/';
     std::string prefix;
-    if (p.size() >= 2 && p[0] == '/' && p[1] == '/' && (p.size() == 2 || p[2] != '/'))
+    if (shares && p.size() >= 2 && p[0] == '/' && p[1] == '/' && (p.size() == 2 || p[2] != '/'))
         prefix = "//";
     else if (!p.empty() && p[0] == '/')
         prefix = "/";
@@ -97,6 +97,32 @@ std::string SCA_NormalizePath(std::string_view path, int resolveDots)
         out.append(parts[i]);
     }
     return out;
+}
+
+} // namespace
+
+std::string SCA_NormalizePath(std::string_view path, int resolveDots)
+{
+    std::string p(path);
+    for (char& c : p)
+        if (c == '\\')
+            c = '/';
+    return NormalizeSlashes(p, resolveDots, true);
+}
+
+std::string SCA_NormalizeLocalPath(std::string_view path, int resolveDots)
+{
+    return NormalizeSlashes(std::string(path), resolveDots, false);
+}
+
+int SCA_NormalizeLocalPath(const char* path, char* buffer, SCA_ULONG size, int resolveDots)
+{
+    if (!path) {
+        if (buffer && size)
+            buffer[0] = '\0';
+        return 0;
+    }
+    return putText(SCA_NormalizeLocalPath(std::string_view(path), resolveDots), buffer, size);
 }
 
 int SCA_NormalizePath(const char* path, char* buffer, SCA_ULONG size, int resolveDots)

@@ -29,6 +29,11 @@ std::string SCA_NormalizePath(std::string_view path, int resolveDots = 1);
 // The same into buffer; path and buffer may be the same. 1, or 0 when there
 // is no path or buffer or the result does not fit.
 int SCA_NormalizePath(const char* path, char* buffer, SCA_ULONG size, int resolveDots = 1);
+// The normal form of a path of this machine's own file system: as
+// SCA_NormalizePath, but a backslash is a character of a name ("x\\y" is one
+// directory) and a leading "//" is the root like any other run of '/'.
+std::string SCA_NormalizeLocalPath(std::string_view path, int resolveDots = 1);
+int SCA_NormalizeLocalPath(const char* path, char* buffer, SCA_ULONG size, int resolveDots = 1);
 
 // 1 when something exists under the path (a dangling symbolic link counts).
 int SCA_IsPathExists(const char* path);

@@ -1,5 +1,6 @@
 #include "SCA_XmlParser.h"
 
+#include "SCA_Escape.h"
 #include "SCA_Report.h"
 #include "SCA_XmlFile.h"
 
@@ -110,20 +111,21 @@ int SCA_XmlParser::LoadXmlFile(const char* path, SCA_XmlFile* file, SCA_ULONG* e
     int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         int err = errno;
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_XmlParser::LoadXmlFile: cannot open %s - %s", path, std::strerror(err));
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_XmlParser::LoadXmlFile: cannot open %s - %s", SCA_ShownName(path).c_str(),
+                   std::strerror(err));
         SetError(error, SCA_XML_ERR_OPEN);
         return 0;
     }
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_XmlParser::LoadXmlFile: not a regular file - %s", path);
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_XmlParser::LoadXmlFile: not a regular file - %s", SCA_ShownName(path).c_str());
         SetError(error, SCA_XML_ERR_NOT_FILE);
         return 0;
     }
     if (st.st_size > static_cast<off_t>(SCA_XML_MAX_FILE_SIZE)) {
         close(fd);
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_XmlParser::LoadXmlFile: file too large - %s", path);
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_XmlParser::LoadXmlFile: file too large - %s", SCA_ShownName(path).c_str());
         SetError(error, SCA_XML_ERR_TOO_LARGE);
         return 0;
     }
@@ -136,7 +138,8 @@ int SCA_XmlParser::LoadXmlFile(const char* path, SCA_XmlFile* file, SCA_ULONG* e
         if (n < 0) {
             int err = errno;
             close(fd);
-            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_XmlParser::LoadXmlFile: cannot read %s - %s", path, std::strerror(err));
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_XmlParser::LoadXmlFile: cannot read %s - %s", SCA_ShownName(path).c_str(),
+                       std::strerror(err));
             SetError(error, SCA_XML_ERR_OPEN);
             return 0;
         }
@@ -145,7 +148,7 @@ int SCA_XmlParser::LoadXmlFile(const char* path, SCA_XmlFile* file, SCA_ULONG* e
         // The file may have grown since it was measured.
         if (text.size() + static_cast<std::size_t>(n) > SCA_XML_MAX_FILE_SIZE) {
             close(fd);
-            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_XmlParser::LoadXmlFile: file too large - %s", path);
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_XmlParser::LoadXmlFile: file too large - %s", SCA_ShownName(path).c_str());
             SetError(error, SCA_XML_ERR_TOO_LARGE);
             return 0;
         }
@@ -156,7 +159,7 @@ int SCA_XmlParser::LoadXmlFile(const char* path, SCA_XmlFile* file, SCA_ULONG* e
         file->GetDocument()->load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
     if (!r) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_XmlParser::LoadXmlFile: %s at offset %lld - %s", r.description(),
-                   static_cast<long long>(r.offset), path);
+                   static_cast<long long>(r.offset), SCA_ShownName(path).c_str());
         file->Clear();
         SetError(error, SCA_XML_ERR_SYNTAX);
         return 0;

@@ -295,6 +295,11 @@ TEST_F(PelimorBatchSearchTest, UnknownCommandOnAHostWithSharesIsRefused)
     EXPECT_EQ(r.code, 1) << r.out;
     EXPECT_TRUE(Contains(r.out, "1 - network share detected on - 127.0.0.1\n\n")) << r.out;
     EXPECT_TRUE(Contains(r.out, "Invalid duplicate files search command name - no such command\n")) << r.out;
+    // The command is named as typed in its shown form: "\xe9" is that byte,
+    // and the refusal shows it so again.
+    r = BatchRun({"-server_batch_search", "-command", "no such caf\\xe9", "-server", "127.0.0.1"});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Invalid duplicate files search command name - no such caf\\xe9\n")) << r.out;
     EXPECT_EQ(BatchCommandCount(), 0u);
 }
 

@@ -171,10 +171,18 @@ protected:
 
     fs::path Root() const { return Path("server-home"); }
 
-    // Starts pelmrs on the data root; env adds the hook's settings.
+    // Starts pelmrs on the data root; env adds the hook's settings. In the
+    // sanitizer build the hook comes before the sanitizer's runtime, which
+    // would refuse that order: its check is turned off on top of the run's
+    // own options, which the server keeps as every other server of the run
+    // does (tests/sanitize.sh sets the leak check's walk of thread-local
+    // blocks aside there).
     std::unique_ptr<ServerProcess> Launch(const std::vector<std::string>& env = {})
     {
-        std::vector<std::string> all{"PELMR_HOME=" + Root().string(), "ASAN_OPTIONS=verify_asan_link_order=0"};
+        const char* sanitizer = std::getenv("ASAN_OPTIONS");
+        std::vector<std::string> all{"PELMR_HOME=" + Root().string(),
+                                     "ASAN_OPTIONS=" + std::string(sanitizer ? sanitizer : "") +
+                                         (sanitizer && *sanitizer ? ":" : "") + "verify_asan_link_order=0"};
         all.insert(all.end(), env.begin(), env.end());
         return std::make_unique<ServerProcess>(
             Path("server.out"),
@@ -437,6 +445,23 @@ protected:
                     << door.out;
             }
         }
+        if (path == WritePath::ArchiveAll) {
+            // A report the restarted server no longer lists was never said
+            // to stay on it: a kill before the removal's answer is told as
+            // not known.
+            for (const auto& entry : before) {
+                if (now.count(entry.first))
+                    continue;
+                const std::string named = "cannot archive report - " + std::to_string(entry.first) + " (";
+                const std::size_t at = door.out.find(named);
+                if (at == std::string::npos)
+                    continue;
+                const std::string line = door.out.substr(at, door.out.find_first_of(";\n", at) - at);
+                EXPECT_EQ(line.find("but the server keeps it"), std::string::npos)
+                    << when << ": report " << entry.first << " is gone\n"
+                    << door.out;
+            }
+        }
         if (door.code != 0)
             return;
         switch (path) {
@@ -550,9 +575,9 @@ protected:
 TEST_P(CrashPointWalk, EveryPointKeepsWhatWasStored)
 {
 #ifdef PELMR_SANITIZED
-    // Under the sanitizers a server started after some kills ends its stop
-    // with status 1; until that is understood the walk runs in the plain
-    // build only.
+    // Under the sanitizers a server started after some kills has ended its
+    // stop with status 1 (its output is now in the failure); the walk runs
+    // in the plain build until a sanitizer run of it passes.
     GTEST_SKIP() << "the crash-point walk runs in the plain build";
 #endif
     const WalkCase& c = GetParam();
@@ -630,7 +655,7 @@ TEST_P(CrashPointWalk, EveryPointKeepsWhatWasStored)
             EXPECT_TRUE(Contains(commands.out, " - Photos ")) << when << "\n" << commands.out;
             RunResult users = Door({"-server_show_users"});
             EXPECT_TRUE(Contains(users.out, "bob")) << when << "\n" << users.out;
-            EXPECT_EQ(server->Stop(), 0) << when;
+            EXPECT_EQ(server->Stop(), 0) << when << "\n" << server->Output();
             EXPECT_TRUE(SealedAsLeft(SealedValues(Root(), Path("secret.key.kept"))))
                 << when << ": a sealed value changed";
         }
@@ -654,7 +679,7 @@ TEST_P(CrashPointWalk, EveryPointKeepsWhatWasStored)
                            it->second.files >= l.files && it->second.space >= l.space;
                 }
                 EXPECT_TRUE(kept) << away << "\n" << Describe(whileAway) << "against\n" << Describe(now);
-                EXPECT_EQ(server->Stop(), 0) << away;
+                EXPECT_EQ(server->Stop(), 0) << away << "\n" << server->Output();
             }
         }
         fs::rename(Path("data.away"), Path("data"));
@@ -665,7 +690,7 @@ TEST_P(CrashPointWalk, EveryPointKeepsWhatWasStored)
             if (!server->HasExited()) {
                 Listing again = CheckedListing(back);
                 EXPECT_EQ(again, now) << back << "\n" << Describe(again);
-                EXPECT_EQ(server->Stop(), 0) << back;
+                EXPECT_EQ(server->Stop(), 0) << back << "\n" << server->Output();
             }
         }
 

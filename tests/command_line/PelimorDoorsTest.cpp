@@ -258,7 +258,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Deleting and archiving reports while the server cannot write its report
 // index: the run fails, and its last line gives the server's reason after
-// the report it could not delete.
+// the report it could not delete or archive (an archived copy stays in the
+// archive while the server keeps its report).
 class LoaderRefusalReason : public PelimorDoorsTest, public testing::WithParamInterface<bool> {};
 
 TEST_P(LoaderRefusalReason, FollowsOperationFailed)
@@ -279,7 +280,8 @@ TEST_P(LoaderRefusalReason, FollowsOperationFailed)
                           : Server({"-server_delete_all_reports"});
     EXPECT_EQ(r.code, 1) << r.out;
     EXPECT_TRUE(Contains(r.out, "Operation Failed")) << r.out;
-    const std::string what = "cannot delete report - " + std::to_string(id) + " (";
+    const std::string what =
+        (archive ? "cannot archive report - " : "cannot delete report - ") + std::to_string(id) + " (";
     const std::size_t at = r.out.find(what, r.out.find("Operation Failed"));
     ASSERT_NE(at, std::string::npos) << r.out;
     // The reason is the server's: the index it could not write.

@@ -1,10 +1,12 @@
 // Every hostile name, each with a twin of the same content so that it lands
 // in a duplicate set, searched by pelimor and carried through each door that
-// shows a name: the console, each report and each summary. A door for a
-// person (the console, text, HTML, PDF) shows the one escaped form; an
-// export (CSV, JSON, XML, workbook) holds a form that leads back to the
-// bytes. No door shows a raw name that reads as another, nor U+FFFD where the
-// name had bytes, so caf\xe9 and caf\xe8 never read alike.
+// shows a name: the console and every report and summary of the report
+// format table. A door for a person (the console, text, HTML, PDF, the
+// workbook) shows the one escaped form; an export (CSV, JSON, XML) holds a
+// form that leads back to the bytes. No door shows a raw name that reads as
+// another, nor U+FFFD where the name had bytes, so caf\xe9 and caf\xe8 never
+// read alike. The command, the host, the label and the title of the run are
+// hostile names too, and so are the extensions the summaries' charts list.
 #include "HostileNames.h"
 #include "PdfTools.h"
 #include "PelimorFixture.h"
@@ -14,6 +16,7 @@
 #include "SCA_DupCommandList.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_Escape.h"
+#include "SPP_ReportFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -32,15 +35,12 @@ using pelmr_test::RunResult;
 enum class NameReader { Console, Plain, Pdf, Html, Csv, Json, Xml, Xlsx };
 
 struct NameDoor {
-    const char* label;
-    const char* option; // pelimor's save option; null for the console
-    const char* file;
+    std::string label;
+    std::string option; // pelimor's save option; empty for the console
+    std::string file;
     NameReader reader;
     bool forPerson; // the escaped form, else a form that leads back to the bytes
     std::size_t keep; // a summary shortens a long path in its middle: how much of its end shows (0: all)
-    // A name the door cannot take: an input given on the command line reads
-    // a backslash as a path separator ("\\host\share").
-    const char* cannotTake = "";
     // A summary that lists only its largest sets: how many (0: every set).
     std::size_t topSets = 0;
 };
@@ -52,19 +52,87 @@ void PrintTo(const NameDoor& d, std::ostream* os)
 
 const char kNameReplacement[] = "\xef\xbf\xbd";
 
+// Every hostile name but the plain longest one, joined: the run's command,
+// host, label and title.
+std::string HostileText(const char* head)
+{
+    std::string text = head;
+    for (const HostileName& n : HostileNames())
+        if (n.bytes != n.shown)
+            text += " " + n.bytes;
+    return text;
+}
+
+// The report and summary doors of pelimor's save options, read from the
+// report format table: each format's reader and whether a person reads it.
+// A format of the table without a reader here fails the walk.
+std::vector<NameDoor> Doors()
+{
+    std::vector<NameDoor> doors{{"Console", "", "", NameReader::Console, true, 12}};
+    for (const tagSPP_REPORT_FORMAT* f : SPP_GetReportFormats(SPP_DOOR_PELIMOR)) {
+        if (!f->file)
+            continue;
+        NameReader reader;
+        bool person;
+        switch (f->code) {
+        case SPP_REPORT_HTML: reader = NameReader::Html, person = true; break;
+        case SPP_REPORT_TEXT: reader = NameReader::Plain, person = true; break;
+        case SPP_REPORT_PDF: reader = NameReader::Pdf, person = true; break;
+        case SPP_REPORT_XLS: reader = NameReader::Xlsx, person = true; break;
+        case SPP_REPORT_CSV: reader = NameReader::Csv, person = false; break;
+        case SPP_REPORT_JSON: reader = NameReader::Json, person = false; break;
+        case SPP_REPORT_XML: reader = NameReader::Xml, person = false; break;
+        // The report file keeps the names' bytes; -validate_report and the
+        // server's listings show what it holds (the command table walk).
+        case SPP_REPORT_BKR: continue;
+        default: ADD_FAILURE() << "no reader for the format " << f->name; continue;
+        }
+        const std::string ext = f->extension;
+        doors.push_back(
+            {std::string(f->name) + "Report", std::string("-") + f->reportOption, "r." + ext, reader, person, 0});
+        if (f->summaryOption) {
+            // The text, CSV and PDF summaries shorten a long path to its
+            // last 24 characters; the workbook's lists its 10 largest sets.
+            const bool shortens = f->code == SPP_REPORT_TEXT || f->code == SPP_REPORT_CSV || f->code == SPP_REPORT_PDF;
+            doors.push_back({std::string(f->name) + "Summary", std::string("-") + f->summaryOption, "s." + ext, reader,
+                             person, shortens ? 24u : 0u, f->code == SPP_REPORT_XLS ? 10u : 0u});
+        }
+    }
+    return doors;
+}
+
 class PelimorHostileNameWalkTest : public pelmr_test::PelimorFixture, public testing::WithParamInterface<NameDoor> {
 protected:
-    // Sets of different sizes, so each name has a set of its own.
+    // Sets of different sizes, so each name has a set of its own; a smaller
+    // pair of each name's extension ("e3.caf\xe9"), and a saved command of
+    // a hostile name over them.
     void SetUp() override
     {
         PelimorFixture::SetUp();
         fs::create_directories(Path("out"));
         std::size_t size = 1000;
+        std::size_t small = 200;
+        std::size_t i = 0;
         for (const HostileName& n : HostileNames()) {
             const std::string content(size += 37, n.label[0]);
             WriteFile("tree/a/" + n.bytes, content);
             WriteFile("tree/b/" + n.bytes, content);
+            if (n.bytes == n.shown)
+                continue;
+            std::string ext = n.bytes.substr(0, n.bytes.rfind('.'));
+            std::replace(ext.begin(), ext.end(), '.', '_');
+            const std::string file = "e" + std::to_string(i++) + "." + ext;
+            const std::string twin(small += 7, 'x');
+            WriteFile("tree/ext/" + file, twin);
+            WriteFile("tree/ext2/" + file, twin);
         }
+        EditUserConfig([&](SCA_DupConfigUser& user) {
+            SCA_DupCommand command(&user);
+            command.SetName(HostileText("command").c_str());
+            command.AddInputDir(Path("tree").c_str());
+            SCA_ULONG id = 0;
+            ASSERT_TRUE(user.GetCommandList()->AddCommand(&command, &id));
+        });
     }
 
     // The texts of a document, each whole (line ends kept).
@@ -80,13 +148,22 @@ protected:
         return texts;
     }
 
+    // The run of the saved command with its host, label and title hostile.
+    RunResult RunCommand(std::vector<std::string> args)
+    {
+        std::vector<std::string> all{"-execute", HostileText("command"), "-host",  HostileText("host"),
+                                     "-label",   HostileText("label"),   "-title", HostileText("title")};
+        all.insert(all.end(), args.begin(), args.end());
+        return Pelimor(all);
+    }
+
     // What the door shows, as texts: the document's own reader where the
     // format has one, else the whole output as one text.
     std::vector<std::string> DoorTexts(const NameDoor& door)
     {
         if (door.reader == NameReader::Console) {
             // Each name as a searched directory of its own: the summary on
-            // the console names the input.
+            // the console names the input. Then the command's listing.
             std::vector<std::string> texts;
             for (const HostileName& n : HostileNames()) {
                 fs::create_directories(Path("in") / n.bytes);
@@ -94,19 +171,23 @@ protected:
                 EXPECT_EQ(r.code, 0) << r.out;
                 texts.push_back(r.out);
             }
+            RunResult r = RunCommand({});
+            EXPECT_EQ(r.code, 0) << r.out;
+            texts.push_back(r.out);
             return texts;
         }
-        const std::string out = Path(std::string("out/") + door.file).string();
-        RunResult r = Pelimor({"-search", Path("tree").string(), door.option, out});
+        const std::string out = Path("out/" + door.file).string();
+        RunResult r = RunCommand({door.option, out});
         EXPECT_EQ(r.code, 0) << r.out;
         switch (door.reader) {
         case NameReader::Plain: return {ReadFile(out)};
         case NameReader::Pdf: {
             // The text tool splits a long word where the writer drew it in
-            // two runs; no name here holds a blank.
+            // two runs; no file name here holds a blank. The document's
+            // properties (its title) are shown too.
             std::string text = pelmr_test::PdfText(out);
             std::erase(text, ' ');
-            return {text};
+            return {text, pelmr_test::PdfInfo(out)};
         }
         case NameReader::Html: return Texts("html", out);
         case NameReader::Csv: return Texts("csv", out);
@@ -128,13 +209,23 @@ TEST_P(PelimorHostileNameWalkTest, EveryNameShowsInItsOwnForm)
         EXPECT_EQ(t.find(kNameReplacement), std::string::npos) << door.label << " shows U+FFFD:\n" << t;
         if (door.forPerson) {
             EXPECT_FALSE(pelmr_test::HoldsRawHostileName(t)) << door.label << " shows a raw name:\n" << t;
+            const std::string raw = pelmr_test::RawHostileChar(t);
+            EXPECT_TRUE(raw.empty()) << door.label << " shows " << raw << " raw:\n" << t;
         }
     }
     const std::vector<HostileName>& names = HostileNames();
+    // On the console, each name's own search names its input.
+    if (door.reader == NameReader::Console) {
+        ASSERT_GT(texts.size(), names.size());
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const std::string& shown = names[i].shown;
+            EXPECT_TRUE(Contains(texts[i], shown.substr(shown.size() > door.keep ? shown.size() - door.keep : 0)))
+                << names[i].label << "'s input is not shown as " << shown << ":\n"
+                << texts[i];
+        }
+    }
     for (std::size_t i = 0; i < names.size(); ++i) {
         const HostileName& n = names[i];
-        if (std::string_view(door.cannotTake) == n.label)
-            continue;
         // The sets grow with the name's place in the table.
         if (door.topSets && i + door.topSets < names.size())
             continue;
@@ -158,24 +249,8 @@ TEST_P(PelimorHostileNameWalkTest, EveryNameShowsInItsOwnForm)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Doors, PelimorHostileNameWalkTest,
-    testing::Values(NameDoor{"Console", nullptr, "", NameReader::Console, true, 12, "Backslash"},
-                    NameDoor{"TextReport", "-save_text_report", "r.txt", NameReader::Plain, true, 0},
-                    NameDoor{"TextSummary", "-save_text_summary", "s.txt", NameReader::Plain, true, 24},
-                    NameDoor{"HtmlReport", "-save_html_report", "r.html", NameReader::Html, true, 0},
-                    NameDoor{"HtmlSummary", "-save_html_summary", "s.html", NameReader::Html, true, 0},
-                    NameDoor{"PdfReport", "-save_pdf_report", "r.pdf", NameReader::Pdf, true, 0},
-                    NameDoor{"PdfSummary", "-save_pdf_summary", "s.pdf", NameReader::Pdf, true, 24},
-                    NameDoor{"CsvReport", "-save_csv_report", "r.csv", NameReader::Csv, false, 0},
-                    NameDoor{"CsvSummary", "-save_csv_summary", "s.csv", NameReader::Csv, false, 24},
-                    NameDoor{"JsonReport", "-save_json_report", "r.json", NameReader::Json, false, 0},
-                    NameDoor{"JsonSummary", "-save_json_summary", "s.json", NameReader::Json, false, 0},
-                    NameDoor{"XmlReport", "-save_xml_report", "r.xml", NameReader::Xml, false, 0},
-                    NameDoor{"XmlSummary", "-save_xml_summary", "s.xml", NameReader::Xml, false, 0},
-                    NameDoor{"WorkbookReport", "-save_excel_report", "r.xlsx", NameReader::Xlsx, false, 0},
-                    NameDoor{"WorkbookSummary", "-save_excel_summary", "s.xlsx", NameReader::Xlsx, false, 0, "", 10}),
-    [](const testing::TestParamInfo<NameDoor>& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Doors, PelimorHostileNameWalkTest, testing::ValuesIn(Doors()),
+                         [](const testing::TestParamInfo<NameDoor>& info) { return info.param.label; });
 
 // pelimor's own messages about the files it works on: where a report was
 // saved (into a directory of each name) and the removal preview's shortcut

@@ -96,12 +96,13 @@ TEST_P(PelimorOddNameTest, EveryFormatReadsBackWithEverySet)
         EXPECT_TRUE(Contains(text, escapedName)) << html << "\n" << text;
         EXPECT_TRUE(Contains(text, "after-4.dat")) << html << "\n" << text;
     }
-    // A workbook's XML and the XML export cannot carry U+FFFE and U+FFFF;
-    // the other noncharacters stay as they are.
+    // A workbook is read by a person: it shows every noncharacter escaped,
+    // as the pages do. The XML export cannot carry U+FFFE and U+FFFF; the
+    // other noncharacters stay as they are there.
     const std::string xmlName = XmlForbids() ? escapedName : m_odd;
     for (const char* xlsx : {"r.xlsx", "s.xlsx"}) {
         const std::string text = Texts("xlsx", out(xlsx));
-        EXPECT_TRUE(Contains(text, xmlName)) << xlsx << "\n" << text;
+        EXPECT_TRUE(Contains(text, escapedName)) << xlsx << "\n" << text;
         EXPECT_TRUE(Contains(text, "after-4.dat")) << xlsx << "\n" << text;
     }
     EXPECT_TRUE(Contains(Texts("xml", out("r.xml")), xmlName));
@@ -151,7 +152,8 @@ TEST_F(PelimorPageControlsTest, HtmlReportAndSummaryReadBackWithEverySet)
         RunResult read = RunProgram(
             "/usr/bin/python3", {std::string(PELMR_TESTS_DIR) + "/command_line/document_texts.py", "html", out(html)});
         ASSERT_EQ(read.code, 0) << html << " refused: " << read.out;
-        EXPECT_TRUE(Contains(read.out, "Title\\u0085\\u007f")) << html << "\n" << read.out;
+        // The title shows as every name does (SCA_ShownName).
+        EXPECT_TRUE(Contains(read.out, "Title\\u0085\\x7f")) << html << "\n" << read.out;
         EXPECT_TRUE(Contains(read.out, "ctl")) << html << "\n" << read.out;
         EXPECT_TRUE(Contains(read.out, "after-4.dat")) << html << "\n" << read.out;
     }

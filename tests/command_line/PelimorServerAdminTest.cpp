@@ -1131,7 +1131,8 @@ TEST_F(PelimorServerAdminTest, ShareAlreadyMountedIsConnected)
     StartServer();
     RunResult r = Server({"-server_map_network_share", "-share_name", "\\\\127.0.0.1\\pelmradmin"});
     EXPECT_EQ(r.code, 0) << r.out;
-    EXPECT_TRUE(Contains(r.out, "\\\\127.0.0.1\\pelmradmin - successfully connected\n")) << r.out;
+    // Shown as the server knows the share, whichever separators were typed.
+    EXPECT_TRUE(Contains(r.out, "//127.0.0.1/pelmradmin - successfully connected\n")) << r.out;
 
     r = Server({"-server_map_network_share", "-share_name", "//127.0.0.1/pelmradmin", "-drive_letter", dir});
     EXPECT_EQ(r.code, 0) << r.out;

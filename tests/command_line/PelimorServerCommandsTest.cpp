@@ -453,6 +453,38 @@ INSTANTIATE_TEST_SUITE_P(
                     MissingNameCase{"server_add_command"}),
     [](const testing::TestParamInfo<MissingNameCase>& info) { return pelmr_test::CaseName(info.param.option); });
 
+struct NewNameCase {
+    const char* label;
+    const char* name;
+    const char* said;
+};
+
+class PelimorServerNewCommandName : public PelimorServerCommandsTest,
+                                    public testing::WithParamInterface<NewNameCase> {};
+
+// A new command's name is checked as the client and the web check it: one
+// that shows as nothing, or holds a character its exported file's name may
+// not hold (a colon), is refused before any connection is made.
+TEST_P(PelimorServerNewCommandName, IsRefusedBeforeConnecting)
+{
+    const NewNameCase& c = GetParam();
+    RunResult r = Server({"-server_add_command", c.name, "small tree"});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(Contains(r.out, c.said)) << r.out;
+    EXPECT_FALSE(Contains(r.out, "Cannot connect")) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, PelimorServerNewCommandName,
+    testing::Values(NewNameCase{"Colon", "Photos: 2024",
+                                "Photos: 2024 - the command name contains one or more special characters: "
+                                "'\\/.:*?<>\"'.\n"},
+                    NewNameCase{"Slash", "Photos/2024", "Photos/2024 - the command name contains one or more"},
+                    NewNameCase{"Dot", "photos.2024", "photos.2024 - the command name contains one or more"},
+                    NewNameCase{"Blanks", "   ", "\nCommand name is missing.\n"},
+                    NewNameCase{"ZeroWidthSpaces", "\xe2\x80\x8b\xe2\x80\x8b", "\nCommand name is missing.\n"}),
+    [](const testing::TestParamInfo<NewNameCase>& info) { return std::string(info.param.label); });
+
 TEST_F(PelimorServerCommandsTest, AddWithoutInputsNeverConnects)
 {
     RunResult r = Server({"-server_add_command", "Small"});

@@ -2,6 +2,7 @@
 // import, listing, deleting by id, archiving and deleting old or all
 // reports, against a real "pelmrs -console" on 127.0.0.1. The reports come
 // from local searches saved as report files, then imported.
+#include "NextSecond.h"
 #include "OpenGate.h"
 #include "PelimorServerFixture.h"
 #include "SCA_DupReport.h"
@@ -153,13 +154,20 @@ protected:
         RunResult r = Pelimor(args);
         ASSERT_EQ(r.code, 0) << r.out;
         ASSERT_TRUE(fs::exists(Path("in/" + file))) << r.out;
-        if (minutesBack == 0)
-            return;
+        if (minutesBack != 0)
+            MoveBack("in/" + file, minutesBack);
+    }
+
+    // Moves the moment of a report file back by minutes: the import keeps a
+    // report's moment to the second, so of two reports of one input made
+    // within a second neither would be the newer.
+    void MoveBack(const std::string& file, int minutes)
+    {
         SCA_DupReport report(nullptr, nullptr, nullptr);
         SCA_ULONG error = 0;
-        ASSERT_TRUE(report.Load(Path("in/" + file).c_str(), nullptr, 1, &error)) << error;
-        report.SetMoment(report.GetAbsTime() - 10000000ULL * 60 * static_cast<SCA_UINT64>(minutesBack));
-        ASSERT_TRUE(report.Save(Path("in/" + file).c_str(), nullptr, &error)) << error;
+        ASSERT_TRUE(report.Load(Path(file).c_str(), nullptr, 1, &error)) << error;
+        report.SetMoment(report.GetAbsTime() - 10000000ULL * 60 * static_cast<SCA_UINT64>(minutes));
+        ASSERT_TRUE(report.Save(Path(file).c_str(), nullptr, &error)) << error;
     }
 
     // Copies of one report file, each under its own label (so that the server
@@ -657,7 +665,7 @@ TEST_F(PelimorServerReportsTest, ArchivedReportsImportedBackCountOldAgainstANewe
     run({"-server_execute_command", "Photos"});
     // The import knows a report by its moment to the second: the second run
     // comes in a later second.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    pelmr_test::WaitForTheNextSecond();
     run({"-server_execute_command", "Photos"});
     std::map<SCA_ULONG, SCA_ULONG> commands = ServerCommandIds();
     ASSERT_EQ(commands.size(), 2u);
@@ -712,6 +720,8 @@ TEST_F(PelimorServerReportsTest, InputsAreKnownByTheirAbsolutePath)
         RunResult r = Pelimor({"-search", "data", "-host", "alpha", "-label", site, "-save_report",
                                Path(std::string("in/") + site + ".bkr").string(), "-no_results"});
         ASSERT_EQ(r.code, 0) << r.out;
+        // Older than the search of siteA below, whatever second that falls in.
+        ASSERT_NO_FATAL_FAILURE(MoveBack(std::string("in/") + site + ".bkr", 1));
     }
     SetWorkDir("work");
     StartServer();

@@ -195,6 +195,30 @@ inline const std::vector<BackupDamage>& BackupDamages()
              return control && t->SetField("WebAccessPort", control) != 0;
          },
          SCA_DUP_CONFIG_FILE_VERSION, "the backup's server control port and web access port are both ", true},
+        // A port of 0: the server would listen wherever the system puts it.
+        {"WebAccessPortZero", [](SCA_ConfigObj* t) { return t->SetField("WebAccessPort", "0") != 0; },
+         SCA_DUP_CONFIG_FILE_VERSION, "the backup's web access port is 0", true},
+        {"ControlPortZero", [](SCA_ConfigObj* t) { return t->SetField("ServerControlPort", "0") != 0; },
+         SCA_DUP_CONFIG_FILE_VERSION, "the backup's server control port is 0", true},
+        // A save name the command's run would refuse, ending each run with
+        // that error.
+        {"CommandSaveNameItsRunRefuses",
+         [](SCA_ConfigObj* t) {
+             return SetFirstEntryField(t, "CommandList", "Name", "Saving") &&
+                    SetFirstEntryField(t, "CommandList", "SaveReport", "1") &&
+                    SetFirstEntryField(t, "CommandList", "SaveReportFormat", "6") &&
+                    SetFirstEntryField(t, "CommandList", "SaveReportFile", "/srv/auto.v2");
+         },
+         SCA_DUP_CONFIG_FILE_VERSION,
+         "the backup's search command 'Saving': its report cannot be saved to /srv/auto.v2: the name's "
+         "extension .v2 is not the .pdf of a PDF report",
+         true},
+        // A monitor of a relative path, which the server would read from
+        // wherever it runs.
+        {"MonitorOfARelativePath",
+         [](SCA_ConfigObj* t) { return SetFirstEntryField(t, "SpaceMonitors", "Path", "relative/dir"); },
+         SCA_DUP_CONFIG_FILE_VERSION,
+         "the backup's disk-space monitor 1 watches a path that is not a full path - relative/dir", true},
         {"NewerFileVersion", [](SCA_ConfigObj*) { return true; }, SCA_DUP_CONFIG_FILE_VERSION + 1,
          "the backup file is of version 10, newer than this server reads (9)", false},
         {"NewerProductVersion", [](SCA_ConfigObj* t) { return t->SetField("SavedProductVersion", "99.0.0") != 0; },

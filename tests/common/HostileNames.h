@@ -9,6 +9,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pelmr_test {
@@ -47,6 +48,10 @@ inline const std::vector<HostileName>& HostileNames()
          "non\xf0\x9f\xbf\xbe"
          "one.txt",
          "non\\U0001fffeone.txt"},
+        {"ByteOrderMark",
+         "bom\xef\xbb\xbf"
+         "mark.txt",
+         "bom\\ufeffmark.txt"},
         {"Longest", std::string(251, 'n') + ".txt", std::string(251, 'n') + ".txt"},
     };
     return kNames;
@@ -60,6 +65,41 @@ inline bool HoldsRawHostileName(std::string_view text)
         if (n.bytes != n.shown && text.find(n.bytes) != std::string_view::npos)
             return true;
     return false;
+}
+
+// What a text shows raw that a person could not tell apart or would not
+// see, whatever name it came from (a name cut short, upper-cased or joined
+// to others): a byte that is not UTF-8, an escape or C1 control, or one of
+// the invisible characters and noncharacters of the names above (a byte
+// order mark that opens the text is its header). Empty when there is none,
+// else the first one, described.
+inline std::string RawHostileChar(std::string_view text)
+{
+    static const std::vector<std::pair<std::string, const char*>> kChars = {
+        {"\x1b", "ESC"},
+        {"\xe2\x80\xae", "U+202E"},
+        {"\xe2\x80\x8b", "U+200B"},
+        {"\xef\xbb\xbf", "U+FEFF"},
+        {"\xef\xbf\xbe", "U+FFFE"},
+        {"\xf0\x9f\xbf\xbe", "U+1FFFE"},
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        bool valid = len != 0 && i + len <= text.size();
+        for (std::size_t k = 1; valid && k < len; ++k)
+            valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+        if (!valid)
+            return "the byte \\x" + std::string(1, "0123456789abcdef"[c >> 4]) +
+                   std::string(1, "0123456789abcdef"[c & 15]) + " at " + std::to_string(i);
+        if (len == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0)
+            return "a C1 control at " + std::to_string(i);
+        for (const auto& [bytes, what] : kChars)
+            if (text.compare(i, bytes.size(), bytes) == 0 && !(i == 0 && what == std::string_view("U+FEFF")))
+                return std::string(what) + " at " + std::to_string(i);
+        i += len;
+    }
+    return std::string();
 }
 
 } // namespace pelmr_test

@@ -342,9 +342,18 @@ void ClientConnectionTest::DebugLogArrivesInTheLogView()
     auto window = StartWindow("log_conf", server.Port());
     QVERIFY(window);
     QVERIFY(WaitConnected(window.get()));
-    // Adding commands makes the server log.
+    // Adding commands and saving them makes the server log.
+    auto addLogged = [&server](const std::string& name) {
+        SCA_PelimorInterface* client = server.Client();
+        SCA_ULONG id = SCA_NONE;
+        SPP_Config config;
+        SCA_DupConfigUser user(&config, nullptr);
+        SCA_DupCommand command(&user);
+        return client && client->AddCommand(name.c_str(), &id) && client->GetCommand(id, &command) &&
+               client->SetCommand(id, &command);
+    };
     for (int i = 0; i < 3; ++i)
-        QVERIFY(server.AddCommand("Logged " + std::to_string(i), {}) != SCA_NONE);
+        QVERIFY(addLogged("Logged " + std::to_string(i)));
     auto rowsWith = [&](const QString& text) {
         int n = 0;
         for (int i = 0; i < window->GetLogView()->topLevelItemCount(); ++i)
@@ -354,10 +363,10 @@ void ClientConnectionTest::DebugLogArrivesInTheLogView()
     QTRY_COMPARE_WITH_TIMEOUT(rowsWith("Logged 2 - add command"), 1, 20000);
     QVERIFY(window->GetLastDebugMessageId() != SCA_NONE);
     // A name with a direction mark shows escaped: the mark would show the
-    // line reordered ("evildnammoc dda - exe.txt").
-    QVERIFY(server.AddCommand("evil\xe2\x80\xaetxt.exe", {}) != SCA_NONE);
-    QTRY_COMPARE_WITH_TIMEOUT(rowsWith("evil\\u202etxt.exe - add command"), 1, 20000);
-    QCOMPARE(rowsWith("evil\\u202etxt.exe - save command"), 1);
+    // line reordered ("evildnammoc dda - exe-txt").
+    QVERIFY(addLogged("evil\xe2\x80\xaetxt-exe"));
+    QTRY_COMPARE_WITH_TIMEOUT(rowsWith("evil\\u202etxt-exe - add command"), 1, 20000);
+    QCOMPARE(rowsWith("evil\\u202etxt-exe - save command"), 1);
     for (int i = 0; i < window->GetLogView()->topLevelItemCount(); ++i)
         QVERIFY2(!window->GetLogView()->topLevelItem(i)->text(3).contains(QChar(0x202E)),
                  qPrintable(window->GetLogView()->topLevelItem(i)->text(3)));

@@ -15,6 +15,7 @@
 #include "ClientTestSupport.h"
 #include "ImmutableDir.h"
 #include "ModalScript.h"
+#include "ModalSteps.h"
 #include "RunTool.h"
 #include "SCA_DupCommand.h"
 #include "SCA_DupConfigUser.h"
@@ -458,28 +459,6 @@ SCA_ULONG AddLongSearchCommand(Server& server, const fs::path& dir)
             return SCA_NONE;
     }
     return server.AddCommand("Long Search", {(dir / "long").string()});
-}
-
-// Chooses the entry of the window's menu bar with the mouse: the menu's title,
-// then the entry. false when no menu holds it.
-bool ChooseMenuEntry(QMainWindow* window, const QString& text)
-{
-    QMenuBar* bar = window->menuBar();
-    for (QAction* title : bar->actions()) {
-        QMenu* menu = title->menu();
-        QAction* entry = nullptr;
-        for (QAction* a : menu ? menu->actions() : QList<QAction*>())
-            if (a->text() == text && a->isEnabled())
-                entry = a;
-        if (!entry)
-            continue;
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(title).center());
-        if (!QTest::qWaitFor([menu] { return QApplication::activePopupWidget() == menu; }, 5000))
-            return false;
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
-        return true;
-    }
-    return false;
 }
 
 // Answers the open-file dialog as a user does: its directory, the file's

@@ -1236,8 +1236,15 @@ void ClientResultsTest::OnePortForControlAndWebIsRefused()
         controlTyped = webTyped = controlTyped + 1;
     bool stayed = false;
     QString page;
+    // The options window is on top again once the refusal's box closes; on a
+    // busy machine the script may see it there before the Cancel below: it
+    // is answered once.
+    QPointer<SPP_OptionsDlg> answered;
     ModalScript script([&](QWidget* w) {
         if (auto* options = qobject_cast<SPP_OptionsDlg*>(w)) {
+            if (options == answered)
+                return;
+            answered = options;
             // Later, so that the script answers the refusal's box while Ok
             // waits.
             QTimer::singleShot(0, options, [&, options] {
@@ -1257,7 +1264,7 @@ void ClientResultsTest::OnePortForControlAndWebIsRefused()
         }
     });
     window->AdvancedOptions();
-    QCOMPARE(script.Seen(), (QStringList{"SPP_OptionsDlg", refusal}));
+    QVERIFY2(script.Seen() == (QStringList{"SPP_OptionsDlg", refusal}), qPrintable(script.Seen().join("\n")));
     QVERIFY(stayed);
     QCOMPARE(page, QString("Ports"));
     SPP_Config config2;

@@ -290,18 +290,18 @@ void ClientSearchWarningsTest::LocalSystemAccountWarning()
         // added all the same.
         QCOMPARE(window->DoSearchDuplicates(&inputs.list), share ? 0 : 1);
     } else {
-        // A saved command with the inputs, edited and saved unchanged.
+        // A saved command with the local directory, edited: the share is
+        // added in its dialog and the command saved with it.
         QVERIFY(check->AddCommand(qPrintable(name), &id));
         SPP_Config config;
         SCA_DupConfigUser user(&config, nullptr);
         SCA_DupCommand command(&user);
         QVERIFY(check->GetCommand(id, &command));
-        for (const std::string& p : paths)
-            QVERIFY(command.AddInputDir(p.c_str()));
+        QVERIFY(command.AddInputDir(local.c_str()));
         QVERIFY(check->SetCommand(id, &command));
         window->ReloadCommandList();
         QVERIFY(SelectCommand(window.get(), id));
-        ModalScript script(Answer(&shown));
+        ModalScript script(Answer(&shown, "Warned Command", share ? QString(kShare) : QString()));
         window->EditCommand();
     }
     QCOMPARE(shown.Warned(), warned);

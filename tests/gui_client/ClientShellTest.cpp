@@ -502,8 +502,9 @@ void ClientShellTest::MountFailureNamesItsCause()
 
 // The batch commands list shows every header and text whole, and has room
 // for every status a batch may come to. The server's disks fit the window:
-// every column but the disk's whole, a mount point too long for the window
-// shortened in its middle and whole in its tooltip.
+// every column but the disk's and the label's whole (a label is a mount
+// point's last name where the file system has none), a mount point or label
+// too long for the window shortened in its middle and whole in its tooltip.
 void ClientShellTest::ListsShowTheirTextsWhole()
 {
     SCA_PelimorInterface* admin = m_server->Client();
@@ -544,7 +545,7 @@ void ClientShellTest::ListsShowTheirTextsWhole()
                             auto* view = qobject_cast<SCA_DupServerDlg*>(w)->GetView();
                             QAbstractItemView* asView = view;
                             disks = view->topLevelItemCount();
-                            disksCut = CutColumns(view).filter(QRegularExpression("^(?!Disk \\()"));
+                            disksCut = CutColumns(view).filter(QRegularExpression("^(?!(Disk|Label) \\()"));
                             for (int c = 0; c < view->columnCount(); ++c) {
                                 used += view->columnWidth(c);
                                 const int needed =
@@ -554,8 +555,9 @@ void ClientShellTest::ListsShowTheirTextsWhole()
                             diskWidth = view->columnWidth(1);
                             room = view->viewport()->width();
                             for (int i = 0; i < disks; ++i)
-                                if (view->topLevelItem(i)->toolTip(1) != view->topLevelItem(i)->text(1))
-                                    tips << view->topLevelItem(i)->text(1);
+                                for (int c : {1, 2})
+                                    if (view->topLevelItem(i)->toolTip(c) != view->topLevelItem(i)->text(c))
+                                        tips << view->topLevelItem(i)->text(c);
                             ClickLater(w, "Close");
                         }}};
         ModalScript script(steps.Handler());

@@ -10,6 +10,8 @@
 #include "SCA_DupCommand.h"
 #include "SCA_PelimorCln.h"
 #include "SCA_PelimorInterface.h"
+#include "SCA_PeriodicJob.h"
+#include "SCA_PeriodicJobs.h"
 #include "SPP_Product.h"
 #include "ServerProcess.h"
 
@@ -120,20 +122,48 @@ public:
     }
     void DropClient() { m_client.reset(); }
 
+    // A stored command of that name searching the inputs, its id. Planted
+    // through the whole command list, which carries a configuration's names
+    // as it holds them: a name no door takes for a new command (a hostile
+    // one) is one a configuration may hold from before.
     SCA_ULONG AddCommand(const std::string& name, const std::vector<std::string>& inputs)
     {
         SCA_PelimorInterface* client = Client();
-        SCA_ULONG id = SCA_NONE;
-        if (!client || !client->AddCommand(name.c_str(), &id))
+        if (!client)
             return SCA_NONE;
         SPP_Config config;
         SCA_DupConfigUser user(&config, nullptr);
-        SCA_DupCommand command(&user);
-        if (!client->GetCommand(id, &command))
+        if (!client->GetProductConfig(&config) || !client->GetUserConfig(&config, &user))
             return SCA_NONE;
+        SCA_DupCommand command(&user);
+        command.SetName(name.c_str());
         for (const std::string& dir : inputs)
             command.AddInputDir(dir.c_str());
-        return client->SetCommand(id, &command) ? id : SCA_NONE;
+        SCA_ULONG id = SCA_NONE, status = 0;
+        if (!user.GetCommandList()->AddCommand(&command, &id) || !client->SetUserConfig(&user, SCA_DUP_CFG_COMMANDS) ||
+            !client->GetCommandInfoByName(name.c_str(), &id, &status))
+            return SCA_NONE;
+        return id;
+    }
+    // A stored periodic job of that name, as above.
+    bool AddPeriodicJob(const std::string& name, SCA_PeriodicJob* job)
+    {
+        SCA_PelimorInterface* client = Client();
+        if (!client)
+            return false;
+        SPP_Config config;
+        SCA_DupConfigUser user(&config, nullptr);
+        if (!client->GetProductConfig(&config) || !client->GetUserConfig(&config, &user))
+            return false;
+        SCA_PeriodicJob* added = nullptr;
+        if (!user.GetPeriodicJobs()->AddJobA(name.c_str(), &added) || !added)
+            return false;
+        const SCA_ULONG id = added->GetJobId();
+        if (!added->SetContent(job))
+            return false;
+        added->SetJobId(id);
+        added->SetJobName(name.c_str());
+        return client->SetUserConfig(&user, SCA_DUP_CFG_COMMANDS) != 0;
     }
 
 private:

@@ -121,7 +121,7 @@ private slots:
                 SCA_PeriodicJob job(name.c_str());
                 job.SetEnabled(0);
                 job.AddCommand(m_commands[i]);
-                QVERIFY2(client->AddPeriodicJob(name.c_str(), &job), HostileNames()[i].label);
+                QVERIFY2(m_server->AddPeriodicJob(name, &job), HostileNames()[i].label);
             }
             SCA_ClientSession session(client);
             SCA_PeriodicJobsDlg jobs(nullptr, nullptr, &session);

@@ -10,6 +10,9 @@
 
 #include <QAbstractItemView>
 #include <QDialogButtonBox>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 
@@ -28,6 +31,28 @@ inline bool ClickRow(QAbstractItemView* view, const QString& text)
         return false;
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(found.first()).center());
     return true;
+}
+
+// Chooses the entry of the window's menu bar with the mouse: the menu's title,
+// then the entry. false when no menu holds it.
+inline bool ChooseMenuEntry(QMainWindow* window, const QString& text)
+{
+    QMenuBar* bar = window->menuBar();
+    for (QAction* title : bar->actions()) {
+        QMenu* menu = title->menu();
+        QAction* entry = nullptr;
+        for (QAction* a : menu ? menu->actions() : QList<QAction*>())
+            if (a->text() == text && a->isEnabled())
+                entry = a;
+        if (!entry)
+            continue;
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(title).center());
+        if (!QTest::qWaitFor([menu] { return QApplication::activePopupWidget() == menu; }, 5000))
+            return false;
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+        return true;
+    }
+    return false;
 }
 
 // Whether no call to the server is in flight in the process.

@@ -6,6 +6,7 @@
 // the partial runs with their marks, Delete Old and Archive Old take a report
 // as old only for a newer one of its own command, the history names the
 // newer runs it leaves out, and a failed export says why.
+#include "NextSecond.h"
 #include "ReportsTestSupport.h"
 #include "SCA_DupHistoryDlg.h"
 #include "SCA_DupReport.h"
@@ -229,7 +230,7 @@ void ReportsOfPartialRunsTest::initTestCase()
     // Photos DB runs last: its database report is the newest complete report
     // of the folder. The database keeps a report's moment to the second, so
     // its run starts in a later second than Photos' last one.
-    QTest::qWait(1100);
+    pelmr_test::WaitForTheNextSecond([](int ms) { QTest::qWait(ms); });
     QCOMPARE(RunSearch(*m_server, photosDb, 4), 4);
     SPP_Config config(136);
     SCA_DupConfigUser user(&config, nullptr);

@@ -12,6 +12,7 @@
 #include "SCA_CommandSelectDlg.h"
 #include "SCA_ConnectNetworkDriveDlg.h"
 #include "SCA_EntryDlg.h"
+#include "SCA_GuiText.h"
 #include "SCA_NetShareListDlg.h"
 #include "SCA_PeriodicJobDlg.h"
 #include "SCA_PeriodicJobs.h"
@@ -737,7 +738,8 @@ void ServerDialogsTest::MonitorPathMustBeFull_data()
     QTest::newRow("home of a user") << "~/data" << false;
     QTest::newRow("full path") << "/srv/data" << true;
     QTest::newRow("share") << "//nas/photos" << true;
-    QTest::newRow("share in backslashes") << "\\\\nas\\photos" << true;
+    // Typed as every field shows a stored text: a backslash doubled.
+    QTest::newRow("share in backslashes") << "\\\\\\\\nas\\\\photos" << true;
 }
 
 void ServerDialogsTest::MonitorPathMustBeFull()
@@ -777,8 +779,8 @@ void ServerDialogsTest::MonitorPathMustBeFull()
     if (taken)
         return;
     // The server's door: the same path added, or given to a monitor.
-    const QByteArray bytes = path.toUtf8();
-    SCA_SpaceMon sent(bytes.constData());
+    const std::string bytes = SCA_FromShownQString(path);
+    SCA_SpaceMon sent(bytes.c_str());
     QCOMPARE(m_client->AddSpaceMonitor(&sent), 0);
     QVERIFY(ServerMonitors(m_client).isEmpty());
     const std::string full = (TestDirs().sandbox() / "mon_full").string();

@@ -610,6 +610,57 @@ private slots:
         QCOMPARE(photos->GetSearchRules()->GetRuleCount(), 0u);
         QCOMPARE(music->GetSearchRules()->GetRuleCount(), 0u);
     }
+
+    // A save name the command's run would refuse is refused on Ok with the
+    // reason, the dialog open on the name; the command keeps its save until
+    // a name its run takes is typed.
+    void AMisnamedSaveIsRefusedOnOk_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("other extension") << "PDF"
+                                         << "/srv/auto.v2"
+                                         << "the name's extension .v2 is not the .pdf of a PDF report";
+        QTest::newRow("zipped PDF") << "PDF"
+                                    << "/srv/auto.pdf.zip"
+                                    << "a PDF report is not written into a ZIP archive";
+        QTest::newRow("ZIP of a PDF") << "PDF"
+                                      << "/srv/auto.zip"
+                                      << "a PDF report is not written into a ZIP archive";
+    }
+
+    void AMisnamedSaveIsRefusedOnOk()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, typed);
+        QFETCH(QString, reason);
+        SCA_DupCommand* photos = m_fx.Command("Photos");
+        const QString kept = QString::fromUtf8(photos->GetSaveReportFile());
+        QString refusal;
+        bool stayed = false;
+        QCOMPARE(RunOptions(photos,
+                            [&](SCA_DupCommandDlg* d) {
+                                auto* g = static_cast<SCA_DupCommandTabO*>(d->GetTab("General"));
+                                QVERIFY(Choose(g->GetSaveFormatCombo(), format));
+                                Type(g->GetSavePathEdit(), typed);
+                                ModalAnswer box(ModalAnswer::Press(QMessageBox::Ok));
+                                Click(d->GetOkButton());
+                                QTRY_VERIFY(box.Answered());
+                                refusal = box.Text();
+                                stayed = d->isVisible();
+                                Type(g->GetSavePathEdit(), "/srv/auto.pdf");
+                                Click(d->GetOkButton());
+                            }),
+                 1);
+        QVERIFY2(refusal.contains(reason), qPrintable(refusal));
+        QVERIFY2(refusal.contains(typed), qPrintable(refusal));
+        QVERIFY(stayed);
+        QVERIFY(kept != "/srv/auto.pdf");
+        SCA_DupCommand* read = Reloaded("Photos");
+        QVERIFY(read);
+        QCOMPARE(QString::fromUtf8(read->GetSaveReportFile()), QString("/srv/auto.pdf"));
+    }
 };
 
 PELMR_GUI_TEST_MAIN(OptionPagesTest)

@@ -200,6 +200,10 @@ private slots:
             if (!edit && value)
                 edit = value->findChild<QLineEdit*>();
             QVERIFY(edit);
+            // The focus a user sets is the active window's: on a busy
+            // machine the dialog may not be active yet when it shows.
+            w->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(w));
             edit->setFocus();
             Type(edit, typed);
             QWidget* target = edit;
@@ -209,6 +213,7 @@ private slots:
                         target = b;
                 QVERIFY(target != edit);
                 target->setFocus();
+                QTRY_VERIFY(target->hasFocus());
             }
             QTest::keyClick(target, Qt::Key_Return);
             openAfterKey = w->isVisible();
@@ -253,12 +258,17 @@ private slots:
         QCOMPARE(input.result(), 0);
     }
 
-    void NonUtf8TextShowsReplacementCharacters()
+    // A byte that is not UTF-8 shows as its escape, and comes back as it was.
+    void NonUtf8TextShowsItsByteEscaped()
     {
         SCA_InputDlg input(nullptr, "Input", 0, 0);
         input.FillDialog("bad\xff"
                          "name");
-        QCOMPARE(input.GetEdit()->text(), QString::fromUtf8("bad\xEF\xBF\xBDname"));
+        QCOMPARE(input.GetEdit()->text(), QString("bad\\xffname"));
+        char buffer[16] = {};
+        QVERIFY(input.GetInputValue(buffer, sizeof(buffer), 1));
+        QCOMPARE(QByteArray(buffer), QByteArray("bad\xff"
+                                                "name"));
     }
 
     void EmailOptionsOfferOnlySupportedFormatsAndKeepUnofferedFlags()

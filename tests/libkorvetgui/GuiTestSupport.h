@@ -24,6 +24,8 @@
 
 #include <cstdlib>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace gui_test {
 
@@ -146,6 +148,73 @@ public:
 
 private:
     QString m_entry;
+    QTimer m_timer;
+};
+
+// Answers every modal window that opens while it lives, each once, by its
+// class: the handler of that class runs from a timer of its own after the
+// window came up, so that a click in it may open another modal window,
+// which is answered the same way meanwhile. A window of a class with no
+// handler is closed and named in Unexpected(); a window left open for long
+// is closed and counted in LeftOpen(): a test fails, it never hangs.
+class WindowAnswers : public QObject {
+public:
+    using Handler = std::function<void(QWidget*)>;
+    explicit WindowAnswers(std::vector<std::pair<QString, Handler>> handlers) : m_handlers(std::move(handlers))
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { Poll(); });
+        m_timer.start();
+    }
+    // The classes of the windows answered, in the order they came up.
+    const QStringList& Seen() const { return m_seen; }
+    const QStringList& Unexpected() const { return m_unexpected; }
+    int LeftOpen() const { return m_leftOpen; }
+
+private:
+    void Poll()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible())
+            return;
+        for (auto it = m_answered.begin(); it != m_answered.end();)
+            it = it->first ? it + 1 : m_answered.erase(it);
+        for (auto& [window, since] : m_answered)
+            if (window == modal) {
+                if (since.elapsed() > 60000) {
+                    ++m_leftOpen;
+                    since.restart();
+                    if (auto* d = qobject_cast<QDialog*>(modal))
+                        d->reject();
+                }
+                return;
+            }
+        QElapsedTimer since;
+        since.start();
+        m_answered.emplace_back(modal, since);
+        const QString cls =
+            qobject_cast<QMessageBox*>(modal) ? QString("QMessageBox") : QString(modal->metaObject()->className());
+        m_seen << cls;
+        for (const auto& [name, handler] : m_handlers)
+            if (name == cls) {
+                QPointer<QWidget> window(modal);
+                Handler run = handler;
+                QTimer::singleShot(0, modal, [window, run] {
+                    if (window)
+                        run(window);
+                });
+                return;
+            }
+        m_unexpected << (qobject_cast<QMessageBox*>(modal) ? static_cast<QMessageBox*>(modal)->text() : cls);
+        if (auto* d = qobject_cast<QDialog*>(modal))
+            QTimer::singleShot(0, d, &QDialog::reject);
+    }
+
+    std::vector<std::pair<QString, Handler>> m_handlers;
+    std::vector<std::pair<QPointer<QWidget>, QElapsedTimer>> m_answered;
+    QStringList m_seen;
+    QStringList m_unexpected;
+    int m_leftOpen = 0;
     QTimer m_timer;
 };
 

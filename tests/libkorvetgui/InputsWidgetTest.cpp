@@ -95,7 +95,7 @@ private slots:
         QSignalSpy changed(&widget, &SCA_InputsWidget::InputsChanged);
         QVERIFY(widget.FillWidget(&inputs));
         QCOMPARE(changed.count(), 1);
-        QCOMPARE(widget.GetTree()->topLevelItem(0)->text(0), QString::fromUtf8("/tmp/caf\xEF\xBF\xBD"));
+        QCOMPARE(widget.GetTree()->topLevelItem(0)->text(0), QString("/tmp/caf\\xe9"));
         SCA_List<SCA_ULONG> back;
         QVERIFY(widget.UpdateInputs(&back));
         QCOMPARE(back.Count(), 2u);

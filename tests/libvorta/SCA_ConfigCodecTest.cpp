@@ -236,10 +236,12 @@ TEST(ConfigObjCipher, DecryptRestoresWhatEncryptHid)
 }
 
 // Sealed data comes from the other end of a connection (login data and its
-// results): once opened it is bounded like the frame that carried it.
+// results): once opened it is bounded like the frame that carried it. The
+// trees are made by the test that uses them: a table's values are made at
+// every start of the test program, for each of its tests.
 struct SealedCase {
     const char* name;
-    std::string plain;
+    std::string (*plain)();
     bool opens;
 };
 
@@ -249,7 +251,7 @@ TEST_P(SealedTreeBounds, OpensOnlyWithinTheConnectionLimits)
 {
     const SealedCase& c = GetParam();
     SCA_ConfigObj obj("LoginData");
-    ASSERT_TRUE(pelmr_test::SealTreeBytes(c.plain, "key text", &obj));
+    ASSERT_TRUE(pelmr_test::SealTreeBytes(c.plain(), "key text", &obj));
     EXPECT_EQ(obj.Decrypt("key text", 0, 0) != 0, c.opens);
     if (!c.opens) {
         EXPECT_TRUE(obj.IsFieldExists("SCA_Sealed")) << "a refused object stays sealed";
@@ -259,14 +261,15 @@ TEST_P(SealedTreeBounds, OpensOnlyWithinTheConnectionLimits)
 INSTANTIATE_TEST_SUITE_P(ConfigObjCipher, SealedTreeBounds,
                          testing::Values(
                              // The root and 63 levels below it: the frame limit of 64 levels.
-                             SealedCase{"DepthAtTheLimit", pelmr_test::NestedTreeBytes(63, 20), true},
-                             SealedCase{"DepthOneOver", pelmr_test::NestedTreeBytes(64, 20), false},
+                             SealedCase{"DepthAtTheLimit", [] { return pelmr_test::NestedTreeBytes(63, 20); }, true},
+                             SealedCase{"DepthOneOver", [] { return pelmr_test::NestedTreeBytes(64, 20); }, false},
                              // Far deeper than a connection thread's stack takes when recursed.
-                             SealedCase{"ChainOf65000", pelmr_test::NestedTreeBytes(65000, 20), false},
+                             SealedCase{"ChainOf65000", [] { return pelmr_test::NestedTreeBytes(65000, 20); }, false},
                              // Five wire bytes per entry: the base allowance of entries opens...
-                             SealedCase{"FewTinyEntries", pelmr_test::FlatTreeBytes(4096), true},
+                             SealedCase{"FewTinyEntries", [] { return pelmr_test::FlatTreeBytes(4096); }, true},
                              // ...but a million of them would take a hundred times their bytes.
-                             SealedCase{"MillionTinyEntries", pelmr_test::FlatTreeBytes(1000000), false}),
+                             SealedCase{"MillionTinyEntries", [] { return pelmr_test::FlatTreeBytes(1000000); },
+                                        false}),
                          [](const testing::TestParamInfo<SealedCase>& info) { return std::string(info.param.name); });
 
 TEST(ConfigCodec, EntriesAreBoundedOverTheWholeTree)
@@ -321,7 +324,7 @@ std::size_t HeapInUse()
 
 struct HeldCase {
     const char* name;
-    std::string tree;
+    std::string (*tree)(); // made by the test, as SealedCase's
 };
 
 void PrintTo(const HeldCase& c, std::ostream* os)
@@ -336,7 +339,7 @@ class DecodedBytes : public testing::TestWithParam<HeldCase> {};
 // bytes, a large value about its own size.
 TEST_P(DecodedBytes, CountWhatTheBuiltTreeTakes)
 {
-    const std::string& bytes = GetParam().tree;
+    const std::string bytes = GetParam().tree();
     std::size_t counted = SCA_DecodedConfigBytes(bytes.data(), bytes.size(), 64);
     ASSERT_GT(counted, 0u);
     auto back = std::make_unique<SCA_ConfigObj>("Data");
@@ -365,13 +368,14 @@ std::string Objects(std::size_t count, std::size_t fieldsEach)
     return out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Trees, DecodedBytes,
-                         testing::Values(HeldCase{"DensestBareFields", pelmr_test::DenseTreeBytes(200000)},
-                                         HeldCase{"OneLargeValue", NamedValues(1, 4, 8u << 20)},
-                                         HeldCase{"NamesAndValuesOnTheHeap", NamedValues(20000, 40, 100)},
-                                         HeldCase{"ShortValuesInline", NamedValues(50000, 6, 20)},
-                                         HeldCase{"ObjectsOfFields", Objects(5000, 12)}),
-                         [](const testing::TestParamInfo<HeldCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Trees, DecodedBytes,
+    testing::Values(HeldCase{"DensestBareFields", [] { return pelmr_test::DenseTreeBytes(200000); }},
+                    HeldCase{"OneLargeValue", [] { return NamedValues(1, 4, 8u << 20); }},
+                    HeldCase{"NamesAndValuesOnTheHeap", [] { return NamedValues(20000, 40, 100); }},
+                    HeldCase{"ShortValuesInline", [] { return NamedValues(50000, 6, 20); }},
+                    HeldCase{"ObjectsOfFields", [] { return Objects(5000, 12); }}),
+    [](const testing::TestParamInfo<HeldCase>& info) { return std::string(info.param.name); });
 #endif
 
 TEST(Digest, SignatureIsUpperCaseHexOfSha256)

@@ -48,6 +48,28 @@ INSTANTIATE_TEST_SUITE_P(
         NormalizeCase{"a//./b/../c\\", 0, "a/./b/../c", "DotsKeptWithoutResolving"}),
     [](const auto& info) { return pelmr_test::CaseName(info.param.what); });
 
+// A path of this machine's own file system keeps its backslashes: each is a
+// character of a name ("x\\y" is one directory, never "x/y"), and a leading
+// "//" is the root like any other run of '/'.
+class SCA_NormalizeLocalPathTable : public testing::TestWithParam<NormalizeCase> {};
+
+TEST_P(SCA_NormalizeLocalPathTable, GivesTheNormalForm)
+{
+    const NormalizeCase& c = GetParam();
+    EXPECT_EQ(SCA_NormalizeLocalPath(std::string_view(c.in), c.resolveDots), c.out) << c.in;
+    char buf[SCA_PATH_SIZE];
+    EXPECT_EQ(SCA_NormalizeLocalPath(c.in, buf, sizeof(buf), c.resolveDots), 1);
+    EXPECT_STREQ(buf, c.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SCA_NormalizeLocalPathTable,
+                         testing::Values(NormalizeCase{"/srv/x\\y/", 1, "/srv/x\\y", "BackslashStaysInTheName"},
+                                         NormalizeCase{"/srv/a\\..\\b/../c", 1, "/srv/c", "BackslashDotsAreOneName"},
+                                         NormalizeCase{"//srv//x/./y/..", 1, "/srv/x", "LeadingSlashesAreTheRoot"},
+                                         NormalizeCase{"x\\y/../z", 1, "z", "Relative"},
+                                         NormalizeCase{"/a/./b\\", 0, "/a/./b\\", "DotsKeptWithoutResolving"}),
+                         [](const auto& info) { return pelmr_test::CaseName(info.param.what); });
+
 TEST(SCA_NormalizePath, ResultThatDoesNotFitIsRefusedNotCut)
 {
     char buf[8];

@@ -116,18 +116,23 @@ protected:
         return m_client.get();
     }
 
-    // A command of that name searching the inputs; its id.
+    // A command of that name searching the inputs; its id. Planted through
+    // the whole command list, which carries a configuration's names as it
+    // holds them: a name no door takes for a new command (a hostile one) is
+    // one a configuration may hold from before.
     SCA_ULONG AddCommand(const std::string& name, const std::vector<std::string>& inputs)
     {
-        SCA_ULONG id = 0;
-        EXPECT_TRUE(Client()->AddCommand(name.c_str(), &id)) << name;
         SPP_Config config;
         SCA_DupConfigUser user(&config, nullptr);
+        EXPECT_TRUE(Client()->GetProductConfig(&config) && Client()->GetUserConfig(&config, &user));
         SCA_DupCommand command(&user);
-        EXPECT_TRUE(Client()->GetCommand(id, &command));
+        command.SetName(name.c_str());
         for (const std::string& dir : inputs)
             EXPECT_TRUE(command.AddInputDir(dir.c_str()));
-        EXPECT_TRUE(Client()->SetCommand(id, &command)) << m_server->Output();
+        SCA_ULONG id = 0, status = 0;
+        EXPECT_TRUE(user.GetCommandList()->AddCommand(&command, &id)) << name;
+        EXPECT_TRUE(Client()->SetUserConfig(&user, SCA_DUP_CFG_COMMANDS)) << m_server->Output();
+        EXPECT_TRUE(Client()->GetCommandInfoByName(name.c_str(), &id, &status)) << name;
         return id;
     }
 

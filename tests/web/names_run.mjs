@@ -1,9 +1,10 @@
 // Drives the system's chromium (headless, 1366x768) through the forms that
 // name a command or a periodic job, with names a user cannot tell from
-// nothing or that hold a control character: each is refused with its
-// message. The job form of an existing job shows its name read-only; a name
-// posted from it all the same (the field made writable, as a page's script
-// could) leaves the job its name.
+// nothing, that hold a control character or, for a command, a character a
+// file name may not hold: each is refused with its message. The job form of
+// an existing job shows its name read-only; a name posted from it all the
+// same (the field made writable, as a page's script could) leaves the job
+// its name.
 // Started by tests/pelmrs/web/PelmrsWebCommandsTest.cpp with the server's
 // address, a command (--cid) and a job (--jid) named --job.
 import { expect, finish, noteFailure, openBrowser, options } from './common.mjs';
@@ -26,13 +27,17 @@ const kBlankNames = [['blanks', '   '], ['wide blanks', '\u00a0\u3000 '], ['line
                      ['invisible characters', '\u200b\u200d\ufeff\u2060\u00ad\u200e']];
 const kControlNames = [['a tab', 'Weekly\tSweep'], ['an escape', 'Weekly\u001b[2JSweep'],
                        ['a C1 control', 'Weekly\u0085Sweep']];
+// A command's name becomes its exported file's name: one holding a
+// character a file name may not hold is refused, as every door refuses it.
+const kSpecialNames = [['a colon', 'Photos: 2024'], ['a slash', 'Photos/2024'], ['a dot', 'photos.2024']];
+const kSpecial = 'The command name contains one or more special characters.';
 // The forms that take a name: the page, its name field, its submit button
 // and the answer to a name of blanks.
 const kForms = [
     { what: 'a command', page: 'add_command', field: '#command_name', submit: 'Add',
-      blank: 'Please, enter a unique command name.' },
+      blank: 'Please, enter a unique command name.', special: kSpecial },
     { what: 'a renamed command', page: `rename_command?cid=${opt.cid}`, field: 'input[name=command_name]',
-      submit: 'Save', blank: 'Enter a new duplicate files search command name.' },
+      submit: 'Save', blank: 'Enter a new duplicate files search command name.', special: kSpecial },
     { what: 'a job', page: 'add_job', field: 'input[name=job_name]', submit: 'Save', job: true,
       blank: 'Periodic job name is missing.',
       control: 'The periodic job name contains one or more control characters.' },
@@ -70,6 +75,9 @@ try {
         if (form.control)
             for (const [label, name] of kControlNames)
                 await expectRefused(form, label, name, form.control);
+        if (form.special)
+            for (const [label, name] of kSpecialNames)
+                await expectRefused(form, label, name, form.special);
     }
 
     step('the form of an existing job: its name stays');

@@ -1,5 +1,6 @@
 #include "SCA_CatList.h"
 
+#include "SCA_Escape.h"
 #include "SCA_Format.h"
 #include "SCA_RecordText.h"
 #include "SCA_Utf8.h"
@@ -36,7 +37,7 @@ int SCA_CatList::Show() const
     for (Item& item : *this) {
         SCA_FormatCount(item.element->files, files, sizeof(files));
         SCA_FormatSize(item.element->space, space, sizeof(space));
-        std::printf("%-42s %16s Duplicates %16s\n", SCA_Utf8ForPrint(item.element->name).c_str(), files, space);
+        std::printf("%-42s %16s Duplicates %16s\n", SCA_ShownName(item.element->name).c_str(), files, space);
     }
     return 1;
 }

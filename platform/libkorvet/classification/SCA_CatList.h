@@ -22,7 +22,8 @@ public:
     int AddCategory(const char* name, SCA_UINT64 files, SCA_UINT64 space);
     // Deletes every category. Always 1.
     int ClearAll();
-    // Prints one line per category to standard output: the name, the files
-    // and the bytes (formatted for people). Always 1.
+    // Prints one line per category to standard output: the name (a host's,
+    // a user's: shown as every name is, SCA_ShownName), the files and the
+    // bytes (formatted for people). Always 1.
     int Show() const;
 };

@@ -170,6 +170,14 @@ int SCA_CmdTool::IsValueOption(const char* name) const
     return 0;
 }
 
+int SCA_CmdTool::IsListOption(const char* name) const
+{
+    for (const std::string& n : m_listOptions)
+        if (n == name)
+            return 1;
+    return 0;
+}
+
 int SCA_CmdTool::ParseCommandLine(int argc, char** argv, SCA_List<SCA_ULONG>* freeArgs)
 {
     m_options.Clear();
@@ -190,7 +198,7 @@ int SCA_CmdTool::ParseCommandLine(int argc, char** argv, SCA_List<SCA_ULONG>* fr
         const char* value = "";
         if (IsValueOption(name) && i + 1 < argc && argv[i + 1] && argv[i + 1][0] != '-')
             value = argv[++i];
-        if (!m_options.SetField(name, value))
+        if (!(IsListOption(name) ? m_options.AddField(name, value) : m_options.SetField(name, value)))
             return 0;
     }
     return 1;

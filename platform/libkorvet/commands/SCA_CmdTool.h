@@ -7,7 +7,8 @@
 // next argument as its value unless that argument begins with "-" itself;
 // every other option is a flag and never takes one. Other arguments are free
 // words, kept in command-line order. An option given twice keeps its last
-// value.
+// value, except one the tool lists as a list option: each of its values is a
+// field of its own, in command-line order.
 #pragma once
 
 #include "SCA_ConfigObj.h"
@@ -40,6 +41,9 @@ public:
     // Names of the options that take the following argument as their value.
     void SetValueOptions(const std::vector<std::string>& names) { m_valueOptions = names; }
     int IsValueOption(const char* name) const;
+    // Names of the value options that may be given several times.
+    void SetListOptions(const std::vector<std::string>& names) { m_listOptions = names; }
+    int IsListOption(const char* name) const;
 
     // Waits until the process's run has ended, then finishes it with
     // StopProcess(0). Ctrl-C or SIGTERM while it runs cancels the run
@@ -73,6 +77,7 @@ protected:
 
 private:
     std::vector<std::string> m_valueOptions;
+    std::vector<std::string> m_listOptions;
 
     SCA_CmdTool(const SCA_CmdTool&) = delete;
     SCA_CmdTool& operator=(const SCA_CmdTool&) = delete;

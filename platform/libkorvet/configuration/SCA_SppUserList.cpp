@@ -1,5 +1,6 @@
 #include "SCA_SppUserList.h"
 
+#include "SCA_Escape.h"
 #include "SPP_CfgList.h"
 
 #include <memory>
@@ -54,7 +55,7 @@ int SCA_SppUserList::Show(FILE* out) const
     for (auto& item : *this)
         if (item.element)
             std::fprintf(out, "%-10" PRIu32 " %-32s 0x%.8" PRIX32 "\n", item.element->GetUserId(),
-                         item.element->GetUserNameA(), item.element->GetPermissions());
+                         SCA_ShownName(item.element->GetUserNameA()).c_str(), item.element->GetPermissions());
     return 1;
 }
 

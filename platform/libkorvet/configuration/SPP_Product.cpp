@@ -149,6 +149,37 @@ int SPP_CheckReportSaveName(SCA_ULONG format, int zipped, const char* path, std:
                   ": end the name in " + own + (row->compressible ? " or " + own + ".zip" : std::string()));
 }
 
+namespace {
+
+int IsDirectoryName(const char* file)
+{
+    struct stat st;
+    const std::size_t length = std::strlen(file);
+    return (length > 0 && file[length - 1] == '/') || (stat(file, &st) == 0 && S_ISDIR(st.st_mode));
+}
+
+} // namespace
+
+SCA_ULONG SPP_CommandSaveFormat(SCA_ULONG format, const char* file)
+{
+    if (!file || !*file || IsDirectoryName(file))
+        return format;
+    const tagSPP_REPORT_FORMAT* named = SPP_FindReportFormatOfSaveName(SPP_DOOR_SAVE_DIALOG, file);
+    return named ? named->code : format;
+}
+
+int SPP_CheckCommandSaveName(SCA_ULONG format, const char* file, std::string* reason)
+{
+    if (!file || !*file || IsDirectoryName(file))
+        return 1;
+    const SCA_ULONG written = SPP_CommandSaveFormat(format, file);
+    const tagSPP_REPORT_FORMAT* row = SPP_FindReportFormat(written);
+    if (!row || !row->file)
+        return 1;
+    const std::string name = SPP_CompleteReportSaveName(written, file);
+    return SPP_CheckReportSaveName(written, SPP_IsZippedReportSave(written, 0, name.c_str()), name.c_str(), reason);
+}
+
 std::string SPP_CompleteReportSaveName(SCA_ULONG format, const char* path)
 {
     std::string name = path ? path : "";

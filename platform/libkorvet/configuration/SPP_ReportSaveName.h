@@ -33,6 +33,19 @@ int SPP_CheckReportSaveName(SCA_ULONG format, int zipped, const char* path, std:
 // ("report" is "report.pdf" for a PDF report); any other name stays as typed
 // (and meets the rule above).
 std::string SPP_CompleteReportSaveName(SCA_ULONG format, const char* path);
+// The format a command's own save writes to file (a name, a directory, or
+// empty for a generated name): the one the name's extension says (the one
+// before a closing ".zip"), as the save dialog reads a typed name, else the
+// command's. A directory there says none.
+SCA_ULONG SPP_CommandSaveFormat(SCA_ULONG format, const char* file);
+// 1 when a command whose own save writes format to file may keep that file:
+// the name its run would write passes SPP_CheckReportSaveName; a directory
+// (one that is there, or a name ending in '/'), an empty name (a generated
+// one) and a save with no file (the report database) always do. Every door
+// that stores a command's save (the client's options, the web's form, a
+// command sent to a server, a restore) checks it before anything is stored,
+// so that no run of the command ends refused by its own file name.
+int SPP_CheckCommandSaveName(SCA_ULONG format, const char* file, std::string* reason);
 // The name of the file a ZIP archive of the format at path holds: the
 // archive's name without ".zip", with the format's extension added when
 // that name carries none ("a.ZIP" holds "a.csv").

@@ -1,9 +1,11 @@
 #include "SCA_ExcludeDirs.h"
 
 #include "SCA_ConfigObj.h"
+#include "SCA_Path.h"
 
 #include <algorithm>
 #include <cstring>
+#include <unistd.h>
 
 SCA_ExcludeDirs::SCA_ExcludeDirs()
 {
@@ -130,4 +132,116 @@ void SCA_ExcludeDirs::ReleaseSystemDirsOver(const char* inputPath)
         return false;
     };
     m_dirs.erase(std::remove_if(m_dirs.begin(), m_dirs.end(), isSystemOver), m_dirs.end());
+}
+
+namespace {
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// path made absolute from the working directory; empty when that cannot be
+// known.
+std::string Absolute(const std::string& path)
+{
+    if (!path.empty() && path[0] == '/')
+        return path;
+    char cwd[4096];
+    if (!::getcwd(cwd, sizeof(cwd)))
+        return std::string();
+    return SCA_JoinPath(cwd, path);
+}
+
+// The blank-separated words of text, those in double quotes taken whole; 0
+// for a quotation mark left open.
+bool SplitWords(std::string_view text, std::vector<std::string>* words)
+{
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (IsBlank(text[i])) {
+            ++i;
+            continue;
+        }
+        std::string word;
+        while (i < text.size() && !IsBlank(text[i])) {
+            if (text[i] != '"') {
+                word.push_back(text[i++]);
+                continue;
+            }
+            const std::size_t close = text.find('"', i + 1);
+            if (close == std::string_view::npos)
+                return false;
+            word.append(text.substr(i + 1, close - i - 1));
+            i = close + 1;
+        }
+        if (!word.empty())
+            words->push_back(word);
+    }
+    return true;
+}
+
+bool Exists(const std::string& path)
+{
+    return SCA_IsPathExists(Absolute(path).c_str()) != 0;
+}
+
+} // namespace
+
+int SCA_ExcludeDirs::HasOptionDirs(const SCA_ConfigObj* options)
+{
+    if (!options)
+        return 0;
+    for (const SCA_Field* f = options->GetHead(); f; f = f->GetNext())
+        if (!f->IsConfigObj() && std::strcmp(f->GetName(), kOption) == 0)
+            return 1;
+    return 0;
+}
+
+int SCA_ExcludeDirs::ReadOptionDirs(const SCA_ConfigObj* options, std::vector<std::string>* dirs,
+                                    std::vector<OptionProblem>* problems)
+{
+    dirs->clear();
+    problems->clear();
+    for (const SCA_Field* f = options ? options->GetHead() : nullptr; f; f = f->GetNext()) {
+        if (f->IsConfigObj() || std::strcmp(f->GetName(), kOption) != 0)
+            continue;
+        const std::string value(f->GetValue() ? f->GetValue() : "", f->GetValueLength());
+        std::vector<std::string> words;
+        if (!SplitWords(value, &words)) {
+            problems->push_back({value, "Unclosed Quotation Mark"});
+            continue;
+        }
+        // An option with nothing after it would leave the command's own
+        // exclusions out and put none in their place.
+        if (words.empty()) {
+            problems->push_back({std::string(), "No Excluded Directory Named"});
+            continue;
+        }
+        // A value without quotation marks may be one directory whose name
+        // holds blanks.
+        const std::size_t first = value.find_first_not_of(" \t");
+        const std::size_t last = value.find_last_not_of(" \t");
+        const std::string whole = first == std::string::npos ? std::string() : value.substr(first, last - first + 1);
+        if (words.size() > 1 && value.find('"') == std::string::npos && Exists(whole)) {
+            if (std::all_of(words.begin(), words.end(), Exists)) {
+                problems->push_back({Absolute(whole), "Excluded Directory Is Ambiguous"});
+                continue;
+            }
+            words.assign(1, whole);
+        }
+        for (const std::string& word : words) {
+            const std::string absolute = Absolute(word);
+            std::string norm;
+            if (absolute.empty() || !SCA_IsPathExists(absolute.c_str()) || !NormalizePath(absolute.c_str(), &norm)) {
+                problems->push_back({absolute.empty() ? word : absolute, "Excluded Directory Does Not Exist"});
+                continue;
+            }
+            if (std::find(dirs->begin(), dirs->end(), norm) == dirs->end())
+                dirs->push_back(norm);
+        }
+    }
+    if (!problems->empty())
+        dirs->clear();
+    return problems->empty() ? 1 : 0;
 }

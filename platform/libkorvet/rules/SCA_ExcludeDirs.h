@@ -44,6 +44,29 @@ public:
     // The normal form of an absolute path; 0 for a relative or empty one.
     static int NormalizePath(const char* path, std::string* out);
 
+    // The directories the "exclude_dir" options of a command line name, which
+    // a search leaves out in place of its command's own exclusions. Each
+    // option (it may be given several times) lists directories separated by
+    // blanks; a directory whose name holds a blank is written in double
+    // quotes ("/srv/My Photos"), or given as the whole value of an option
+    // of its own: a value without quotation marks that names an existing
+    // directory whole is that directory, unless each of its blank-separated
+    // words names one too (that reading is refused as ambiguous). A relative
+    // directory is taken from the working directory, as the inputs are.
+    static constexpr const char* kOption = "exclude_dir";
+    struct OptionProblem {
+        std::string path; // the directory as read (absolute), or the value (empty when it names none)
+        const char* why; // "Excluded Directory Does Not Exist" ...
+    };
+    // 1 when options holds an "exclude_dir".
+    static int HasOptionDirs(const SCA_ConfigObj* options);
+    // The directories in their normal form, each once. Every one must exist:
+    // a directory that does not, an ambiguous value, an unclosed quotation
+    // mark or an option that names no directory refuses the whole list (0, each named in *problems), so that a
+    // mistyped name never runs a search with fewer exclusions than asked.
+    static int ReadOptionDirs(const SCA_ConfigObj* options, std::vector<std::string>* dirs,
+                              std::vector<OptionProblem>* problems);
+
     // Directories a walk never enters from above: kernel and runtime views,
     // not user data, and reading some of their entries can block or change
     // state.

@@ -119,7 +119,7 @@ void SCA_DirScout::Walk(SPP_ConfigUser* user, SCA_ULONG flags)
                 continue;
             path = JoinName(cwd, path.c_str());
         }
-        path = SCA_NormalizePath(path, 1);
+        path = SCA_NormalizeLocalPath(path, 1);
         struct stat st;
         if (stat(path.c_str(), &st) != 0) {
             m_errorCount.fetch_add(1, std::memory_order_relaxed);

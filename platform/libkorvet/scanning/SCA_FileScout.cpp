@@ -1,16 +1,18 @@
 #include "SCA_FileScout.h"
 
 #include "SCA_ConfigObj.h"
+#include "SCA_ExcludeDirs.h"
 #include "SCA_FileTask.h"
 #include "SCA_Format.h"
 #include "SCA_Path.h"
 #include "SCA_PerfCounter.h"
 #include "SCA_TimeFormat.h"
-#include "SCA_Token.h"
 #include "SPP_ConfigUser.h"
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -46,14 +48,18 @@ int SCA_FileScout::Init(SCA_List<SCA_ULONG>* inputs, SCA_ConfigObj* options)
     }
     SCA_ExcludeDirs* excludes = m_scanner.GetExcludeDirs();
     excludes->ClearAll();
-    if (options && options->IsFieldExists("exclude_dir")) {
-        const char* text = options->GetFieldText("exclude_dir");
-        SCA_ULONG pos = 0;
-        char token[SCA_PATH_SIZE];
-        while (text && SCA_GetToken1(text, &pos, token, sizeof(token))) {
-            if (SCA_IsPathExists(token) && !excludes->AddExcludeDir(token))
-                return 0;
+    if (SCA_ExcludeDirs::HasOptionDirs(options)) {
+        // As for a search: a directory that cannot be left out stops the scan.
+        std::vector<std::string> dirs;
+        std::vector<SCA_ExcludeDirs::OptionProblem> problems;
+        if (!SCA_ExcludeDirs::ReadOptionDirs(options, &dirs, &problems)) {
+            for (const SCA_ExcludeDirs::OptionProblem& p : problems)
+                m_processLog.AddError(p.path.c_str(), p.why);
+            return 0;
         }
+        for (const std::string& dir : dirs)
+            if (!excludes->AddExcludeDir(dir.c_str()))
+                return 0;
     } else if (m_userConfig) {
         excludes->AddExcludeDirs(m_userConfig->GetExcludeDirs());
     }

@@ -37,8 +37,10 @@ public:
     SCA_FileScout& operator=(const SCA_FileScout&) = delete;
 
     // The inputs (item names are the paths) and the option object (its
-    // "exclude_dir" replaces the user configuration's excluded directories,
-    // as for a search). 1, or 0 for no input or a refused one.
+    // "exclude_dir" options replace the user configuration's excluded
+    // directories, as for a search: SCA_ExcludeDirs::ReadOptionDirs). 1, or
+    // 0 for no input or a refused one, or exclusions that cannot be taken
+    // (named in the process log).
     int Init(SCA_List<SCA_ULONG>* inputs, SCA_ConfigObj* options);
 
     // --- Process interface.

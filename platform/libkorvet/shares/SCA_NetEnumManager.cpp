@@ -232,7 +232,7 @@ void SCA_NetEnumManager::Worker(bool lister)
 void SCA_NetEnumManager::ScanServer(SCA_NetEnumServer* server)
 {
     const std::string host = server->GetHostName();
-    const std::string shown = SCA_ShownText(host);
+    const std::string shown = SCA_ShownName(host);
     SCA_SmbLogin login;
     login.userName = m_userName.c_str();
     login.password = m_password.c_str();

@@ -2,6 +2,7 @@
 
 #include "SCA_ConfigObj.h"
 #include "SCA_EmailOptions.h"
+#include "SCA_Escape.h"
 #include "SCA_Report.h"
 
 #include <cerrno>
@@ -112,7 +113,8 @@ int SCA_XmlExporter::SaveFile(const char* path, SCA_ULONG* error)
             unlink(tmpl.c_str());
     }
     if (err) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_XmlExporter::SaveFile: cannot write %s - %s", path, std::strerror(err));
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_XmlExporter::SaveFile: cannot write %s - %s", SCA_ShownName(path).c_str(),
+                   std::strerror(err));
         if (error)
             *error = static_cast<SCA_ULONG>(err);
         return 0;

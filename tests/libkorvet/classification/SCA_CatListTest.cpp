@@ -56,8 +56,9 @@ TEST(SCA_CatList, KeepsOrderAndPrintsALinePerCategory)
     EXPECT_NE(out.find("zeta"), std::string::npos);
     EXPECT_NE(out.find("5,000,000,000"), std::string::npos);
     EXPECT_NE(out.find("3.00 TB"), std::string::npos);
-    // Invalid bytes are shown replaced.
-    EXPECT_NE(out.find("alpha \xEF\xBF\xBD"), std::string::npos);
+    // A byte that is not UTF-8 shows as every name shows it, never replaced:
+    // two names differing in it would read alike.
+    EXPECT_NE(out.find("alpha \\xff"), std::string::npos);
 
     list.ClearAll();
     EXPECT_EQ(list.Count(), 0u);

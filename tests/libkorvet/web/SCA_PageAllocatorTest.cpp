@@ -10,9 +10,12 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace pelmr_test {
 namespace {
@@ -74,6 +77,50 @@ TEST(PageAllocatorTest, TextGrowingIntoPagesAndBackKeepsItsBytes)
     PageText moved = std::move(copy);
     EXPECT_EQ(std::string(moved.data(), moved.size()), expected);
     SCA_PagePool::Drain();
+}
+
+// The connection threads take and give back blocks while the server's
+// watcher drains the pool (a burst of large bodies ending as others begin):
+// a block a thread holds keeps its bytes through every drain, and one given
+// back is either taken again whole or unmapped, never both.
+TEST(PageAllocatorTest, ThreadsTakeAndGiveBlocksWhileThePoolIsDrained)
+{
+    SCA_PagePool::Drain();
+    const std::size_t heldBefore = SCA_PagePool::Held();
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 300;
+    std::atomic<int> running{kThreads};
+    std::atomic<int> damaged{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            SCA_PageAllocator<char> allocator;
+            for (int round = 0; round < kRounds; ++round) {
+                // Sizes shared between threads, so that one takes a block
+                // another gave back.
+                const std::size_t size = SCA_PAGE_ALLOCATOR_MIN << (round % 3);
+                const char mark = static_cast<char>('a' + (t * 7 + round) % 26);
+                char* block = allocator.allocate(size);
+                block[0] = mark;
+                block[size / 2] = mark;
+                block[size - 1] = mark;
+                std::this_thread::yield();
+                if (block[0] != mark || block[size / 2] != mark || block[size - 1] != mark)
+                    ++damaged;
+                allocator.deallocate(block, size);
+            }
+            --running;
+        });
+    }
+    std::size_t drained = 0;
+    while (running > 0)
+        drained += SCA_PagePool::Drain();
+    for (std::thread& thread : threads)
+        thread.join();
+    drained += SCA_PagePool::Drain();
+    EXPECT_EQ(damaged.load(), 0);
+    EXPECT_EQ(SCA_PagePool::Held(), heldBefore);
+    EXPECT_GT(drained, 0u);
 }
 
 } // namespace

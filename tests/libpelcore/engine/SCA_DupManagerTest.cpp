@@ -981,6 +981,40 @@ TEST_F(DupManagerTest, InitChecksInputsAndSettings)
     EXPECT_EQ(withSettings.GetCrcThreshold(), 0u);
 }
 
+// The directories the settings name to leave out replace the command's own,
+// every one of them: the engine refuses a run with one it cannot find (a
+// door that did not check first still searches nothing), and leaves out
+// each of those given in several fields.
+TEST_F(DupManagerTest, ExclusionsOfTheSettingsAreAllTakenOrTheRunIsRefused)
+{
+    WriteFile("x/keep/a", Bytes(2000, 5));
+    WriteFile("x/My Photos/a", Bytes(2000, 5));
+    WriteFile("x/keep/b", Bytes(1500, 6));
+    WriteFile("x/cache/b", Bytes(1500, 6));
+    WriteFile("x/keep/c", Bytes(1200, 7));
+    WriteFile("x/other/c", Bytes(1200, 7));
+    auto ownExclusion = [](SCA_DupCommand* command) {
+        command->GetExcludeDirs()->AddField("/nonexistent-own-exclusion", "");
+    };
+    ReportCatcher catcher;
+    SCA_ConfigObj settings;
+    settings.AddField("exclude_dir", Path("x/cache").c_str());
+    settings.AddField("exclude_dir", Path("x/cahce").c_str());
+    EXPECT_FALSE(RunSearch({Path("x")}, &settings, ownExclusion));
+    EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, "Excluded Directory Does Not Exist - " + Path("x/cahce").string()));
+    SCA_ListItem<SCA_ProcessOp*>* logged = m_engine->GetProcessLog()->GetOperationList()->GetHead();
+    ASSERT_TRUE(logged && logged->element);
+    EXPECT_EQ(logged->element->GetName(), Path("x/cahce").string());
+    EXPECT_STREQ(logged->element->GetDescription(), "Excluded Directory Does Not Exist");
+
+    settings.Clear();
+    settings.AddField("exclude_dir", Path("x/cache").c_str());
+    settings.AddField("exclude_dir", ("\"" + Path("x/My Photos").string() + "\"").c_str());
+    ASSERT_TRUE(RunSearch({Path("x")}, &settings, ownExclusion));
+    EXPECT_EQ(m_engine->GetDupReport()->GetDupSetCount(), 1u);
+    EXPECT_EQ(m_engine->GetDupReport()->GetResults()->GetFieldText("Duplicates"), std::string("1"));
+}
+
 TEST_F(DupManagerTest, EveryFileTakesTheCrcStageWithThresholdZero)
 {
     WriteFile("z/a", Bytes(100, 1));

@@ -5,6 +5,7 @@
 #include "DupConfigFixture.h"
 
 #include "SCA_BackupSecrets.h"
+#include "SCA_KeptSecrets.h"
 #include "SCA_SecretBox.h"
 #include "SCA_SppUserList.h"
 #include "SPP_CfgFields.h"
@@ -87,17 +88,24 @@ TEST_F(BackupSecretsTest, SealsGoToTheServerAsTheFileHoldsThemAndItsKeyDecides)
     EXPECT_EQ(std::string(sent.GetFieldText("OdbcDataSource")), dataSource);
 
     // The server of this data root: its key opens all but the two, which
-    // are named and then read as empty without a report.
+    // are named and then read as empty without a report. A user's password
+    // opens to its clear text; the mail password and the data source's own
+    // stand for what the server holds for the same place, which it keeps.
     EXPECT_EQ(SCA_BackupSecrets::OpenSealed(&sent),
               (std::vector<std::string>{"password in the data source", "password of user carol"}));
     EXPECT_STREQ(UserEntry(&sent, "dave")->GetFieldText("Password"), "Dave-2");
-    EXPECT_STREQ(sent.GetFieldText("EmailPassword"), "Mail-3");
+    EXPECT_STREQ(sent.GetFieldText("EmailPassword"), "********");
     const std::string emptied = UserEntry(&sent, "carol")->GetFieldText("Password");
     EXPECT_TRUE(SCA_SecretBox::IsSealed(emptied.c_str()) && emptied != carol) << emptied;
     const std::size_t reports = catcher.Entries().size();
+    SCA_ConfigObj stored("UserConfig");
+    ASSERT_TRUE(m_user->Serialize(&stored, SPP_SECRET_CLEAR));
+    SCA_KeptSecrets::Resolve(&sent, &stored, nullptr);
     SCA_DupConfigUser server(m_product.get(), nullptr);
     ASSERT_TRUE(server.Deserialize(m_product.get(), &sent, SCA_DUP_CFG_ALL));
     EXPECT_EQ(catcher.Entries().size(), reports);
+    EXPECT_STREQ(server.GetEmailPassword(), "Mail-3");
+    EXPECT_STREQ(server.GetOdbcDataSource(), "Driver=SQLite3;Database=/r.db;Pwd=Source-4;Password=");
     SCA_SppUser* emptyCarol = nullptr;
     ASSERT_TRUE(server.GetUserList()->GetUser("carol", &emptyCarol));
     EXPECT_STREQ(emptyCarol->GetPassword(), "");
@@ -105,6 +113,62 @@ TEST_F(BackupSecretsTest, SealsGoToTheServerAsTheFileHoldsThemAndItsKeyDecides)
     ASSERT_TRUE(server.Serialize(&served, SPP_SECRET_PLACEHOLDER));
     EXPECT_EQ(SCA_BackupSecrets::Missing(&served, held),
               (std::vector<std::string>{"password in the data source", "password of user carol"}));
+}
+
+// What a seal of this data root's key becomes on the server depends only on
+// where it stands: a login's password its clear text, a password the server
+// sends somewhere the placeholder (the one it holds for that place), and a
+// seal in any other field stays as sent, never opened. A client takes out
+// and puts back the very same ones.
+TEST_F(BackupSecretsTest, OpenSealedTakesASealByItsPlace)
+{
+    std::string sealed;
+    ASSERT_TRUE(SCA_SealSecret("Pw-9", &sealed));
+    struct Case {
+        std::vector<const char*> path;
+        const char* field;
+        const char* becomes;
+    };
+    const Case cases[] = {
+        {{}, "ServerPassword", "Pw-9"},
+        {{"UserList", "1"}, "Password", "Pw-9"},
+        {{}, "EmailPassword", "********"},
+        {{}, "OdbcPassword", "********"},
+        {{}, "ConnectPassword", "********"},
+        {{}, "NetScanPassword", "********"},
+        {{"NetShares", "1"}, "Password", "********"},
+        {{"NetDisks", "1"}, "Password", "********"},
+        {{}, "ProxyServer", nullptr},
+        {{"UserList", "1"}, "UserName", nullptr},
+        {{"NetShares", "1"}, "ShareName", nullptr},
+        {{"CommandList", "1"}, "Password", nullptr},
+        {{"CustomConfigs", "Mail"}, "EmailPassword", nullptr},
+        {{"UserList"}, "Password", nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string where;
+        for (const char* step : c.path)
+            where += std::string(step) + "/";
+        where += c.field;
+        SCA_ConfigObj tree("UserConfig");
+        SCA_ConfigObj* at = &tree;
+        for (const char* step : c.path)
+            at = at->AddConfigObj(step);
+        at->AddField(c.field, sealed.c_str());
+        SCA_ConfigObj copy("UserConfig");
+        ASSERT_TRUE(copy.SetContent(&tree));
+
+        EXPECT_TRUE(SCA_BackupSecrets::OpenSealed(&tree).empty()) << where;
+        EXPECT_STREQ(at->GetFieldText(c.field), c.becomes ? c.becomes : sealed.c_str()) << where;
+
+        SCA_BackupSecrets::Sealed taken;
+        EXPECT_EQ(taken.TakeOut(&copy), c.becomes ? 1 : 0) << where;
+        SCA_BackupSecrets::SealedAsKept(&copy);
+        SCA_ConfigObj* left = &copy;
+        for (const char* step : c.path)
+            ASSERT_TRUE(left->GetField(step, &left)) << where;
+        EXPECT_STREQ(left->GetFieldText(c.field), c.becomes ? "" : sealed.c_str()) << where;
+    }
 }
 
 // Before the server sees it, a client counts a sealed password as one the
@@ -153,6 +217,24 @@ TEST_F(BackupSecretsTest, MissingNamesWhatTheServerHoldsNone)
               (std::vector<std::string>{"e-mail password", "password of user carol"}));
     UserEntry(&served, "carol")->SetField("Password", "********");
     EXPECT_EQ(SCA_BackupSecrets::Missing(&served, listed), (std::vector<std::string>{"e-mail password"}));
+}
+
+// A user whose password a file holds is named as every message names a
+// user: a backslash doubled and a byte that is not UTF-8 escaped, so two
+// users never read alike.
+TEST_F(BackupSecretsTest, AUserIsNamedInTheOneShownForm)
+{
+    SCA_SppUser* user = nullptr;
+    for (const char* name : {"back\\slash", "caf\xe9", "caf\xe8"})
+        ASSERT_TRUE(m_user->GetUserList()->AddUser(name, "Pass-1", 1, &user)) << name;
+    SCA_ConfigObj copy("UserConfig");
+    ASSERT_TRUE(m_user->Serialize(&copy, SPP_SECRET_SEALED));
+    std::vector<std::string> labels;
+    for (const SCA_BackupSecrets::Held& h : SCA_BackupSecrets::HeldBy(&copy))
+        labels.push_back(h.label);
+    for (const char* label :
+         {"password of user back\\\\slash", "password of user caf\\xe9", "password of user caf\\xe8"})
+        EXPECT_NE(std::find(labels.begin(), labels.end(), label), labels.end()) << label;
 }
 
 } // namespace

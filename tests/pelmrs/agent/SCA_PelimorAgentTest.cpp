@@ -8,7 +8,10 @@
 #include "SCA_DupCommand.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_DupTask.h"
+#include "SCA_Escape.h"
 #include "SCA_Owner.h"
+#include "SCA_PeriodicJob.h"
+#include "SCA_PeriodicJobs.h"
 #include "SPP_Config.h"
 #include "SPP_UserPermission.h"
 #include "TestCaseName.h"
@@ -821,8 +824,8 @@ void StartAndWait(SCA_PelimorInterface* client, SCA_ULONG id)
 // --- Names in the log.
 
 // A name a client gives reaches the log escaped as shown text: a direction
-// mark there would show the line reordered ("evil<U+202E>txt.exe - add
-// command" reads "evildnammoc dda - exe.txt" in the client's lower pane).
+// mark there would show the line reordered ("evil<U+202E>txt-exe - add
+// command" reads "evildnammoc dda - exe-txt" in the client's lower pane).
 // Each case does what logs a name and names the line it wrote.
 struct LoggedNameCase {
     std::string name;
@@ -834,8 +837,8 @@ struct LoggedNameCase {
     friend void PrintTo(const LoggedNameCase& c, std::ostream* os) { *os << c.name; }
 };
 
-constexpr char kMarkedName[] = "evil\xe2\x80\xaetxt.exe";
-constexpr char kMarkedShown[] = "evil\\u202etxt.exe";
+constexpr char kMarkedName[] = "evil\xe2\x80\xaetxt-exe";
+constexpr char kMarkedShown[] = "evil\\u202etxt-exe";
 
 class AgentLoggedNameTest : public AgentCommandTest, public testing::WithParamInterface<LoggedNameCase> {};
 
@@ -959,6 +962,159 @@ INSTANTIATE_TEST_SUITE_P(
                        },
                        false, "%s - cannot start command, no input directories specified."}),
     [](const testing::TestParamInfo<LoggedNameCase>& info) { return CaseName(info.param.name); });
+
+// --- The names of new commands and jobs.
+
+// Every control port operation that gives a command or a periodic job a new
+// name holds it to the rule the web, the client and pelimor hold it to: a
+// command's name is the name of its exported file (no \\ / . : * ? < > " nor
+// a control character), a job's holds no control character. A refused name
+// changes nothing; a name a command or job holds from before stays when it
+// is saved unchanged.
+struct NewNameCase {
+    std::string name;
+    std::string given;
+    // Gives the name through one operation; 1 when the server took it.
+    // held is a command named "held" (job "held" naming it).
+    std::function<int(SCA_PelimorInterface*, SCA_ULONG held, SCA_ULONG heldJob, const char* name)> give;
+    bool taken;
+    friend void PrintTo(const NewNameCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class AgentNewNameTest : public AgentCommandTest, public testing::WithParamInterface<NewNameCase> {
+protected:
+    // The names the server holds, commands then jobs.
+    std::vector<std::string> Names()
+    {
+        std::vector<std::string> names;
+        for (auto& item : *User()->GetCommandList())
+            names.push_back(std::string("command ") + item.element->GetName());
+        for (auto& item : *User()->GetPeriodicJobs())
+            names.push_back(std::string("job ") + item.element->GetJobName());
+        return names;
+    }
+};
+
+TEST_P(AgentNewNameTest, IsHeldToTheRuleOfEveryDoor)
+{
+    const NewNameCase& c = GetParam();
+    auto client = Admin();
+    SCA_ULONG held = SCA_NONE;
+    ASSERT_EQ(client->AddCommand("held", &held), 1);
+    SCA_PeriodicJob job("held");
+    job.SetEnabled(0);
+    job.AddCommand(held);
+    ASSERT_EQ(client->AddPeriodicJob("held", &job), 1);
+    SCA_ULONG heldJob = SCA_NONE;
+    for (auto& item : *User()->GetPeriodicJobs())
+        heldJob = item.element->GetJobId();
+    const std::vector<std::string> before = Names();
+    ReportCatcher catcher;
+    EXPECT_EQ(c.give(client.get(), held, heldJob, c.given.c_str()), c.taken ? 1 : 0);
+    if (!c.taken) {
+        EXPECT_EQ(Names(), before);
+        EXPECT_TRUE(catcher.HasText("name - " + SCA_ShownText(c.given) + ": the name "));
+    }
+}
+
+// Planted as a configuration may hold it from before: saved unchanged, the
+// command and the job keep it.
+TEST_F(AgentCommandTest, NamesHeldFromBeforeStayWhenSavedUnchanged)
+{
+    auto client = Admin();
+    const char kHeld[] = "old: tab\there";
+    SCA_ULONG id = SCA_NONE;
+    ASSERT_EQ(client->AddCommand("plain", &id), 1);
+    SCA_PeriodicJob job("plain");
+    job.SetEnabled(0);
+    ASSERT_EQ(client->AddPeriodicJob("plain", &job), 1);
+    SCA_ULONG jobId = SCA_NONE;
+    {
+        SCA_DupCommand* c = nullptr;
+        ASSERT_TRUE(User()->GetCommandList()->GetCommand(id, &c) && c);
+        ASSERT_TRUE(User()->GetCommandList()->RenameCommand(id, kHeld));
+        for (auto& item : *User()->GetPeriodicJobs()) {
+            jobId = item.element->GetJobId();
+            ASSERT_TRUE(User()->GetPeriodicJobs()->SetItemName(jobId, kHeld));
+            item.element->SetJobName(kHeld);
+        }
+    }
+    SPP_Config config;
+    SCA_DupConfigUser user(&config, nullptr);
+    SCA_DupCommand command(&user);
+    ASSERT_EQ(client->GetCommand(id, &command), 1);
+    EXPECT_EQ(client->SetCommand(id, &command), 1);
+    SCA_PeriodicJob stored;
+    ASSERT_EQ(client->GetPeriodicJob(jobId, &stored), 1);
+    EXPECT_EQ(client->SetPeriodicJob(jobId, &stored), 1);
+    SCA_DupCommand* c = nullptr;
+    ASSERT_TRUE(User()->GetCommandList()->GetCommand(id, &c) && c);
+    EXPECT_STREQ(c->GetName(), kHeld);
+    EXPECT_STREQ(User()->GetPeriodicJobs()->GetHead()->element->GetJobName(), kHeld);
+}
+
+int AddCommandNamed(SCA_PelimorInterface* cl, SCA_ULONG, SCA_ULONG, const char* name)
+{
+    SCA_ULONG id = SCA_NONE;
+    return cl->AddCommand(name, &id);
+}
+
+int CopyCommandTo(SCA_PelimorInterface* cl, SCA_ULONG held, SCA_ULONG, const char* name)
+{
+    SCA_ULONG id = SCA_NONE;
+    return cl->CopyCommand(held, name, &id);
+}
+
+int RenameCommandTo(SCA_PelimorInterface* cl, SCA_ULONG held, SCA_ULONG, const char* name)
+{
+    return cl->RenameCommand(held, name);
+}
+
+int SaveCommandNamed(SCA_PelimorInterface* cl, SCA_ULONG held, SCA_ULONG, const char* name)
+{
+    SPP_Config config;
+    SCA_DupConfigUser user(&config, nullptr);
+    SCA_DupCommand command(&user);
+    if (cl->GetCommand(held, &command) != 1)
+        return -1;
+    command.SetName(name);
+    return cl->SetCommand(held, &command);
+}
+
+int AddJobNamed(SCA_PelimorInterface* cl, SCA_ULONG held, SCA_ULONG, const char* name)
+{
+    SCA_PeriodicJob job(name);
+    job.SetEnabled(0);
+    job.AddCommand(held);
+    return cl->AddPeriodicJob(name, &job);
+}
+
+int SaveJobNamed(SCA_PelimorInterface* cl, SCA_ULONG, SCA_ULONG heldJob, const char* name)
+{
+    SCA_PeriodicJob job;
+    if (cl->GetPeriodicJob(heldJob, &job) != 1)
+        return -1;
+    job.SetJobName(name);
+    return cl->SetPeriodicJob(heldJob, &job);
+}
+
+INSTANTIATE_TEST_SUITE_P(Doors, AgentNewNameTest,
+                         testing::Values(NewNameCase{"AddCommandWithBackslash", "back\\slash", AddCommandNamed, false},
+                                         NewNameCase{"AddCommandWithColon", "a:b", AddCommandNamed, false},
+                                         NewNameCase{"AddCommandWithTab", "a\tb", AddCommandNamed, false},
+                                         NewNameCase{"AddCommandOfBlanks", " \xe2\x80\x8f ", AddCommandNamed, false},
+                                         NewNameCase{"AddCommandPlain", "Photos caf\xc3\xa9", AddCommandNamed, true},
+                                         NewNameCase{"CopyCommandToColon", "copy: x", CopyCommandTo, false},
+                                         NewNameCase{"RenameCommandToSlash", "a/b", RenameCommandTo, false},
+                                         NewNameCase{"RenameCommandPlain", "renamed", RenameCommandTo, true},
+                                         NewNameCase{"SaveCommandUnderAQuestionMark", "what?", SaveCommandNamed, false},
+                                         NewNameCase{"SaveCommandUnderAPlainName", "saved", SaveCommandNamed, true},
+                                         NewNameCase{"AddJobWithNewline", "job\nline", AddJobNamed, false},
+                                         NewNameCase{"AddJobWithC1Control", "job\xc2\x85", AddJobNamed, false},
+                                         NewNameCase{"AddJobWithColon", "job: nightly", AddJobNamed, true},
+                                         NewNameCase{"SaveJobWithTab", "job\tx", SaveJobNamed, false},
+                                         NewNameCase{"SaveJobPlain", "weekly", SaveJobNamed, true}),
+                         [](const testing::TestParamInfo<NewNameCase>& info) { return info.param.name; });
 
 } // namespace
 } // namespace pelmr_test

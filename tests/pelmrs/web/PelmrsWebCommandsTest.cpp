@@ -535,16 +535,21 @@ TEST_F(WebCommandsTest, RenameToOwnNameGoesToStatusAndTakenNameIsRefused)
     EXPECT_NE(SavedCommand(Saved().get(), "Renamed"), nullptr);
 }
 
-// A command a client named with what the web's name rule refuses (a
+// A command whose stored name holds what the name rule refuses (a
 // backslash, a colon, a control character) and a byte that is not UTF-8:
 // the rename form shows the name escaped, saved unchanged it keeps it, and
 // a name typed with escapes is the bytes they stand for, held to the rule.
 TEST_F(WebCommandsTest, RenameSavedAsShownKeepsTheNameAndTypedEscapesAreBytes)
 {
-    Start();
+    // Held from before: no door takes such a name for a new command.
     const std::string name = "Old\\dir: caf\xe9\t";
-    SCA_ULONG id = SCA_NONE;
-    ASSERT_TRUE(Client()->AddCommand(name.c_str(), &id));
+    EditUser([&](SCA_DupConfigUser& user) {
+        SCA_ULONG held = 0;
+        ASSERT_TRUE(user.GetCommandList()->AddCommand(name.c_str(), &held));
+    });
+    Start();
+    SCA_ULONG id = SCA_NONE, status = 0;
+    ASSERT_TRUE(Client()->GetCommandInfoByName(name.c_str(), &id, &status));
     const std::string shown = Match(Get("rename_command?" + Cid(id)).body, "name='command_name'[^>]*value='([^']*)'");
     ASSERT_EQ(shown, "Old\\\\dir: caf\\xe9\\t");
     EXPECT_EQ(Post("rename_command?" + Cid(id), {{"command_name", shown}}).location, "status");
@@ -2250,8 +2255,9 @@ TEST_F(WebCommandsTest, BrowserRestoreTheSaveWouldRefuseStopsNoSearch)
     ASSERT_TRUE(WaitForEnd(id));
 }
 
-// --- Names (tests/web/names_run.mjs): a command or job name of blanks only
-// and a job name holding a control character are refused; the name posted
+// --- Names (tests/web/names_run.mjs): a command or job name of blanks only,
+// a job name holding a control character and a command name holding a
+// character a file name may not hold (a colon) are refused; the name posted
 // from the job form of an existing job, where it is read-only, is not taken.
 TEST_F(WebCommandsTest, BrowserNamesOfBlanksOrControlsAreRefusedAndAJobKeepsItsName)
 {
@@ -2405,10 +2411,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(WebCommandsTest, ScriptInNamesPathsAndRuleValuesIsShownAsText)
 {
-    Start();
     constexpr char kScript[] = "<script>alert(1)</script>";
-    SCA_ULONG id = 0;
-    ASSERT_TRUE(Client()->AddCommand(kScript, &id)) << m_server->Output();
+    // Held from before: no door takes a '/' in a new command's name.
+    EditUser([&](SCA_DupConfigUser& user) {
+        SCA_ULONG held = 0;
+        ASSERT_TRUE(user.GetCommandList()->AddCommand(kScript, &held));
+    });
+    Start();
+    SCA_ULONG id = 0, status = 0;
+    ASSERT_TRUE(Client()->GetCommandInfoByName(kScript, &id, &status)) << m_server->Output();
     Post("command_add_dir?" + Cid(id), {{"input_dir", std::string("/tmp/") + kScript}});
     Get("edit_command_rules?" + Cid(id));
     Answer a = Get("add_command_rule?" + Cid(id) + "&pid=0&token=" + m_token);

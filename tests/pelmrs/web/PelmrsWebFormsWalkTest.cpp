@@ -15,6 +15,7 @@
 #include "SCA_Escape.h"
 #include "SCA_PelimorInterface.h"
 #include "SCA_PeriodicJob.h"
+#include "SCA_PeriodicJobs.h"
 #include "SCA_SearchRuleFactory.h"
 #include "SCA_SearchRuleList.h"
 #include "SCA_SearchRuleText.h"
@@ -240,14 +241,20 @@ TEST_F(WebFormsWalkTest, EveryFormSavedAsShownKeepsEveryByteAndOneChangedFieldCh
         ASSERT_TRUE(client->SetCommand(cid, &command)) << m_server->Output();
     }
     {
-        SCA_PeriodicJob job;
-        job.SetJobName(("job " + h).c_str());
-        job.SetEnabled(0);
-        job.SetTimeValue(1);
-        job.SetTimeUnits(3);
-        job.SetTimeOfDay("03:00");
-        job.AddCommand(cid);
-        ASSERT_TRUE(client->AddPeriodicJob(job.GetJobName(), &job)) << m_server->Output();
+        // Planted through the whole configuration, which carries a job's
+        // name as a configuration holds it: no door takes a control
+        // character in a new job's name.
+        SPP_Config product;
+        SCA_DupConfigUser user(&product, nullptr);
+        ASSERT_TRUE(client->GetProductConfig(&product) && client->GetUserConfig(&product, &user));
+        SCA_PeriodicJob* job = nullptr;
+        ASSERT_TRUE(user.GetPeriodicJobs()->AddJobA(("job " + h).c_str(), &job) && job);
+        job->SetEnabled(0);
+        job->SetTimeValue(1);
+        job->SetTimeUnits(3);
+        job->SetTimeOfDay("03:00");
+        job->AddCommand(cid);
+        ASSERT_TRUE(client->SetUserConfig(&user, SCA_DUP_CFG_COMMANDS)) << m_server->Output();
     }
 
     // A report whose set moves its duplicates to a folder typed in the

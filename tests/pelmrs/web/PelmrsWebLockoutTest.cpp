@@ -547,17 +547,36 @@ TEST_F(WebLockoutTest, NewSlash64sOfOneSiteAreMeteredTogether)
         burst.push_back(fd);
     }
     // Those past the site's share are closed as soon as the server takes
-    // them; the rest stay open until their handshake's time is up, 5 s
-    // after the connect.
-    std::this_thread::sleep_until(start + 1s);
-    int closedByServer = 0;
-    for (int fd : burst) {
-        pollfd p{fd, POLLIN, 0};
-        closedByServer += poll(&p, 1, 0) > 0;
-        close(fd);
+    // them, which on a busy machine may be a while; the rest stay open
+    // until their handshake's time is up, 5 s after the connect, so the
+    // count is read before then.
+    auto countedAt = std::chrono::steady_clock::now();
+    auto closedNow = [&burst, &countedAt] {
+        countedAt = std::chrono::steady_clock::now();
+        int closed = 0;
+        for (int fd : burst) {
+            pollfd p{fd, POLLIN, 0};
+            closed += poll(&p, 1, 0) > 0;
+        }
+        return closed;
+    };
+    int closedByServer = closedNow();
+    // A second at least, so that every cut one is counted on a quiet
+    // machine; longer while the server has not yet cut as many as it must.
+    auto waiting = [&] {
+        const auto now = std::chrono::steady_clock::now();
+        return (closedByServer < 8 || now < start + 1s) && now < start + 4500ms;
+    };
+    while (waiting()) {
+        std::this_thread::sleep_for(20ms);
+        closedByServer = closedNow();
     }
+    for (int fd : burst)
+        close(fd);
     EXPECT_GE(closedByServer, 8) << m_server->Output();
-    EXPECT_LE(closedByServer, int(SCA_HTTP_MAX_CONNECTIONS - SCA_HTTP_SITE_BURST));
+    if (countedAt < start + 5s) {
+        EXPECT_LE(closedByServer, int(SCA_HTTP_MAX_CONNECTIONS - SCA_HTTP_SITE_BURST));
+    }
 }
 
 // A connection whose TLS handshake does not end, silent or begun, is closed

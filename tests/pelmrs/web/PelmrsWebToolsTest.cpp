@@ -768,6 +768,44 @@ TEST_F(WebToolsTest, RestoreKeepsTheReplacedConfigurationAsideAndNamesLostPasswo
         << other.body;
 }
 
+// A file whose seals this server's key opens, put where they stand for
+// nothing of theirs: one in a setting that is no password stays as the file
+// has it (it would be handed out in clear), the mail password's towards a
+// mail server the file names arrives empty and is named.
+TEST_F(WebToolsTest, RestoreOpensNoSealOutsideItsPasswordAndSendsNoneElsewhere)
+{
+    EditUser([](SCA_DupConfigUser& u) {
+        SCA_SppUser* user = nullptr;
+        u.GetUserList()->AddUser("bob", "Bob-Secret-51", 0, &user);
+        u.SetEmailServer("mail.example.invalid");
+        u.SetEmailAccount("robot");
+        u.SetEmailLogin(1);
+        u.SetEmailPassword("Mail-Secret-61");
+    });
+    StartServer();
+    std::string sid = Login();
+    std::string link = Backup(sid);
+    ASSERT_FALSE(link.empty());
+    SCA_SecretBox server;
+    std::string bob, mail;
+    ASSERT_TRUE(server.LoadKey((Home() / "secret.key").c_str(), 0));
+    ASSERT_TRUE(server.Seal("Bob-Secret-51", &bob) && server.Seal("Mail-Secret-61", &mail));
+    WriteEdited(Path("planted.bkx"), Get(sid, link).body, [&](SCA_ConfigObj* t) {
+        t->SetField("ProxyServer", bob.c_str());
+        t->SetField("EmailServer", "mail.caller.invalid");
+        t->SetField("EmailPassword", mail.c_str());
+    });
+    Answer restored = Restore(sid, Path("planted.bkx"));
+    EXPECT_TRUE(restored.Has("Restored without their password (set it again): e-mail password.")) << restored.body;
+    ReadUser([](SCA_DupConfigUser& u) {
+        EXPECT_STREQ(u.GetEmailServer(), "mail.caller.invalid");
+        EXPECT_STREQ(u.GetEmailPassword(), "");
+        EXPECT_STRNE(u.GetProxyServer(), "Bob-Secret-51");
+    });
+    EXPECT_EQ(ReadAll(UserFile()).find("Bob-Secret-51"), std::string::npos);
+    EXPECT_EQ(Get(sid, "settings").body.find("Bob-Secret-51"), std::string::npos);
+}
+
 TEST_F(WebToolsTest, RestoreThatCannotWriteInTheDataRootChangesNothing)
 {
     EditUser([](SCA_DupConfigUser& u) {
