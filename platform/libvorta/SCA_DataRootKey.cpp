@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -175,6 +176,17 @@ int SCA_DataRootKey::Open(const char* sealed, std::string* plain)
     if (!TakeKey(keyPath, 0, &box))
         return 0;
     return box.Open(sealed, plain);
+}
+
+int SCA_DataRootKey::HasKey()
+{
+    const std::string keyPath = SCA_GetSecretKeyPath();
+    if (keyPath.empty())
+        return 0;
+    SCA_SecretBox box;
+    if (CopyHeld(keyPath, &box))
+        return 1;
+    return access(keyPath.c_str(), F_OK) == 0 ? 1 : 0;
 }
 
 int SCA_DataRootKey::KeepKeyFile()

@@ -51,6 +51,11 @@ public:
     static int SealField(const char* plain, std::string* sealed, const void* slot, std::size_t part);
     static int OpenField(const char* sealed, std::string* plain, const void* slot, std::size_t part);
 
+    // 1 when the current data root has a key to open with: one held, or its
+    // key file (which the first open then takes). 0 when neither: nothing
+    // opens, and no key is made to look.
+    static int HasKey();
+
     // Puts the key file back from the held key when it is gone or holds
     // anything else. 1 when the file holds the held key, or when no key is
     // held for the current data root; 0 when it could not be put back
