@@ -3,12 +3,12 @@
 #include "SCA_Pelimor.h"
 
 #include "SCA_ConfigObj.h"
+#include "SCA_DupSealedSecrets.h"
 #include "SCA_Escape.h"
 #include "SCA_ExcludeDirs.h"
 #include "SCA_Report.h"
 #include "SPP_Product.h"
 #include "SPP_ReportFormat.h"
-#include "SPP_SealedSecrets.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -288,7 +288,7 @@ int SCA_Pelimor::LoadConfiguration()
     // Passwords sealed with a key that is not here would be read empty and
     // written empty by the first save: nothing is done on them.
     std::string keyProblem;
-    if (!SPP_SealedSecrets::CheckDataRoot(&keyProblem)) {
+    if (!SCA_DupSealedSecrets::CheckDataRoot(&keyProblem)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "%s", keyProblem.c_str());
         return 0;
     }

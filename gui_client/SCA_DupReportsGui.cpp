@@ -8,6 +8,7 @@
 #include "SCA_DupReportLoader.h"
 #include "SCA_DupReportsDlg.h"
 #include "SCA_DupResultsDlg.h"
+#include "SCA_DupSealedSecrets.h"
 #include "SCA_PelimorInterface.h"
 #include "SCA_ProgressDlgEx.h"
 #include "SCA_Prompt.h"
@@ -16,7 +17,6 @@
 #include "SCA_ThemeIcon.h"
 #include "SCA_WipeGuard.h"
 #include "SPP_Product.h"
-#include "SPP_SealedSecrets.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -165,7 +165,7 @@ int SCA_DupReportsGui::LoadConfig()
             CopyText(m_configName, name);
     }
     std::string keyProblem;
-    if (!SPP_SealedSecrets::CheckDataRoot(&keyProblem)) {
+    if (!SCA_DupSealedSecrets::CheckDataRoot(&keyProblem)) {
         SCA_Prompt::Critical(nullptr, "Error", keyProblem.c_str());
         return 0;
     }

@@ -2,6 +2,7 @@
 
 #include "SCA_Console.h"
 #include "SCA_DataRoot.h"
+#include "SCA_DupSealedSecrets.h"
 #include "SCA_DupWebSrv.h"
 #include "SCA_Escape.h"
 #include "SCA_NetIdentity.h"
@@ -14,7 +15,6 @@
 #include "SCA_Report.h"
 #include "SCA_TempDir.h"
 #include "SPP_Product.h"
-#include "SPP_SealedSecrets.h"
 
 #include <sys/stat.h>
 
@@ -133,7 +133,7 @@ int SCA_PelimorCtrl::Configure(int argc, char** argv, int* exitCode)
     // Passwords sealed with a key that is not here would be read empty and
     // written empty by the first save: the server does not start on them.
     std::string keyProblem;
-    if (!SPP_SealedSecrets::CheckDataRoot(&keyProblem)) {
+    if (!SCA_DupSealedSecrets::CheckDataRoot(&keyProblem)) {
         ReportStartFailure(keyProblem.c_str());
         return fail(SCA_PELIMOR_EXIT_SECRET_KEY);
     }

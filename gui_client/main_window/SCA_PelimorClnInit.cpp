@@ -1,11 +1,11 @@
 // Start-up of the main window: the command line, the configuration, the
 // single instance, the first show, the 500 ms timer and the deferred connect.
 #include "SCA_ClnCommandLine.h"
+#include "SCA_DupSealedSecrets.h"
 #include "SCA_PelimorCln.h"
 #include "SCA_Prompt.h"
 #include "SCA_Report.h"
 #include "SCA_SingleInstance.h"
-#include "SPP_SealedSecrets.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -52,7 +52,7 @@ int SCA_PelimorCln::InitConfiguration()
     // Passwords sealed with a key that is not here would be read empty and
     // written empty by the first save: the client does not start on them.
     std::string keyProblem;
-    if (!SPP_SealedSecrets::CheckDataRoot(&keyProblem)) {
+    if (!SCA_DupSealedSecrets::CheckDataRoot(&keyProblem)) {
         SCA_Prompt::Critical(this, "Error", keyProblem.c_str());
         return 0;
     }

@@ -1,11 +1,13 @@
 #include "SCA_DupConfigUser.h"
 
 #include "SCA_DataRoot.h"
+#include "SCA_DataRootKey.h"
 #include "SCA_Escape.h"
 #include "SCA_KorvetText.h"
 #include "SCA_Path.h"
 #include "SCA_Report.h"
 #include "SCA_Sync.h"
+#include "SPP_CfgList.h"
 #include "SPP_Config.h"
 #include "SPP_PortClash.h"
 #include "SPP_Product.h"
@@ -270,6 +272,10 @@ int SCA_DupConfigUser::WriteReading(const SCA_DupConfigReading& reading, SCA_ULO
         return 1;
     m_writing = true;
     order.unlock();
+    // The data root's key file must stay the key of the sealed values there:
+    // one taken away or replaced meanwhile is put back (the reading's seals
+    // have failed where it cannot be).
+    SCA_DataRootKey::KeepKeyFile();
     // The file holds sealed passwords; its mode keeps them to the owner.
     int ok = !GetConfigFileName()[0] || reading.text->Save(GetConfigFileName(), SCA_DUP_CONFIG_FILE_TYPE,
                                                            SCA_DUP_CONFIG_FILE_VERSION, error, 0600);
@@ -464,6 +470,16 @@ int SCA_DupConfigUser::Deserialize(SPP_Config* config, SCA_ConfigObj* obj, SCA_U
             return 0;
     }
     return 1;
+}
+
+bool SCA_DupConfigUser::FindSealed(SCA_ConfigObj* obj, const SPP_SealedFound& found)
+{
+    if (!obj)
+        return true;
+    if (!SPP_ConfigUser::FindSealed(obj, found))
+        return false;
+    SCA_ConfigObj* c = nullptr;
+    return !obj->GetField("NetShares", &c) || spp_find_sealed_in_list<SCA_NetShareInfo>(c, found);
 }
 
 int SCA_DupConfigUser::SerializeWhole(SCA_ConfigObj* obj, SCA_ULONG secretForm)

@@ -131,6 +131,8 @@ public:
     // ("SetUserConfig") still ends with this configuration's.
     int SerializeWhole(SCA_ConfigObj* obj, SCA_ULONG secretForm);
     int Deserialize(SPP_Config* config, SCA_ConfigObj* obj, SCA_ULONG flags);
+    // The base's sealed values and the passwords of the network shares.
+    bool FindSealed(SCA_ConfigObj* obj, const SPP_SealedFound& found) override;
     // Deserialize leaves a list the tree does not name as it is, and a saved
     // tree leaves its empty lists out: before a tree replaces the whole
     // configuration (a restore), the lists it lacks are emptied here, so

@@ -1,6 +1,7 @@
 #include "SCA_BackupSecrets.h"
 
 #include "SCA_ConfigObj.h"
+#include "SCA_DataRootKey.h"
 #include "SCA_Escape.h"
 #include "SCA_SecretBox.h"
 #include "SCA_SqlInterface.h"
@@ -11,7 +12,6 @@
 #include <cstring>
 #include <functional>
 #include <set>
-#include <unistd.h>
 
 // Named: the library is built in unity chunks, where an unnamed namespace is
 // shared with the other files of the chunk.
@@ -299,13 +299,12 @@ std::string SCA_BackupSecrets::Joined(const std::vector<std::string>& labels)
 std::vector<std::string> SCA_BackupSecrets::OpenSealed(SCA_ConfigObj* tree)
 {
     std::vector<std::string> unopened;
-    const std::string keyFile = SCA_GetSecretKeyPath();
-    // Without a key file nothing opens; the seals stay as they are.
-    if (!tree || keyFile.empty() || access(keyFile.c_str(), F_OK) != 0)
-        return unopened;
-    SCA_SecretBox box;
+    // The key this process seals and opens the data root with, whatever
+    // became of the key file meanwhile (taken away or replaced under a
+    // running server: the seal below puts it back). Without a key held or a
+    // key file nothing opens; the seals stay as they are.
     std::string none;
-    if (!box.LoadKey(keyFile.c_str(), 0) || !box.Seal("", 0, &none))
+    if (!tree || !SCA_DataRootKey::HasKey() || !SCA_DataRootKey::Seal("", 0, &none))
         return unopened;
     backup_secrets::ForEachObject(tree, [&](SCA_ConfigObj* obj, const std::vector<Step>& path) {
         for (SCA_Field* f = obj->GetHead(); f; f = f->GetNext()) {
@@ -323,7 +322,7 @@ std::vector<std::string> SCA_BackupSecrets::OpenSealed(SCA_ConfigObj* tree)
             auto open = [&](const std::string& sealed, std::string* by) {
                 std::string plain;
                 SCA_WipeGuard wipePlain(plain);
-                if (!box.Open(sealed.c_str(), &plain)) {
+                if (!SCA_DataRootKey::Open(sealed.c_str(), &plain)) {
                     by->assign(none);
                     lost = true;
                 } else if (login) {

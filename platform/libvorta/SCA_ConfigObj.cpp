@@ -879,15 +879,20 @@ int SCA_ConfigObj::SaveFile(const char* path, SCA_ULONG fileType, SCA_ULONG vers
 
 int SCA_ConfigObj::Load(const char* path, SCA_ULONG* error)
 {
-    return LoadFile(path, nullptr, error);
+    return LoadFile(path, nullptr, error, false);
 }
 
 int SCA_ConfigObj::Load(const char* path, SCA_ULONG expectedFileType, SCA_ULONG* error)
 {
-    return LoadFile(path, &expectedFileType, error);
+    return LoadFile(path, &expectedFileType, error, false);
 }
 
-int SCA_ConfigObj::LoadFile(const char* path, const SCA_ULONG* expectedFileType, SCA_ULONG* error)
+int SCA_ConfigObj::Inspect(const char* path, SCA_ULONG* error)
+{
+    return LoadFile(path, nullptr, error, true);
+}
+
+int SCA_ConfigObj::LoadFile(const char* path, const SCA_ULONG* expectedFileType, SCA_ULONG* error, bool inspect)
 {
     Clear();
     m_fileType = 0;
@@ -936,12 +941,16 @@ int SCA_ConfigObj::LoadFile(const char* path, const SCA_ULONG* expectedFileType,
 
     if (store.GetError() == SCA_STOR_ERR_IO) {
         Clear();
+        if (inspect)
+            return fail(SCA_CFG_ERR_IO);
         CFG_REPORT(SCA_LEVEL_ERROR, "SCA_ConfigObj::Load: Cannot read configuration file %s: %s", path,
                    std::strerror(store.GetErrno()));
         return fail(SCA_CFG_ERR_IO);
     }
     if (reason) {
         store.Close();
+        if (inspect)
+            return fail(SCA_CFG_ERR_FORMAT);
         std::string aside;
         if (KeepAside(path, 1, &aside))
             CFG_REPORT(SCA_LEVEL_ERROR, "SCA_ConfigObj::Load: Configuration file %s is damaged (%s); kept as %s", path,

@@ -173,6 +173,10 @@ public:
     int Load(const char* path, SCA_ULONG* error = nullptr);
     // Refuses (SCA_CFG_ERR_FILE_TYPE) a file of another file type.
     int Load(const char* path, SCA_ULONG expectedFileType, SCA_ULONG* error);
+    // Reads the file as Load does and changes nothing: a damaged file stays
+    // where it is (SCA_CFG_ERR_FORMAT) and nothing is reported, so that a
+    // look at a file leaves it to its own loader.
+    int Inspect(const char* path, SCA_ULONG* error = nullptr);
     // Keeps the file at path aside as "<path>.bad" or, when copies are
     // there, "<path>.bad.N" numbered after the highest one, never replacing
     // an earlier copy: moved there (move 1) or copied there with its bytes
@@ -206,7 +210,7 @@ private:
     int CloneEntries(SCA_ConfigObj* src, SCA_FieldList* into);
     void TakeEntries(SCA_FieldList& from);
     int SerializeTree(SCA_StringStor* store, std::string& scratch);
-    int LoadFile(const char* path, const SCA_ULONG* expectedFileType, SCA_ULONG* error);
+    int LoadFile(const char* path, const SCA_ULONG* expectedFileType, SCA_ULONG* error, bool inspect);
     int SaveFile(const char* path, SCA_ULONG fileType, SCA_ULONG version, SCA_ULONG* error, const mode_t* mode);
 
     SCA_FieldList m_fields;

@@ -24,7 +24,7 @@
 
 namespace {
 
-void SetError(SCA_ULONG* error, SCA_ULONG code)
+void SetIdentityError(SCA_ULONG* error, SCA_ULONG code)
 {
     if (error)
         *error = code;
@@ -166,14 +166,14 @@ int LoadOrMakeIdentity(const std::string& keyPath, const std::string& certPath, 
     if (!kf && errno != ENOENT) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_VirtualCmdServer: cannot read key file %s (%s)", keyPath.c_str(),
                    std::strerror(errno));
-        SetError(error, SCA_NET_ERR_IDENTITY);
+        SetIdentityError(error, SCA_NET_ERR_IDENTITY);
         return 0;
     }
     if (!kf) {
         key->reset(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"));
         if (!*key) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_VirtualCmdServer: cannot make a key");
-            SetError(error, SCA_NET_ERR_IDENTITY);
+            SetIdentityError(error, SCA_NET_ERR_IDENTITY);
             return 0;
         }
         *cert = MakeCertificate(key->get());
@@ -183,13 +183,13 @@ int LoadOrMakeIdentity(const std::string& keyPath, const std::string& certPath, 
                 return LoadOrMakeIdentity(keyPath, certPath, key, cert, error);
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_VirtualCmdServer: cannot write key file %s (%s)", keyPath.c_str(),
                        std::strerror(errno));
-            SetError(error, SCA_NET_ERR_IDENTITY);
+            SetIdentityError(error, SCA_NET_ERR_IDENTITY);
             return 0;
         }
         if (!WriteWhole(certPath, PemOfCert(cert->get()), 0644, true)) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_VirtualCmdServer: cannot write certificate file %s (%s)", certPath.c_str(),
                        std::strerror(errno));
-            SetError(error, SCA_NET_ERR_IDENTITY);
+            SetIdentityError(error, SCA_NET_ERR_IDENTITY);
             return 0;
         }
         SCA_REPORT(SCA_LEVEL_INFO, "SCA_VirtualCmdServer: made a new server certificate %s", certPath.c_str());
@@ -204,7 +204,7 @@ int LoadOrMakeIdentity(const std::string& keyPath, const std::string& certPath, 
     key->reset(PEM_read_PrivateKey(kf.get(), nullptr, nullptr, nullptr));
     if (!*key) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_VirtualCmdServer: key file %s is damaged", keyPath.c_str());
-        SetError(error, SCA_NET_ERR_IDENTITY);
+        SetIdentityError(error, SCA_NET_ERR_IDENTITY);
         return 0;
     }
     FilePtr cf = OpenRead(certPath);
@@ -212,7 +212,7 @@ int LoadOrMakeIdentity(const std::string& keyPath, const std::string& certPath, 
         *cert = MakeCertificate(key->get());
         if (!*cert || !WriteWhole(certPath, PemOfCert(cert->get()), 0644, true)) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_VirtualCmdServer: cannot write certificate file %s", certPath.c_str());
-            SetError(error, SCA_NET_ERR_IDENTITY);
+            SetIdentityError(error, SCA_NET_ERR_IDENTITY);
             return 0;
         }
         return 1;
@@ -222,7 +222,7 @@ int LoadOrMakeIdentity(const std::string& keyPath, const std::string& certPath, 
     if (!*cert || X509_check_private_key(cert->get(), key->get()) != 1) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_VirtualCmdServer: certificate file %s is damaged or does not match %s",
                    certPath.c_str(), keyPath.c_str());
-        SetError(error, SCA_NET_ERR_IDENTITY);
+        SetIdentityError(error, SCA_NET_ERR_IDENTITY);
         return 0;
     }
     return 1;
@@ -298,7 +298,7 @@ SSL_CTX* SCA_NetMakeServerContext(const std::string& dir, SCA_ULONG* error)
     KeyPtr key;
     CertPtr cert;
     if (dir.empty()) {
-        SetError(error, SCA_NET_ERR_IDENTITY);
+        SetIdentityError(error, SCA_NET_ERR_IDENTITY);
         return nullptr;
     }
     if (!LoadOrMakeIdentity(keyPath, certPath, &key, &cert, error))
@@ -307,7 +307,7 @@ SSL_CTX* SCA_NetMakeServerContext(const std::string& dir, SCA_ULONG* error)
     if (!ctx || SSL_CTX_use_certificate(ctx, cert.get()) != 1 || SSL_CTX_use_PrivateKey(ctx, key.get()) != 1) {
         SSL_CTX_free(ctx);
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_VirtualCmdServer: cannot use the identity in %s", certPath.c_str());
-        SetError(error, SCA_NET_ERR_IDENTITY);
+        SetIdentityError(error, SCA_NET_ERR_IDENTITY);
         return nullptr;
     }
     return ctx;
@@ -318,7 +318,7 @@ int SCA_NetLoadIdentityPem(const std::string& dir, std::string* certPem, std::st
     KeyPtr key;
     CertPtr cert;
     if (dir.empty()) {
-        SetError(error, SCA_NET_ERR_IDENTITY);
+        SetIdentityError(error, SCA_NET_ERR_IDENTITY);
         return 0;
     }
     if (!LoadOrMakeIdentity(dir + "/" + SCA_NET_KEY_FILE, dir + "/" + SCA_NET_CERT_FILE, &key, &cert, error))
@@ -326,7 +326,7 @@ int SCA_NetLoadIdentityPem(const std::string& dir, std::string* certPem, std::st
     *certPem = PemOfCert(cert.get());
     *keyPem = PemOfKey(key.get());
     if (certPem->empty() || keyPem->empty()) {
-        SetError(error, SCA_NET_ERR_IDENTITY);
+        SetIdentityError(error, SCA_NET_ERR_IDENTITY);
         return 0;
     }
     return 1;
@@ -346,12 +346,12 @@ SSL_CTX* SCA_NetClientContext()
 int SCA_NetCheckPin(const char* host, SCA_USHORT port, const char* fingerprint, SCA_ULONG* error)
 {
     if (!fingerprint || !IsFingerprint(fingerprint)) {
-        SetError(error, SCA_NET_ERR_TLS);
+        SetIdentityError(error, SCA_NET_ERR_TLS);
         return 0;
     }
     std::string path = SCA_NetPinFilePath();
     if (path.empty()) {
-        SetError(error, SCA_NET_ERR_PIN_FILE);
+        SetIdentityError(error, SCA_NET_ERR_PIN_FILE);
         return 0;
     }
     // Clients of one data root may meet a server at once: the check and the
@@ -363,7 +363,7 @@ int SCA_NetCheckPin(const char* host, SCA_USHORT port, const char* fingerprint, 
                    std::strerror(errno));
         if (lockFd >= 0)
             close(lockFd);
-        SetError(error, SCA_NET_ERR_PIN_FILE);
+        SetIdentityError(error, SCA_NET_ERR_PIN_FILE);
         return 0;
     }
     std::vector<Pin> pins;
@@ -372,7 +372,7 @@ int SCA_NetCheckPin(const char* host, SCA_USHORT port, const char* fingerprint, 
     if (!ReadPins(path, &pins, &lines)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_NetTransport::Connect: the file of known servers %s cannot be read",
                    path.c_str());
-        SetError(error, SCA_NET_ERR_PIN_FILE);
+        SetIdentityError(error, SCA_NET_ERR_PIN_FILE);
         result = 0;
     } else {
         bool found = false;
@@ -388,7 +388,7 @@ int SCA_NetCheckPin(const char* host, SCA_USHORT port, const char* fingerprint, 
                     "certificate",
                     host, static_cast<unsigned>(port), pins[i].fingerprint.c_str(), fingerprint,
                     static_cast<unsigned>(i + 1), path.c_str());
-                SetError(error, SCA_NET_ERR_CERT_CHANGED);
+                SetIdentityError(error, SCA_NET_ERR_CERT_CHANGED);
                 result = 0;
             }
         }
@@ -400,7 +400,7 @@ int SCA_NetCheckPin(const char* host, SCA_USHORT port, const char* fingerprint, 
             if (!WriteWhole(path, text, 0600, true)) {
                 SCA_REPORT(SCA_LEVEL_ERROR, "SCA_NetTransport::Connect: cannot write %s (%s)", path.c_str(),
                            std::strerror(errno));
-                SetError(error, SCA_NET_ERR_PIN_FILE);
+                SetIdentityError(error, SCA_NET_ERR_PIN_FILE);
                 result = 0;
             }
         }

@@ -1,6 +1,7 @@
 #include "SCA_SecretBox.h"
 
 #include "SCA_DataRoot.h"
+#include "SCA_DataRootKey.h"
 #include "SCA_Report.h"
 #include "SCA_WipeGuard.h"
 
@@ -73,9 +74,45 @@ int ReadKeyFile(int fd, unsigned char* key)
     return read(fd, &extra, 1) == 0 ? 1 : 0;
 }
 
-// Writes a new key file under a temporary name and links it into place, so
-// that a reader never sees a partly written key and a key another process
-// made first is never replaced.
+// Writes key as a new key file under a temporary name and links it into
+// place, so that a reader never sees a partly written key and a key another
+// process made first is never replaced (0 with errno EEXIST).
+int WriteNewKeyFile(const char* path, const unsigned char* key)
+{
+    std::string tmp = std::string(path) + ".XXXXXX";
+    int fd = mkstemp(tmp.data());
+    if (fd < 0)
+        return 0;
+    fchmod(fd, 0600);
+    std::size_t done = 0;
+    bool ok = true;
+    while (done < SCA_SECRET_KEY_SIZE) {
+        ssize_t n = write(fd, key + done, SCA_SECRET_KEY_SIZE - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            ok = false;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (ok && fsync(fd) != 0)
+        ok = false;
+    int err = errno;
+    close(fd);
+    if (ok && link(tmp.c_str(), path) != 0) {
+        err = errno;
+        ok = false;
+    }
+    unlink(tmp.c_str());
+    errno = err;
+    return ok ? 1 : 0;
+}
+
+// Makes a new random key file; one another process made first is taken as
+// it is (the caller reads it).
 int CreateKeyFile(const char* path)
 {
     unsigned char key[SCA_SECRET_KEY_SIZE];
@@ -84,36 +121,10 @@ int CreateKeyFile(const char* path)
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_SecretBox::LoadKey: no random bytes for a new key");
         return 0;
     }
-    std::string tmp = std::string(path) + ".XXXXXX";
-    int fd = mkstemp(tmp.data());
-    if (fd < 0) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_SecretBox::LoadKey: cannot create key file %s (%s)", path,
-                   std::strerror(errno));
-        return 0;
-    }
-    fchmod(fd, 0600);
-    std::size_t done = 0;
-    bool ok = true;
-    while (done < sizeof(key)) {
-        ssize_t n = write(fd, key + done, sizeof(key) - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (ok && fsync(fd) != 0)
-        ok = false;
-    close(fd);
-    if (ok && link(tmp.c_str(), path) != 0 && errno != EEXIST) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_SecretBox::LoadKey: cannot create key file %s (%s)", path,
-                   std::strerror(errno));
-        ok = false;
-    }
-    unlink(tmp.c_str());
-    return ok ? 1 : 0;
+    if (WriteNewKeyFile(path, key) || errno == EEXIST)
+        return 1;
+    SCA_REPORT(SCA_LEVEL_ERROR, "SCA_SecretBox::LoadKey: cannot create key file %s (%s)", path, std::strerror(errno));
+    return 0;
 }
 
 } // namespace
@@ -133,6 +144,47 @@ void SCA_SecretBox::Wipe()
 {
     SCA_Wipe(m_key);
     m_hasKey = false;
+}
+
+void SCA_SecretBox::CopyKey(const SCA_SecretBox& other)
+{
+    if (&other == this)
+        return;
+    Wipe();
+    if (other.m_hasKey)
+        SetKey(other.m_key, SCA_SECRET_KEY_SIZE);
+}
+
+SCA_SecretBox::KeyFile SCA_SecretBox::CompareKeyFile(const char* path) const
+{
+    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return errno == ENOENT ? KeyFile::Missing : errno == ELOOP ? KeyFile::Other : KeyFile::Unreadable;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return KeyFile::Other;
+    }
+    unsigned char found[SCA_SECRET_KEY_SIZE];
+    SCA_WipeGuard wipeFound(found);
+    // A short or long file leaves errno 0: a file, but no key of ours.
+    errno = 0;
+    const int whole = ReadKeyFile(fd, found);
+    const int err = errno;
+    close(fd);
+    errno = err;
+    if (!whole)
+        return err != 0 ? KeyFile::Unreadable : KeyFile::Other;
+    return m_hasKey && CRYPTO_memcmp(found, m_key, SCA_SECRET_KEY_SIZE) == 0 ? KeyFile::Same : KeyFile::Other;
+}
+
+int SCA_SecretBox::WriteKeyFile(const char* path) const
+{
+    if (!m_hasKey || !path || !*path) {
+        errno = EINVAL;
+        return 0;
+    }
+    return WriteNewKeyFile(path, m_key);
 }
 
 int SCA_SecretBox::SetKey(const unsigned char* key, std::size_t length)
@@ -186,6 +238,23 @@ int SCA_SecretBox::LoadKey(const char* path, int create)
     return 0;
 }
 
+int SCA_SecretBox::ReadKey(const char* path)
+{
+    Wipe();
+    int fd = path && *path ? open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY) : -1;
+    if (fd < 0)
+        return 0;
+    struct stat st;
+    int ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ReadKeyFile(fd, m_key);
+    close(fd);
+    if (!ok) {
+        SCA_Wipe(m_key);
+        return 0;
+    }
+    m_hasKey = true;
+    return 1;
+}
+
 int SCA_SecretBox::IsSealed(const char* text)
 {
     return text && std::strncmp(text, SCA_SECRET_PREFIX, kPrefixLen) == 0 ? 1 : 0;
@@ -223,15 +292,29 @@ int SCA_SecretBox::Seal(const char* plain, std::size_t length, std::string* seal
 
 int SCA_SecretBox::Open(const char* sealed, std::string* plain)
 {
+    return OpenTo(sealed, plain, true);
+}
+
+int SCA_SecretBox::Opens(const char* sealed)
+{
+    std::string plain;
+    SCA_WipeGuard wipePlain(plain);
+    return OpenTo(sealed, &plain, false);
+}
+
+int SCA_SecretBox::OpenTo(const char* sealed, std::string* plain, bool report)
+{
     if (!plain || !IsSealed(sealed))
         return 0;
     if (!m_hasKey) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_SecretBox::Open: no key");
+        if (report)
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_SecretBox::Open: no key");
         return 0;
     }
     std::vector<unsigned char> buf;
     if (!Base64Decode(sealed + kPrefixLen, &buf) || buf.size() < kNonceSize + kTagSize) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_SecretBox::Open: damaged secret");
+        if (report)
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_SecretBox::Open: damaged secret");
         return 0;
     }
     std::size_t ctLen = buf.size() - kNonceSize - kTagSize;
@@ -251,7 +334,8 @@ int SCA_SecretBox::Open(const char* sealed, std::string* plain)
                                   buf.data() + kNonceSize + ctLen) == 1 &&
               EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(out.data()) + outLen, &finLen) == 1;
     if (!ok) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_SecretBox::Open: secret does not open (wrong key or altered text)");
+        if (report)
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_SecretBox::Open: secret does not open (wrong key or altered text)");
         return 0;
     }
     *plain = std::move(out);
@@ -272,10 +356,7 @@ int SCA_SealSecret(const char* plain, std::string* sealed)
         sealed->clear();
         return 1;
     }
-    SCA_SecretBox box;
-    if (!box.LoadKey(SCA_GetSecretKeyPath().c_str(), 1))
-        return 0;
-    return box.Seal(plain, sealed);
+    return SCA_DataRootKey::Seal(plain, std::strlen(plain), sealed);
 }
 
 int SCA_OpenSecret(const char* sealed, std::string* plain)
@@ -286,8 +367,5 @@ int SCA_OpenSecret(const char* sealed, std::string* plain)
         plain->clear();
         return 1;
     }
-    SCA_SecretBox box;
-    if (!box.LoadKey(SCA_GetSecretKeyPath().c_str(), 0))
-        return 0;
-    return box.Open(sealed, plain);
+    return SCA_DataRootKey::Open(sealed, plain);
 }

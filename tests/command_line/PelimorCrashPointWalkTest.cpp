@@ -2,11 +2,13 @@
 // once for each file operation it makes (write, rename, link, unlink, fsync
 // on the data root, the command's save target and the report database),
 // the real pelmrs killed (SIGKILL) just before that operation by a preloaded
-// hook, and started again three ways: as it was left, with the searched
-// folder away (then back), and without its key file. Each start must keep
-// every report listed with its own figures, the list and the report files
-// in agreement, every sealed secret as it was (or refuse to start naming the
-// key file), and everything a door said was done.
+// hook, and started again: as it was left, with the searched folder away
+// (then back), without its key file, with another data root's key and with
+// a damaged one in its place, and with its key file taken away, replaced
+// and damaged while it runs (each next save puts the key back). Each start
+// must keep every report listed with its own figures, the list and the
+// report files in agreement, every sealed secret as it was (or refuse to
+// start naming the key file), and everything a door said was done.
 #include "PelimorFixture.h"
 #include "SCA_DupAction.h"
 #include "SCA_DupCommand.h"
@@ -26,6 +28,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -124,6 +127,21 @@ std::multiset<std::string> SealedValues(const fs::path& root, const fs::path& ke
         }
     }
     return out;
+}
+
+// Another data root's key.
+const std::string kOtherKey(SCA_SECRET_KEY_SIZE, 'k');
+
+// What befalls a key file under a running server.
+std::vector<std::pair<std::string, std::function<void(const fs::path&)>>> KeyEvents()
+{
+    return {{"taken away", [](const fs::path& key) { fs::remove(key); }},
+            {"replaced by another data root's key",
+             [](const fs::path& key) {
+                 fs::remove(key);
+                 std::ofstream(key, std::ios::binary) << kOtherKey;
+             }},
+            {"damaged", [](const fs::path& key) { std::ofstream(key, std::ios::binary | std::ios::trunc) << "x"; }}};
 }
 
 void CopyTree(const fs::path& from, const fs::path& to)
@@ -618,6 +636,11 @@ TEST_P(CrashPointWalk, EveryPointKeepsWhatWasStored)
         }
         CopyTree(Root(), Path("killed"));
         std::multiset<std::string> sealed = SealedValues(Root(), Path("secret.key.kept"));
+        // The sealed values a start leaves: those of the kill (a restore the
+        // start carries to its end, those of the restore).
+        auto SealedAsLeft = [&](const std::multiset<std::string>& values) {
+            return values == sealed || (c.path == WritePath::Restore && values == finalSealed);
+        };
 
         // Started as it was left.
         Listing now;
@@ -633,8 +656,7 @@ TEST_P(CrashPointWalk, EveryPointKeepsWhatWasStored)
             RunResult users = Door({"-server_show_users"});
             EXPECT_TRUE(Contains(users.out, "bob")) << when << "\n" << users.out;
             EXPECT_EQ(server->Stop(), 0) << when << "\n" << server->Output();
-            std::multiset<std::string> kept = SealedValues(Root(), Path("secret.key.kept"));
-            EXPECT_TRUE(kept == sealed || (c.path == WritePath::Restore && kept == finalSealed))
+            EXPECT_TRUE(SealedAsLeft(SealedValues(Root(), Path("secret.key.kept"))))
                 << when << ": a sealed value changed";
         }
 
@@ -683,6 +705,40 @@ TEST_P(CrashPointWalk, EveryPointKeepsWhatWasStored)
             fs::remove(Root() / "secret.key", ec);
             fs::rename(Path("secret.key.away"), Root() / "secret.key");
             EXPECT_EQ(SealedValues(Root(), Path("secret.key.kept")), sealed) << when << ", the key file back";
+        }
+        // Started with another data root's key, then a damaged one, in its
+        // place: the same.
+        const std::string ownKey = ReadFile(Path("secret.key.kept"));
+        for (const auto& [what, bytes] : {std::pair<std::string, std::string>{"another data root's key", kOtherKey},
+                                          std::pair<std::string, std::string>{"a damaged key file", "damaged"}}) {
+            CopyTree(Path("killed"), Root());
+            WriteFile("server-home/secret.key", bytes);
+            auto server = Start();
+            CheckSealedKept(sealed, *server, when + ", " + what + " at the start");
+            WriteFile("server-home/secret.key", ownKey);
+            EXPECT_EQ(SealedValues(Root(), Path("secret.key.kept")), sealed) << when << ", the key file back";
+        }
+        // The key file taken away, replaced by another data root's key, then
+        // damaged while the server runs: each next save (a command added, the
+        // stop) puts the key back, and every sealed value opens with it as
+        // the start left it.
+        CopyTree(Path("killed"), Root());
+        {
+            const std::string running = when + ", the key file spoiled while the server runs";
+            auto server = Start();
+            ASSERT_TRUE(Up(*server)) << running << "\n" << server->Output();
+            int n = 0;
+            for (const auto& [what, spoil] : KeyEvents()) {
+                spoil(Root() / "secret.key");
+                RunResult r = Door({"-server_add_command", "KeyEvent" + std::to_string(++n), Path("data").string()});
+                EXPECT_EQ(r.code, 0) << running << ": " << what << "\n" << r.out;
+                EXPECT_EQ(ReadFile(Root() / "secret.key"), ownKey) << running << ": " << what;
+                EXPECT_TRUE(SealedAsLeft(SealedValues(Root(), Path("secret.key.kept")))) << running << ": " << what;
+            }
+            fs::remove(Root() / "secret.key");
+            EXPECT_EQ(server->Stop(), 0) << running;
+            EXPECT_EQ(ReadFile(Root() / "secret.key"), ownKey) << running << ": the stop";
+            EXPECT_TRUE(SealedAsLeft(SealedValues(Root(), Path("secret.key.kept")))) << running << ": the stop";
         }
         // The failures so far name their point; the summary lists them.
         int parts = testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();

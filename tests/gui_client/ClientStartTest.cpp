@@ -2,6 +2,9 @@
 // "-update" file and a damaged profile.
 #include "ClientTestSupport.h"
 #include "SCA_ClnCommandLine.h"
+#include "SCA_DataRootKey.h"
+#include "SCA_PeriodicJobs.h"
+#include "SCA_SecretBox.h"
 #include "SCA_SingleInstance.h"
 
 #include <QLocalServer>
@@ -57,6 +60,7 @@ private slots:
     void RacingStartsLeaveOne();
     void DamagedProfileIsResetWithOneWarning();
     void SealedPasswordsItsKeyDoesNotOpenStopTheStart();
+    void NamesHoldingTheMarkersDoNotStopTheStart();
 };
 
 void ClientStartTest::CommandLine_data()
@@ -291,6 +295,67 @@ void ClientStartTest::SealedPasswordsItsKeyDoesNotOpenStopTheStart()
 
     fs::rename(key.string() + ".away", key);
     readProfile([&](SCA_DupConfigUser& u) { QCOMPARE(QString(u.GetConnectPassword()), QString(secret)); }, false);
+}
+
+// Names that hold the system's own markers (the sealed prefix, a whole value
+// sealed under a key no data root here has, the placeholder of a kept
+// password, the file's escape form) in a data root the client loads: a
+// server's configuration kept there with commands, folders, users and jobs
+// of such names, and the client's own profile with such a host and user.
+// The start goes on, and the password stored beside them reads as it was.
+void ClientStartTest::NamesHoldingTheMarkersDoNotStopTheStart()
+{
+    SCA_SecretBox stranger;
+    const unsigned char strangerKey[SCA_SECRET_KEY_SIZE] = {42, 42};
+    QVERIFY(stranger.SetKey(strangerKey, sizeof(strangerKey)));
+    std::string sealedElsewhere;
+    QVERIFY(stranger.Seal("not-a-password", &sealedElsewhere));
+    const std::vector<std::string> markers{"PMS1:Photos", sealedElsewhere, "********", "F\\0" + sealedElsewhere};
+    {
+        SPP_Config config;
+        SCA_ULONG error = 0;
+        QVERIFY(config.Init("marked_conf", &error) && config.LoadConfig(&error));
+        SCA_DupConfigUser server(&config, nullptr);
+        QVERIFY(server.Init(&config, nullptr));
+        QVERIFY(server.LoadOrCreateConfig(&config, &error));
+        for (const std::string& name : markers) {
+            SCA_ULONG id = 0;
+            QVERIFY(server.GetCommandList()->AddCommand(name.c_str(), &id));
+            SCA_DupCommand* command = nullptr;
+            QVERIFY(server.GetCommandList()->GetCommand(id, &command));
+            QVERIFY(command->AddInputDir(("/srv/PMS1:keep/" + name).c_str()));
+            QVERIFY(server.GetUserList()->AddUser(name.c_str(), "", 0x7, nullptr));
+            SCA_PeriodicJob* job = nullptr;
+            QVERIFY(server.GetPeriodicJobs()->AddJobA(name.c_str(), &job));
+        }
+        server.SetEmailPassword("Mail-s3cret");
+        QVERIFY(server.SaveConfig(&error));
+        SCA_DupConfigUser profile(&config, nullptr);
+        QVERIFY(profile.Init(&config, "_client"));
+        QVERIFY(profile.LoadOrCreateConfig(&config, &error));
+        profile.SetConnectHostName(sealedElsewhere.c_str());
+        profile.SetConnectUserName("PMS1:admin");
+        profile.SetConnectPassword("Client-s3cret");
+        QVERIFY(profile.SaveConfig(&error));
+    }
+    QVERIFY(ReadAll(TestDirs().clientHome() / "user.conf").find(sealedElsewhere) != std::string::npos);
+    // What a program starting on the data root finds.
+    SCA_DataRootKey::Release();
+    {
+        gui_test::ModalAnswer answer(gui_test::ModalAnswer::Press(QMessageBox::Ok));
+        auto window = StartWindow("marked_conf", 1);
+        QVERIFY2(!answer.Answered(), qPrintable(answer.Text()));
+        QVERIFY(window);
+        QVERIFY(window->IsConfigLoaded());
+    }
+    SPP_Config config;
+    SCA_ULONG error = 0;
+    QVERIFY(config.Init("marked_conf", &error) && config.LoadConfig(&error));
+    SCA_DupConfigUser server(&config, nullptr);
+    QVERIFY(server.Init(&config, nullptr));
+    QVERIFY(server.LoadConfig(&config, &error));
+    QCOMPARE(QString(server.GetEmailPassword()), QString("Mail-s3cret"));
+    QCOMPARE(server.GetCommandList()->Count(), static_cast<SCA_ULONG>(markers.size()));
 }
 
 PELMR_CLIENT_TEST_MAIN(ClientStartTest)

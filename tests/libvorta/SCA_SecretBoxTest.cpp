@@ -1,5 +1,7 @@
 #include "SCA_SecretBox.h"
 
+#include "SCA_DataRootKey.h"
+
 #include "TestSandbox.h"
 
 #include <sys/stat.h>
@@ -105,7 +107,9 @@ TEST_F(SecretBoxTest, DamagedOrMissingKeyFileIsReportedNotUsed)
     EXPECT_TRUE(reports.Has(SCA_LEVEL_ERROR, "damaged"));
 
     // Opening never makes a new key: the old secrets could not open with it.
+    // (A program starting on the data root reads the key file anew.)
     std::remove(keyPath.c_str());
+    SCA_DataRootKey::Release();
     std::string plain;
     EXPECT_FALSE(SCA_OpenSecret(sealed.c_str(), &plain));
     EXPECT_FALSE(std::filesystem::exists(keyPath));

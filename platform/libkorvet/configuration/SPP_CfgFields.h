@@ -26,6 +26,7 @@
 
 #include "SCA_ConfigObj.h"
 #include "SCA_ConfigSink.h"
+#include "SCA_DataRootKey.h"
 #include "SCA_RecordText.h"
 #include "SCA_Report.h"
 #include "SCA_SecretBox.h"
@@ -34,6 +35,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -102,7 +104,7 @@ public:
             Done(m_sink->Text(name, SPP_SECRET_PLACEHOLDER_TEXT));
         } else {
             std::string sealed;
-            if (!SCA_SealSecret(buf, &sealed))
+            if (!SCA_DataRootKey::SealField(buf, &sealed, buf, 0))
                 m_ok = false; // never fall back to the clear text
             else
                 Done(m_sink->Text(name, sealed.c_str()));
@@ -119,10 +121,11 @@ public:
         }
         std::string text = buf;
         SCA_WipeGuard wipeText(text);
-        const int written =
-            SCA_SqlInterface::ReplacePasswordValues(&text, [this](const std::string& value, std::string* by) {
+        std::size_t part = 0;
+        const int written = SCA_SqlInterface::ReplacePasswordValues(
+            &text, [this, &buf, &part](const std::string& value, std::string* by) {
                 if (m_form != SPP_SECRET_PLACEHOLDER)
-                    return SCA_SealSecret(value.c_str(), by);
+                    return SCA_DataRootKey::SealField(value.c_str(), by, buf, part++);
                 *by = SPP_SECRET_PLACEHOLDER_TEXT;
                 return 1;
             });
@@ -222,7 +225,7 @@ public:
         }
         std::string plain;
         SCA_WipeGuard wipePlain(plain);
-        if (SCA_OpenSecret(t, &plain)) {
+        if (SCA_DataRootKey::OpenField(t, &plain, buf, 0)) {
             sca_set_secret_text(buf, plain.c_str());
         } else {
             SCA_REPORT(SCA_LEVEL_ERROR, "%s: cannot decrypt the stored %s; it is left empty", m_owner, name);
@@ -240,12 +243,14 @@ public:
         std::string text = t;
         SCA_WipeGuard wipeText(text);
         bool lost = false;
-        SCA_SqlInterface::ReplacePasswordValues(&text, [&lost](const std::string& value, std::string* by) {
+        std::size_t part = 0;
+        SCA_SqlInterface::ReplacePasswordValues(&text, [&lost, &buf, &part](const std::string& value, std::string* by) {
+            const std::size_t at = part++;
             if (!SCA_SecretBox::IsSealed(value.c_str())) {
                 if (!value.empty() && value != SPP_SECRET_PLACEHOLDER_TEXT)
                     SPP_SecretsRead::NoteInClear();
                 *by = value;
-            } else if (!SCA_OpenSecret(value.c_str(), by)) {
+            } else if (!SCA_DataRootKey::OpenField(value.c_str(), by, buf, at)) {
                 by->clear();
                 lost = true;
             }
@@ -270,6 +275,70 @@ private:
     const char* m_owner;
     SCA_ULONG m_secretErrors = 0;
 };
+
+// Takes one sealed value a loader opens; false ends the walk.
+using SPP_SealedFound = std::function<bool(const char* sealed)>;
+
+// Walks a record's stored fields (its Bind) as SPP_CfgReader reads them and
+// hands each sealed value the reader would open to found: the whole value
+// of a password field, and each password value inside a data source, found
+// by the same tests the reader makes. Nothing else is looked at, so text a
+// user typed into a name, a folder or any other field is never taken for a
+// sealed value, whatever it holds.
+class SPP_CfgSealedFinder {
+public:
+    SPP_CfgSealedFinder(SCA_ConfigObj* obj, const SPP_SealedFound& found) : m_obj(obj), m_found(found) {}
+
+    void U32(const char*, SCA_ULONG&) {}
+    void U16(const char*, SCA_USHORT&) {}
+    void U64(const char*, SCA_UINT64&) {}
+    void Dbl(const char*, double&) {}
+    void Int(const char*, int&) {}
+    template <std::size_t N>
+    void Text(const char*, char (&)[N])
+    {
+    }
+    template <std::size_t N>
+    void Secret(const char* name, char (&)[N])
+    {
+        const char* t = m_going ? m_obj->GetFieldText(name) : nullptr;
+        if (t && SCA_SecretBox::IsSealed(t))
+            m_going = m_found(t);
+    }
+    template <std::size_t N>
+    void DataSource(const char* name, char (&)[N])
+    {
+        const char* t = m_going ? m_obj->GetFieldText(name) : nullptr;
+        if (!t)
+            return;
+        std::string text = t;
+        SCA_SqlInterface::ReplacePasswordValues(&text, [this](const std::string& value, std::string* by) {
+            if (m_going && SCA_SecretBox::IsSealed(value.c_str()))
+                m_going = m_found(value.c_str());
+            *by = value;
+            return 1;
+        });
+    }
+    // False once found ended the walk.
+    bool Going() const { return m_going; }
+
+private:
+    SCA_ConfigObj* m_obj;
+    const SPP_SealedFound& m_found;
+    bool m_going = true;
+};
+
+// The sealed values of a record's stored fields (SPP_CfgSealedFinder); false
+// when found ended the walk.
+template <class R>
+bool spp_find_sealed(R* record, SCA_ConfigObj* obj, const SPP_SealedFound& found)
+{
+    if (!record || !obj)
+        return true;
+    SPP_CfgSealedFinder finder(obj, found);
+    record->Bind(finder);
+    return finder.Going();
+}
 
 // Serialize and Deserialize of a record with Bind: 1 or 0.
 template <class R>

@@ -6,6 +6,7 @@
 
 #include "SCA_ConfigObj.h"
 #include "SCA_List.h"
+#include "SPP_CfgFields.h"
 #include "SPP_LineText.h"
 
 #include <cstdio>
@@ -111,6 +112,28 @@ int spp_read_list(SCA_List<R*>& list, SCA_ConfigObj* obj, MakeFn make, ReadFn re
     dropOld();
     list.SetNextItemId(nextId);
     return 1;
+}
+
+// The sealed values of a list's records (spp_find_sealed), found in the
+// children spp_read_list reads: each child object in order, up to the first
+// one not named by an item id. A record R is made to walk its fields; its
+// values are never set. False when found ended the walk.
+template <class R>
+bool spp_find_sealed_in_list(SCA_ConfigObj* obj, const SPP_SealedFound& found)
+{
+    if (!obj)
+        return true;
+    R record;
+    for (SCA_Field* f = obj->GetHead(); f; f = f->GetNext()) {
+        if (!f->IsConfigObj())
+            continue;
+        SCA_ULONG id = 0;
+        if (!spp_parse_item_id(f->GetName(), &id))
+            return true;
+        if (!spp_find_sealed(&record, static_cast<SCA_ConfigObj*>(f), found))
+            return false;
+    }
+    return true;
 }
 
 // Deletes every record of the list, then its items; the next id goes back

@@ -1,6 +1,7 @@
 #include "SPP_Config.h"
 
 #include "SCA_DataRoot.h"
+#include "SCA_DataRootKey.h"
 #include "SCA_Report.h"
 #include "SCA_Time.h"
 #include "SCA_WipeGuard.h"
@@ -142,7 +143,13 @@ int SPP_Config::SaveConfig(SCA_ULONG* error)
     m_saveTime = SCA_GetAbsTime();
     SCA_ConfigObj obj("ProductConfig");
     SCA_ULONG err = SCA_CFG_ERR_NONE;
-    if (!Serialize(&obj, 0) || !obj.Save(m_configFileName, SPP_CONFIG_FILE_TYPE, SPP_CONFIG_FILE_VERSION, &err, 0600)) {
+    int ok = Serialize(&obj, 0);
+    // The data root's key file must stay the key of the sealed values there,
+    // whether this file seals any or not: one taken away or replaced is put
+    // back (a seal that needs it has failed above where it cannot be).
+    if (ok)
+        SCA_DataRootKey::KeepKeyFile();
+    if (!ok || !obj.Save(m_configFileName, SPP_CONFIG_FILE_TYPE, SPP_CONFIG_FILE_VERSION, &err, 0600)) {
         m_saveTime = previous;
         SCA_REPORT(SCA_LEVEL_ERROR, "SPP_Config::SaveConfig: cannot save product configuration - %s", m_configFileName);
         SetError(error, err != SCA_CFG_ERR_NONE ? err : SCA_CFG_ERR_IO);
@@ -159,6 +166,14 @@ int SPP_Config::Serialize(SCA_ConfigObj* obj, SCA_ULONG secretForm)
         return 1;
     SCA_ConfigObj* sig = obj->AddConfigObj("Signatures");
     return sig && sig->SetContent(&m_signatures);
+}
+
+bool SPP_Config::FindSealed(SCA_ConfigObj* obj, const SPP_SealedFound& found)
+{
+    // As Deserialize: an object that names no product is not read.
+    if (!obj || !obj->IsFieldExists("ProductType"))
+        return true;
+    return spp_find_sealed(this, obj, found);
 }
 
 int SPP_Config::Deserialize(SCA_ConfigObj* obj)

@@ -12,6 +12,8 @@
 #include "SCA_Types.h"
 #include "SPP_Product.h"
 
+#include <functional>
+
 // File type and version of the product configuration file.
 constexpr SCA_ULONG SPP_CONFIG_FILE_TYPE = 1001;
 constexpr SCA_ULONG SPP_CONFIG_FILE_VERSION = 1;
@@ -46,6 +48,10 @@ public:
     // Every setting; secretForm as for the records (SPP_CfgFields.h).
     int Serialize(SCA_ConfigObj* obj, SCA_ULONG secretForm = 0);
     int Deserialize(SCA_ConfigObj* obj);
+    // Hands found each sealed value Deserialize would open in obj (its
+    // password fields; SPP_CfgSealedFinder). Changes no setting. False when
+    // found ended the walk.
+    bool FindSealed(SCA_ConfigObj* obj, const std::function<bool(const char* sealed)>& found);
 
     // Sets every setting to its default for the current product type.
     void InitDefaults();

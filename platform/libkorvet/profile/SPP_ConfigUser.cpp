@@ -347,6 +347,18 @@ int SPP_ConfigUser::Deserialize(SCA_ConfigObj* obj, SCA_ULONG)
     return 1;
 }
 
+bool SPP_ConfigUser::FindSealed(SCA_ConfigObj* obj, const SPP_SealedFound& found)
+{
+    if (!obj)
+        return true;
+    if (!spp_find_sealed(this, obj, found))
+        return false;
+    SCA_ConfigObj* c = nullptr;
+    if (obj->GetField("UserList", &c) && !spp_find_sealed_in_list<SCA_SppUser>(c, found))
+        return false;
+    return !obj->GetField("NetDisks", &c) || spp_find_sealed_in_list<SCA_NetDisk>(c, found);
+}
+
 int SPP_ConfigUser::ClearShortcuts()
 {
     spp_clear_list(m_shortcuts);

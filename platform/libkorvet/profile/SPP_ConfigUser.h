@@ -24,6 +24,8 @@
 #include "SCA_SppUserList.h"
 #include "SCA_Types.h"
 
+#include <functional>
+
 class SPP_Config;
 class SPP_Command;
 
@@ -72,6 +74,11 @@ public:
     // files, _PLACEHOLDER towards clients, _CLEAR for copies in the process.
     int Serialize(SCA_ConfigObj* obj, SCA_ULONG secretForm = 0);
     int Deserialize(SCA_ConfigObj* obj, SCA_ULONG flags = 0xFFFFFFFF);
+    // Hands found each sealed value Deserialize would open in obj: the base's
+    // password fields and data source, and the passwords of its users and
+    // network disks (SPP_CfgSealedFinder). Changes no setting. False when
+    // found ended the walk.
+    virtual bool FindSealed(SCA_ConfigObj* obj, const std::function<bool(const char* sealed)>& found);
 
     // --- Shortcuts.
     SCA_List<SCA_KeyCommand*>* GetKeyboardShortcuts() { return &m_shortcuts; }

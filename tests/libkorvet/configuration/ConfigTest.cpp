@@ -1,6 +1,7 @@
 // The product configuration in a data root, and the user configuration
 // base: defaults, saving and loading, sealed passwords, advanced options
 // and shortcuts.
+#include "SCA_DataRootKey.h"
 #include "SCA_NetShareList.h"
 #include "SCA_SecretBox.h"
 #include "SCA_StringStor.h"
@@ -279,6 +280,8 @@ TEST_F(UserConfigTest, WrongKeyLeavesPasswordsEmptyAndReportsButLoadsTheRest)
         std::ofstream out(keyPath, std::ios::binary | std::ios::trunc);
         out << std::string(32, 'k');
     }
+    // Read by a program started on it: one that reads the key file.
+    SCA_DataRootKey::Release();
     ReportCatcher reports;
     TestUserConfig back(&m_product, nullptr);
     ASSERT_TRUE(back.Init(&m_product, nullptr));

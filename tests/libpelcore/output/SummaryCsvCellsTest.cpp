@@ -21,7 +21,9 @@
 
 using namespace pelmr_test;
 
-namespace {
+// Named: the test programs are built in unity chunks, where an unnamed
+// namespace is shared with the other files of the chunk.
+namespace summary_csv_cells {
 
 const char kFormula[] = "=HYPERLINK(\"http://x\",\"y\")";
 const char kPlus[] = "+1+2";
@@ -179,4 +181,4 @@ INSTANTIATE_TEST_SUITE_P(Writers, SummaryCsvWriters,
                                          WriterCase{"NetworkServers", NetworkServers}),
                          [](const testing::TestParamInfo<WriterCase>& info) { return std::string(info.param.name); });
 
-} // namespace
+} // namespace summary_csv_cells

@@ -2349,6 +2349,44 @@ TEST_F(WebCommandsTest, BrowserNamesOfBlanksOrControlsAreRefusedAndAJobKeepsItsN
     EXPECT_TRUE(user->GetPeriodicJobs()->GetJobA(jid, &job) && job && std::string(job->GetJobName()) == "Nightly");
 }
 
+// --- Names holding the sealed prefix (tests/web/sealed_names_run.mjs): a
+// folder added on the Add Directory page and a job named with it are taken;
+// after a plain stop the server starts again on them, the folder in place
+// (the product configuration holds a sealed password all along).
+TEST_F(WebCommandsTest, BrowserNamesHoldingTheSealedPrefixLeaveTheNextStartOpen)
+{
+    fs::path web = PELMR_WEB_TESTS_DIR;
+    if (!fs::exists(web / "node_modules" / "playwright-core"))
+        FAIL() << "run 'npm ci' in " << web << " (setup.sh does)";
+    const fs::path folder = Path("in/PMS1:keep");
+    fs::create_directories(folder);
+    Start();
+    const char* shots = std::getenv("PELMR_WEB_SHOTS");
+    std::string shotDir = shots ? shots : Path("shots").string();
+    fs::create_directories(shotDir);
+    std::string out;
+    int code = RunTool({"node", (web / "sealed_names_run.mjs").string(), "--url",
+                        "https://127.0.0.1:" + std::to_string(m_webPort) + "/", "--user", SPP_BUILTIN_USER_NAME,
+                        "--password", SPP_BUILTIN_PASSWORD, "--name", "Photos", "--dir", folder.string(), "--job",
+                        "PMS1:Nightly", "--shots", shotDir},
+                       &out);
+    ASSERT_EQ(code, 0) << out << "\n" << m_server->Output();
+    ASSERT_NE(out.find("sealed names run passed"), std::string::npos) << out;
+    ASSERT_NE(ReadFile(Home() / "pelmr.conf").find("PMS1:"), std::string::npos);
+
+    m_client.reset();
+    ASSERT_EQ(m_server->Stop(), 0) << m_server->Output();
+    ASSERT_NO_FATAL_FAILURE(StartConsole());
+    EXPECT_EQ(m_server->Output().find("cannot be opened"), std::string::npos) << m_server->Output();
+    auto user = Saved();
+    SCA_DupCommand* command = SavedCommand(user.get(), "Photos");
+    ASSERT_NE(command, nullptr);
+    ASSERT_EQ(command->GetInputs()->Count(), 1u);
+    EXPECT_STREQ(command->GetInputs()->GetHead()->name, folder.c_str());
+    SCA_PeriodicJob* job = nullptr;
+    EXPECT_TRUE(user->GetPeriodicJobs()->GetJobA("PMS1:Nightly", &job) && job);
+}
+
 // --- Tokens and escaping.
 
 struct TokenCase {
