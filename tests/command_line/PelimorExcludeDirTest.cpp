@@ -48,8 +48,11 @@ protected:
         WriteFile("T/My Photos/b.jpg", std::string(3000, 'p'));
         WriteFile("T/keep/c.dat", std::string(2000, 'c'));
         WriteFile("T/cache/c.dat", std::string(2000, 'c'));
-        for (const char* dir : {"work/A", "work/B", "work/A B"})
+        for (const char* dir : {"work/A", "work/B", "work/A B", "work/A "})
             fs::create_directories(Path(dir));
+        // A link in the working directory to the photos, and one to the tree.
+        fs::create_directory_symlink(Path("T/My Photos"), Path("work/photos"));
+        fs::create_directory_symlink(Path("T"), Path("work/tree"));
         const std::string tree = Path("T").string();
         fs::create_directories(Path("cmds"));
         UseUserConfig(
@@ -149,7 +152,29 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     false,
                     false,
-                    {"/work/A B - Excluded Directory Is Ambiguous\n"}}),
+                    {"/work/A B - Excluded Directory Is Ambiguous\n"}},
+        ExcludeCase{"a name ending with a blank beside one without",
+                    {{"-exclude_dir", "A "}},
+                    1,
+                    false,
+                    false,
+                    {"/work/A  - Excluded Directory Is Ambiguous\n"}},
+        ExcludeCase{"a trailing slash", {{"-exclude_dir", "T/My Photos/"}}, 0, false, true, {}},
+        ExcludeCase{"a dot-dot through a sibling", {{"-exclude_dir", "T/cache/../My Photos"}}, 0, false, true, {}},
+        ExcludeCase{"a link to the directory", {{"-exclude_dir", "photos"}}, 0, false, true, {}},
+        ExcludeCase{"a link over the directory", {{"-exclude_dir", "tree/My Photos"}}, 0, false, true, {}},
+        ExcludeCase{"a link to the whole input",
+                    {{"-exclude_dir", "tree"}},
+                    3,
+                    false,
+                    false,
+                    {"/T - Input Directory Is Excluded ("}},
+        ExcludeCase{"a file in place of a directory",
+                    {{"-exclude_dir", "T/My Photos/b.jpg"}},
+                    1,
+                    false,
+                    false,
+                    {"T/My Photos/b.jpg - Excluded Path Is Not A Directory\n"}}),
     [](const testing::TestParamInfo<ExcludeCase>& info) { return pelmr_test::CaseName(info.param.name); });
 
 // A search's listing leaves out the sets of a quoted directory with a
@@ -171,6 +196,20 @@ TEST_F(PelimorExcludeDirTest, SearchListsNoSetOfAQuotedDirectory)
     EXPECT_TRUE(Contains(r.out, "/work/dir" + std::string(kGone))) << r.out;
     EXPECT_TRUE(Contains(r.out, "written in double quotes")) << r.out;
     EXPECT_FALSE(Contains(r.out, "Duplicate File Sets")) << r.out;
+}
+
+// An input reached through a link is walked under the link's path; the
+// directory excluded by its own path is still left out there.
+TEST_F(PelimorExcludeDirTest, SearchThroughALinkLeavesTheExcludedDirectoryOut)
+{
+    RunResult r = Pelimor({"-search", Path("work/tree").string(), "-exclude_dir", Path("T/My Photos").string()});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_FALSE(Contains(r.out, "b.jpg")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "/cache/c.dat")) << r.out;
+
+    r = Pelimor({"-search", Path("work/tree/My Photos").string(), Path("T/keep").string(), "-exclude_dir",
+                 Path("T/My Photos").string()});
+    EXPECT_FALSE(Contains(r.out, "b.jpg")) << r.out;
 }
 
 } // namespace

@@ -186,6 +186,17 @@ bool Exists(const std::string& path)
     return SCA_IsPathExists(Absolute(path).c_str()) != 0;
 }
 
+// What an exclusion names must be a directory: a walk leaves out directories
+// only, so a file named there would leave nothing out.
+const char* Problem(const std::string& absolute)
+{
+    if (absolute.empty() || !SCA_IsPathExists(absolute.c_str()))
+        return "Excluded Directory Does Not Exist";
+    if (!SCA_IsDirectory(absolute.c_str()))
+        return "Excluded Path Is Not A Directory";
+    return nullptr;
+}
+
 } // namespace
 
 int SCA_ExcludeDirs::HasOptionDirs(const SCA_ConfigObj* options)
@@ -220,10 +231,14 @@ int SCA_ExcludeDirs::ReadOptionDirs(const SCA_ConfigObj* options, std::vector<st
         }
         // A value without quotation marks may be one directory whose name
         // holds blanks.
+        // A blank at its start or end is part of such a name when the value
+        // names a directory just as it is.
         const std::size_t first = value.find_first_not_of(" \t");
         const std::size_t last = value.find_last_not_of(" \t");
-        const std::string whole = first == std::string::npos ? std::string() : value.substr(first, last - first + 1);
-        if (words.size() > 1 && value.find('"') == std::string::npos && Exists(whole)) {
+        std::string whole = first == std::string::npos ? std::string() : value.substr(first, last - first + 1);
+        if (whole != value && Exists(value))
+            whole = value;
+        if ((words.size() > 1 || words[0] != whole) && value.find('"') == std::string::npos && Exists(whole)) {
             if (std::all_of(words.begin(), words.end(), Exists)) {
                 problems->push_back({Absolute(whole), "Excluded Directory Is Ambiguous"});
                 continue;
@@ -233,8 +248,11 @@ int SCA_ExcludeDirs::ReadOptionDirs(const SCA_ConfigObj* options, std::vector<st
         for (const std::string& word : words) {
             const std::string absolute = Absolute(word);
             std::string norm;
-            if (absolute.empty() || !SCA_IsPathExists(absolute.c_str()) || !NormalizePath(absolute.c_str(), &norm)) {
-                problems->push_back({absolute.empty() ? word : absolute, "Excluded Directory Does Not Exist"});
+            const char* why = Problem(absolute);
+            if (!why && !NormalizePath(absolute.c_str(), &norm))
+                why = "Excluded Directory Does Not Exist";
+            if (why) {
+                problems->push_back({absolute.empty() ? word : absolute, why});
                 continue;
             }
             if (std::find(dirs->begin(), dirs->end(), norm) == dirs->end())

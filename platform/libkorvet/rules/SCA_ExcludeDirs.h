@@ -60,8 +60,8 @@ public:
     };
     // 1 when options holds an "exclude_dir".
     static int HasOptionDirs(const SCA_ConfigObj* options);
-    // The directories in their normal form, each once. Every one must exist:
-    // a directory that does not, an ambiguous value, an unclosed quotation
+    // The directories in their normal form, each once. Every one must exist
+    // and be a directory: a directory that does not, a file, an ambiguous value, an unclosed quotation
     // mark or an option that names no directory refuses the whole list (0, each named in *problems), so that a
     // mistyped name never runs a search with fewer exclusions than asked.
     static int ReadOptionDirs(const SCA_ConfigObj* options, std::vector<std::string>* dirs,

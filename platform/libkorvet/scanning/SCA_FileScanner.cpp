@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -194,6 +195,13 @@ int SCA_FileScanner::StartProcess()
     // walk meeting one of them again leaves it to its input.
     std::vector<WorkItem> work;
     m_walkExcludes = m_excludeDirs;
+    // An exclusion named through a link also leaves out what lies below the
+    // directory it leads to.
+    for (SCA_ULONG i = 0, count = m_excludeDirs.GetCount(); i < count; ++i) {
+        std::unique_ptr<char, void (*)(void*)> real(realpath(m_excludeDirs.GetExcludeDir(i), nullptr), std::free);
+        if (real)
+            m_walkExcludes.AddExcludeDir(real.get());
+    }
     for (SCA_ListItem<SCA_FileScanTask*>& item : m_taskList) {
         SCA_FileScanTask* task = item.element;
         if (task->GetInputType() == SCA_SCAN_INPUT_DIR) {
@@ -209,6 +217,17 @@ int SCA_FileScanner::StartProcess()
         work.push_back({task->GetPath(), WORK_INPUT_FILE});
     }
     m_hasFileInputs.store(!m_fileInputs.empty(), std::memory_order_relaxed);
+    // An excluded directory is also left out where the walk meets it under
+    // another path: through a link given as an input or as the exclusion,
+    // or a mount of the same tree.
+    m_excludedIds.clear();
+    for (SCA_ULONG i = 0; i < m_walkExcludes.GetCount(); ++i) {
+        struct stat st;
+        const char* dir = m_walkExcludes.GetExcludeDir(i);
+        if (stat(dir, &st) == 0 && S_ISDIR(st.st_mode))
+            m_excludedIds.emplace(Identity{static_cast<SCA_UINT64>(st.st_dev), static_cast<SCA_UINT64>(st.st_ino)},
+                                  dir);
+    }
     // The work list is a stack: inputs are taken in their list order.
     m_pendingWork.assign(work.rbegin(), work.rend());
 
@@ -561,11 +580,26 @@ void SCA_FileScanner::ScanDirectory(SCA_FileScannerW* worker, const std::string&
     }
     if (isInput)
         InputRead(true, 0);
-    if (isInput && m_walkExcludes.GetCount()) {
+    const Identity identity{static_cast<SCA_UINT64>(st.st_dev), static_cast<SCA_UINT64>(st.st_ino)};
+    const auto excludedId = m_excludedIds.find(identity);
+    if (!isInput && excludedId != m_excludedIds.end()) {
+        AddTotalDirs();
+        AddExcludedDir();
+        return;
+    }
+    if (isInput && (m_walkExcludes.GetCount() || excludedId != m_excludedIds.end())) {
         // The user named the directory and excluded it too: it is left out,
         // as the exclusion says, and the run says so instead of ending with
         // nothing found and no word why.
-        if (const char* exclusion = m_walkExcludes.FindExclusion(path.c_str())) {
+        const char* exclusion = m_walkExcludes.FindExclusion(path.c_str());
+        if (!exclusion) {
+            std::unique_ptr<char, void (*)(void*)> real(realpath(path.c_str(), nullptr), std::free);
+            if (real)
+                exclusion = m_walkExcludes.FindExclusion(real.get());
+        }
+        if (!exclusion && excludedId != m_excludedIds.end())
+            exclusion = excludedId->second.c_str();
+        if (exclusion) {
             AddTotalDirs();
             AddExcludedDir();
             AddScanError();
@@ -575,7 +609,7 @@ void SCA_FileScanner::ScanDirectory(SCA_FileScannerW* worker, const std::string&
             return;
         }
     }
-    if (!MarkVisited({static_cast<SCA_UINT64>(st.st_dev), static_cast<SCA_UINT64>(st.st_ino)}))
+    if (!MarkVisited(identity))
         return;
     AddTotalDirs();
     worker->AddTask();

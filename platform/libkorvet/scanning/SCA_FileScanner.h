@@ -47,6 +47,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -288,6 +289,9 @@ private:
     SCA_ULONG m_firstInputError = 0;
     std::unordered_set<Identity, IdentityHash> m_visitedDirs;
     std::unordered_set<Identity, IdentityHash> m_fileInputs;
+    // The directories of m_walkExcludes as the file system knows them, each
+    // with its excluded path; filled before the walk starts, read only during it.
+    std::unordered_map<Identity, std::string, IdentityHash> m_excludedIds;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_hasFileInputs{false};
     std::mutex m_currentDirLock;
