@@ -15,6 +15,10 @@ namespace {
 
 std::vector<std::string> TrickyStrings()
 {
+    // Three megabytes, a line feed and a run of backslashes, built in place.
+    std::string large(3 << 20, 'x');
+    large += '\n';
+    large.append(100, '\\');
     return {
         "",
         "plain text",
@@ -31,7 +35,7 @@ std::vector<std::string> TrickyStrings()
         std::string(1, '\0'),
         "\xff\xfe not UTF-8 \xc3",
         "caf\xc3\xa9 \xe2\x82\xac",
-        std::string(3 << 20, 'x') + "\n" + std::string(100, '\\'),
+        large,
     };
 }
 
