@@ -715,30 +715,35 @@ int SCA_PelimorService::Ask(SCA_ULONG agentId, SCA_ULONG code, SCA_ULONG argumen
     return wait(data->GetEvent(), timeoutMs) == SCA_WAIT_OK && data->GetResult() == 1;
 }
 
+namespace {
+
+// A new name is refused where it would spoil every line it is written in:
+// blank, or holding a control character; reported with the reason.
+int NewNameRefused(const char* what, const char* name)
+{
+    const SPP_NAME_FAULT fault = SPP_CheckJobName(name);
+    if (fault == SPP_NAME_TAKEN)
+        return 0;
+    SCA_REPORT(SCA_LEVEL_ERROR, "Invalid %s name - %s: %s", what, SCA_ShownName(name ? name : "").c_str(),
+               SPP_NameFaultText(fault));
+    return 1;
+}
+
+} // namespace
+
 int SCA_PelimorService::CommandNameRefused(const char* name)
 {
     // The control port takes the names the programs make themselves: an
     // ad-hoc search is named after its share ("Search Share //nas/photos
     // (...)"), a batch search after its host and share. The doors where a
     // user types a name (the dialogs, the web, pelimor) hold it to the file
-    // name rule; here a name is refused where it would spoil every line it
-    // is written in: blank, or holding a control character.
-    const SPP_NAME_FAULT fault = SPP_CheckJobName(name);
-    if (fault == SPP_NAME_TAKEN)
-        return 0;
-    SCA_REPORT(SCA_LEVEL_ERROR, "Invalid command name - %s: %s", SCA_ShownName(name ? name : "").c_str(),
-               SPP_NameFaultText(fault));
-    return 1;
+    // name rule.
+    return NewNameRefused("command", name);
 }
 
 int SCA_PelimorService::JobNameRefused(const char* name)
 {
-    const SPP_NAME_FAULT fault = SPP_CheckJobName(name);
-    if (fault == SPP_NAME_TAKEN)
-        return 0;
-    SCA_REPORT(SCA_LEVEL_ERROR, "Invalid periodic job name - %s: %s", SCA_ShownName(name ? name : "").c_str(),
-               SPP_NameFaultText(fault));
-    return 1;
+    return NewNameRefused("periodic job", name);
 }
 
 int SCA_PelimorService::AddCommand(const char* name, SCA_ULONG* newId)
