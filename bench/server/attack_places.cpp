@@ -6,7 +6,8 @@
 // source addresses, each silent from its connect on, or sending the first
 // byte of a TLS record and nothing more, or the start of a TLS hello it
 // never finishes, or silent after its handshake, or silent after its
-// greeting, and held until the server closes it. The sources rotate over a thousand loopback addresses (each
+// greeting, or sending a hello, or after its greeting a request, a byte
+// every few milliseconds, and held until the server closes it. The sources rotate over a thousand loopback addresses (each
 // seen again every few seconds), over seven, over the addresses of one IPv6
 // /64; or each connection comes from an address the server never saw (a
 // range of 127.64.0.0/10 of its own per shape), or from a new /64 of one
@@ -249,6 +250,8 @@ void RunFloodAttacks(pid_t pid, int port, const fs::path& clientHome, int second
         int perSecond;
         Opening opening;
         Sources sources;
+        // A trickle's pace: one byte every so many milliseconds.
+        int trickleMs = 10;
     };
     // Rotating over a thousand addresses (each seen again every few
     // seconds), over seven, over the addresses of one IPv6 /64; or never the
@@ -316,6 +319,16 @@ void RunFloodAttacks(pid_t pid, int port, const fs::path& clientHome, int second
         {"30 a second from never-seen IPv6 /48s, greeted", newSlash48s(0), 30, Opening::Greet, Sources::V6Block},
         {"100 a second from never-seen IPv6 /48s, greeted", newSlash48s(100000), 100, Opening::Greet, Sources::V6Block},
         {"300 a second from never-seen IPv6 /48s, greeted", newSlash48s(300000), 300, Opening::Greet, Sources::V6Block},
+        // Just under the marks of a quiet peer: a hello a byte every 90 ms;
+        // greeted, then a request a byte every 10 or 90 ms.
+        {"300 a second from never-seen addresses, a hello a byte every 90 ms", newAddresses(1400000), 300,
+         Opening::TrickledHello, Sources::V4, 90},
+        {"30 a second from never-seen addresses, greeted, then a request a byte every 90 ms", newAddresses(1600000), 30,
+         Opening::TrickledRequest, Sources::V4, 90},
+        {"30 a second from never-seen addresses, greeted, then a request a byte every 10 ms", newAddresses(1700000), 30,
+         Opening::TrickledRequest, Sources::V4, 10},
+        {"100 a second from never-seen addresses, greeted, then a request a byte every 10 ms", newAddresses(1800000),
+         100, Opening::TrickledRequest, Sources::V4, 10},
     };
     // The floods hold thousands of sockets open and write to some the
     // server closed.
@@ -337,7 +350,7 @@ void RunFloodAttacks(pid_t pid, int port, const fs::path& clientHome, int second
         ResetPeak(pid);
         std::unique_ptr<PacedFlood> flood;
         if (a.sourceOf) {
-            flood = std::make_unique<PacedFlood>(port, a.sourceOf, a.perSecond, a.opening);
+            flood = std::make_unique<PacedFlood>(port, a.sourceOf, a.perSecond, a.opening, 30, a.trickleMs);
             std::this_thread::sleep_for(std::chrono::seconds(2));
         }
         long opened = flood ? flood->Opened() : 0;

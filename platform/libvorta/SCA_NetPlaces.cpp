@@ -172,15 +172,21 @@ SCA_NetPlaces::Seat* SCA_NetPlaces::Victim(bool kept, bool known, Standing newco
             continue;
         // The peer owes the server its next step once it has been quiet
         // kIdleMs with nothing of it left unread; a greeted one, once the
-        // server has waited for its request as long.
-        const bool peerIdle = traffic.quietMs >= kIdleMs && traffic.unread == 0;
+        // server has waited for its request as long. A greeting, and a
+        // request before login, is a few bytes a client sends whole: one
+        // still not in kQuietMs after the server began to wait for it is
+        // owed, however its bytes trickle in.
         const SCA_UINT64 awaiting = s->awaitingMs.load(std::memory_order_acquire);
+        auto owes = [&](SCA_UINT64 waitingFrom) {
+            return waitingFrom && traffic.unread == 0 && since(waitingFrom) >= kIdleMs &&
+                   (traffic.quietMs >= kIdleMs || since(waitingFrom) >= kQuietMs);
+        };
         if (s->greeted) {
-            if (peerIdle && awaiting && since(awaiting) >= kIdleMs)
+            if (owes(awaiting))
                 withinGrace.Offer(s, Key{rank, Owing, awaiting});
             else
                 withinGrace.Offer(s, Key{rank, Greeted, kNewestFirst - s->openedMs});
-        } else if (peerIdle && s->shookHandsMs && since(s->shookHandsMs) >= kIdleMs) {
+        } else if (owes(s->shookHandsMs)) {
             // A handshake that ended owes the greeting that follows it at
             // once: a while, then long.
             const bool late = since(s->shookHandsMs) >= kGreetingMs;

@@ -33,9 +33,10 @@
 //     certificate against the one it knows within the handshake), the one
 //     that ended first; then
 //     one that owes the server its next step, its peer quiet kIdleMs with
-//     nothing of it unread (a handshake that ended lately owes its
-//     greeting, a greeted one its next request once the server waits for
-//     it), the one that has owed it longest; then a handshake the server has
+//     nothing of it unread, or kQuietMs however its bytes trickle in (a
+//     handshake that ended lately owes its greeting, a greeted one its next
+//     request once the server waits for it: a few bytes a client sends
+//     whole), the one that has owed it longest; then a handshake the server has
 //     not answered yet, then any other handshake under way, each the oldest
 //     first; then a greeted one being answered, the newest first.
 //     Connections that greet and then idle thus replace each other, oldest

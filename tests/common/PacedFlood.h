@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -28,12 +29,17 @@ public:
     // How a connection opens: silent from its connect on; the first byte of
     // a TLS record and nothing more; the header of a TLS record and the
     // start of a hello it never finishes; a whole TLS handshake, then
-    // silent; or the handshake and the greeting, then silent.
-    enum class Opening { Silent, OneByte, HalfHello, Handshake, Greet };
+    // silent; or the handshake and the greeting, then silent. Or, one byte
+    // every trickleMs: the start of a TLS hello it never finishes (a record
+    // header of 512 bytes, then the hello's bytes); after the handshake and
+    // the greeting, a request frame of 60,000 bytes, each byte a TLS record
+    // of its own.
+    enum class Opening { Silent, OneByte, HalfHello, Handshake, Greet, TrickledHello, TrickledRequest };
 
     PacedFlood(int port, std::function<std::string(long)> sourceOf, int perSecond, Opening opening,
-               int holdSeconds = 30)
-        : m_port(port), m_sourceOf(std::move(sourceOf)), m_opening(opening), m_holdSeconds(holdSeconds)
+               int holdSeconds = 30, int trickleMs = 10)
+        : m_port(port), m_sourceOf(std::move(sourceOf)), m_opening(opening), m_holdSeconds(holdSeconds),
+          m_trickle(std::chrono::milliseconds(trickleMs))
     {
         m_ctx = SSL_CTX_new(TLS_client_method());
         SSL_CTX_set_verify(m_ctx, SSL_VERIFY_NONE, nullptr);
@@ -61,6 +67,9 @@ private:
         int fd;
         SSL* ssl;
         Clock::time_point at;
+        // A trickle's next byte: its offset and when it goes.
+        std::size_t sent = 0;
+        Clock::time_point next{};
     };
 
     void Run(int thread, int threads, int perSecond)
@@ -81,17 +90,18 @@ private:
             for (const Held& h : held)
                 p.push_back({h.fd, POLLIN, 0});
             poll(p.data(), p.size(), 1);
-            auto old = Clock::now() - std::chrono::seconds(m_holdSeconds);
+            auto now = Clock::now();
+            auto old = now - std::chrono::seconds(m_holdSeconds);
             for (std::size_t i = p.size(); i-- > 0;) {
-                bool ended = false;
+                bool ended = !Trickle(&held[i], now);
                 if (p[i].revents & (POLLIN | POLLHUP | POLLERR)) {
                     // What the server sends (a welcome, session tickets) is
                     // read and dropped; an end frees the slot.
                     char buf[4096];
                     int got = held[i].ssl ? SSL_read(held[i].ssl, buf, sizeof(buf))
                                           : static_cast<int>(recv(held[i].fd, buf, sizeof(buf), MSG_DONTWAIT));
-                    ended = held[i].ssl ? got <= 0 && SSL_get_error(held[i].ssl, got) != SSL_ERROR_WANT_READ
-                                        : got == 0 || (got < 0 && errno != EAGAIN);
+                    ended = ended || (held[i].ssl ? got <= 0 && SSL_get_error(held[i].ssl, got) != SSL_ERROR_WANT_READ
+                                                  : got == 0 || (got < 0 && errno != EAGAIN));
                 }
                 if (ended || held[i].at < old) {
                     Drop(held[i]);
@@ -119,12 +129,34 @@ private:
             (void)!send(fd, kHalf, sizeof(kHalf), MSG_NOSIGNAL);
         }
         SSL* ssl = nullptr;
-        if ((m_opening == Opening::Greet || m_opening == Opening::Handshake) &&
-            !Greet(fd, &ssl, m_opening == Opening::Greet)) {
+        const bool greet = m_opening == Opening::Greet || m_opening == Opening::TrickledRequest;
+        if ((greet || m_opening == Opening::Handshake) && !Greet(fd, &ssl, greet)) {
             close(fd);
             return {-1, nullptr, {}};
         }
-        return {fd, ssl, Clock::now()};
+        Held h{fd, ssl, Clock::now()};
+        h.next = h.at;
+        return h;
+    }
+
+    // The trickle's next byte when it is due; false when the server closed
+    // the connection.
+    bool Trickle(Held* h, Clock::time_point now)
+    {
+        if ((m_opening != Opening::TrickledHello && m_opening != Opening::TrickledRequest) || now < h->next)
+            return true;
+        h->next = now + m_trickle;
+        if (m_opening == Opening::TrickledHello) {
+            static const unsigned char kHello[] = {0x16, 0x03, 0x01, 0x02, 0x00, 0x01, 0x00, 0x01, 0xfc, 0x03, 0x03};
+            unsigned char byte = h->sent < sizeof(kHello) ? kHello[h->sent] : 0;
+            ++h->sent;
+            return send(h->fd, &byte, 1, MSG_NOSIGNAL | MSG_DONTWAIT) == 1 || errno == EAGAIN;
+        }
+        unsigned char header[SCA_NET_HEADER_SIZE] = {};
+        SCA_NetPutFrameHeader(header, SCA_NET_MESSAGE, 1, 60000);
+        unsigned char byte = h->sent < sizeof(header) ? header[h->sent] : 0;
+        ++h->sent;
+        return SSL_write(h->ssl, &byte, 1) == 1;
     }
 
     // The TLS handshake, and the greeting when greet.
@@ -159,6 +191,7 @@ private:
     std::function<std::string(long)> m_sourceOf;
     Opening m_opening;
     int m_holdSeconds;
+    Clock::duration m_trickle;
     SSL_CTX* m_ctx = nullptr;
     std::atomic<bool> m_stop{false};
     std::atomic<long> m_opened{0};

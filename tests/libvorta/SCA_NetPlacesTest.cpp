@@ -42,7 +42,11 @@ public:
               SCA_NetPlaces::Traffic t;
               t.bytes = m_bytes.at(&s);
               t.unread = m_unread.count(&s) ? 16 : 0;
-              if (m_answering.count(&s)) {
+              if (m_trickling.count(&s)) {
+                  // A byte of its next step every few milliseconds.
+                  t.answered = true;
+                  t.quietMs = 0;
+              } else if (m_answering.count(&s)) {
                   // Its handshake goes on, or the server serves the request
                   // it sent with its greeting.
                   t.answered = true;
@@ -95,6 +99,8 @@ public:
     // sends its requests as each answer comes: it never owes the server
     // anything; or its handshake ended at once and it has been idle since.
     void Answering(Seat* s) { m_answering[s] = true; }
+    // The seat's peer sends its next step a byte at a time, never quiet.
+    void Trickling(Seat* s) { m_trickling[s] = true; }
     // The seat's next request came, the server has not read it yet.
     void Unread(Seat* s) { m_unread[s] = true; }
     void ShookHands(Seat* s)
@@ -138,6 +144,7 @@ private:
     std::list<Seat> m_seats;
     std::map<const Seat*, SCA_UINT64> m_bytes;
     std::map<const Seat*, bool> m_answering;
+    std::map<const Seat*, bool> m_trickling;
     std::map<const Seat*, bool> m_shaken;
     std::map<const Seat*, bool> m_ended;
     std::map<const Seat*, bool> m_unread;
@@ -160,7 +167,8 @@ struct FloodOrderCase {
     // What each of the flood's peers has sent: nothing, one byte, a record
     // header and some of a hello; or whether each ends its handshake (1), or
     // ends it and greets (2), and idles then, or goes on with its handshake,
-    // answering every flight (3).
+    // answering every flight (3), or greets and then sends a request a byte
+    // at a time (4).
     SCA_UINT64 floodBytes;
     int floodEnds;
     // The flood's groups were seen in a flood before (each had a connection
@@ -218,7 +226,10 @@ TEST_P(NetPlacesFlood, AClientGivesWayOnlyInItsTurn)
                 places.ShookHands(s);
             else if (c.floodEnds == 2)
                 places.Greet(s);
-            else
+            else if (c.floodEnds == 4) {
+                places.Trickling(s);
+                places.Greet(s);
+            } else
                 places.Answering(s);
         }
     };
@@ -298,6 +309,12 @@ INSTANTIATE_TEST_SUITE_P(
         // before it.
         FloodOrderCase{"GreetedFromNewAddressesClientGreetingLate", 300, 2, false, false, 300, false, false, false, 10,
                        4, true},
+        // The same when, greeted, they send a request a byte at a time, never
+        // quiet: one that has not come whole 0.1 s after the server began to
+        // wait for it is owed all the same. A client whose handshake goes on
+        // is not reached within its grace (0.6 s, 19 newcomers).
+        FloodOrderCase{"TrickledRequestsFromNewAddressesClientHandshaking", 300, 4, false, false, 300, true, false,
+                       false, 30, 19},
         // Handshakes under way from groups never seen, each answering every
         // flight, give way in the order they came: a client's handshake
         // goes in its turn, after the four that came before it, not first

@@ -615,6 +615,9 @@ struct NewAddressFloodCase {
     int perSecond = 0;
     // The clients are nearby rather than far away.
     bool near = false;
+    // Each client logs in at its first try nine times in ten, over 20
+    // rounds at least.
+    bool firstTries = false;
 };
 
 void PrintTo(const NewAddressFloodCase& c, std::ostream* os)
@@ -687,10 +690,15 @@ TEST_P(PelmrsNewAddressFlood, FarClientsLogInAsWithoutTheFlood)
     // A far client's login lasts while the flood turns the places over; a
     // client nearby logs in round after round until it has.
     const long start = flood.Opened();
-    for (int round = 0; round < 2 || (c.near && flood.Opened() - start < 3 * places && round < 200); ++round) {
+    int rounds = 0, freshFirst = 0, knownFirst = 0;
+    for (int round = 0;
+         round < (c.firstTries ? 20 : 2) || (c.near && flood.Opened() - start < 3 * places && round < 200); ++round) {
         long before = flood.Opened();
         int freshTook = logIn(&fresh, true);
         int knownTook = logIn(&known, false);
+        ++rounds;
+        freshFirst += freshTook == 1 ? 1 : 0;
+        knownFirst += knownTook == 1 ? 1 : 0;
         tries << " round " << round << ": new address " << freshTook << ", known " << knownTook << " tries, "
               << flood.Opened() - before << " flood connections meanwhile;";
         EXPECT_GT(freshTook, 0) << "from a new address";
@@ -701,6 +709,10 @@ TEST_P(PelmrsNewAddressFlood, FarClientsLogInAsWithoutTheFlood)
     }
     if (c.near) {
         EXPECT_GE(flood.Opened() - start, 3 * places) << "the flood opened too few connections meanwhile";
+    }
+    if (c.firstTries) {
+        EXPECT_GE(freshFirst * 10, rounds * 9) << "from a new address, first tries served";
+        EXPECT_GE(knownFirst * 10, rounds * 9) << "from an address that logged in before, first tries served";
     }
     RecordProperty("tries", tries.str());
     EXPECT_FALSE(HasFailure()) << tries.str() << m_server->Output();
@@ -727,7 +739,12 @@ INSTANTIATE_TEST_SUITE_P(
         NewAddressFloodCase{"GreetedFromNewIPv4AddressesNearClients", PacedFlood::Opening::Greet,
                             NewAddressFloodCase::NewIPv4, 0, true},
         NewAddressFloodCase{"GreetedFromNewSlash48sNearClients", PacedFlood::Opening::Greet,
-                            NewAddressFloodCase::NewSlash48s, 0, true}),
+                            NewAddressFloodCase::NewSlash48s, 0, true},
+        // Greeted, then a request a byte every 10 ms, never quiet long
+        // enough to look idle: a request before login that has not come
+        // whole within a moment is owed all the same.
+        NewAddressFloodCase{"TrickledRequestsFromNewIPv4AddressesNearClients", PacedFlood::Opening::TrickledRequest,
+                            NewAddressFloodCase::NewIPv4, 40, true, true}),
     [](const testing::TestParamInfo<NewAddressFloodCase>& i) { return std::string(i.param.name); });
 
 // An insider: one account without rights logs in once from each of 56
