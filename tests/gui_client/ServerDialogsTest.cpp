@@ -577,13 +577,15 @@ void ServerDialogsTest::RefusalShowsAtOnceOverItsDialog_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("what"); // the box's text before the reason
     QTest::addColumn<SCA_ULONG>("right");
-    const QString path = QString::fromStdString((TestDirs().sandbox() / "refused-watch").string());
+    // The stored names in the one shown form.
+    const QString path = QString::fromStdString(TestDirs().sandbox().string()) + "/refused\\u202e\\\\watch\\xe9";
+    const QString job = "Refused\\u202efdp\\xe9";
     QTest::newRow("job edit") << true << "Edit"
-                              << "Cannot update periodic job - Refused" << SCA_PERM_EDIT_JOB;
+                              << "Cannot update periodic job - " + job << SCA_PERM_EDIT_JOB;
     QTest::newRow("job delete") << true << "Delete"
-                                << "Cannot delete periodic job - Refused" << SCA_PERM_DELETE_JOBS;
+                                << "Cannot delete periodic job - " + job << SCA_PERM_DELETE_JOBS;
     QTest::newRow("monitor add") << false << "Add"
-                                 << "Cannot add disk space monitor - /srv/typed" << SCA_PERM_SERVER;
+                                 << "Cannot add disk space monitor - /srv/ty\\xe9ped" << SCA_PERM_SERVER;
     QTest::newRow("monitor edit") << false << "Edit"
                                   << "Cannot update disk space monitor - " + path << SCA_PERM_SERVER;
     QTest::newRow("monitor delete") << false << "Delete"
@@ -599,19 +601,24 @@ void ServerDialogsTest::RefusalShowsAtOnceOverItsDialog()
     // What the server holds before: one job, one monitor.
     QVERIFY(m_client->DeleteAllPeriodicJobs());
     QVERIFY(m_client->DeleteAllSpaceMonitors());
-    SCA_PeriodicJob stored("Refused");
+    // A job name and a watched path that read as others unless shown
+    // escaped: a direction mark, a backslash, a byte that is not UTF-8.
+    const std::string jobName = "Refused\xe2\x80\xae"
+                                "fdp\xe9";
+    SCA_PeriodicJob stored(jobName.c_str());
     stored.SetEnabled(1);
     stored.SetTimeValue(5);
     stored.AddCommand(m_commandId);
     QVERIFY(stored.Reset());
-    QVERIFY(m_client->AddPeriodicJob("Refused", &stored));
-    const std::string watched = (TestDirs().sandbox() / "refused-watch").string();
+    QVERIFY(m_client->AddPeriodicJob(jobName.c_str(), &stored));
+    const std::string watched = (TestDirs().sandbox() / "refused\xe2\x80\xae\\watch\xe9").string();
     fs::create_directories(watched);
     QVERIFY(AddServerMonitor(m_client, watched, 1) != SCA_NONE);
-    auto jobValue = [this] {
+    auto jobValue = [this, &jobName] {
         SCA_PeriodicJobs list;
         SCA_PeriodicJob* job = nullptr;
-        return m_client->GetPeriodicJobs(&list) && list.GetJobA("Refused", &job) && job ? int(job->GetTimeValue()) : -1;
+        return m_client->GetPeriodicJobs(&list) && list.GetJobA(jobName.c_str(), &job) && job ? int(job->GetTimeValue())
+                                                                                              : -1;
     };
     QCOMPARE(jobValue(), 5);
 
@@ -663,7 +670,7 @@ void ServerDialogsTest::RefusalShowsAtOnceOverItsDialog()
                     } else if (auto* mon = qobject_cast<SCA_SpaceMonDlg*>(w)) {
                         if (button == "Add") {
                             mon->GetPath()->setFocus();
-                            QTest::keyClicks(mon->GetPath(), "/srv/typed");
+                            QTest::keyClicks(mon->GetPath(), "/srv/ty\\xe9ped");
                         }
                         mon->GetFrequency()->setFocus();
                         mon->GetFrequency()->selectAll();
@@ -697,8 +704,8 @@ void ServerDialogsTest::RefusalShowsAtOnceOverItsDialog()
     QVERIFY(overOpen);
     if (edits) {
         QVERIFY(stayed);
-        QCOMPARE(kept,
-                 jobs ? QString("7") : (button == "Add" ? "/srv/typed 7" : QString::fromStdString(watched) + " 7"));
+        QCOMPARE(kept, jobs ? QString("7")
+                            : (button == "Add" ? "/srv/ty\\xe9ped 7" : SCA_ToShownQString(watched.c_str()) + " 7"));
     } else {
         QCOMPARE(boxOver, dlg.get());
     }
