@@ -236,6 +236,8 @@ private slots:
 
         // Each row shows its name escaped and opens its directory.
         QCOMPARE(view->topLevelItemCount(), int(names.size()));
+        if (const char* shots = std::getenv("PELMR_GUI_SHOTS"))
+            dlg->grab().save(QString::fromUtf8(shots) + "/browser_shown_names.png");
         for (const auto& [bytes, shown] : names) {
             QTreeWidgetItem* row = RowNamed(view, shown);
             QVERIFY2(row, qPrintable(shown));
