@@ -280,6 +280,7 @@ private slots:
     void MonitorDeleteStopsAtTheFirstFailure();
     void MonitorEnableStopsAtTheFirstFailure();
     void MonitorChartOfAZeroTotalIsEmpty();
+    void MonitorChartShowsItsPathEscaped();
     void MonitorPathMustBeFull_data();
     void MonitorPathMustBeFull();
     void RefusalShowsAtOnceOverItsDialog_data();
@@ -565,6 +566,40 @@ void ServerDialogsTest::MonitorChartOfAZeroTotalIsEmpty()
     QCOMPARE(dlg.FillDialog(), 1);
     QCOMPARE(dlg.GetBarFraction(), 0.75);
     QVERIFY(dlg.GetUsedLabel()->text().contains("75.0 %"));
+}
+
+// A double click on a monitor's row shows its chart, titled and labelled
+// with the path in the one shown form.
+void ServerDialogsTest::MonitorChartShowsItsPathEscaped()
+{
+    QVERIFY(m_client->DeleteAllSpaceMonitors());
+    const std::string watched = (TestDirs().sandbox() / "chart\xe2\x80\xae\\watch\xe9").string();
+    fs::create_directories(watched);
+    QVERIFY(AddServerMonitor(m_client, watched, 0) != SCA_NONE);
+    SCA_ClientSession session(m_client);
+    SCA_SpaceMonitorsDlg dlg(nullptr, nullptr, nullptr, nullptr, "pelmr", &session, "host");
+    QCOMPARE(dlg.FillDialog(), 1);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QTreeWidget* list = dlg.GetList();
+    QCOMPARE(list->topLevelItemCount(), 1);
+    const QString shown = QString::fromStdString(TestDirs().sandbox().string()) + "/chart\\u202e\\\\watch\\xe9";
+    QCOMPARE(list->topLevelItem(0)->text(1), shown);
+    QString title, label;
+    ModalScript script;
+    script.Then([](QWidget* w) { return qobject_cast<SCA_SpaceMonChartDlg*>(w) != nullptr; },
+                [&](QWidget* w) {
+                    title = w->windowTitle();
+                    label = static_cast<SCA_SpaceMonChartDlg*>(w)->GetPathLabel()->text();
+                    static_cast<QDialog*>(w)->reject();
+                });
+    const QPoint at = list->visualItemRect(list->topLevelItem(0)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTRY_VERIFY_WITH_TIMEOUT(script.Done(), 20000);
+    QCOMPARE(title, shown);
+    QCOMPARE(label, shown);
+    QVERIFY(m_client->DeleteAllSpaceMonitors());
 }
 
 // A refusal of the server inside the periodic jobs and disk space monitors
