@@ -92,7 +92,9 @@ SCA_DupServerDlg::SCA_DupServerDlg(QWidget* parent, SCA_ClientSession* session, 
     layout->addWidget(m_view);
     m_location = new QLineEdit(this);
     m_location->setFixedHeight(24);
-    m_location->setMaxLength(2048);
+    // A path in its shown form: up to four characters a byte ("\xe9"). Its
+    // bytes are bounded where it is read.
+    m_location->setMaxLength(static_cast<int>(4 * SCA_PATH_SIZE));
     connect(m_location, &QLineEdit::returnPressed, this, &SCA_DupServerDlg::SetLocation);
     layout->addWidget(m_location);
     auto* line = new QFrame(this);

@@ -262,6 +262,20 @@ private slots:
         std::sort(inputs.begin(), inputs.end());
         std::sort(expected.begin(), expected.end());
         QVERIFY(inputs == expected);
+
+        // A long path of bytes that are not UTF-8 shows whole in the
+        // location, though its shown form takes four characters a byte, and
+        // Return there opens that path again.
+        std::string deep = base;
+        for (int i = 0; i < 3; ++i)
+            deep += "/" + std::string(200, '\xe9');
+        fs::create_directories(deep);
+        QCOMPARE(dlg->OpenDirectory(deep.c_str()), 1);
+        QCOMPARE(location->text(), shownBase + QString("/" + QString("\\xe9").repeated(200)).repeated(3));
+        location->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(location, Qt::Key_Return);
+        QVERIFY2(!refusal.Answered(), qPrintable(refusal.Text()));
+        QCOMPARE(std::string(dlg->GetCurrentPath()), deep);
     }
 
     void upFromADiskRootAndAnEmptyLocationShowTheDisks()
