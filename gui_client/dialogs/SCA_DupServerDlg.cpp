@@ -445,7 +445,7 @@ void SCA_DupServerDlg::ItemClicked(QTreeWidgetItem*, int)
             return;
     } else {
         char normalized[SCA_PATH_SIZE];
-        if (!SCA_NormalizePath(SCA_FromShownQString(row->text(1)).c_str(), normalized, sizeof(normalized), 1))
+        if (!SCA_NormalizeLocalPath(SCA_FromShownQString(row->text(1)).c_str(), normalized, sizeof(normalized), 1))
             return;
         target = normalized;
     }
@@ -482,7 +482,8 @@ void SCA_DupServerDlg::SetLocation()
         return;
     }
     char normalized[SCA_PATH_SIZE];
-    if (text.size() >= SCA_PATH_SIZE || !SCA_NormalizePath(text.c_str(), normalized, sizeof(normalized), 1)) {
+    // A path of the server's own file system: a backslash is part of a name.
+    if (text.size() >= SCA_PATH_SIZE || !SCA_NormalizeLocalPath(text.c_str(), normalized, sizeof(normalized), 1)) {
         SCA_Prompt::Information(this, "Message", "The path is too long.");
         return;
     }

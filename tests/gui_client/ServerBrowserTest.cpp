@@ -247,6 +247,11 @@ private slots:
             QVERIFY2(!refusal.Answered(), qPrintable(refusal.Text()));
             QCOMPARE(std::string(dlg->GetCurrentPath()), base + "/" + bytes);
             QCOMPARE(location->text(), shownBase + "/" + shown);
+            // Return on the location as it shows opens the same directory.
+            location->setFocus(Qt::OtherFocusReason);
+            QTest::keyClick(location, Qt::Key_Return);
+            QVERIFY2(!refusal.Answered(), qPrintable(refusal.Text()));
+            QCOMPARE(std::string(dlg->GetCurrentPath()), base + "/" + bytes);
             QTest::mouseClick(dlg->GetUpButton(), Qt::LeftButton);
         }
 
