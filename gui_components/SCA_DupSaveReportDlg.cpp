@@ -110,9 +110,10 @@ SCA_DupSaveReportOptions::SCA_DupSaveReportOptions(QWidget* parent) : QWidget(pa
     m_maxSets->setSuffix(" Duplicate Files Sets");
     m_titleLabel = new QLabel("Report Title", this);
     m_titleLabel->setFixedSize(100, 24);
-    m_title = new QLineEdit(this);
+    // The report's title in the one shown form: one left as shown keeps
+    // its bytes whole.
+    m_title = new SCA_StoredTextEdit(this, sizeof(tagSPP_REPORT_OPTIONS::title), 130);
     m_title->setFixedHeight(24);
-    m_title->setMaxLength(130);
     m_title->setText("Pelimor Duplicate Files Report");
     m_compressionLabel = new QLabel("Compression:", this);
     m_compressionLabel->setFixedHeight(24);
@@ -144,7 +145,7 @@ void SCA_DupSaveReportOptions::ApplyCompressionRule(SCA_ULONG format, SCA_ULONG 
 void SCA_DupSaveReportOptions::Fill(const tagSPP_REPORT_OPTIONS& options)
 {
     m_maxSets->setValue(static_cast<int>(options.maxSets > 1000000 ? 1000000 : options.maxSets));
-    m_title->setText(QString::fromUtf8(options.title));
+    m_title->SetStored(options.title);
     m_compression->setChecked(options.compression != 0);
 }
 
@@ -152,9 +153,9 @@ void SCA_DupSaveReportOptions::ReadBack(tagSPP_REPORT_OPTIONS* options) const
 {
     options->maxSets = static_cast<SCA_ULONG>(m_maxSets->value());
     if (!m_title->text().isEmpty()) {
-        const QByteArray title = m_title->text().toUtf8();
-        // The field holds at most 130 characters; the record keeps them whole.
-        SCA_StrnCpy(options->title, title.constData(), sizeof(options->title));
+        // The field's bytes fit the record: its validator counts them.
+        const std::string title = m_title->GetStored();
+        SCA_StrnCpy(options->title, title.c_str(), sizeof(options->title));
     }
     options->compression = m_compression->isEnabled() && m_compression->isChecked() ? 1 : 0;
 }

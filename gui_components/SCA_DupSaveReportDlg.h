@@ -4,6 +4,7 @@
 // remembers the format and type in the user configuration for the next save.
 #pragma once
 
+#include "SCA_StoredTextEdit.h"
 #include "SCA_Types.h"
 #include "tagSPP_REPORT_OPTIONS.h"
 
@@ -47,7 +48,7 @@ private:
     QLabel* m_maxSetsLabel;
     QSpinBox* m_maxSets;
     QLabel* m_titleLabel;
-    QLineEdit* m_title;
+    SCA_StoredTextEdit* m_title;
     QLabel* m_compressionLabel;
     SCA_CheckBox* m_compression;
 };

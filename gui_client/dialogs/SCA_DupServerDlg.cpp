@@ -4,7 +4,9 @@
 #include "SCA_DefaultKeyFilter.h"
 #include "SCA_Directory.h"
 #include "SCA_DupConfigUser.h"
+#include "SCA_Escape.h"
 #include "SCA_Format.h"
+#include "SCA_GuiText.h"
 #include "SCA_Path.h"
 #include "SCA_PelimorInterface.h"
 #include "SCA_Prompt.h"
@@ -90,7 +92,9 @@ SCA_DupServerDlg::SCA_DupServerDlg(QWidget* parent, SCA_ClientSession* session, 
     layout->addWidget(m_view);
     m_location = new QLineEdit(this);
     m_location->setFixedHeight(24);
-    m_location->setMaxLength(2048);
+    // A path in its shown form: up to four characters a byte ("\xe9"). Its
+    // bytes are bounded where it is read.
+    m_location->setMaxLength(static_cast<int>(4 * SCA_PATH_SIZE));
     connect(m_location, &QLineEdit::returnPressed, this, &SCA_DupServerDlg::SetLocation);
     layout->addWidget(m_location);
     auto* line = new QFrame(this);
@@ -284,9 +288,9 @@ void SCA_DupServerDlg::ShowVolumes()
         else if (v->GetType() == 6)
             icon = ":/images/save_16px.png";
         row->setIcon(0, SCA_ThemeIcon(icon));
-        row->setText(1, QString::fromUtf8(v->GetPath()));
+        row->setText(1, SCA_ToShownQString(v->GetPath()));
         row->setToolTip(1, row->text(1));
-        row->setText(2, QString::fromUtf8(v->GetLabel()));
+        row->setText(2, SCA_ToShownQString(v->GetLabel()));
         row->setToolTip(2, row->text(2));
         row->setText(3, QString::fromUtf8(v->GetDescription()));
         row->setText(4, FormatSize(v->GetTotalDiskSpace()));
@@ -339,7 +343,7 @@ int SCA_DupServerDlg::UpdateDirView(SCA_Directory* dir)
     for (tagSCA_DIR_ITEM* e = dir->GetDirList()->head; e; e = e->next) {
         auto* row = new QTreeWidgetItem;
         row->setIcon(0, folderIcon);
-        row->setText(1, QString::fromUtf8(e->name));
+        row->setText(1, SCA_ToShownQString(e->name));
         row->setText(2, directoryType);
         row->setText(3, noSize);
         row->setText(4, FormatTime(e->time));
@@ -349,7 +353,7 @@ int SCA_DupServerDlg::UpdateDirView(SCA_Directory* dir)
     for (tagSCA_DIR_ITEM* e = dir->GetFileList()->head; e; e = e->next) {
         auto* row = new QTreeWidgetItem;
         row->setIcon(0, fileIcon);
-        row->setText(1, QString::fromUtf8(e->name));
+        row->setText(1, SCA_ToShownQString(e->name));
         row->setText(2, fileType);
         row->setText(3, FormatSize(e->size));
         row->setText(4, FormatTime(e->time));
@@ -369,7 +373,9 @@ int SCA_DupServerDlg::OpenDirectory(const char* path)
         char shortPath[SCA_NAME_SIZE] = {}, error[SCA_NAME_SIZE] = {};
         SCA_BuildShortName(path, 80, shortPath, sizeof(shortPath));
         SCA_GetErrorDescr(status, error, sizeof(error));
-        SCA_Prompt::Warning(this, "Message", QString::asprintf("Cannot open directory (%s) - %s", error, shortPath));
+        SCA_Prompt::Warning(
+            this, "Message",
+            QString::asprintf("Cannot open directory (%s) - %s", error, SCA_ShownName(shortPath).c_str()));
         return 0;
     }
     if (m_currentPath.empty())
@@ -386,7 +392,7 @@ int SCA_DupServerDlg::OpenDirectory(const char* path)
         text += ", " + FormatSize(dir.GetTotalSize());
     SetStatus(text);
     m_currentPath = path;
-    m_location->setText(QString::fromUtf8(path));
+    m_location->setText(SCA_ToShownQString(path));
     m_home->setEnabled(!m_currentPath.empty());
     m_up->setEnabled(!m_currentPath.empty());
     return 1;
@@ -394,16 +400,15 @@ int SCA_DupServerDlg::OpenDirectory(const char* path)
 
 std::string SCA_DupServerDlg::JoinPath(const std::string& path, const QString& name)
 {
-    std::string joined = path;
-    if (joined.empty() || joined.back() != '/')
-        joined += '/';
-    joined += name.toUtf8().toStdString();
-    char normalized[SCA_PATH_SIZE];
-    if (joined.size() >= SCA_PATH_SIZE || !SCA_NormalizePath(joined.c_str(), normalized, sizeof(normalized), 1)) {
+    // The name is one entry of the listing, its bytes as the server gave
+    // them: a backslash in it is part of the name, never a separator.
+    std::string joined =
+        SCA_JoinPath(path.empty() ? std::string_view("/") : std::string_view(path), SCA_FromShownQString(name));
+    if (joined.size() >= SCA_PATH_SIZE) {
         SCA_Prompt::Information(this, "Message", "The path is too long.");
         return std::string();
     }
-    return normalized;
+    return joined;
 }
 
 bool SCA_DupServerDlg::IsDiskRoot(const std::string& path) const
@@ -440,7 +445,7 @@ void SCA_DupServerDlg::ItemClicked(QTreeWidgetItem*, int)
             return;
     } else {
         char normalized[SCA_PATH_SIZE];
-        if (!SCA_NormalizePath(row->text(1).toUtf8().constData(), normalized, sizeof(normalized), 1))
+        if (!SCA_NormalizeLocalPath(SCA_FromShownQString(row->text(1)).c_str(), normalized, sizeof(normalized), 1))
             return;
         target = normalized;
     }
@@ -470,14 +475,15 @@ void SCA_DupServerDlg::Refresh()
 
 void SCA_DupServerDlg::SetLocation()
 {
-    QByteArray text = m_location->text().trimmed().toUtf8();
-    if (text.isEmpty()) {
+    // The path in the form the field shows: a typed \xE9 is that byte.
+    const std::string text = SCA_FromShownQString(m_location->text().trimmed());
+    if (text.empty()) {
         GoHome();
         return;
     }
     char normalized[SCA_PATH_SIZE];
-    if (static_cast<std::size_t>(text.size()) >= SCA_PATH_SIZE ||
-        !SCA_NormalizePath(text.constData(), normalized, sizeof(normalized), 1)) {
+    // A path of the server's own file system: a backslash is part of a name.
+    if (text.size() >= SCA_PATH_SIZE || !SCA_NormalizeLocalPath(text.c_str(), normalized, sizeof(normalized), 1)) {
         SCA_Prompt::Information(this, "Message", "The path is too long.");
         return;
     }
@@ -498,7 +504,7 @@ void SCA_DupServerDlg::SearchDuplicates()
                 if (!row->isSelected())
                     continue;
                 if (m_currentPath.empty()) {
-                    inputs->AddItemToTail(0, row->text(1).toUtf8().constData());
+                    inputs->AddItemToTail(0, SCA_FromShownQString(row->text(1)).c_str());
                     continue;
                 }
                 std::string path = JoinPath(m_currentPath, row->text(1));
@@ -525,7 +531,7 @@ void SCA_DupServerDlg::DisconnectNetworkShare()
         return;
     }
     SCA_DiskVolume* volume = nullptr;
-    if (!m_volumes.GetDiskVolume(row->text(1).toUtf8().constData(), &volume)) {
+    if (!m_volumes.GetDiskVolume(SCA_FromShownQString(row->text(1)).c_str(), &volume)) {
         SCA_Prompt::Information(this, "Message", "Cannot access disk volume information.");
         return;
     }
@@ -543,7 +549,8 @@ void SCA_DupServerDlg::DisconnectNetworkShare()
     char text[SCA_NAME_SIZE] = {};
     SCA_GetErrorDescr(error, text, sizeof(text));
     SCA_Prompt::Warning(this, "Message",
-                        QString::asprintf("Cannot disconnect network drive (%s) - %s", text, volume->GetRemoteName()));
+                        QString::asprintf("Cannot disconnect network drive (%s) - %s", text,
+                                          SCA_ShownName(volume->GetRemoteName()).c_str()));
 }
 
 void SCA_DupServerDlg::ShowContextMenu(QContextMenuEvent* event)

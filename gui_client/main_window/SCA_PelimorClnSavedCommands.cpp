@@ -97,7 +97,7 @@ void Inform(QWidget* parent, const char* text)
 void TakeBackAdded(SCA_PelimorCln* window, SCA_PelimorInterface* client, SCA_ULONG id, const char* name)
 {
     if (client && window->Call([&] { return client->DeleteCommand(id); })) {
-        SCA_REPORT(SCA_LEVEL_WARNING, "%s - command not added.", name);
+        SCA_REPORT(SCA_LEVEL_WARNING, "%s - command not added.", SCA_ShownName(name).c_str());
         return;
     }
     SCA_REPORT(SCA_LEVEL_ERROR,
@@ -367,7 +367,7 @@ void SCA_PelimorCln::ExportCommand()
         // name: no separator, no dot, no control character.
         if (!SCA_ValidateFileName(command.GetName())) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCln::ExportCommand: Invalid file name for command - %s",
-                       command.GetName());
+                       SCA_ShownName(command.GetName()).c_str());
             return;
         }
         char path[SCA_PATH_SIZE] = {};
@@ -406,7 +406,7 @@ void SCA_PelimorCln::ImportCommand()
             return;
         }
         if (status == 1) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "Duplicate command name - %s", name);
+            SCA_REPORT(SCA_LEVEL_ERROR, "Duplicate command name - %s", SCA_ShownName(name).c_str());
             continue;
         }
         if (SPP_CheckCommandName(name) != SPP_NAME_TAKEN) {
@@ -505,7 +505,8 @@ void SCA_PelimorCln::DeleteCommand()
             // The right was taken away since the login, or the command
             // started again: what was stopped is said.
             if (stopped)
-                SCA_REPORT(SCA_LEVEL_WARNING, "%s - its search was stopped before the delete was refused.", name);
+                SCA_REPORT(SCA_LEVEL_WARNING, "%s - its search was stopped before the delete was refused.",
+                           SCA_ShownName(name).c_str());
             ReloadCommandList();
             return;
         }

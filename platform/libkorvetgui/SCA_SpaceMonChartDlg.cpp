@@ -139,8 +139,8 @@ int SCA_SpaceMonChartDlg::FillDialog()
 {
     if (!m_monitor)
         return 0;
-    setWindowTitle(SCA_ToQString(m_monitor->GetPath()));
-    m_path->setText(SCA_ToQString(m_monitor->GetPath()));
+    setWindowTitle(SCA_ToShownQString(m_monitor->GetPath()));
+    m_path->setText(SCA_ToShownQString(m_monitor->GetPath()));
     const char* statusText = m_monitor->GetStatusString();
     m_banner->SetStatusString(BannerCode(m_monitor->GetRepStatus()),
                               *statusText ? statusText : (m_monitor->IsEnabled() ? "No Data" : "Monitor Disabled"));

@@ -27,6 +27,7 @@ public:
     static double UsedPercent(SCA_UINT64 total, SCA_UINT64 free);
 
     SCA_StatusLabel* GetBanner() const { return m_banner; }
+    QLabel* GetPathLabel() const { return m_path; }
     QLabel* GetTotalLabel() const { return m_total; }
     QLabel* GetUsedLabel() const { return m_used; }
     QLabel* GetFreeLabel() const { return m_free; }

@@ -788,6 +788,18 @@ void ClientCommandOpsTest::ExportRefusesAServerNameThatIsNoFileName()
     QCOMPARE(XmlFiles(outer), (QStringList{"inner", "inner/Plain.xml"}));
     QTRY_VERIFY(ConsoleCount("Invalid file name for command - ../x") == 1);
     QVERIFY(Proto()->DeleteCommand(FindCommand("../x")));
+    // A name that reads as another is told in its one shown form.
+    const std::string mirrored = "Evil\xe2\x80\xae"
+                                 "fdp.exe";
+    QVERIFY(g_server->AddCommand(mirrored, {SmallTree("plain")}) != SCA_NONE);
+    QVERIFY(SelectRows({"Evil\\u202efdp.exe"}));
+    {
+        ModalScript again({ChooseDirectory(inner.string())});
+        g_window->ExportCommand();
+        QCOMPARE(again.Seen().size(), 1);
+    }
+    QTRY_VERIFY(ConsoleCount("Invalid file name for command - Evil\\u202efdp.exe") == 1);
+    QVERIFY(Proto()->DeleteCommand(FindCommand(mirrored)));
 }
 
 void ClientCommandOpsTest::ImportSkipsKnownNamesAndStopsAtABrokenFile()
@@ -812,6 +824,18 @@ void ClientCommandOpsTest::ImportSkipsKnownNamesAndStopsAtABrokenFile()
         QCOMPARE(script.Seen().value(1), QString("QMessageBox|Message|4 Commands Imported"));
     }
     QTRY_VERIFY(ConsoleCount("Duplicate command name - Alpha") == 1);
+    // A known name that reads as another is told in its one shown form.
+    const std::string mirrored = "Known\xe2\x80\xae"
+                                 "emaN";
+    QVERIFY(g_server->AddCommand(mirrored, {SmallTree("imp")}) != SCA_NONE);
+    QVERIFY(profile(mirrored, "mirrored.xml"));
+    {
+        ModalScript script({ChooseFiles(dir.string(), {"mirrored.xml"}), Press(QMessageBox::Ok)});
+        g_window->ImportCommand();
+        QCOMPARE(script.Seen().value(1), QString("QMessageBox|Message|0 Commands Imported"));
+    }
+    QTRY_VERIFY(ConsoleCount("Duplicate command name - Known\\u202eemaN") == 1);
+    QVERIFY(Proto()->DeleteCommand(FindCommand(mirrored)));
     for (int i : {1, 2, 4, 5})
         QVERIFY(FindCommand("Imp " + std::to_string(i)) != SCA_NONE);
     QCOMPARE(InputsOf(FindCommand("Imp 4")), QStringList{QString::fromStdString(SmallTree("imp"))});

@@ -16,6 +16,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -186,6 +187,100 @@ private slots:
         // Up goes to the parent.
         dlg->GoUp();
         QCOMPARE(QString(dlg->GetCurrentPath()), QString::fromStdString(two.string()));
+    }
+
+    // Directory names that read as others unless shown escaped (a byte
+    // that is not UTF-8, a backslash, a direction mark) show in the one
+    // shown form, in the rows and in the location; a double click on a row,
+    // its shown path typed in the location and a search of the chosen rows
+    // each reach the directory of those bytes.
+    void namesThatReadAsOthersShowEscapedAndReachTheirDirectories()
+    {
+        const std::string base = (TestDirs().sandbox() / "shown").string();
+        const std::vector<std::pair<std::string, QString>> names = {
+            {"caf\xe9", "caf\\xe9"},
+            {"back\\slash", "back\\\\slash"},
+            {"rtl\xe2\x80\xae"
+             "fdp",
+             "rtl\\u202efdp"},
+        };
+        for (const auto& [bytes, shown] : names)
+            WriteFile(fs::path(base) / bytes / "f.txt", "f");
+        auto dlg = Browser();
+        QCOMPARE(dlg->FillDialog(), 1);
+        dlg->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
+        QTreeWidget* view = dlg->GetView();
+        std::vector<std::pair<std::string, SCA_ULONG>> got;
+        dlg->SetSearchHandler([&](SCA_List<SCA_ULONG>* inputs) {
+            for (auto& item : *inputs)
+                got.emplace_back(item.name, item.element);
+        });
+
+        // A refusal would be a box: answered, so that the test fails on it.
+        gui_test::ModalAnswer refusal(gui_test::ModalAnswer::Press(QMessageBox::Ok), 60000);
+
+        // The first directory's path typed in the location as it shows.
+        const QString shownBase = QString::fromStdString(base);
+        QLineEdit* location = dlg->GetLocation();
+        location->setFocus(Qt::OtherFocusReason);
+        location->selectAll();
+        QTest::keyClicks(location, shownBase + "/" + names[0].second);
+        QTest::keyClick(location, Qt::Key_Return);
+        QVERIFY2(!refusal.Answered(), qPrintable(refusal.Text()));
+        QCOMPARE(std::string(dlg->GetCurrentPath()), base + "/" + names[0].first);
+        QCOMPARE(location->text(), shownBase + "/" + names[0].second);
+        QVERIFY(RowNamed(view, "f.txt"));
+        QTest::mouseClick(dlg->GetUpButton(), Qt::LeftButton);
+        QCOMPARE(std::string(dlg->GetCurrentPath()), base);
+
+        // Each row shows its name escaped and opens its directory.
+        QCOMPARE(view->topLevelItemCount(), int(names.size()));
+        if (const char* shots = std::getenv("PELMR_GUI_SHOTS"))
+            dlg->grab().save(QString::fromUtf8(shots) + "/browser_shown_names.png");
+        for (const auto& [bytes, shown] : names) {
+            QTreeWidgetItem* row = RowNamed(view, shown);
+            QVERIFY2(row, qPrintable(shown));
+            const QPoint at = view->visualItemRect(row).center();
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+            QVERIFY2(!refusal.Answered(), qPrintable(refusal.Text()));
+            QCOMPARE(std::string(dlg->GetCurrentPath()), base + "/" + bytes);
+            QCOMPARE(location->text(), shownBase + "/" + shown);
+            // Return on the location as it shows opens the same directory.
+            location->setFocus(Qt::OtherFocusReason);
+            QTest::keyClick(location, Qt::Key_Return);
+            QVERIFY2(!refusal.Answered(), qPrintable(refusal.Text()));
+            QCOMPARE(std::string(dlg->GetCurrentPath()), base + "/" + bytes);
+            QTest::mouseClick(dlg->GetUpButton(), Qt::LeftButton);
+        }
+
+        // All of them chosen and searched: the inputs are their paths.
+        view->selectAll();
+        view->setCurrentItem(view->topLevelItem(0), 1, QItemSelectionModel::Select);
+        dlg->SearchDuplicates();
+        std::vector<std::string> inputs, expected;
+        for (const auto& [path, type] : got)
+            inputs.push_back(path);
+        for (const auto& [bytes, shown] : names)
+            expected.push_back(base + "/" + bytes);
+        std::sort(inputs.begin(), inputs.end());
+        std::sort(expected.begin(), expected.end());
+        QVERIFY(inputs == expected);
+
+        // A long path of bytes that are not UTF-8 shows whole in the
+        // location, though its shown form takes four characters a byte, and
+        // Return there opens that path again.
+        std::string deep = base;
+        for (int i = 0; i < 3; ++i)
+            deep += "/" + std::string(200, '\xe9');
+        fs::create_directories(deep);
+        QCOMPARE(dlg->OpenDirectory(deep.c_str()), 1);
+        QCOMPARE(location->text(), shownBase + QString("/" + QString("\\xe9").repeated(200)).repeated(3));
+        location->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(location, Qt::Key_Return);
+        QVERIFY2(!refusal.Answered(), qPrintable(refusal.Text()));
+        QCOMPARE(std::string(dlg->GetCurrentPath()), deep);
     }
 
     void upFromADiskRootAndAnEmptyLocationShowTheDisks()

@@ -280,6 +280,7 @@ private slots:
     void MonitorDeleteStopsAtTheFirstFailure();
     void MonitorEnableStopsAtTheFirstFailure();
     void MonitorChartOfAZeroTotalIsEmpty();
+    void MonitorChartShowsItsPathEscaped();
     void MonitorPathMustBeFull_data();
     void MonitorPathMustBeFull();
     void RefusalShowsAtOnceOverItsDialog_data();
@@ -567,6 +568,40 @@ void ServerDialogsTest::MonitorChartOfAZeroTotalIsEmpty()
     QVERIFY(dlg.GetUsedLabel()->text().contains("75.0 %"));
 }
 
+// A double click on a monitor's row shows its chart, titled and labelled
+// with the path in the one shown form.
+void ServerDialogsTest::MonitorChartShowsItsPathEscaped()
+{
+    QVERIFY(m_client->DeleteAllSpaceMonitors());
+    const std::string watched = (TestDirs().sandbox() / "chart\xe2\x80\xae\\watch\xe9").string();
+    fs::create_directories(watched);
+    QVERIFY(AddServerMonitor(m_client, watched, 0) != SCA_NONE);
+    SCA_ClientSession session(m_client);
+    SCA_SpaceMonitorsDlg dlg(nullptr, nullptr, nullptr, nullptr, "pelmr", &session, "host");
+    QCOMPARE(dlg.FillDialog(), 1);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QTreeWidget* list = dlg.GetList();
+    QCOMPARE(list->topLevelItemCount(), 1);
+    const QString shown = QString::fromStdString(TestDirs().sandbox().string()) + "/chart\\u202e\\\\watch\\xe9";
+    QCOMPARE(list->topLevelItem(0)->text(1), shown);
+    QString title, label;
+    ModalScript script;
+    script.Then([](QWidget* w) { return qobject_cast<SCA_SpaceMonChartDlg*>(w) != nullptr; },
+                [&](QWidget* w) {
+                    title = w->windowTitle();
+                    label = static_cast<SCA_SpaceMonChartDlg*>(w)->GetPathLabel()->text();
+                    static_cast<QDialog*>(w)->reject();
+                });
+    const QPoint at = list->visualItemRect(list->topLevelItem(0)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTRY_VERIFY_WITH_TIMEOUT(script.Done(), 20000);
+    QCOMPARE(title, shown);
+    QCOMPARE(label, shown);
+    QVERIFY(m_client->DeleteAllSpaceMonitors());
+}
+
 // A refusal of the server inside the periodic jobs and disk space monitors
 // dialogs shows at once, in a box over the window the user acted in, while
 // that window is open: an editor whose save is refused stays open with
@@ -577,13 +612,15 @@ void ServerDialogsTest::RefusalShowsAtOnceOverItsDialog_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("what"); // the box's text before the reason
     QTest::addColumn<SCA_ULONG>("right");
-    const QString path = QString::fromStdString((TestDirs().sandbox() / "refused-watch").string());
+    // The stored names in the one shown form.
+    const QString path = QString::fromStdString(TestDirs().sandbox().string()) + "/refused\\u202e\\\\watch\\xe9";
+    const QString job = "Refused\\u202efdp\\xe9";
     QTest::newRow("job edit") << true << "Edit"
-                              << "Cannot update periodic job - Refused" << SCA_PERM_EDIT_JOB;
+                              << "Cannot update periodic job - " + job << SCA_PERM_EDIT_JOB;
     QTest::newRow("job delete") << true << "Delete"
-                                << "Cannot delete periodic job - Refused" << SCA_PERM_DELETE_JOBS;
+                                << "Cannot delete periodic job - " + job << SCA_PERM_DELETE_JOBS;
     QTest::newRow("monitor add") << false << "Add"
-                                 << "Cannot add disk space monitor - /srv/typed" << SCA_PERM_SERVER;
+                                 << "Cannot add disk space monitor - /srv/ty\\xe9ped" << SCA_PERM_SERVER;
     QTest::newRow("monitor edit") << false << "Edit"
                                   << "Cannot update disk space monitor - " + path << SCA_PERM_SERVER;
     QTest::newRow("monitor delete") << false << "Delete"
@@ -599,19 +636,24 @@ void ServerDialogsTest::RefusalShowsAtOnceOverItsDialog()
     // What the server holds before: one job, one monitor.
     QVERIFY(m_client->DeleteAllPeriodicJobs());
     QVERIFY(m_client->DeleteAllSpaceMonitors());
-    SCA_PeriodicJob stored("Refused");
+    // A job name and a watched path that read as others unless shown
+    // escaped: a direction mark, a backslash, a byte that is not UTF-8.
+    const std::string jobName = "Refused\xe2\x80\xae"
+                                "fdp\xe9";
+    SCA_PeriodicJob stored(jobName.c_str());
     stored.SetEnabled(1);
     stored.SetTimeValue(5);
     stored.AddCommand(m_commandId);
     QVERIFY(stored.Reset());
-    QVERIFY(m_client->AddPeriodicJob("Refused", &stored));
-    const std::string watched = (TestDirs().sandbox() / "refused-watch").string();
+    QVERIFY(m_client->AddPeriodicJob(jobName.c_str(), &stored));
+    const std::string watched = (TestDirs().sandbox() / "refused\xe2\x80\xae\\watch\xe9").string();
     fs::create_directories(watched);
     QVERIFY(AddServerMonitor(m_client, watched, 1) != SCA_NONE);
-    auto jobValue = [this] {
+    auto jobValue = [this, &jobName] {
         SCA_PeriodicJobs list;
         SCA_PeriodicJob* job = nullptr;
-        return m_client->GetPeriodicJobs(&list) && list.GetJobA("Refused", &job) && job ? int(job->GetTimeValue()) : -1;
+        return m_client->GetPeriodicJobs(&list) && list.GetJobA(jobName.c_str(), &job) && job ? int(job->GetTimeValue())
+                                                                                              : -1;
     };
     QCOMPARE(jobValue(), 5);
 
@@ -663,7 +705,7 @@ void ServerDialogsTest::RefusalShowsAtOnceOverItsDialog()
                     } else if (auto* mon = qobject_cast<SCA_SpaceMonDlg*>(w)) {
                         if (button == "Add") {
                             mon->GetPath()->setFocus();
-                            QTest::keyClicks(mon->GetPath(), "/srv/typed");
+                            QTest::keyClicks(mon->GetPath(), "/srv/ty\\xe9ped");
                         }
                         mon->GetFrequency()->setFocus();
                         mon->GetFrequency()->selectAll();
@@ -697,8 +739,8 @@ void ServerDialogsTest::RefusalShowsAtOnceOverItsDialog()
     QVERIFY(overOpen);
     if (edits) {
         QVERIFY(stayed);
-        QCOMPARE(kept,
-                 jobs ? QString("7") : (button == "Add" ? "/srv/typed 7" : QString::fromStdString(watched) + " 7"));
+        QCOMPARE(kept, jobs ? QString("7")
+                            : (button == "Add" ? "/srv/ty\\xe9ped 7" : SCA_ToShownQString(watched.c_str()) + " 7"));
     } else {
         QCOMPARE(boxOver, dlg.get());
     }

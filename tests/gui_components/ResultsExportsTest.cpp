@@ -657,6 +657,39 @@ private slots:
         QCOMPARE(QString(report->GetReportTitle()), QString("Mine"));
     }
 
+    // A title that reads as another unless shown escaped (a byte that is
+    // not UTF-8, a direction mark, a backslash) shows in the one shown form
+    // in the save dialog; saved as it shows, the report keeps its bytes.
+    void TitleShowsEscapedAndSavesUnchanged()
+    {
+        QVERIFY(m_fx.Write(HostileTree()));
+        SCA_DupReport* report = m_fx.Search(false);
+        QVERIFY(report);
+        auto window = Open(report);
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window), kWaitMs);
+        const std::string title = "caf\xe9 \xe2\x80\xae"
+                                  "eltit\\x";
+        report->SetReportTitle(title.c_str());
+        QString shown;
+        Router router([&](QWidget* w) {
+            auto* d = qobject_cast<SCA_DupSaveReportDlg*>(w);
+            if (!d)
+                return false;
+            gui_test::Choose(d->GetFormatCombo(), "BKR Format");
+            d->GetFileName()->setText(QString::fromStdString(Out("titled.bkr")));
+            gui_test::Click(d->GetAdvancedButton());
+            shown = d->GetOptionsPanel()->GetTitle()->text();
+            gui_test::Click(d->GetSaveButton());
+            return true;
+        });
+        gui_test::Click(window->GetButton("Save"));
+        QCOMPARE(router.unexpected, QStringList());
+        QCOMPARE(shown, QString("caf\\xe9 \\u202eeltit\\\\x"));
+        QVERIFY(Exists(Out("titled.bkr")));
+        QCOMPARE(std::string(report->GetReportTitle()), title);
+    }
+
     // A save that fails leaves the file that was there as it was.
     void FailedSaveKeepsTarget()
     {
