@@ -3,7 +3,8 @@
 // start of the server:
 //   --phase store: as --user/--password, each step of the plan (--plan, a
 //                  JSON list) typed into its form and saved: a command named
-//                  by it, a folder of the command --cid, a periodic job, the
+//                  by it, a folder and a file name rule of the command --cid
+//                  (its rules saved after each), a periodic job, the
 //                  mail and the database settings, and last the server
 //                  login;
 //   --phase read:  the login step of the plan logs in with the stored login
@@ -63,6 +64,24 @@ const kStore = {
         await page.goto(at(`edit_command?cid=${opt.cid}`));
         await Promise.all([page.waitForURL(/\/command_add_dir\?/), page.locator('input[value="Add"]').click()]);
         return (await type('input[name=input_dir]', s.typed)) || submit('Add', /^\/edit_command$/);
+    },
+    async rule(s) {
+        await page.goto(at(`edit_command_rules?cid=${opt.cid}`));
+        await Promise.all([page.waitForURL(/\/add_command_rule\?/), page.locator('input[value="Add Rule"]').click()]);
+        // The form is drawn anew for another type.
+        if (await page.locator('#rule_type').inputValue() !== s.type) {
+            await Promise.all([page.waitForNavigation(), page.selectOption('#rule_type', s.type)]);
+            await page.waitForLoadState('load');
+        }
+        await page.selectOption('#rule_operator', s.operator);
+        const typed = await type('tr.rule_value[data-row=value] input[type=text]', s.typed);
+        if (typed)
+            return typed;
+        await Promise.all([page.waitForNavigation(), page.locator('#save_rule').click()]);
+        await page.waitForLoadState('load');
+        if (new URL(page.url()).pathname !== '/edit_command_rules')
+            return refusal();
+        return submit('Save', /^\/edit_command$/);
     },
     async job(s) {
         await page.goto(at('add_job'));

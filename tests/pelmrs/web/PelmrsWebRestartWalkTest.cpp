@@ -62,6 +62,22 @@ std::map<std::pair<std::string, std::string>, std::string> ReadSaid(const fs::pa
     return said;
 }
 
+// Holds name or value equal to text anywhere under obj.
+bool HoldsText(SCA_ConfigObj* obj, const std::string& text)
+{
+    for (SCA_Field* f = obj->GetHead(); f; f = f->GetNext()) {
+        if (f->IsConfigObj()) {
+            if (HoldsText(static_cast<SCA_ConfigObj*>(f), text))
+                return true;
+            continue;
+        }
+        const char* v = f->GetValue();
+        if (f->GetName() == text || (v && text == v))
+            return true;
+    }
+    return false;
+}
+
 std::string Json(const std::string& text)
 {
     std::string out = "\"";
@@ -172,6 +188,14 @@ TEST_F(WebRestartWalkTest, EveryStoredTextComesBackAfterAStopAndAStart)
                      return std::string();
              return std::string("the folder is not held");
          }},
+        {"command rule value", "rule", "", "",
+         [cid](Loaded& l, const std::string& t) {
+             SCA_DupCommand* c = nullptr;
+             SCA_ConfigObj obj("Command");
+             if (!l.user->GetCommandList()->GetCommand(cid, &c) || !c || !c->Serialize(&obj))
+                 return std::string("no command");
+             return HoldsText(&obj, t) ? std::string() : "the rule is not held";
+         }},
         {"job name", "job", "periodic_jobs", "",
          [](Loaded& l, const std::string& t) {
              SCA_PeriodicJob* j = nullptr;
@@ -218,6 +242,8 @@ TEST_F(WebRestartWalkTest, EveryStoredTextComesBackAfterAStopAndAStart)
                         ",\"typed\":" + Json(SCA_ShownName(bytes)) + "}");
         store.push_back("{\"kind\":\"folder\",\"row\":\"command input folder\",\"label\":" + Json(label) +
                         ",\"typed\":" + Json(SCA_ShownName(folder(bytes, i))) + "}");
+        store.push_back("{\"kind\":\"rule\",\"row\":\"command rule value\",\"label\":" + Json(label) +
+                        ",\"type\":\"1\",\"operator\":\"0\",\"typed\":" + Json(SCA_ShownName(bytes)) + "}");
         store.push_back("{\"kind\":\"job\",\"row\":\"job name\",\"label\":" + Json(label) +
                         ",\"typed\":" + Json(SCA_ShownName(bytes)) + "}");
     }
@@ -269,12 +295,18 @@ TEST_F(WebRestartWalkTest, EveryStoredTextComesBackAfterAStopAndAStart)
                 continue;
             std::string page = row.page;
             std::string shown = SCA_ShownName(bytes);
+            // A list shortens a long entry: the entry's own form shows it.
+            std::string forms;
             if (std::string(row.kind) == "folder") {
                 page = "edit_command?cid=" + std::to_string(cid);
                 shown = SCA_ShownName(folder(bytes, i));
+                forms = ",\"forms\":\"command_edit_dir\"";
             }
-            // The list of folders shortens a long one: its own form shows it.
-            const std::string forms = std::string(row.kind) == "folder" ? ",\"forms\":\"command_edit_dir\"" : "";
+            if (std::string(row.kind) == "rule") {
+                page = "edit_command_rules?cid=" + std::to_string(cid);
+                shown = SCA_ShownName(bytes);
+                forms = ",\"forms\":\"edit_command_rule\"";
+            }
             if (!page.empty())
                 read.push_back("{\"kind\":\"page\",\"row\":" + Json(row.field) + ",\"label\":" + Json(label) +
                                ",\"page\":" + Json(page) + ",\"shown\":" + Json(shown) + forms + "}");
