@@ -102,6 +102,8 @@ public:
     }
 
     void Kill() { m_process.reset(); }
+    // Stops the server as its service does (SIGTERM); its exit status.
+    int Stop() { return m_process ? m_process->Stop() : -1; }
     bool Started() const { return m_started; }
     int Port() const { return m_port; }
     pid_t Pid() const { return m_process ? m_process->Pid() : -1; }

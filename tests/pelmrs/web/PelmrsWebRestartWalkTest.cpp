@@ -1,0 +1,373 @@
+// The restart walk through the web (tests/web/restart_walk_run.mjs): the
+// hostile names and the system's own markers (the sealed prefix, a whole
+// value sealed under another key, the kept-password placeholder, typed
+// escapes, a data source's and a file's separators) typed in the system's
+// chromium into every form that stores a text, against a real
+// "pelmrs -console"; then a stop and a start, and each text read back
+// through the page that shows it (in the one shown form), through the
+// loader (byte for byte what the typed shown form stands for) and, for the
+// server login, through the login page.
+#include "HostileNames.h"
+#include "RunTool.h"
+#include "SCA_DupCommandList.h"
+#include "SCA_DupConfigUser.h"
+#include "SCA_Escape.h"
+#include "SCA_PeriodicJob.h"
+#include "SCA_PeriodicJobs.h"
+#include "SCA_SecretBox.h"
+#include "SPP_Config.h"
+#include "SPP_Product.h"
+#include "WebServerFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace pelmr_test {
+namespace web_restart_walk {
+
+const unsigned char kStrangerKey[SCA_SECRET_KEY_SIZE] = {42, 42};
+
+std::string PercentDecoded(const std::string& text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            out.push_back(static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16)));
+            i += 2;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
+// What a run said, by row and label.
+std::map<std::pair<std::string, std::string>, std::string> ReadSaid(const fs::path& file)
+{
+    std::map<std::pair<std::string, std::string>, std::string> said;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+        std::vector<std::string> fields;
+        std::stringstream parts(line);
+        for (std::string f; std::getline(parts, f, '\t');)
+            fields.push_back(PercentDecoded(f));
+        fields.resize(3);
+        said[{fields[0], fields[1]}] = fields[2];
+    }
+    return said;
+}
+
+// Holds name or value equal to text anywhere under obj.
+bool HoldsText(SCA_ConfigObj* obj, const std::string& text)
+{
+    for (SCA_Field* f = obj->GetHead(); f; f = f->GetNext()) {
+        if (f->IsConfigObj()) {
+            if (HoldsText(static_cast<SCA_ConfigObj*>(f), text))
+                return true;
+            continue;
+        }
+        const char* v = f->GetValue();
+        if (f->GetName() == text || (v && text == v))
+            return true;
+    }
+    return false;
+}
+
+std::string Json(const std::string& text)
+{
+    std::string out = "\"";
+    SCA_AppendJsonValue(out, text);
+    return out + "\"";
+}
+
+// What a door left after the restart, as the loader reads the data root.
+struct Loaded {
+    SPP_Config config;
+    std::unique_ptr<SCA_DupConfigUser> user;
+};
+
+std::string Came(const char* got, const std::string& text)
+{
+    return got && text == got ? std::string() : "came back as '" + SCA_ShownName(got ? got : "(none)") + "'";
+}
+
+class WebRestartWalkTest : public WebServerTest {
+protected:
+    void TearDown() override
+    {
+        m_client.reset();
+        m_server.reset();
+        Sandbox::TearDown();
+    }
+
+    // Runs the browser's phase over the plan; what each step said.
+    std::map<std::pair<std::string, std::string>, std::string>
+    RunPhase(const std::string& phase, const std::vector<std::string>& plan, const std::vector<std::string>& more)
+    {
+        std::string json = "[";
+        for (const std::string& step : plan)
+            json += (json.size() > 1 ? "," : "") + step;
+        std::ofstream(Path(phase + ".json")) << json << "]";
+        const char* shots = std::getenv("PELMR_WEB_SHOTS");
+        std::string shotDir = shots ? shots : Path("shots").string();
+        fs::create_directories(shotDir);
+        std::vector<std::string> args{"node",    (fs::path(PELMR_WEB_TESTS_DIR) / "restart_walk_run.mjs").string(),
+                                      "--url",   Url(""),
+                                      "--phase", phase,
+                                      "--plan",  Path(phase + ".json").string(),
+                                      "--out",   Path(phase + ".tsv").string(),
+                                      "--shots", shotDir};
+        args.insert(args.end(), more.begin(), more.end());
+        std::string out;
+        int code = RunTool(args, &out);
+        EXPECT_EQ(code, 0) << out << "\n" << m_server->Output();
+        EXPECT_NE(out.find("restart walk " + phase + " run passed"), std::string::npos) << out;
+        return ReadSaid(Path(phase + ".tsv"));
+    }
+};
+
+// A field the web stores. Each text goes through every row of the texts;
+// the settings hold one value each, so each of their rows takes the one
+// text named for it (the passwords a marker of the stored secrets). typed
+// gives what the user types, shown what the page must show, check "" when
+// the loader holds the text whole, else what came.
+struct Row {
+    const char* field;
+    const char* kind; // the door of restart_walk_run.mjs
+    const char* page; // the page that shows it ("" for none)
+    const char* only; // the label of the one text a setting takes ("" for every text)
+    std::function<std::string(Loaded&, const std::string& bytes)> check;
+};
+
+TEST_F(WebRestartWalkTest, EveryStoredTextComesBackAfterAStopAndAStart)
+{
+    if (!fs::exists(fs::path(PELMR_WEB_TESTS_DIR) / "node_modules" / "playwright-core"))
+        FAIL() << "run 'npm ci' in " << PELMR_WEB_TESTS_DIR << " (setup.sh does)";
+    SCA_SecretBox stranger;
+    ASSERT_TRUE(stranger.SetKey(kStrangerKey, sizeof(kStrangerKey)));
+    std::string sealedElsewhere;
+    ASSERT_TRUE(stranger.Seal("not-a-password", &sealedElsewhere));
+    std::vector<std::pair<std::string, std::string>> texts;
+    for (const HostileName& n : HostileNames())
+        texts.emplace_back(n.label, n.bytes);
+    for (const auto& [label, text] :
+         std::vector<std::pair<std::string, std::string>>{{"SealedPrefix", "PMS1:Photos"},
+                                                          {"WholeSealedValue", sealedElsewhere},
+                                                          {"Placeholder", "********"},
+                                                          {"TypedEscapes", "\\xE9\\\\\\u202e"},
+                                                          {"DataSourceSeparators", "a;PWD=b;c=d"},
+                                                          {"FileSeparators", "F\\0 =[x]#;\"q\""}})
+        texts.emplace_back(label, text);
+    const std::string root = Root().string() + "/";
+    auto folder = [&](const std::string& bytes, std::size_t i) {
+        return root + "walk/" + std::to_string(i) + "/" + bytes;
+    };
+
+    ASSERT_NO_FATAL_FAILURE(StartConsole());
+    const SCA_ULONG cid = AddCommand("Walk folders", {});
+    m_client.reset();
+
+    const std::vector<Row> rows{
+        {"command name", "command", "status", "",
+         [](Loaded& l, const std::string& t) {
+             SCA_DupCommand* c = nullptr;
+             return l.user->GetCommandList()->GetCommand(t.c_str(), &c) ? std::string() : "no command of that name";
+         }},
+        {"command input folder", "folder", "", "",
+         [cid](Loaded& l, const std::string& t) {
+             SCA_DupCommand* c = nullptr;
+             if (!l.user->GetCommandList()->GetCommand(cid, &c) || !c)
+                 return std::string("no command");
+             for (const auto& input : *c->GetInputs())
+                 if (input.name && t == input.name)
+                     return std::string();
+             return std::string("the folder is not held");
+         }},
+        {"command rule value", "rule", "", "",
+         [cid](Loaded& l, const std::string& t) {
+             SCA_DupCommand* c = nullptr;
+             SCA_ConfigObj obj("Command");
+             if (!l.user->GetCommandList()->GetCommand(cid, &c) || !c || !c->Serialize(&obj))
+                 return std::string("no command");
+             return HoldsText(&obj, t) ? std::string() : "the rule is not held";
+         }},
+        {"job name", "job", "periodic_jobs", "",
+         [](Loaded& l, const std::string& t) {
+             SCA_PeriodicJob* j = nullptr;
+             return l.user->GetPeriodicJobs()->GetJobA(t.c_str(), &j) ? std::string() : "no job of that name";
+         }},
+        {"mail server", "mail", "setup_smtp", "TypedEscapes",
+         [](Loaded& l, const std::string& t) { return Came(l.user->GetEmailServer(), t); }},
+        {"mail account", "mail", "setup_smtp", "RightToLeftMark",
+         [](Loaded& l, const std::string& t) { return Came(l.user->GetEmailAccount(), t); }},
+        {"mail address", "mail", "setup_smtp", "Latin1E9",
+         [](Loaded& l, const std::string& t) { return Came(l.user->GetEmailAddress(), t); }},
+        {"mail password (sealed)", "mail", "", "SealedPrefix",
+         [](Loaded& l, const std::string& t) { return Came(l.user->GetEmailPassword(), t); }},
+        {"database data source", "odbc", "setup_odbc", "FileSeparators",
+         [](Loaded& l, const std::string& t) { return Came(l.user->GetOdbcDataSource(), t); }},
+        {"database user", "odbc", "setup_odbc", "Noncharacter",
+         [](Loaded& l, const std::string& t) { return Came(l.user->GetOdbcUser(), t); }},
+        {"database password (sealed)", "odbc", "", "WholeSealedValue",
+         [](Loaded& l, const std::string& t) { return Came(l.user->GetOdbcPassword(), t); }},
+        {"server login user name", "login", "", "ByteOrderMark",
+         [](Loaded& l, const std::string& t) { return Came(l.user->GetServerUserName(), t); }},
+        {"server login password (sealed)", "login", "", "Placeholder",
+         [](Loaded& l, const std::string& t) { return Came(l.user->GetServerPassword(), t); }},
+    };
+    std::map<std::string, std::string> only; // a setting's text by row
+    for (const Row& row : rows)
+        only[row.field] = row.only;
+    auto textOf = [&](const std::string& label) {
+        for (const auto& [l, t] : texts)
+            if (l == label)
+                return t;
+        ADD_FAILURE() << "no text " << label;
+        return std::string();
+    };
+
+    // The store plan: each text through every row that takes every text,
+    // then the settings, each form once with all its fields, the server
+    // login last (it renews the browser's session).
+    std::vector<std::string> store;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const auto& [label, bytes] = texts[i];
+        fs::create_directories(folder(bytes, i));
+        store.push_back("{\"kind\":\"command\",\"row\":\"command name\",\"label\":" + Json(label) +
+                        ",\"typed\":" + Json(SCA_ShownName(bytes)) + "}");
+        store.push_back("{\"kind\":\"folder\",\"row\":\"command input folder\",\"label\":" + Json(label) +
+                        ",\"typed\":" + Json(SCA_ShownName(folder(bytes, i))) + "}");
+        store.push_back("{\"kind\":\"rule\",\"row\":\"command rule value\",\"label\":" + Json(label) +
+                        ",\"type\":\"1\",\"operator\":\"0\",\"typed\":" + Json(SCA_ShownName(bytes)) + "}");
+        store.push_back("{\"kind\":\"job\",\"row\":\"job name\",\"label\":" + Json(label) +
+                        ",\"typed\":" + Json(SCA_ShownName(bytes)) + "}");
+    }
+    // The password fields read as typed; the other fields as shown forms.
+    auto shownOf = [&](const char* field) { return Json(SCA_ShownName(textOf(only[field]))); };
+    auto typedOf = [&](const char* field) { return Json(textOf(only[field])); };
+    const std::string mailRow = "mail server, account, address, password";
+    store.push_back("{\"kind\":\"mail\",\"row\":\"" + mailRow +
+                    "\",\"label\":\"\",\"server\":" + shownOf("mail server") +
+                    ",\"account\":" + shownOf("mail account") + ",\"address\":" + shownOf("mail address") +
+                    ",\"password\":" + typedOf("mail password (sealed)") + "}");
+    const std::string odbcRow = "database data source, user, password";
+    store.push_back(
+        "{\"kind\":\"odbc\",\"row\":\"" + odbcRow + "\",\"label\":\"\",\"source\":" + shownOf("database data source") +
+        ",\"user\":" + shownOf("database user") + ",\"password\":" + typedOf("database password (sealed)") + "}");
+    const std::string loginUser = textOf(only["server login user name"]);
+    const std::string loginPassword = textOf(only["server login password (sealed)"]);
+    const std::string loginRow = "server login user name, password";
+    store.push_back("{\"kind\":\"login\",\"row\":\"" + loginRow + "\",\"label\":\"\",\"user\":" + Json(loginUser) +
+                    ",\"password\":" + Json(loginPassword) + "}");
+    auto stored =
+        RunPhase("store", store,
+                 {"--user", SPP_BUILTIN_USER_NAME, "--password", SPP_BUILTIN_PASSWORD, "--cid", std::to_string(cid)});
+    // What the store phase said for a row's text.
+    auto storeSaid = [&](const Row& row, const std::string& label) {
+        const std::string kind = row.kind;
+        const std::string key = kind == "mail"    ? mailRow
+                                : kind == "odbc"  ? odbcRow
+                                : kind == "login" ? loginRow
+                                                  : row.field;
+        auto it = stored.find({key, row.only[0] ? std::string() : label});
+        return it == stored.end() ? std::string("the store run did not reach it") : it->second;
+    };
+
+    // The stop and the start.
+    ASSERT_EQ(m_server->Stop(), 0) << m_server->Output();
+    ASSERT_NO_FATAL_FAILURE(StartConsole());
+    EXPECT_EQ(m_server->Output().find("cannot be opened"), std::string::npos) << m_server->Output();
+
+    // The read plan: the login page with the stored login, then each text
+    // its door took on the page that shows it.
+    std::vector<std::string> read{"{\"kind\":\"login\",\"row\":\"" + loginRow +
+                                  "\",\"label\":\"\",\"url\":" + Json(Url("")) + ",\"user\":" + Json(loginUser) +
+                                  ",\"password\":" + Json(loginPassword) + "}"};
+    for (const Row& row : rows) {
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            const auto& [label, bytes] = texts[i];
+            if (row.only[0] ? label != row.only : !storeSaid(row, label).empty())
+                continue;
+            std::string page = row.page;
+            std::string shown = SCA_ShownName(bytes);
+            // A list shortens a long entry: the entry's own form shows it.
+            std::string forms;
+            if (std::string(row.kind) == "folder") {
+                page = "edit_command?cid=" + std::to_string(cid);
+                shown = SCA_ShownName(folder(bytes, i));
+                forms = ",\"forms\":\"command_edit_dir\"";
+            }
+            if (std::string(row.kind) == "rule") {
+                page = "edit_command_rules?cid=" + std::to_string(cid);
+                shown = SCA_ShownName(bytes);
+                forms = ",\"forms\":\"edit_command_rule\"";
+            }
+            if (!page.empty())
+                read.push_back("{\"kind\":\"page\",\"row\":" + Json(row.field) + ",\"label\":" + Json(label) +
+                               ",\"page\":" + Json(page) + ",\"shown\":" + Json(shown) + forms + "}");
+        }
+    }
+    auto shownSaid = RunPhase("read", read, {});
+
+    Loaded l;
+    {
+        ASSERT_TRUE(l.config.Init("pelmr", nullptr));
+        ASSERT_TRUE(l.config.LoadConfig(nullptr));
+        l.user = std::make_unique<SCA_DupConfigUser>(&l.config, nullptr);
+        ASSERT_TRUE(l.user->Init(&l.config, nullptr));
+        ASSERT_TRUE(l.user->LoadConfig(&l.config));
+    }
+
+    // Found by this walk and not mended yet; each is printed as OPEN and
+    // leaves the walk passing until it is mended and taken off this list.
+    const std::set<std::pair<std::string, std::string>> kOpen{};
+    const std::string loginSaid = shownSaid[{loginRow, ""}];
+    for (const Row& row : rows) {
+        std::string line = std::string(row.field) + ":";
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            const auto& [label, bytes] = texts[i];
+            if (row.only[0] && label != row.only)
+                continue;
+            const std::string said = storeSaid(row, label);
+            const std::string check =
+                row.kind == std::string("folder") ? row.check(l, folder(bytes, i)) : row.check(l, bytes);
+            std::string what;
+            if (said.empty()) {
+                // The loader first, then the page that shows it, then the
+                // login page for the login.
+                what = check;
+                if (what.empty() && shownSaid.count({row.field, label}))
+                    what = shownSaid[{row.field, label}];
+                if (what.empty() && row.kind == std::string("login") && !loginSaid.empty())
+                    what = "cannot log in: " + loginSaid;
+                what = what.empty() ? "ok" : what;
+            } else if (row.only[0]) {
+                // A setting's form saves all its fields at once.
+                what = "refused: " + said;
+            } else {
+                // A door that refuses a text says so, and keeps nothing of it.
+                what = "refused";
+                EXPECT_FALSE(check.empty())
+                    << row.field << ", text " << label << ": refused (" << said << ") but stored";
+                EXPECT_EQ(said.find("landed on"), std::string::npos)
+                    << row.field << ", text " << label << ": refused without a word (" << said << ")";
+                EXPECT_EQ(said.find("failed"), std::string::npos) << row.field << ", text " << label << ": " << said;
+            }
+            const bool open = kOpen.count({row.field, label}) != 0;
+            line += " " + label + "=" + (open ? "OPEN(" + what + ")" : what);
+            if (!open) {
+                EXPECT_TRUE(what == "ok" || (what == "refused" && !row.only[0]))
+                    << row.field << ", text " << label << ": " << what;
+            }
+        }
+        std::printf("%s\n", line.c_str());
+    }
+}
+
+} // namespace web_restart_walk
+} // namespace pelmr_test
