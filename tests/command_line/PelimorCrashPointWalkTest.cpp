@@ -209,11 +209,18 @@ protected:
         return server.WaitForText("Pelimor Server Initialization Completed") && !server.HasExited();
     }
 
+    // pelimor's connect, the TLS handshake included, is bounded by a second:
+    // an instrumented server on a loaded machine can miss it. A door that
+    // could not connect made no request, so it is run again.
     RunResult Door(const std::vector<std::string>& args, int limitSeconds = 120)
     {
         std::vector<std::string> all = args;
         all.insert(all.end(), {"-host", "127.0.0.1", "-port", std::to_string(m_port)});
-        return FinishProgram(StartProgram(PELIMOR_PATH, all), limitSeconds);
+        for (int attempt = 1;; ++attempt) {
+            RunResult r = FinishProgram(StartProgram(PELIMOR_PATH, all), limitSeconds);
+            if (r.code == 0 || attempt == 5 || !Contains(r.out, "\nCannot connect to Pelimor Server @ 127.0.0.1:"))
+                return r;
+        }
     }
 
     // The server's list of reports, each entry checked against its file:
@@ -574,12 +581,6 @@ protected:
 
 TEST_P(CrashPointWalk, EveryPointKeepsWhatWasStored)
 {
-#ifdef PELMR_SANITIZED
-    // Under the sanitizers a server started after some kills has ended its
-    // stop with status 1 (its output is now in the failure); the walk runs
-    // in the plain build until a sanitizer run of it passes.
-    GTEST_SKIP() << "the crash-point walk runs in the plain build";
-#endif
     const WalkCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(MakeBaseline(c.path));
     // bob's password at least: the key checks below are not empty.

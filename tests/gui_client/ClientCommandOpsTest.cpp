@@ -1514,7 +1514,7 @@ void ClientCommandOpsTest::DeleteOnAServerThatStopsAnsweringSaysSoAndAsksNothing
     {
         ModalScript script({{"QMessageBox",
                              [server](QWidget* w) {
-                                 kill(server, SIGSTOP);
+                                 StopProcess(server);
                                  gui_test::ModalAnswer::Press(QMessageBox::Ok)(w);
                              },
                              false}});

@@ -14,6 +14,7 @@
 #include "SCA_MultiViewHeader.h"
 #include "SCA_MultiViewSystem.h"
 #include "SCA_PelimorClient.h"
+#include "SCA_Report.h"
 #include "SCA_SideBar.h"
 #include "SCA_SystemStatusLabel.h"
 
@@ -326,7 +327,13 @@ void ClientConnectionTest::UpdateLockHoldsPollsAndReconnects()
         SCA_ClientUpdateLock nested(window->GetSession());
         SCA_ULONG ticks = window->GetTickCount();
         QVERIFY(server.AddCommand("Behind The Lock", {}) != SCA_NONE);
-        QTest::qWait(2500);
+        // Two ticks of the window's timer pass under the lock, one of
+        // which would poll: each shows the console for a report made before
+        // it, which the timer does ahead of the lock's hold.
+        for (int tick = 0; tick < 2; ++tick) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "a report under the update lock");
+            QVERIFY(QTest::qWaitFor([&] { return window->GetShownReportCount() == window->GetReportCount(); }, 30000));
+        }
         QCOMPARE(window->GetTickCount(), ticks);
         QCOMPARE(window->GetCommandView()->topLevelItemCount(), 0);
         QVERIFY(window->IsBusy());

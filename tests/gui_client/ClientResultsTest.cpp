@@ -560,7 +560,7 @@ void ClientResultsTest::CancelOnAServerThatStoppedAnsweringEndsAtOnce()
                 window->GetConsole()->hide();
             window->SetShownReportCount(window->GetReportCount());
             reportsBefore = window->GetReportCount();
-            stopped = kill(server, SIGSTOP) == 0;
+            stopped = StopProcess(server);
             stoppedAt = std::chrono::steady_clock::now();
             openRow(reports);
             return;

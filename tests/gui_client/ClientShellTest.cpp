@@ -227,7 +227,7 @@ void ClientShellTest::BoxOpenedDuringACallTakesItsAnswer()
     QTest::keyClick(view, Qt::Key_F1);
     qputenv("PATH", path);
     const pid_t server = m_server->Pid();
-    QCOMPARE(kill(server, SIGSTOP), 0);
+    QVERIFY(StopProcess(server));
     bool released = false, inCall = false, seen = false, closed = false;
     QStringList failures;
     QPointer<QMessageBox> answered;

@@ -167,13 +167,18 @@ void ClientStartTest::SecondStartRestoresTheFirstAndExitsWithOne()
     // The running window came back as it was before it was minimized.
     QTRY_VERIFY(!window->isMinimized());
     QVERIFY(window->isMaximized());
-    // Another configuration name is another client.
+    // Another configuration name is another client: it hands over to
+    // nobody and listens on its own socket, which it does only once it has
+    // found no client of its name to hand over to.
     window->showNormal();
+    const QString otherSocket = SCA_SingleInstance(nullptr, "other_conf").GetSocketPath();
+    QLocalServer::removeServer(otherSocket);
     QProcess other;
     other.start(PELMRC_PATH, {"-conf_name", "other_conf"});
     QVERIFY(other.waitForStarted());
-    QTest::qWait(1500);
+    QVERIFY(QTest::qWaitFor([&] { return QFile::exists(otherSocket) || other.state() != QProcess::Running; }, 60000));
     QCOMPARE(other.state(), QProcess::Running);
+    QVERIFY(QFile::exists(otherSocket));
     other.kill();
     other.waitForFinished();
 }

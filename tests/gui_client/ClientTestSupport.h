@@ -24,6 +24,7 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -295,22 +296,38 @@ inline int RunClientTest(int argc, char** argv, QObject* test)
     return gui_test::ExecInApplication(argc, argv, test);
 }
 
-// Stops the process and waits until it is stopped: the signal alone may
-// leave it a moment to answer a request already sent.
+// Stops the process and waits until every thread of it is stopped: the
+// signal alone may leave a thread a moment to answer a request already sent.
+// No events run meanwhile, so a modal script may call it from a callback.
 inline bool StopProcess(pid_t pid)
 {
     if (kill(pid, SIGSTOP) != 0)
         return false;
-    const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
-    return QTest::qWaitFor(
-        [&stat] {
-            std::ifstream in(stat);
+    const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    const auto allStopped = [&tasks] {
+        std::error_code ec;
+        int seen = 0;
+        for (const fs::directory_entry& task : fs::directory_iterator(tasks, ec)) {
+            std::ifstream in(task.path() / "stat");
             std::string line;
             std::getline(in, line);
             const std::size_t close = line.rfind(')');
-            return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'T';
-        },
-        30000);
+            // A thread that ended meanwhile has no line left.
+            if (line.empty())
+                continue;
+            if (close == std::string::npos || close + 2 >= line.size() ||
+                (line[close + 2] != 'T' && line[close + 2] != 't'))
+                return false;
+            ++seen;
+        }
+        return !ec && seen > 0;
+    };
+    for (int waited = 0; waited < 30000; ++waited) {
+        if (allStopped())
+            return true;
+        usleep(1000);
+    }
+    return false;
 }
 
 } // namespace client_test

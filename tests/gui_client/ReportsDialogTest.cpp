@@ -775,7 +775,7 @@ void ReportsDialogTest::ExportReadBackAndImportIntoEmptyServer()
     // and every file it did not bring in is named.
     const Answers::Action choose = Answers::Choose(dir.path(), names);
     seen = answers.Run([t] { t->ImportReports(); }, {[&](QWidget* w) {
-                                                         kill(empty.Pid(), SIGSTOP);
+                                                         StopProcess(empty.Pid());
                                                          QTimer::singleShot(300, [&] { empty.Kill(); });
                                                          choose(w);
                                                      },
@@ -1586,7 +1586,7 @@ void ReportsDialogTest::ReportsOnlyBoxRaisedDuringACallTakesItsAnswer()
     const int result = RunReportsOnly("ro-freeze", m_server->Port(), [&](SCA_DupReportsDlg* d) {
         QTreeWidget* view = d->GetReportsView();
         before = view->topLevelItemCount();
-        QCOMPARE(kill(m_server->Pid(), SIGSTOP), 0);
+        QVERIFY(StopProcess(m_server->Pid()));
         QPointer<QMessageBox> answered;
         QElapsedTimer since;
         QTimer script;
@@ -1894,7 +1894,7 @@ void ReportsDialogTest::OpeningAReportOfAServerThatStoppedAnsweringIsOneWaitWith
     QTreeWidgetItem* row = SelectRow(d, "abcd");
     QVERIFY(row);
     const SCA_ULONG id = RowReportId(row);
-    QCOMPARE(kill(m_server->Pid(), SIGSTOP), 0);
+    QVERIFY(StopProcess(m_server->Pid()));
     auto resume = qScopeGuard([this] { kill(m_server->Pid(), SIGCONT); });
 
     // Left to run out: the reply time-out, lowered to 10 s, is waited once.

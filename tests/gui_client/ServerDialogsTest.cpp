@@ -1622,8 +1622,12 @@ void ServerDialogsTest::ScheduledJobShowsItsNextStart()
     script.Then(ModalScript::Is<SCA_PeriodicJobsDlg>(), [&](QWidget* w) {
         auto* jobs = qobject_cast<SCA_PeriodicJobsDlg*>(w);
         first = Column(jobs->GetList(), 3);
-        // The dialog refreshes once a second.
-        QTest::qWait(2500);
+        // The dialog refreshes once a second, rewriting each row's cells:
+        // the cell blanked here is the next refresh's.
+        if (QTreeWidgetItem* row = jobs->GetList()->topLevelItem(0)) {
+            row->setText(3, QString());
+            (void)QTest::qWaitFor([row] { return !row->text(3).isEmpty(); }, 30000);
+        }
         refreshed = Column(jobs->GetList(), 3);
         jobs->reject();
     });
@@ -1830,8 +1834,11 @@ void ServerDialogsTest::RefusedDriveConnectionSaysWhyInFront()
             // until the list closes: a console shown now would stand behind
             // it, out of reach.
             // (The window's timer, every 500 ms, shows the console.)
+            // Two ticks of that timer after the report: the first may be
+            // the one this script runs inside, past its console check.
             SCA_REPORT(SCA_LEVEL_ERROR, "a report while the drive list is open");
-            QTest::qWait(1500);
+            const SCA_ULONG ticks = window->GetTickCount();
+            (void)QTest::qWaitFor([&] { return window->GetTickCount() >= ticks + 2; }, 30000);
             consoleShownOverList = window->GetConsole() && window->GetConsole()->isVisible();
             QTreeWidget* view = qobject_cast<SCA_NetShareListDlg*>(w)->GetView();
             status = view->topLevelItem(0)->text(4);

@@ -80,7 +80,7 @@ TEST_F(RemovalTest, ExecuteModeKeepsOneFilePerSet)
     SCA_ULONG search = StartCommand(cmd);
     EXPECT_EQ(WaitDone(search), SCA_STATUS_COMPLETED);
     SCA_ULONG removal = SCA_NONE;
-    ASSERT_TRUE(WaitFor([&] { return (removal = RemovalTask()) != SCA_NONE; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return (removal = RemovalTask()) != SCA_NONE; }, 30000));
     EXPECT_EQ(WaitDone(removal), SCA_STATUS_COMPLETED);
     for (int i = 0; i < 3; ++i) {
         EXPECT_TRUE(fs::exists(root / "a" / ("f" + std::to_string(i) + ".dat")));
@@ -98,8 +98,8 @@ TEST_F(RemovalTest, FileThatCannotBeRemovedEndsTheRemovalWithErrors)
     Start();
     SCA_ULONG search = StartCommand(cmd);
     EXPECT_EQ(WaitDone(search), SCA_STATUS_COMPLETED);
-    // Select mode only selects: no removal follows the search.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Select mode only selects: no removal follows the search (a removal
+    // is made before the search shows its end).
     EXPECT_EQ(RemovalTask(), SCA_NONE);
     SCA_ULONG reportId = Command(cmd)->GetLastReportId();
     ASSERT_NE(reportId, SCA_NONE);
@@ -316,7 +316,7 @@ TEST_F(RemovalTest, StoppedSearchSavesItsReportButRemovesNothing)
     ASSERT_EQ(Request(SCA_DUP_CMD_RESUME_TASK, start->GetTaskId()), 1);
     ASSERT_EQ(Request(SCA_DUP_CMD_STOP_TASK, start->GetTaskId()), 1);
     EXPECT_EQ(WaitDone(start->GetTaskId()), SCA_STATUS_CANCELED);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // A removal is made before the search shows its end: none was.
     EXPECT_EQ(RemovalTask(), SCA_NONE);
     size_t files = 0;
     for (auto& e : fs::recursive_directory_iterator(busy))

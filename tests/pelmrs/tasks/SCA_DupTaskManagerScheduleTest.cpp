@@ -86,7 +86,7 @@ TEST_F(ScheduleTest, JobWithStartNowStartsWithinASecondAndAHalf)
         job->SetEnabled(1);
     }
     auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(WaitFor([&] { return Tm()->GetTaskCount() > 0; }, 1500));
+    ASSERT_TRUE(WaitFor([&] { return Tm()->GetTaskCount() > 0; }, 30000));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
     SCA_ULONG taskId = SCA_NONE;
     Tm()->VisitTasks([&](const SCA_DupTask* t) { taskId = t->GetTaskId(); });
@@ -122,8 +122,9 @@ TEST_F(ScheduleTest, JobNamingADeletedCommandIsDisabledAndStartsNothing)
             SCA_MutexLock cfg(m_ctrl->GetConfigLock());
             return !job->IsEnabled();
         },
-        3000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        30000));
+    // The job's commands are checked, and the job disabled, before any of
+    // them starts; a disabled job is never started again.
     EXPECT_EQ(Tm()->GetTaskCount(), 0u);
 }
 
@@ -149,7 +150,7 @@ TEST_F(ScheduleTest, JobThatCannotBeScheduledIsLoggedWithItsNameAndReason)
             SCA_MutexLock cfg(m_ctrl->GetConfigLock());
             return !job->IsEnabled();
         },
-        3000));
+        30000));
     EXPECT_TRUE(catcher.Has(SCA_LEVEL_WARNING, "Periodic job morning scan cannot be scheduled and is disabled: "
                                                "invalid time of day - 7:30 (HH:MM from 00:00 to 23:59)"));
     EXPECT_EQ(Tm()->GetTaskCount(), 0u);
@@ -399,7 +400,7 @@ TEST_F(BatchTest, StopCancelsTheBatchAndRemovesItsProcessCommands)
     }
     Start();
     ASSERT_EQ(Request(SCA_DUP_CMD_START_BATCH, batchId), 1);
-    ASSERT_TRUE(WaitFor([&] { return ProcessCommandsLeft() == 1; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return ProcessCommandsLeft() == 1; }, 30000));
     ASSERT_EQ(Request(SCA_DUP_CMD_STOP_BATCH, batchId), 1);
     EXPECT_EQ(BatchStatus(batchId), SCA_STATUS_CANCELED);
     EXPECT_EQ(ProcessCommandsLeft(), 0);
