@@ -326,7 +326,12 @@ std::vector<std::string> SCA_BackupSecrets::OpenSealed(SCA_ConfigObj* tree)
                     by->assign(none);
                     lost = true;
                 } else if (login) {
-                    by->assign(plain);
+                    // Clear from here on, as the reader takes clear text.
+                    if (spp_clear_needs_mark(plain.c_str()))
+                        by->assign(SPP_SECRET_CLEAR_MARK);
+                    else
+                        by->clear();
+                    by->append(plain);
                 } else {
                     by->assign(SPP_SECRET_PLACEHOLDER_TEXT);
                 }

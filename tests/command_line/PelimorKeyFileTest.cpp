@@ -613,14 +613,9 @@ TEST_F(RestartWalk, EveryStoredTextComesBackAfterAStopAndAStart)
 
     // Found by this walk and not mended yet; each is printed as OPEN and
     // leaves the walk passing until it is mended and taken off this list.
-    // A user's password typed as a sealed value begins: an in-process copy
-    // of the user (made in clear) is read back as a seal, which does not
-    // open, and the password is left empty. A data source longer than its
-    // field, restored from a file, is cut (the import names its password
-    // as not carried).
+    // A data source longer than its field, restored from a file, is cut
+    // (the import names its password as not carried).
     const std::set<std::pair<std::string, std::string>> kOpen{
-        {"user password (sealed)", "SealedPrefix"},
-        {"user password (sealed)", "WholeSealedValue"},
         {"database data source (its PWD sealed), user, password (sealed)", "Longest"},
     };
     ASSERT_TRUE(Start()) << m_server->Output();
