@@ -220,6 +220,42 @@ private:
     SCA_ULONG m_unopened = 0;
 };
 
+// Names, while it lives, the fields this thread's readers had to cut to
+// their record's bound (a text read whole where it fits), each once in the
+// order met, so that a door that reads a whole file can say what it could
+// not carry. Scopes nest; the innermost counts.
+class SPP_TextsCut {
+public:
+    SPP_TextsCut() : m_outer(Current()) { Current() = this; }
+    ~SPP_TextsCut() { Current() = m_outer; }
+    SPP_TextsCut(const SPP_TextsCut&) = delete;
+    SPP_TextsCut& operator=(const SPP_TextsCut&) = delete;
+
+    const std::vector<std::string>& Names() const { return m_names; }
+
+    // whole is what the bounded copy answered (1: nothing cut).
+    static void Note(const char* name, int whole)
+    {
+        SPP_TextsCut* c = Current();
+        if (whole || !c)
+            return;
+        for (const std::string& n : c->m_names)
+            if (n == name)
+                return;
+        c->m_names.emplace_back(name);
+    }
+
+private:
+    static SPP_TextsCut*& Current()
+    {
+        thread_local SPP_TextsCut* current = nullptr;
+        return current;
+    }
+
+    SPP_TextsCut* m_outer;
+    std::vector<std::string> m_names;
+};
+
 class SPP_CfgReader {
 public:
     SPP_CfgReader(SCA_ConfigObj* obj, const char* owner) : m_obj(obj), m_owner(owner) {}
@@ -238,7 +274,7 @@ public:
     void Text(const char* name, char (&buf)[N])
     {
         if (const char* t = m_obj->GetFieldText(name))
-            sca_set_record_text(buf, t);
+            SPP_TextsCut::Note(name, sca_set_record_text(buf, t));
     }
     template <std::size_t N>
     void Secret(const char* name, char (&buf)[N])
@@ -250,13 +286,13 @@ public:
             if (t[0])
                 SPP_SecretsRead::NoteInClear();
             const char* marked = spp_marked_clear(t);
-            sca_set_secret_text(buf, marked ? marked : t);
+            SPP_TextsCut::Note(name, sca_set_secret_text(buf, marked ? marked : t));
             return;
         }
         std::string plain;
         SCA_WipeGuard wipePlain(plain);
         if (SCA_DataRootKey::Open(t, &plain)) {
-            sca_set_secret_text(buf, plain.c_str());
+            SPP_TextsCut::Note(name, sca_set_secret_text(buf, plain.c_str()));
             SCA_DataRootKey::NoteField(t, buf, 0);
         } else {
             SCA_REPORT(SCA_LEVEL_ERROR, "%s: cannot decrypt the stored %s; it is left empty", m_owner, name);
@@ -302,7 +338,7 @@ public:
         // The placeholder keeps the current password while the data source
         // leads to the same place; elsewhere it stays as sent.
         SCA_SqlInterface::KeepPasswordValues(&text, buf, SPP_SECRET_PLACEHOLDER_TEXT);
-        sca_set_secret_text(buf, text.c_str());
+        SPP_TextsCut::Note(name, sca_set_secret_text(buf, text.c_str()));
         for (const auto& [sealed, at] : opened)
             SCA_DataRootKey::NoteField(sealed.c_str(), buf, at);
     }
