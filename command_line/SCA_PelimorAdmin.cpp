@@ -278,6 +278,8 @@ int SCA_Pelimor::ServerImportConfig()
     // server keeps the ones it has.
     SCA_DupConfigUser user(&config, nullptr);
     ClearSecrets(&user);
+    // A text longer than its place holds is cut there: named below.
+    SPP_TextsCut cut;
     if (!user.Deserialize(&config, &obj, SCA_DUP_CFG_ALL)) {
         std::printf("Cannot deserialize server configuration.\n");
         return 0;
@@ -330,6 +332,9 @@ int SCA_Pelimor::ServerImportConfig()
     }
     if (!lost.empty())
         std::printf("Imported without their password (set it again): %s.\n", SCA_BackupSecrets::Joined(lost).c_str());
+    if (!cut.Names().empty())
+        std::printf("Imported cut short, being longer than the server holds (set it again): %s.\n",
+                    ConsoleText(SCA_BackupSecrets::Joined(SCA_BackupSecrets::CutLabels(cut.Names())).c_str()).c_str());
     return 1;
 }
 

@@ -328,6 +328,8 @@ void SCA_PelimorCln::RestoreConfiguration()
     // The backup takes the place of the server's configuration whole: a
     // list it leaves out (an empty one) must not keep what this copy held.
     m_serverUser.ClearListsAbsentFrom(&obj, 0xFFFFFFFF);
+    // A text longer than its place holds is cut there: named below.
+    SPP_TextsCut cut;
     if (!m_serverUser.Deserialize(&m_clientConfig, &obj, 0xFFFFFFFF))
         return;
     SCA_PelimorInterface* client = m_session.GetInterface();
@@ -402,6 +404,9 @@ void SCA_PelimorCln::RestoreConfiguration()
     if (!unset.empty())
         text += "\nRestored without their password (set it again): " +
                 QString::fromStdString(SCA_BackupSecrets::Joined(unset)) + ".";
+    if (!cut.Names().empty())
+        text += "\nRestored cut short, being longer than the server holds (set it again): " +
+                QString::fromStdString(SCA_BackupSecrets::Joined(SCA_BackupSecrets::CutLabels(cut.Names()))) + ".";
     // The first of the server's reasons; the rest only say that it failed.
     if (!notRestarted.empty())
         text += "\nThe server was not restarted: " +

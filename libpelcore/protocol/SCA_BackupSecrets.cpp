@@ -296,6 +296,19 @@ std::string SCA_BackupSecrets::Joined(const std::vector<std::string>& labels)
     return text;
 }
 
+std::vector<std::string> SCA_BackupSecrets::CutLabels(const std::vector<std::string>& fields)
+{
+    std::vector<std::string> labels;
+    for (const std::string& f : fields) {
+        const char* label = backup_secrets::SecretLabel(f.c_str());
+        if (f == backup_secrets::kDataSourceField)
+            labels.emplace_back("database data source");
+        else
+            labels.push_back(label ? std::string(label) : SCA_ShownText(f));
+    }
+    return labels;
+}
+
 std::vector<std::string> SCA_BackupSecrets::OpenSealed(SCA_ConfigObj* tree)
 {
     std::vector<std::string> unopened;
@@ -326,7 +339,12 @@ std::vector<std::string> SCA_BackupSecrets::OpenSealed(SCA_ConfigObj* tree)
                     by->assign(none);
                     lost = true;
                 } else if (login) {
-                    by->assign(plain);
+                    // Clear from here on, as the reader takes clear text.
+                    if (spp_clear_needs_mark(plain.c_str()))
+                        by->assign(SPP_SECRET_CLEAR_MARK);
+                    else
+                        by->clear();
+                    by->append(plain);
                 } else {
                     by->assign(SPP_SECRET_PLACEHOLDER_TEXT);
                 }

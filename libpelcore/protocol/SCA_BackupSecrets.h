@@ -52,6 +52,10 @@ public:
     static std::vector<std::string> Missing(SCA_ConfigObj* served, const std::vector<Held>& held);
     // The labels joined for a message: "a, b, c".
     static std::string Joined(const std::vector<std::string>& labels);
+    // What a message calls the fields a restore could not carry whole
+    // (SPP_TextsCut): "database data source", a password's label, else the
+    // field's name as the file has it.
+    static std::vector<std::string> CutLabels(const std::vector<std::string>& fields);
 
     // Takes the sealed passwords of tree (sent by a client as a file holds
     // them) as far as this data root's key and their place allow, so that

@@ -187,6 +187,8 @@ int SCA_DupWebSrv::RestoreConfiguration(tagSCA_HTTP_WEB_DATA* web)
         AddErrorMessage(p.Page(), 200, 1, "Cannot restore product configuration: %s.", reason.c_str());
         return 1;
     }
+    // A text longer than its place holds is cut there: named below.
+    SPP_TextsCut cut;
     switch (m_service->RestoreConfig(&obj, &withoutSecret)) {
     case SCA_PelimorService::Restored::Done: break;
     case SCA_PelimorService::Restored::NotRead: return p.Error("Cannot restore product configuration.");
@@ -204,15 +206,23 @@ int SCA_DupWebSrv::RestoreConfiguration(tagSCA_HTTP_WEB_DATA* web)
         withoutSecret.insert(withoutSecret.end(), missing.begin(), missing.end());
     }
     served.Clear();
-    if (withoutSecret.empty()) {
+    if (withoutSecret.empty() && cut.Names().empty()) {
         p.Page()->RedirectTo("restart_server");
         return 1;
     }
-    // The user is told which passwords to set again.
-    const std::string names = SCA_BackupSecrets::Joined(withoutSecret);
-    SCA_REPORT(SCA_LEVEL_WARNING, "Restored without their password: %s", SCA_ShownText(names).c_str());
-    AddMessage(p.Page(), 200, "info_message", "restart_server",
-               "Product configuration restored. Restored without their password (set it again): %s.", names.c_str());
+    // The user is told which passwords and texts to set again.
+    std::string told = "Product configuration restored.";
+    if (!withoutSecret.empty()) {
+        const std::string names = SCA_BackupSecrets::Joined(withoutSecret);
+        SCA_REPORT(SCA_LEVEL_WARNING, "Restored without their password: %s", SCA_ShownText(names).c_str());
+        told += " Restored without their password (set it again): " + names + ".";
+    }
+    if (!cut.Names().empty()) {
+        const std::string names = SCA_BackupSecrets::Joined(SCA_BackupSecrets::CutLabels(cut.Names()));
+        SCA_REPORT(SCA_LEVEL_WARNING, "Restored cut short: %s", SCA_ShownText(names).c_str());
+        told += " Restored cut short, being longer than the server holds (set it again): " + names + ".";
+    }
+    AddMessage(p.Page(), 200, "info_message", "restart_server", "%s", told.c_str());
     return 1;
 }
 

@@ -23,7 +23,7 @@ struct HeldKey {
     std::mutex lock;
     std::string keyPath;
     SCA_SecretBox box;
-    // The sealed value each stored field last held (SealField, OpenField),
+    // The sealed value each stored field last held (SealField, NoteField),
     // under the held key: dropped with it.
     std::map<std::pair<const void*, std::size_t>, std::string> fields;
 };
@@ -201,7 +201,7 @@ int SCA_DataRootKey::KeepKeyFile()
 namespace {
 
 // Remembers sealed as the value field holds, while keyPath's key is held.
-void NoteField(const std::pair<const void*, std::size_t>& field, const std::string& keyPath, const char* sealed)
+void RememberField(const std::pair<const void*, std::size_t>& field, const std::string& keyPath, const char* sealed)
 {
     HeldKey& held = Held();
     std::lock_guard<std::mutex> guard(held.lock);
@@ -249,22 +249,21 @@ int SCA_DataRootKey::SealField(const char* plain, std::string* sealed, const voi
     }
     if (!box.Seal(plain, std::strlen(plain), sealed))
         return 0;
-    NoteField(field, keyPath, sealed->c_str());
+    RememberField(field, keyPath, sealed->c_str());
     return 1;
 }
 
-int SCA_DataRootKey::OpenField(const char* sealed, std::string* plain, const void* slot, std::size_t part)
+void SCA_DataRootKey::NoteField(const char* sealed, const void* slot, std::size_t part)
 {
-    if (!plain)
-        return 0;
-    if (!sealed || !*sealed) {
-        plain->clear();
-        return 1;
-    }
-    const std::string keyPath = SCA_GetSecretKeyPath();
-    SCA_SecretBox box;
-    if (!TakeKey(keyPath, 0, &box) || !box.Open(sealed, plain))
-        return 0;
-    NoteField(std::make_pair(slot, part), keyPath, sealed);
-    return 1;
+    if (sealed && *sealed)
+        RememberField(std::make_pair(slot, part), SCA_GetSecretKeyPath(), sealed);
+}
+
+void SCA_DataRootKey::ForgetField(const void* slot)
+{
+    HeldKey& held = Held();
+    std::lock_guard<std::mutex> guard(held.lock);
+    auto it = held.fields.lower_bound(std::make_pair(slot, std::size_t{0}));
+    while (it != held.fields.end() && it->first.first == slot)
+        it = held.fields.erase(it);
 }

@@ -42,14 +42,23 @@ public:
     static int Seal(const char* plain, std::size_t length, std::string* sealed);
     static int Open(const char* sealed, std::string* plain);
 
-    // Seal and open for one stored field: slot is the field's storage in
-    // its record, part tells the values one field holds apart (the
-    // passwords of a data source). A field sealed again with the text it
-    // held when last opened or sealed gets that sealed value again, so that
-    // a save that changes nothing leaves the file's bytes as they were. An
-    // empty text stays empty, as with SCA_SealSecret.
+    // Seal for one stored field: slot is the field's storage in its record,
+    // part tells the values one field holds apart (the passwords of a data
+    // source). A field sealed again with the text it held when its sealed
+    // value was last noted (here, or by NoteField once it was read) gets that
+    // sealed value again, so that a save that changes nothing leaves the
+    // file's bytes as they were. An empty text stays empty, as with
+    // SCA_SealSecret.
     static int SealField(const char* plain, std::string* sealed, const void* slot, std::size_t part);
-    static int OpenField(const char* sealed, std::string* plain, const void* slot, std::size_t part);
+    // Notes sealed as the value the field at slot was just read from (its
+    // text already in place).
+    static void NoteField(const char* sealed, const void* slot, std::size_t part);
+    // Drops what is noted for the field at slot (every part): its text is
+    // being changed. A record made where another was never meets that one's
+    // sealed values, since whatever puts its first text in place drops them
+    // (sca_set_secret_text); so equal passwords of two records never show as
+    // equal sealed values.
+    static void ForgetField(const void* slot);
 
     // 1 when the current data root has a key to open with: one held, or its
     // key file (which the first open then takes). 0 when neither: nothing

@@ -5,6 +5,7 @@
 // character and never overflows.
 #pragma once
 
+#include "SCA_DataRootKey.h"
 #include "SCA_Text.h"
 #include "SCA_Types.h"
 #include "SCA_WipeGuard.h"
@@ -27,9 +28,12 @@ inline int sca_set_record_text(char (&buffer)[N], const char* text)
 
 // Copies a secret (a password) into its buffer like sca_set_record_text and
 // clears every byte after the terminator, so that no part of an earlier,
-// longer secret stays in the buffer.
+// longer secret stays in the buffer. A changed secret drops the sealed value
+// noted for the buffer (SCA_DataRootKey::ForgetField): it is sealed anew.
 inline int sca_set_secret_text(char* buffer, std::size_t size, const char* text)
 {
+    if (size && (!text || std::strncmp(buffer, text, size) != 0))
+        SCA_DataRootKey::ForgetField(buffer);
     int whole = sca_set_record_text(buffer, size, text);
     if (size) {
         std::size_t used = std::strlen(buffer) + 1;

@@ -600,7 +600,10 @@ TEST_F(RestartWalk, EveryStoredTextComesBackAfterAStopAndAStart)
              if (!obj.Save(file.c_str(), SCA_DUP_CONFIG_FILE_TYPE, SCA_DUP_CONFIG_FILE_VERSION, nullptr, 0600))
                  return std::string("cannot write the file");
              r = Door({"-server_import_config", file});
-             return r.code == 0 ? std::string() : r.out;
+             if (r.code != 0)
+                 return r.out;
+             // What the server cannot hold whole is named, not cut unsaid.
+             return Contains(r.out, "cut short") ? "said: " + r.out : std::string();
          },
          [this](Loaded& l, const std::string& t, std::size_t) {
              if (std::string c = Came(l.user->GetOdbcDataSource(), "DSN=" + t + ";PWD=d" + t); !c.empty())
@@ -613,16 +616,7 @@ TEST_F(RestartWalk, EveryStoredTextComesBackAfterAStopAndAStart)
 
     // Found by this walk and not mended yet; each is printed as OPEN and
     // leaves the walk passing until it is mended and taken off this list.
-    // A user's password typed as a sealed value begins: an in-process copy
-    // of the user (made in clear) is read back as a seal, which does not
-    // open, and the password is left empty. A data source longer than its
-    // field, restored from a file, is cut (the import names its password
-    // as not carried).
-    const std::set<std::pair<std::string, std::string>> kOpen{
-        {"user password (sealed)", "SealedPrefix"},
-        {"user password (sealed)", "WholeSealedValue"},
-        {"database data source (its PWD sealed), user, password (sealed)", "Longest"},
-    };
+    const std::set<std::pair<std::string, std::string>> kOpen{};
     ASSERT_TRUE(Start()) << m_server->Output();
     // What each row found, by text.
     std::map<std::string, std::map<std::string, std::string>> found;
@@ -655,7 +649,8 @@ TEST_F(RestartWalk, EveryStoredTextComesBackAfterAStopAndAStart)
             if (refused[stored].empty()) {
                 what = check.empty() ? "ok" : check;
             } else {
-                // A door that refuses a text says so, and keeps nothing of it.
+                // A door that refuses a text, or cannot carry it whole, says
+                // so, and keeps nothing of it whole.
                 what = "refused";
                 EXPECT_FALSE(check.empty()) << rows[r].field << ", text " << label << ": refused but stored";
                 EXPECT_GT(refused[stored].size(), std::string("said: ").size())

@@ -13,6 +13,12 @@
 // (without the value), leaves the secret empty and the rest of the record
 // is still read.
 //
+// A password is whatever was typed, so a clear one may begin as a sealed
+// value does. The clear form writes such a value (and one beginning with
+// the mark itself) after SPP_SECRET_CLEAR_MARK, which the reader takes off
+// and keeps the rest as it stands; the sealed form seals it as any other.
+// So the reader takes a value as sealed only where a writer sealed it.
+//
 // A data source (DataSource) is a text that may hold a secret of its own:
 // the password values of a connection string ("PWD=", "PASSWORD=", any
 // case, braced or not; SCA_SqlInterface::FindPasswordValues). Each such
@@ -38,6 +44,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 // How secrets are written (the secretForm argument of Serialize).
 constexpr SCA_ULONG SPP_SECRET_SEALED = 0;
@@ -48,6 +56,23 @@ constexpr const char SPP_SECRET_PLACEHOLDER_TEXT[] = "********";
 // A data source's password masked in a message reads as the placeholder
 // too, so that what a page shows of it is what a client sends back.
 static_assert(std::string_view(SPP_SECRET_PLACEHOLDER_TEXT) == std::string_view(SCA_SqlInterface::kHiddenPassword));
+// Before a clear secret that would otherwise read as sealed (or as marked).
+constexpr const char SPP_SECRET_CLEAR_MARK[] = "PMSC:";
+
+// True when a clear secret must be written after SPP_SECRET_CLEAR_MARK.
+inline bool spp_clear_needs_mark(const char* text)
+{
+    return SCA_SecretBox::IsSealed(text) ||
+           std::strncmp(text, SPP_SECRET_CLEAR_MARK, sizeof(SPP_SECRET_CLEAR_MARK) - 1) == 0;
+}
+
+// The clear secret a marked text holds, or null when text is not marked.
+inline const char* spp_marked_clear(const char* text)
+{
+    return std::strncmp(text, SPP_SECRET_CLEAR_MARK, sizeof(SPP_SECRET_CLEAR_MARK) - 1) == 0
+               ? text + sizeof(SPP_SECRET_CLEAR_MARK) - 1
+               : nullptr;
+}
 
 class SPP_CfgWriter {
 public:
@@ -98,8 +123,12 @@ public:
     {
         if (!m_ok)
             return;
-        if (m_form == SPP_SECRET_CLEAR || !buf[0]) {
+        if (!buf[0] || (m_form == SPP_SECRET_CLEAR && !spp_clear_needs_mark(buf))) {
             Done(m_sink->Text(name, buf));
+        } else if (m_form == SPP_SECRET_CLEAR) {
+            std::string marked = std::string(SPP_SECRET_CLEAR_MARK) + buf;
+            SCA_WipeGuard wipeMarked(marked);
+            Done(m_sink->Text(name, marked.c_str()));
         } else if (m_form == SPP_SECRET_PLACEHOLDER) {
             Done(m_sink->Text(name, SPP_SECRET_PLACEHOLDER_TEXT));
         } else {
@@ -115,15 +144,15 @@ public:
     {
         if (!m_ok)
             return;
-        if (m_form == SPP_SECRET_CLEAR) {
-            Done(m_sink->Text(name, buf));
-            return;
-        }
         std::string text = buf;
         SCA_WipeGuard wipeText(text);
         std::size_t part = 0;
         const int written = SCA_SqlInterface::ReplacePasswordValues(
             &text, [this, &buf, &part](const std::string& value, std::string* by) {
+                if (m_form == SPP_SECRET_CLEAR) {
+                    *by = spp_clear_needs_mark(value.c_str()) ? SPP_SECRET_CLEAR_MARK + value : value;
+                    return 1;
+                }
                 if (m_form != SPP_SECRET_PLACEHOLDER)
                     return SCA_DataRootKey::SealField(value.c_str(), by, buf, part++);
                 *by = SPP_SECRET_PLACEHOLDER_TEXT;
@@ -191,6 +220,42 @@ private:
     SCA_ULONG m_unopened = 0;
 };
 
+// Names, while it lives, the fields this thread's readers had to cut to
+// their record's bound (a text read whole where it fits), each once in the
+// order met, so that a door that reads a whole file can say what it could
+// not carry. Scopes nest; the innermost counts.
+class SPP_TextsCut {
+public:
+    SPP_TextsCut() : m_outer(Current()) { Current() = this; }
+    ~SPP_TextsCut() { Current() = m_outer; }
+    SPP_TextsCut(const SPP_TextsCut&) = delete;
+    SPP_TextsCut& operator=(const SPP_TextsCut&) = delete;
+
+    const std::vector<std::string>& Names() const { return m_names; }
+
+    // whole is what the bounded copy answered (1: nothing cut).
+    static void Note(const char* name, int whole)
+    {
+        SPP_TextsCut* c = Current();
+        if (whole || !c)
+            return;
+        for (const std::string& n : c->m_names)
+            if (n == name)
+                return;
+        c->m_names.emplace_back(name);
+    }
+
+private:
+    static SPP_TextsCut*& Current()
+    {
+        thread_local SPP_TextsCut* current = nullptr;
+        return current;
+    }
+
+    SPP_TextsCut* m_outer;
+    std::vector<std::string> m_names;
+};
+
 class SPP_CfgReader {
 public:
     SPP_CfgReader(SCA_ConfigObj* obj, const char* owner) : m_obj(obj), m_owner(owner) {}
@@ -209,7 +274,7 @@ public:
     void Text(const char* name, char (&buf)[N])
     {
         if (const char* t = m_obj->GetFieldText(name))
-            sca_set_record_text(buf, t);
+            SPP_TextsCut::Note(name, sca_set_record_text(buf, t));
     }
     template <std::size_t N>
     void Secret(const char* name, char (&buf)[N])
@@ -220,13 +285,15 @@ public:
         if (!SCA_SecretBox::IsSealed(t)) {
             if (t[0])
                 SPP_SecretsRead::NoteInClear();
-            sca_set_secret_text(buf, t);
+            const char* marked = spp_marked_clear(t);
+            SPP_TextsCut::Note(name, sca_set_secret_text(buf, marked ? marked : t));
             return;
         }
         std::string plain;
         SCA_WipeGuard wipePlain(plain);
-        if (SCA_DataRootKey::OpenField(t, &plain, buf, 0)) {
-            sca_set_secret_text(buf, plain.c_str());
+        if (SCA_DataRootKey::Open(t, &plain)) {
+            SPP_TextsCut::Note(name, sca_set_secret_text(buf, plain.c_str()));
+            SCA_DataRootKey::NoteField(t, buf, 0);
         } else {
             SCA_REPORT(SCA_LEVEL_ERROR, "%s: cannot decrypt the stored %s; it is left empty", m_owner, name);
             sca_set_secret_text(buf, "");
@@ -244,18 +311,24 @@ public:
         SCA_WipeGuard wipeText(text);
         bool lost = false;
         std::size_t part = 0;
-        SCA_SqlInterface::ReplacePasswordValues(&text, [&lost, &buf, &part](const std::string& value, std::string* by) {
-            const std::size_t at = part++;
-            if (!SCA_SecretBox::IsSealed(value.c_str())) {
-                if (!value.empty() && value != SPP_SECRET_PLACEHOLDER_TEXT)
-                    SPP_SecretsRead::NoteInClear();
-                *by = value;
-            } else if (!SCA_DataRootKey::OpenField(value.c_str(), by, buf, at)) {
-                by->clear();
-                lost = true;
-            }
-            return 1;
-        });
+        // The sealed values read, by part: noted once the text is in place.
+        std::vector<std::pair<std::string, std::size_t>> opened;
+        SCA_SqlInterface::ReplacePasswordValues(&text,
+                                                [&lost, &opened, &part](const std::string& value, std::string* by) {
+                                                    const std::size_t at = part++;
+                                                    if (!SCA_SecretBox::IsSealed(value.c_str())) {
+                                                        if (!value.empty() && value != SPP_SECRET_PLACEHOLDER_TEXT)
+                                                            SPP_SecretsRead::NoteInClear();
+                                                        const char* marked = spp_marked_clear(value.c_str());
+                                                        *by = marked ? marked : value;
+                                                    } else if (!SCA_DataRootKey::Open(value.c_str(), by)) {
+                                                        by->clear();
+                                                        lost = true;
+                                                    } else {
+                                                        opened.emplace_back(value, at);
+                                                    }
+                                                    return 1;
+                                                });
         if (lost) {
             SCA_REPORT(SCA_LEVEL_ERROR, "%s: cannot decrypt the password in the stored %s; it is left empty", m_owner,
                        name);
@@ -265,7 +338,9 @@ public:
         // The placeholder keeps the current password while the data source
         // leads to the same place; elsewhere it stays as sent.
         SCA_SqlInterface::KeepPasswordValues(&text, buf, SPP_SECRET_PLACEHOLDER_TEXT);
-        sca_set_secret_text(buf, text.c_str());
+        SPP_TextsCut::Note(name, sca_set_secret_text(buf, text.c_str()));
+        for (const auto& [sealed, at] : opened)
+            SCA_DataRootKey::NoteField(sealed.c_str(), buf, at);
     }
     bool Ok() const { return m_obj != nullptr; }
     SCA_ULONG SecretErrors() const { return m_secretErrors; }

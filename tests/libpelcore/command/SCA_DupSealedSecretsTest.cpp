@@ -9,10 +9,14 @@
 #include "SCA_DataRootKey.h"
 #include "SCA_DupSealedSecrets.h"
 #include "SCA_SecretBox.h"
+#include "SCA_SppUser.h"
+#include "SCA_SqlInterface.h"
+#include "SPP_CfgFields.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
 #include <regex>
 
 using pelmr_test::DupConfigFixture;
@@ -297,6 +301,225 @@ TEST_F(DupSealedSecretsTest, NamesHoldingTheMarkersNeverKeepADataRootFromOpening
     EXPECT_EQ(CheckWithAnotherKey(&problem), 0) << problem;
     EXPECT_NE(problem.find("Sealed passwords in user.conf cannot be opened"), std::string::npos) << problem;
     EXPECT_EQ(problem.find("batch_commands.conf"), std::string::npos) << problem;
+}
+
+// --- A password is whatever was typed: it comes back byte for byte from
+// an in-process copy and from the files after a restart, whatever it reads
+// like (the sealed prefix, a whole sealed value, the copy's own mark).
+
+struct PasswordPlace {
+    const char* name;
+    std::function<void(SPP_Config&, SCA_DupConfigUser&, const std::string&)> set;
+    std::function<std::string(SPP_Config&, SCA_DupConfigUser&)> get;
+    friend void PrintTo(const PasswordPlace& p, std::ostream* os) { *os << p.name; }
+};
+
+// A data source holding the password as its one value.
+std::string DataSourceWith(const std::string& password)
+{
+    return "Driver=SQLite3;Uid=r;Pwd=" + SCA_SqlInterface::PasswordValue(password.c_str());
+}
+
+template <class Record>
+std::string PasswordOf(int found, Record* record)
+{
+    return found && record ? record->GetPassword() : "(no record)";
+}
+
+class PasswordTextTest : public DupSealedSecretsTest, public testing::WithParamInterface<PasswordPlace> {
+protected:
+    // Every password text the table walks, by name.
+    std::vector<std::pair<std::string, std::string>> Texts()
+    {
+        std::string sealedHere, sealedElsewhere;
+        EXPECT_TRUE(SCA_SealSecret("not-a-password", &sealedHere));
+        SCA_SecretBox stranger;
+        EXPECT_TRUE(stranger.SetKey(kOtherKey, sizeof(kOtherKey)));
+        EXPECT_TRUE(stranger.Seal("not-a-password", &sealedElsewhere));
+        return {{"SealedPrefix", "PMS1:abc"},
+                {"SealedPrefixAlone", "PMS1:"},
+                {"WholeSealedValueOfThisKey", sealedHere},
+                {"WholeSealedValueOfAnotherKey", sealedElsewhere},
+                {"CopyMark", std::string(SPP_SECRET_CLEAR_MARK) + "abc"},
+                {"CopyMarkBeforeSealed", std::string(SPP_SECRET_CLEAR_MARK) + sealedHere},
+                {"Placeholder", SPP_SECRET_PLACEHOLDER_TEXT},
+                {"NotUtf8", "\xE9"},
+                {"DataSourceSeparators", ";PWD=x"},
+                {"Empty", ""}};
+    }
+};
+
+TEST_P(PasswordTextTest, ComesBackWholeFromACopyAndAfterARestart)
+{
+    const PasswordPlace& place = GetParam();
+    for (const auto& [label, text] : Texts()) {
+        SCOPED_TRACE(label);
+        place.set(*m_product, *m_user, text);
+        ASSERT_EQ(place.get(*m_product, *m_user),
+                  place.name == std::string("DataSource") ? DataSourceWith(text) : text);
+        const std::string want = place.get(*m_product, *m_user);
+
+        // In-process copies (the user configuration's clone, the product
+        // configuration through its clear form). The placeholder stands for
+        // "keep the copy's own password" there, as a client sends it.
+        if (text != SPP_SECRET_PLACEHOLDER_TEXT) {
+            std::unique_ptr<SCA_DupConfigUser> clone(m_user->Clone(m_product.get()));
+            ASSERT_TRUE(clone);
+            SPP_Config product(ProductType());
+            SCA_ConfigObj clear("ProductConfig");
+            ASSERT_TRUE(m_product->Serialize(&clear, SPP_SECRET_CLEAR));
+            ASSERT_TRUE(product.Deserialize(&clear));
+            EXPECT_EQ(place.get(product, *clone), want) << "copied";
+        }
+
+        // Saved, and read by a program that starts on the data root.
+        ASSERT_TRUE(m_product->SaveConfig(nullptr));
+        ASSERT_TRUE(m_user->SaveConfig(nullptr));
+        for (const char* file : {"pelmr.conf", "user.conf"})
+            EXPECT_EQ(ReadFile(Home() / file).find(SPP_SECRET_CLEAR_MARK), std::string::npos) << file;
+        SCA_DataRootKey::Release();
+        std::string problem;
+        ASSERT_EQ(SCA_DupSealedSecrets::CheckDataRoot(&problem), 1) << problem;
+        SPP_Config product(ProductType());
+        ASSERT_TRUE(product.Init("pelmr", nullptr));
+        ASSERT_TRUE(product.LoadConfig(nullptr));
+        SCA_DupConfigUser user(&product, nullptr);
+        ASSERT_TRUE(user.Init(&product, nullptr));
+        ASSERT_TRUE(user.LoadConfig(&product));
+        EXPECT_EQ(place.get(product, user), want) << "after a restart";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, PasswordTextTest,
+    testing::Values(
+        PasswordPlace{"BuiltInAccount",
+                      [](SPP_Config& p, SCA_DupConfigUser&, const std::string& t) { p.SetDefaultPassword(t.c_str()); },
+                      [](SPP_Config& p, SCA_DupConfigUser&) { return std::string(p.GetDefaultPassword()); }},
+        PasswordPlace{"Mail",
+                      [](SPP_Config&, SCA_DupConfigUser& u, const std::string& t) { u.SetEmailPassword(t.c_str()); },
+                      [](SPP_Config&, SCA_DupConfigUser& u) { return std::string(u.GetEmailPassword()); }},
+        PasswordPlace{"Database",
+                      [](SPP_Config&, SCA_DupConfigUser& u, const std::string& t) { u.SetOdbcPassword(t.c_str()); },
+                      [](SPP_Config&, SCA_DupConfigUser& u) { return std::string(u.GetOdbcPassword()); }},
+        PasswordPlace{"DataSource",
+                      [](SPP_Config&, SCA_DupConfigUser& u, const std::string& t) {
+                          u.SetOdbcDataSource(DataSourceWith(t).c_str());
+                      },
+                      [](SPP_Config&, SCA_DupConfigUser& u) { return std::string(u.GetOdbcDataSource()); }},
+        PasswordPlace{"ServerLogin",
+                      [](SPP_Config&, SCA_DupConfigUser& u, const std::string& t) { u.SetServerPassword(t.c_str()); },
+                      [](SPP_Config&, SCA_DupConfigUser& u) { return std::string(u.GetServerPassword()); }},
+        PasswordPlace{"Connect",
+                      [](SPP_Config&, SCA_DupConfigUser& u, const std::string& t) { u.SetConnectPassword(t.c_str()); },
+                      [](SPP_Config&, SCA_DupConfigUser& u) { return std::string(u.GetConnectPassword()); }},
+        PasswordPlace{"NetworkScan",
+                      [](SPP_Config&, SCA_DupConfigUser& u, const std::string& t) { u.SetNetScanPassword(t.c_str()); },
+                      [](SPP_Config&, SCA_DupConfigUser& u) { return std::string(u.GetNetScanPassword()); }},
+        PasswordPlace{"User",
+                      [](SPP_Config&, SCA_DupConfigUser& u, const std::string& t) {
+                          SCA_SppUser* user = nullptr;
+                          if (!u.GetUserList()->GetUser("bob", &user)) {
+                              ASSERT_TRUE(u.GetUserList()->AddUser("bob", "", 0x7, &user));
+                          }
+                          user->SetPassword(t.c_str());
+                      },
+                      [](SPP_Config&, SCA_DupConfigUser& u) {
+                          SCA_SppUser* user = nullptr;
+                          const int found = u.GetUserList()->GetUser("bob", &user);
+                          // A user's password is used to log in.
+                          if (found && user && !user->CheckPassword(user->GetPassword()))
+                              return std::string("(does not open)");
+                          return PasswordOf(found, user);
+                      }},
+        PasswordPlace{"NetworkShare",
+                      [](SPP_Config&, SCA_DupConfigUser& u, const std::string& t) {
+                          SCA_NetShareInfo* share = nullptr;
+                          if (!u.GetNetShares()->GetShare("//nas/photos", &share)) {
+                              ASSERT_TRUE(u.GetNetShares()->AddShare("//nas/photos", &share));
+                          }
+                          share->SetPassword(t.c_str());
+                      },
+                      [](SPP_Config&, SCA_DupConfigUser& u) {
+                          SCA_NetShareInfo* share = nullptr;
+                          const int found = u.GetNetShares()->GetShare("//nas/photos", &share);
+                          return PasswordOf(found, share);
+                      }},
+        PasswordPlace{"NetworkDisk",
+                      [](SPP_Config&, SCA_DupConfigUser& u, const std::string& t) {
+                          SCA_NetDisk* disk = nullptr;
+                          if (!u.GetNetDisks()->GetDisk("//nas/media", &disk)) {
+                              ASSERT_TRUE(u.GetNetDisks()->AddDisk("//nas/media", &disk));
+                          }
+                          disk->SetPassword(t.c_str());
+                      },
+                      [](SPP_Config&, SCA_DupConfigUser& u) {
+                          SCA_NetDisk* disk = nullptr;
+                          const int found = u.GetNetDisks()->GetDisk("//nas/media", &disk);
+                          return PasswordOf(found, disk);
+                      }}),
+    [](const testing::TestParamInfo<PasswordPlace>& info) { return std::string(info.param.name); });
+
+// A file stored by an earlier build holds each password sealed, a password
+// beginning as a sealed value does among them: it loads as it is.
+TEST_F(DupSealedSecretsTest, AFileOfAnEarlierBuildLoads)
+{
+    std::string sealedPrefix, sealedPlain;
+    ASSERT_TRUE(SCA_SealSecret("PMS1:abc", &sealedPrefix));
+    ASSERT_TRUE(SCA_SealSecret("Pw-old", &sealedPlain));
+    ASSERT_TRUE(m_user->SaveConfig(nullptr));
+    SCA_ConfigObj file;
+    const fs::path path = Home() / "user.conf";
+    ASSERT_TRUE(file.Load(path.c_str()));
+    ASSERT_TRUE(file.SetField("EmailPassword", sealedPrefix.c_str()));
+    ASSERT_TRUE(file.SetField("OdbcPassword", sealedPlain.c_str()));
+    ASSERT_TRUE(file.Save(path.c_str(), SCA_DUP_CONFIG_FILE_TYPE, SCA_DUP_CONFIG_FILE_VERSION, nullptr, 0600));
+    SCA_DataRootKey::Release();
+    std::string problem;
+    ASSERT_EQ(SCA_DupSealedSecrets::CheckDataRoot(&problem), 1) << problem;
+    SCA_DupConfigUser user(m_product.get(), nullptr);
+    ASSERT_TRUE(user.Init(m_product.get(), nullptr));
+    ASSERT_TRUE(user.LoadConfig(m_product.get()));
+    EXPECT_STREQ(user.GetEmailPassword(), "PMS1:abc");
+    EXPECT_STREQ(user.GetOdbcPassword(), "Pw-old");
+}
+
+// --- A sealed value is given again only to the record that held it: a
+// record made where another was, with the same password, is sealed anew,
+// so that two passwords never show as equal.
+TEST_F(DupSealedSecretsTest, ARecordMadeWhereAnotherWasIsSealedAnew)
+{
+    alignas(SCA_SppUser) unsigned char storage[sizeof(SCA_SppUser)];
+    auto sealedOf = [](SCA_SppUser* user) {
+        SCA_ConfigObj obj("User");
+        EXPECT_TRUE(user->Serialize(&obj, SPP_SECRET_SEALED));
+        const char* text = obj.GetFieldText("Password");
+        return std::string(text ? text : "");
+    };
+    SCA_SppUser* first = new (storage) SCA_SppUser("alice", "Same-pw", 0x7);
+    const std::string sealed = sealedOf(first);
+    ASSERT_TRUE(SCA_SecretBox::IsSealed(sealed.c_str()));
+    // The same record saved again keeps its sealed value.
+    EXPECT_EQ(sealedOf(first), sealed);
+    // Read back from what was stored, it keeps it too.
+    SCA_ConfigObj stored("User");
+    ASSERT_TRUE(first->Serialize(&stored, SPP_SECRET_SEALED));
+    first->~SCA_SppUser();
+
+    SCA_SppUser* second = new (storage) SCA_SppUser("bob", "Same-pw", 0x7);
+    EXPECT_NE(sealedOf(second), sealed);
+    second->~SCA_SppUser();
+
+    // One read from the stored value keeps it; one made in its place is
+    // sealed anew.
+    SCA_SppUser* read = new (storage) SCA_SppUser("", "", 0);
+    ASSERT_TRUE(read->Deserialize(&stored));
+    EXPECT_EQ(sealedOf(read), sealed);
+    read->~SCA_SppUser();
+    SCA_SppUser* made = new (storage) SCA_SppUser("carol", "", 0x7);
+    made->SetPassword("Same-pw");
+    EXPECT_NE(sealedOf(made), sealed);
+    made->~SCA_SppUser();
 }
 
 } // namespace dup_sealed_secrets

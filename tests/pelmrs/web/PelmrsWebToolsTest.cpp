@@ -769,6 +769,57 @@ TEST_F(WebToolsTest, RestoreKeepsTheReplacedConfigurationAsideAndNamesLostPasswo
         << other.body;
 }
 
+// A restore carries a user's password whole whatever its text (one that
+// begins as a sealed value does among them), and a data source whole where
+// it fits; one longer than the server holds is named, never cut unsaid.
+TEST_F(WebToolsTest, RestoreCarriesPasswordsWholeAndNamesADataSourceItCuts)
+{
+    EditUser([](SCA_DupConfigUser& u) {
+        SCA_SppUser* user = nullptr;
+        u.GetUserList()->AddUser("bob", "Bob-Secret-51", 0, &user);
+    });
+    StartServer();
+    std::string sid = Login();
+    std::string link = Backup(sid);
+    ASSERT_FALSE(link.empty());
+    const std::string backup = Get(sid, link).body;
+    SCA_SecretBox server;
+    std::string bob;
+    ASSERT_TRUE(server.LoadKey((Home() / "secret.key").c_str(), 0));
+    ASSERT_TRUE(server.Seal("PMS1:abc", &bob));
+    const std::string fits = "Driver=SQLite3;Database=" + std::string(200, 'd');
+    const std::string longer = "Driver=SQLite3;Database=" + std::string(300, 'd');
+    auto withDataSource = [&](const std::string& dataSource) {
+        return [&bob, dataSource](SCA_ConfigObj* t) {
+            t->SetField("OdbcDataSource", dataSource.c_str());
+            SCA_ConfigObj* users = nullptr;
+            ASSERT_TRUE(t->GetField("UserList", &users));
+            for (SCA_Field* f = users->GetHead(); f; f = f->GetNext()) {
+                auto* user = static_cast<SCA_ConfigObj*>(f);
+                const char* name = f->IsConfigObj() ? user->GetFieldText("UserName") : nullptr;
+                if (name && std::string(name) == "bob")
+                    user->SetField("Password", bob.c_str());
+            }
+        };
+    };
+
+    WriteEdited(Path("fits.bkx"), backup, withDataSource(fits));
+    Answer restored = Restore(sid, Path("fits.bkx"));
+    EXPECT_EQ(restored.Header("Location"), "restart_server") << restored.body;
+    ReadUser([&](SCA_DupConfigUser& u) {
+        EXPECT_EQ(std::string(u.GetOdbcDataSource()), fits);
+        SCA_SppUser* user = nullptr;
+        ASSERT_TRUE(u.GetUserList()->GetUser("bob", &user));
+        EXPECT_TRUE(user->CheckPassword("PMS1:abc"));
+    });
+
+    WriteEdited(Path("longer.bkx"), backup, withDataSource(longer));
+    Answer named = Restore(sid, Path("longer.bkx"));
+    EXPECT_TRUE(named.Has("Restored cut short, being longer than the server holds (set it again): database data "
+                          "source."))
+        << named.body;
+}
+
 // A file whose seals this server's key opens, put where they stand for
 // nothing of theirs: one in a setting that is no password stays as the file
 // has it (it would be handed out in clear), the mail password's towards a
