@@ -583,7 +583,8 @@ INSTANTIATE_TEST_SUITE_P(
         FloodCase{"OneIPv6PrefixThatGreets", {V6Sources(200), 4, 20, ConnectionFlood::Opening::Greet}, true}),
     [](const testing::TestParamInfo<FloodCase>& i) { return std::string(i.param.name); });
 
-// New connections 300 a second (a third of it under the sanitizers) from
+// New connections 300 a second (a third of it under the sanitizers, and
+// never faster than the server takes them) from
 // addresses the server never saw, each held until the server closes it,
 // while two clients far away (what the server sends reaches each 300 ms
 // later, so a handshake takes that long at least) log in: one from a new address each try, one from an address that
