@@ -4,12 +4,25 @@
 // the /64s of one IPv6 site, or a few addresses in turn; see
 // SourceAddress.h), opened as asked and held until the server closes it (at
 // most holdSeconds). The tests and bench_server attack both use it.
+//
+// An attacker's flood keeps its rate whatever the server takes. A flood that
+// stands for one the server can keep up with holds each connection back
+// while the server's listening socket already holds maxQueued connections it
+// has not taken (0: never held back): a server slowed by the sanitizers or a
+// busy machine takes connections more slowly than the rate, and the kernel's
+// queue of them would grow without end, every client waiting behind it.
 
 #include "SCA_NetFrameReader.h"
 #include "SourceAddress.h"
 
 #include <openssl/ssl.h>
 
+#include <arpa/inet.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -24,6 +37,50 @@
 
 namespace pelmr_test {
 
+// The connections the sockets listening on port (any address, IPv4 and
+// IPv6) hold that their server has not taken yet; -1 when none listens
+// there or the kernel cannot be asked.
+inline long ListenQueue(int port)
+{
+    int fd = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    if (fd < 0)
+        return -1;
+    long queued = -1;
+    for (unsigned char family : {AF_INET, AF_INET6}) {
+        struct {
+            nlmsghdr header;
+            inet_diag_req_v2 request;
+        } ask{};
+        ask.header.nlmsg_len = sizeof(ask);
+        ask.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+        ask.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+        ask.request.sdiag_family = family;
+        ask.request.sdiag_protocol = IPPROTO_TCP;
+        ask.request.idiag_states = 1u << TCP_LISTEN;
+        if (send(fd, &ask, sizeof(ask), 0) != static_cast<ssize_t>(sizeof(ask)))
+            continue;
+        for (bool done = false; !done;) {
+            alignas(nlmsghdr) char buf[16384];
+            ssize_t n = recv(fd, buf, sizeof(buf), 0);
+            if (n <= 0)
+                break;
+            for (auto* h = reinterpret_cast<nlmsghdr*>(buf); NLMSG_OK(h, n); h = NLMSG_NEXT(h, n)) {
+                if (h->nlmsg_type == NLMSG_DONE || h->nlmsg_type == NLMSG_ERROR) {
+                    done = true;
+                    break;
+                }
+                // Of a listening socket, the receive queue is the number of
+                // connections waiting to be accepted.
+                const auto* m = static_cast<const inet_diag_msg*>(NLMSG_DATA(h));
+                if (ntohs(m->id.idiag_sport) == port)
+                    queued = (queued < 0 ? 0 : queued) + static_cast<long>(m->idiag_rqueue);
+            }
+        }
+    }
+    close(fd);
+    return queued;
+}
+
 class PacedFlood {
 public:
     // How a connection opens: silent from its connect on; the first byte of
@@ -37,9 +94,9 @@ public:
     enum class Opening { Silent, OneByte, HalfHello, Handshake, Greet, TrickledHello, TrickledRequest };
 
     PacedFlood(int port, std::function<std::string(long)> sourceOf, int perSecond, Opening opening,
-               int holdSeconds = 30, int trickleMs = 10)
+               int holdSeconds = 30, int trickleMs = 10, long maxQueued = 0)
         : m_port(port), m_sourceOf(std::move(sourceOf)), m_opening(opening), m_holdSeconds(holdSeconds),
-          m_trickle(std::chrono::milliseconds(trickleMs))
+          m_trickle(std::chrono::milliseconds(trickleMs)), m_maxQueued(maxQueued)
     {
         m_ctx = SSL_CTX_new(TLS_client_method());
         SSL_CTX_set_verify(m_ctx, SSL_VERIFY_NONE, nullptr);
@@ -79,7 +136,9 @@ private:
         auto next = Clock::now();
         long n = thread;
         while (!m_stop) {
-            if (Clock::now() >= next) {
+            if (Clock::now() >= next && m_maxQueued > 0 && ListenQueue(m_port) > m_maxQueued) {
+                next = Clock::now() + gap;
+            } else if (Clock::now() >= next) {
                 next += gap;
                 Held h = Open(m_sourceOf(n));
                 n += threads;
@@ -192,6 +251,7 @@ private:
     Opening m_opening;
     int m_holdSeconds;
     Clock::duration m_trickle;
+    long m_maxQueued;
     SSL_CTX* m_ctx = nullptr;
     std::atomic<bool> m_stop{false};
     std::atomic<long> m_opened{0};

@@ -583,7 +583,8 @@ INSTANTIATE_TEST_SUITE_P(
         FloodCase{"OneIPv6PrefixThatGreets", {V6Sources(200), 4, 20, ConnectionFlood::Opening::Greet}, true}),
     [](const testing::TestParamInfo<FloodCase>& i) { return std::string(i.param.name); });
 
-// New connections 300 a second (a third of it under the sanitizers) from
+// New connections 300 a second (a third of it under the sanitizers, and
+// never faster than the server takes them) from
 // addresses the server never saw, each held until the server closes it,
 // while two clients far away (what the server sends reaches each 300 ms
 // later, so a handshake takes that long at least) log in: one from a new address each try, one from an address that
@@ -677,13 +678,18 @@ TEST_P(PelmrsNewAddressFlood, FarClientsLogInAsWithoutTheFlood)
     const int perSecond = c.perSecond ? c.perSecond : 300;
 #else
     // The instrumented server takes several times as long over each
-    // connection: at 300 a second on a busy machine the kernel's queue of
-    // connections not yet taken grows without end and every client waits
-    // behind it, whatever the places do. A third of the rate still brings
-    // more connections than there are places within each login.
+    // connection; a third of the rate still brings more connections than
+    // there are places within each login.
     const int perSecond = c.perSecond ? c.perSecond : 100;
 #endif
-    PacedFlood flood(m_port, sourceOf, perSecond, c.opening);
+    // The flood runs no further ahead of the server than a few connections
+    // it has not taken yet: a server slowed by a busy machine (or the
+    // sanitizers) takes them more slowly than the rate, and the kernel's
+    // queue of those not yet taken would grow without end, every client
+    // waiting behind it whatever the places do. The places still turn over
+    // as fast as the server takes connections.
+    const long maxQueued = 16;
+    PacedFlood flood(m_port, sourceOf, perSecond, c.opening, 30, 10, maxQueued);
     // A slow flood fills the places once; a fast one turns them over.
     ASSERT_TRUE(WaitForCount([&] { return flood.Opened(); }, c.perSecond ? places + 4 : 3 * places)) << flood.Opened();
     std::ostringstream tries;
