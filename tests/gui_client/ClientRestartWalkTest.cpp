@@ -304,16 +304,7 @@ private slots:
         // Found by this walk and not mended yet; each is printed as OPEN
         // and leaves the walk passing until it is mended and taken off
         // this list.
-        // A password typed as a sealed value begins (the prefix alone or a
-        // whole value sealed under another key) reaches the server in a
-        // clear record copy, which the server reads as a seal that does
-        // not open: the password is left empty. Mended on wt/secrets.
-        const std::set<std::pair<std::string, std::string>> kOpen{
-            {"user password (sealed)", "SealedPrefix"},
-            {"user password (sealed)", "WholeSealedValue"},
-            {"EmailPassword", "SealedPrefix"},
-            {"OdbcPassword", "WholeSealedValue"},
-        };
+        const std::set<std::pair<std::string, std::string>> kOpen{};
         QStringList faults;
         auto record = [&](const std::string& field, const std::string& label, const std::string& what) {
             const bool open = kOpen.count({field, label}) != 0;
