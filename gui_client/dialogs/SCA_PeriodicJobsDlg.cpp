@@ -4,6 +4,7 @@
 #include "SCA_ConfigObj.h"
 #include "SCA_DefaultKeyFilter.h"
 #include "SCA_EntryDlg.h"
+#include "SCA_Escape.h"
 #include "SCA_GuiText.h"
 #include "SCA_PelimorInterface.h"
 #include "SCA_PeriodicJobDlg.h"
@@ -229,7 +230,7 @@ void SCA_PeriodicJobsDlg::AddJob()
         PrepareJob(&job);
         if (Call([&] { return client->AddPeriodicJob(name, &job); }))
             return 1;
-        return over.Show(client, "Cannot add periodic job - %s", name);
+        return over.Show(client, "Cannot add periodic job - %s", SCA_ShownName(name).c_str());
     });
     if (dlg.exec() == QDialog::Accepted)
         FillJobList();
@@ -264,7 +265,7 @@ void SCA_PeriodicJobsDlg::EditJob()
         PrepareJob(&job);
         if (Call([&] { return client->SetPeriodicJob(id, &job); }))
             return 1;
-        return over.Show(client, "Cannot update periodic job - %s", job.GetJobName());
+        return over.Show(client, "Cannot update periodic job - %s", SCA_ShownName(job.GetJobName()).c_str());
     });
     if (dlg.exec() == QDialog::Accepted)
         FillJobList();
