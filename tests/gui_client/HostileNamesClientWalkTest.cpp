@@ -8,13 +8,17 @@
 // tree's hostile_names directory.
 #include "HostileNameTexts.h"
 #include "HostileNames.h"
+#include "ModalSteps.h"
 #include "ReportsTestSupport.h"
 #include "SCA_BatchCommand.h"
+#include "SCA_BatchCommandDlg.h"
 #include "SCA_BatchCommandsDlg.h"
 #include "SCA_BatchProcessDlg.h"
 #include "SCA_ClientSession.h"
 #include "SCA_DupHistoryDlg.h"
 #include "SCA_ListDlg.h"
+#include "SCA_PelimorCln.h"
+#include "SCA_PeriodicJobDlg.h"
 #include "SCA_PeriodicJobs.h"
 #include "SCA_PeriodicJobsDlg.h"
 #include "SCA_StatusLabel.h"
@@ -23,7 +27,10 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
 
 using namespace reports_test;
 using pelmr_test::HostileName;
@@ -42,6 +49,55 @@ private:
     {
         const QString path = QDir(m_shots).filePath(name + ".png");
         QVERIFY2(widget->grab().save(path, "PNG"), qPrintable(path));
+    }
+
+    // A job named by each name, each running its command.
+    bool AddJobs()
+    {
+        SCA_PelimorInterface* client = m_server->Client();
+        if (!client->DeleteAllPeriodicJobs())
+            return false;
+        for (std::size_t i = 0; i < HostileNames().size(); ++i) {
+            const std::string& name = HostileNames()[i].bytes;
+            SCA_PeriodicJob job(name.c_str());
+            job.SetEnabled(0);
+            job.AddCommand(m_commands[i]);
+            if (!m_server->AddPeriodicJob(name, &job))
+                return false;
+        }
+        return true;
+    }
+
+    // A click on the list's row, as a user picks it: within the view, as
+    // the longest name makes the row wider than the list.
+    static void ClickListRow(QTreeWidget* list, QTreeWidgetItem* row)
+    {
+        list->scrollToItem(row);
+        const QRect rect = list->visualItemRect(row);
+        const QPoint at(std::min(rect.center().x(), list->viewport()->width() / 2), rect.center().y());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    }
+
+    // Opens the menu bar's menu that holds the entry with a click on its
+    // title and picks the entry with the keyboard (a mouse's pick would
+    // leave the mouse with the menu bar in the window it opens).
+    static bool PickMenuEntry(QMainWindow* window, const QString& text)
+    {
+        QMenuBar* bar = window->menuBar();
+        for (QAction* title : bar->actions()) {
+            QMenu* menu = title->menu();
+            for (QAction* entry : menu ? menu->actions() : QList<QAction*>()) {
+                if (entry->text() != text || !entry->isEnabled())
+                    continue;
+                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(title).center());
+                if (!QTest::qWaitFor([menu] { return QApplication::activePopupWidget() == menu; }, 5000))
+                    return false;
+                menu->setActiveAction(entry);
+                QTest::keyClick(menu, Qt::Key_Return);
+                return true;
+            }
+        }
+        return false;
     }
 
 private slots:
@@ -74,7 +130,8 @@ private slots:
     void EveryWindowShowsNamesEscaped_data()
     {
         QTest::addColumn<QString>("window");
-        for (const char* row : {"reports list", "filter picker", "history", "job list", "batch list", "batch progress"})
+        for (const char* row :
+             {"reports list", "filter picker", "history", "job list", "job editors", "batch list", "batch progress"})
             QTest::newRow(row) << QString(row);
     }
 
@@ -147,16 +204,8 @@ private slots:
             QCOMPARE(seen.size(), size_t{1});
             QCOMPARE(seen[0].className, QString("SCA_DupHistoryDlg"));
         } else if (window == "job list") {
-            // A job named by each name, each running its command.
             SCA_PelimorInterface* client = m_server->Client();
-            QVERIFY(client->DeleteAllPeriodicJobs());
-            for (std::size_t i = 0; i < HostileNames().size(); ++i) {
-                const std::string& name = HostileNames()[i].bytes;
-                SCA_PeriodicJob job(name.c_str());
-                job.SetEnabled(0);
-                job.AddCommand(m_commands[i]);
-                QVERIFY2(m_server->AddPeriodicJob(name, &job), HostileNames()[i].label);
-            }
+            QVERIFY(AddJobs());
             SCA_ClientSession session(client);
             SCA_PeriodicJobsDlg jobs(nullptr, nullptr, &session);
             QCOMPARE(jobs.FillDialog(), 1);
@@ -164,6 +213,61 @@ private slots:
             jobs.show();
             texts = WidgetTexts(&jobs);
             Shoot(&jobs, "SCA_PeriodicJobsDlg");
+            QVERIFY(client->DeleteAllPeriodicJobs());
+        } else if (window == "job editors") {
+            // Each job's editor, opened by its row's Edit button, and the
+            // refusal of its Save once the job is gone from the server: both
+            // name the job.
+            SCA_PelimorInterface* client = m_server->Client();
+            QVERIFY(AddJobs());
+            SCA_ClientSession session(client);
+            SCA_PeriodicJobsDlg jobs(nullptr, nullptr, &session);
+            QCOMPARE(jobs.FillDialog(), 1);
+            jobs.resize(700, 400);
+            jobs.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&jobs));
+            QTreeWidget* list = jobs.GetList();
+            QCOMPARE(list->topLevelItemCount(), static_cast<int>(HostileNames().size()));
+            QStringList refusals;
+            for (int i = 0; i < list->topLevelItemCount(); ++i) {
+                QTreeWidgetItem* row = list->topLevelItem(i);
+                const SCA_ULONG id = row->data(0, Qt::UserRole).toUInt();
+                ClickListRow(list, row);
+                Answers answers;
+                const std::vector<Seen> seen = answers.Run([&] { QVERIFY(ClickButton(&jobs, "Edit")); },
+                                                           {[&](QWidget* w) {
+                                                                auto* editor = qobject_cast<SCA_PeriodicJobDlg*>(w);
+                                                                if (!editor)
+                                                                    return static_cast<QDialog*>(w)->reject();
+                                                                texts << WidgetTexts(editor);
+                                                                if (i == 0)
+                                                                    Shoot(editor, "SCA_PeriodicJobDlg");
+                                                                // Gone behind the editor's back.
+                                                                client->DeletePeriodicJob(id);
+                                                                // Later, so that the refusal's box is
+                                                                // answered while Save waits.
+                                                                QTimer::singleShot(0, editor, [editor] {
+                                                                    // A change: an unchanged job is not sent.
+                                                                    editor->GetValueBox()->setFocus();
+                                                                    QTest::keyClick(editor->GetValueBox(), Qt::Key_Up);
+                                                                    Click(editor->GetSaveButton());
+                                                                    Click(editor->GetCancelButton());
+                                                                });
+                                                            },
+                                                            [&](QWidget* w) {
+                                                                if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                                                                    refusals << box->text();
+                                                                    if (i == 0)
+                                                                        Shoot(box, "SCA_PeriodicJobDlg_refusal");
+                                                                }
+                                                                Answers::Ok()(w);
+                                                            }});
+                QCOMPARE(seen.size(), size_t{2});
+                QCOMPARE(seen[1].className, QString("QMessageBox"));
+            }
+            for (const QString& refusal : refusals)
+                QVERIFY2(refusal.startsWith("Cannot update periodic job - "), qPrintable(refusal));
+            texts << refusals;
             QVERIFY(client->DeleteAllPeriodicJobs());
         } else if (window == "batch list") {
             // A batch named by each name, each running its command.
@@ -178,15 +282,52 @@ private slots:
                 batch.AddCommand(m_commands[i], name.c_str());
                 QVERIFY2(client->AddBatchCommand(name.c_str(), &batch), HostileNames()[i].label);
             }
-            SCA_ClientSession session(client);
-            SCA_BatchCommandsDlg batches(nullptr, nullptr, nullptr, &session);
-            QCOMPARE(batches.UpdateCommandsView(), 1);
-            batches.resize(800, 400);
-            batches.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&batches));
-            texts = WidgetTexts(&batches);
-            Shoot(&batches, "SCA_BatchCommandsDlg");
-            QCOMPARE(batches.GetList()->topLevelItemCount(), static_cast<int>(HostileNames().size()));
+            // The list opened from the main window's menu, and each batch's
+            // editor by its row's Edit button.
+            auto main = StartWindow("walk_batches", m_server->Port());
+            QVERIFY(main);
+            QVERIFY(WaitConnected(main.get()));
+            int rows = -1;
+            int editors = 0;
+            Answers answers;
+            const std::vector<Seen> seen = answers.Run(
+                [&] { QVERIFY(PickMenuEntry(main.get(), "Manage Batch Search Commands ...")); }, {[&](QWidget* w) {
+                    auto* batches = qobject_cast<SCA_BatchCommandsDlg*>(w);
+                    if (!batches)
+                        return static_cast<QDialog*>(w)->reject();
+                    batches->resize(800, 400);
+                    QVERIFY(QTest::qWaitForWindowExposed(batches));
+                    QTRY_COMPARE(batches->GetList()->viewport()->width() > 600, true);
+                    texts << WidgetTexts(batches);
+                    Shoot(batches, "SCA_BatchCommandsDlg");
+                    QTreeWidget* list = batches->GetList();
+                    rows = list->topLevelItemCount();
+                    for (int i = 0; i < rows; ++i) {
+                        ClickListRow(list, list->topLevelItem(i));
+                        Answers inner;
+                        const std::vector<Seen> opened =
+                            inner.Run([&] { ClickButton(batches, "Edit"); }, {[&](QWidget* e) {
+                                          if (qobject_cast<SCA_BatchCommandDlg*>(e)) {
+                                              ++editors;
+                                              texts << WidgetTexts(e);
+                                              if (i == 0)
+                                                  Shoot(e, "SCA_BatchCommandDlg");
+                                          }
+                                          if (!ClickButton(e, "Cancel"))
+                                              static_cast<QDialog*>(e)->reject();
+                                      }});
+                        if (opened.size() != 1 || opened[0].className != "SCA_BatchCommandDlg") {
+                            for (const Seen& o : opened)
+                                qWarning("opened %s: %s", qPrintable(o.className), qPrintable(o.text));
+                            break;
+                        }
+                    }
+                    ClickButton(batches, "Close");
+                }});
+            QCOMPARE(seen.size(), size_t{1});
+            QCOMPARE(seen[0].className, QString("SCA_BatchCommandsDlg"));
+            QCOMPARE(rows, static_cast<int>(HostileNames().size()));
+            QCOMPARE(editors, rows);
             QVERIFY(client->DeleteAllBatchCommands());
         } else if (window == "batch progress") {
             // A batch named with a direction mark runs every command on one
