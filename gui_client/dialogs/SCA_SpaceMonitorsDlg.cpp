@@ -3,6 +3,7 @@
 #include "SCA_ClientSession.h"
 #include "SCA_ConfigObj.h"
 #include "SCA_DefaultKeyFilter.h"
+#include "SCA_Escape.h"
 #include "SCA_Format.h"
 #include "SCA_GuiText.h"
 #include "SCA_PelimorInterface.h"
@@ -289,7 +290,7 @@ void SCA_SpaceMonitorsDlg::AddMonitor()
             return 0;
         if (Call([&] { return client->AddSpaceMonitor(&monitor); }))
             return 1;
-        return over.Show(client, "Cannot add disk space monitor - %s", monitor.GetPath());
+        return over.Show(client, "Cannot add disk space monitor - %s", SCA_ShownName(monitor.GetPath()).c_str());
     });
     if (dlg.exec() == QDialog::Accepted)
         FillMonitorList();
@@ -340,7 +341,7 @@ void SCA_SpaceMonitorsDlg::EditMonitor()
             return 1;
         if (Call([&] { return client->SetSpaceMonitor(id, &monitor); }))
             return 1;
-        return over.Show(client, "Cannot update disk space monitor - %s", monitor.GetPath());
+        return over.Show(client, "Cannot update disk space monitor - %s", SCA_ShownName(monitor.GetPath()).c_str());
     });
     if (dlg.exec() == QDialog::Accepted)
         FillMonitorList();
