@@ -21,6 +21,10 @@
 #include "SCA_PeriodicJobDlg.h"
 #include "SCA_PeriodicJobs.h"
 #include "SCA_PeriodicJobsDlg.h"
+#include "SCA_SpaceMon.h"
+#include "SCA_SpaceMonDlg.h"
+#include "SCA_SpaceMonList.h"
+#include "SCA_SpaceMonitorsDlg.h"
 #include "SCA_StatusLabel.h"
 #include "SCA_ToolButton.h"
 
@@ -31,6 +35,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
+
+#include <set>
 
 using namespace reports_test;
 using pelmr_test::HostileName;
@@ -130,8 +136,8 @@ private slots:
     void EveryWindowShowsNamesEscaped_data()
     {
         QTest::addColumn<QString>("window");
-        for (const char* row :
-             {"reports list", "filter picker", "history", "job list", "job editors", "batch list", "batch progress"})
+        for (const char* row : {"reports list", "filter picker", "history", "job list", "job editors",
+                                "monitor editors", "batch list", "batch progress"})
             QTest::newRow(row) << QString(row);
     }
 
@@ -145,6 +151,8 @@ private slots:
         QVERIFY(reports->FillDialog());
         QCOMPARE(reports->GetReportsView()->topLevelItemCount(), 2 * static_cast<int>(HostileNames().size()));
         QStringList texts;
+        // The names the window must show: all, unless the server refused some.
+        std::function<bool(const HostileName&)> checked = AllNames;
 
         if (window == "reports list") {
             texts = WidgetTexts(reports);
@@ -269,6 +277,77 @@ private slots:
                 QVERIFY2(refusal.startsWith("Cannot update periodic job - "), qPrintable(refusal));
             texts << refusals;
             QVERIFY(client->DeleteAllPeriodicJobs());
+        } else if (window == "monitor editors") {
+            // A disk space monitor on each name's directory the server
+            // takes: the list, each monitor's editor opened by its row's
+            // Edit button, and the refusal of its Save once the monitor is
+            // gone from the server name the directory.
+            SCA_PelimorInterface* client = m_server->Client();
+            QVERIFY(client->DeleteAllSpaceMonitors());
+            std::set<std::string> taken;
+            for (std::size_t i = 0; i < HostileNames().size(); ++i) {
+                const fs::path dir = TestDirs().sandbox() / ("tree" + std::to_string(i)) / HostileNames()[i].bytes;
+                // A monitor's path holds fewer bytes than a name's.
+                if (dir.native().size() >= SCA_NAME_SIZE)
+                    continue;
+                SCA_SpaceMon monitor(dir.c_str());
+                monitor.SetEnabled(0);
+                if (client->AddSpaceMonitor(&monitor))
+                    taken.insert(HostileNames()[i].label);
+            }
+            QVERIFY(!taken.empty());
+            checked = [taken](const HostileName& n) { return taken.count(n.label) != 0; };
+            SCA_ClientSession session(client);
+            SCA_SpaceMonitorsDlg monitors(nullptr, nullptr, nullptr, nullptr, "pelmr", &session, "host");
+            QCOMPARE(monitors.FillDialog(), 1);
+            monitors.resize(800, 400);
+            monitors.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&monitors));
+            texts << WidgetTexts(&monitors);
+            Shoot(&monitors, "SCA_SpaceMonitorsDlg");
+            QTreeWidget* list = monitors.GetList();
+            QCOMPARE(list->topLevelItemCount(), static_cast<int>(taken.size()));
+            QStringList refusals;
+            for (int i = 0; i < list->topLevelItemCount(); ++i) {
+                QTreeWidgetItem* row = list->topLevelItem(i);
+                const SCA_ULONG id = row->data(0, Qt::UserRole).toUInt();
+                ClickListRow(list, row);
+                Answers answers;
+                const std::vector<Seen> seen = answers.Run([&] { QVERIFY(ClickButton(&monitors, "Edit")); },
+                                                           {[&](QWidget* w) {
+                                                                auto* editor = qobject_cast<SCA_SpaceMonDlg*>(w);
+                                                                if (!editor)
+                                                                    return static_cast<QDialog*>(w)->reject();
+                                                                texts << WidgetTexts(editor);
+                                                                if (i == 0)
+                                                                    Shoot(editor, "SCA_SpaceMonDlg");
+                                                                // Gone behind the editor's back.
+                                                                client->DeleteSpaceMonitor(id);
+                                                                // Later, so that the refusal's box is answered
+                                                                // while Save waits.
+                                                                QTimer::singleShot(0, editor, [editor] {
+                                                                    // A change: an unchanged monitor is not sent.
+                                                                    editor->GetFrequency()->setFocus();
+                                                                    QTest::keyClick(editor->GetFrequency(), Qt::Key_Up);
+                                                                    ClickButton(editor, "Save");
+                                                                    ClickButton(editor, "Cancel");
+                                                                });
+                                                            },
+                                                            [&](QWidget* w) {
+                                                                if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                                                                    refusals << box->text();
+                                                                    if (i == 0)
+                                                                        Shoot(box, "SCA_SpaceMonDlg_refusal");
+                                                                }
+                                                                Answers::Ok()(w);
+                                                            }});
+                QCOMPARE(seen.size(), size_t{2});
+                QCOMPARE(seen[1].className, QString("QMessageBox"));
+            }
+            for (const QString& refusal : refusals)
+                QVERIFY2(refusal.startsWith("Cannot update disk space monitor - "), qPrintable(refusal));
+            texts << refusals;
+            QVERIFY(client->DeleteAllSpaceMonitors());
         } else if (window == "batch list") {
             // A batch named by each name, each running its command.
             SCA_PelimorInterface* client = m_server->Client();
@@ -363,7 +442,7 @@ private slots:
             QFAIL(qPrintable("no such window: " + window));
         }
         QVERIFY2(!texts.isEmpty(), qPrintable(window + " showed nothing"));
-        const QString faults = Misshown(texts);
+        const QString faults = Misshown(texts, checked);
         QVERIFY2(faults.isEmpty(), qPrintable(window + ": " + faults));
     }
 
