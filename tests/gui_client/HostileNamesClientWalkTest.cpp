@@ -15,6 +15,7 @@
 #include "SCA_BatchCommandsDlg.h"
 #include "SCA_BatchProcessDlg.h"
 #include "SCA_ClientSession.h"
+#include "SCA_DupCmdView.h"
 #include "SCA_DupHistoryDlg.h"
 #include "SCA_ListDlg.h"
 #include "SCA_PelimorCln.h"
@@ -136,7 +137,7 @@ private slots:
     void EveryWindowShowsNamesEscaped_data()
     {
         QTest::addColumn<QString>("window");
-        for (const char* row : {"reports list", "filter picker", "history", "job list", "job editors",
+        for (const char* row : {"reports list", "filter picker", "history", "main window", "job list", "job editors",
                                 "monitor editors", "batch list", "batch progress"})
             QTest::newRow(row) << QString(row);
     }
@@ -211,6 +212,39 @@ private slots:
             QVERIFY(clicked);
             QCOMPARE(seen.size(), size_t{1});
             QCOMPARE(seen[0].className, QString("SCA_DupHistoryDlg"));
+        } else if (window == "main window") {
+            // The command list names each command, and the question of
+            // Delete from the menu bar over every command selected names the
+            // jobs that run them, a job per name.
+            QVERIFY(AddJobs());
+            auto main = StartWindow("walk_main", m_server->Port());
+            QVERIFY(main);
+            QVERIFY(WaitConnected(main.get()));
+            main->resize(1100, 600);
+            QTreeWidget* commands = main->GetCommandView();
+            QTRY_COMPARE_WITH_TIMEOUT(commands->topLevelItemCount(), static_cast<int>(HostileNames().size()), 30000);
+            texts << WidgetTexts(main.get());
+            Shoot(main.get(), "SCA_PelimorCln");
+            ClickListRow(commands, commands->topLevelItem(0));
+            commands->setFocus();
+            QTest::keyClick(commands, Qt::Key_A, Qt::ControlModifier);
+            QCOMPARE(commands->selectedItems().size(), commands->topLevelItemCount());
+            for (const char* entry : {"Delete Command"}) {
+                Answers answers;
+                const std::vector<Seen> seen =
+                    answers.Run([&] { QVERIFY(PickMenuEntry(main.get(), entry)); }, {[&](QWidget* w) {
+                                    if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                                        texts << box->text();
+                                        Shoot(box, QString("SCA_PelimorCln_") + entry);
+                                        if (QAbstractButton* no = box->button(QMessageBox::Cancel))
+                                            return Click(no);
+                                    }
+                                    Answers::Ok()(w);
+                                }});
+                QVERIFY2(seen.size() == 1 && seen[0].className == "QMessageBox", entry);
+            }
+            QCOMPARE(commands->topLevelItemCount(), static_cast<int>(HostileNames().size()));
+            QVERIFY(m_server->Client()->DeleteAllPeriodicJobs());
         } else if (window == "job list") {
             SCA_PelimorInterface* client = m_server->Client();
             QVERIFY(AddJobs());
