@@ -15,8 +15,10 @@
 #include "SCA_BatchCommandsDlg.h"
 #include "SCA_BatchProcessDlg.h"
 #include "SCA_ClientSession.h"
+#include "SCA_DupAnalysisDlg.h"
 #include "SCA_DupCmdView.h"
 #include "SCA_DupHistoryDlg.h"
+#include "SCA_DupSelectorDlg.h"
 #include "SCA_ListDlg.h"
 #include "SCA_PelimorCln.h"
 #include "SCA_PeriodicJobDlg.h"
@@ -137,8 +139,8 @@ private slots:
     void EveryWindowShowsNamesEscaped_data()
     {
         QTest::addColumn<QString>("window");
-        for (const char* row : {"reports list", "filter picker", "history", "main window", "job list", "job editors",
-                                "monitor editors", "batch list", "batch progress"})
+        for (const char* row : {"reports list", "filter picker", "history", "analysis", "main window", "job list",
+                                "job editors", "monitor editors", "batch list", "batch progress"})
             QTest::newRow(row) << QString(row);
     }
 
@@ -188,6 +190,44 @@ private slots:
             QCOMPARE(reports->GetValueEdit()->text(), QString::fromStdString(mark.shown));
             QCOMPARE(reports->GetReportsView()->topLevelItemCount(), 2);
             texts << WidgetTexts(reports);
+        } else if (window == "analysis") {
+            // The analysis of every report per host: the inputs and labels
+            // it was made of.
+            Answers answers;
+            bool clicked = false;
+            const std::vector<Seen> seen = answers.Run(
+                [&] { clicked = ClickMenuEntry(reports->GetButton("Analyze"), "Duplicate Files Per Host ..."); },
+                {[&](QWidget* w) {
+                    if (auto* analysis = dynamic_cast<SCA_DupAnalysisDlg*>(w)) {
+                        analysis->resize(1000, 600);
+                        texts << WidgetTexts(analysis);
+                        Shoot(analysis, "SCA_DupAnalysisDlg");
+                        // Its pickers of the inputs and of the labels, by
+                        // their "..." buttons.
+                        int picked = 0;
+                        for (QAbstractButton* more : analysis->findChildren<QAbstractButton*>()) {
+                            if (more->text() != "..." || !more->isVisible())
+                                continue;
+                            Answers pickers;
+                            const std::vector<Seen> opened = pickers.Run(
+                                [&] { Click(more); }, {[&](QWidget* p) {
+                                    auto* picker = dynamic_cast<SCA_DupSelectorDlg*>(p);
+                                    if (picker) {
+                                        picker->resize(700, 400);
+                                        texts << WidgetTexts(picker);
+                                        Shoot(picker, QString("%1_%2").arg(p->metaObject()->className()).arg(picked));
+                                    }
+                                    static_cast<QDialog*>(p)->reject();
+                                }});
+                            picked += static_cast<int>(opened.size());
+                        }
+                        QCOMPARE(picked, 2);
+                    }
+                    static_cast<QDialog*>(w)->accept();
+                }});
+            QVERIFY(clicked);
+            QCOMPARE(seen.size(), size_t{1});
+            QVERIFY2(seen[0].className.startsWith("SCA_Dup"), qPrintable(seen[0].className));
         } else if (window == "history") {
             // One chart per command's input: its label list and its rows.
             Answers answers;
