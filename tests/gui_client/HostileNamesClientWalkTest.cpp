@@ -139,8 +139,9 @@ private slots:
     void EveryWindowShowsNamesEscaped_data()
     {
         QTest::addColumn<QString>("window");
-        for (const char* row : {"reports list", "filter picker", "history", "analysis", "main window", "job list",
-                                "job editors", "monitor editors", "batch list", "batch progress"})
+        for (const char* row :
+             {"reports list", "filter picker", "history", "analysis", "main window", "command editors", "job list",
+              "job editors", "monitor editors", "batch list", "batch progress"})
             QTest::newRow(row) << QString(row);
     }
 
@@ -285,6 +286,29 @@ private slots:
             }
             QCOMPARE(commands->topLevelItemCount(), static_cast<int>(HostileNames().size()));
             QVERIFY(m_server->Client()->DeleteAllPeriodicJobs());
+        } else if (window == "command editors") {
+            // Each command's editor and its rename box, from the menu bar
+            // with the command's row clicked.
+            auto main = StartWindow("walk_editors", m_server->Port());
+            QVERIFY(main);
+            QVERIFY(WaitConnected(main.get()));
+            main->resize(1100, 600);
+            QTreeWidget* commands = main->GetCommandView();
+            QTRY_COMPARE_WITH_TIMEOUT(commands->topLevelItemCount(), static_cast<int>(HostileNames().size()), 30000);
+            for (int i = 0; i < commands->topLevelItemCount(); ++i) {
+                for (const char* entry : {"Edit Command ...", "Rename Command ..."}) {
+                    ClickListRow(commands, commands->topLevelItem(i));
+                    Answers answers;
+                    const std::vector<Seen> seen =
+                        answers.Run([&] { QVERIFY(PickMenuEntry(main.get(), entry)); }, {[&](QWidget* w) {
+                                        texts << WidgetTexts(w);
+                                        if (i == 0)
+                                            Shoot(w, QString(w->metaObject()->className()) + "_" + entry[0]);
+                                        static_cast<QDialog*>(w)->reject();
+                                    }});
+                    QVERIFY2(seen.size() == 1, entry);
+                }
+            }
         } else if (window == "job list") {
             SCA_PelimorInterface* client = m_server->Client();
             QVERIFY(AddJobs());
