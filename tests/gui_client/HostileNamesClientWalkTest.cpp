@@ -142,7 +142,7 @@ private slots:
         QTest::addColumn<QString>("window");
         for (const char* row :
              {"reports list", "filter picker", "history", "analysis", "main window", "command editors", "job list",
-              "job editors", "monitor editors", "batch list", "batch progress", "login refusals"})
+              "job editors", "monitor editors", "batch list", "batch progress"})
             QTest::newRow(row) << QString(row);
     }
 
@@ -507,39 +507,6 @@ private slots:
             QCOMPARE(rows, static_cast<int>(HostileNames().size()));
             QCOMPARE(editors, rows);
             QVERIFY(client->DeleteAllBatchCommands());
-        } else if (window == "login refusals") {
-            // A login as each name, typed in the connect dialog in its shown
-            // form, is refused: the console names the user. Last, as the
-            // server holds back logins after failures.
-            auto main = StartWindow("walk_logins", m_server->Port());
-            QVERIFY(main);
-            QVERIFY(WaitConnected(main.get()));
-            for (const HostileName& n : HostileNames()) {
-                // The user tries again while the server holds logins back
-                // or does not take the connection in time.
-                const QString line = " as " + QString::fromStdString(n.shown) + "\n";
-                for (int attempt = 0; attempt < 30 && !(main->GetConsoleText() + "\n").contains(line); ++attempt) {
-                    if (attempt)
-                        QTest::qWait(1000);
-                    const QString before = main->GetConsoleText();
-                    Answers answers;
-                    const std::vector<Seen> seen =
-                        answers.Run([&] { QVERIFY(ClickToolButton(main.get(), "Connect")); }, {[&](QWidget* w) {
-                                        auto* dialog = qobject_cast<SCA_ClientConnectDlg*>(w);
-                                        if (!dialog)
-                                            return static_cast<QDialog*>(w)->reject();
-                                        dialog->GetHostEdit()->setText("127.0.0.1");
-                                        dialog->GetPortEdit()->setValue(m_server->Port());
-                                        dialog->GetUserEdit()->setText(QString::fromStdString(n.shown));
-                                        dialog->GetPasswordEdit()->setText("not the password");
-                                        Click(dialog->findChild<QPushButton*>("ConnectButton"));
-                                    }});
-                    QVERIFY2(!seen.empty() && seen[0].className == "SCA_ClientConnectDlg", n.label);
-                    QTRY_VERIFY_WITH_TIMEOUT(main->GetConsoleText() != before, 30000);
-                }
-                QVERIFY2((main->GetConsoleText() + "\n").contains(line), n.label);
-            }
-            texts << main->GetConsoleText();
         } else if (window == "batch progress") {
             // A batch named with a direction mark runs every command on one
             // host: its title and its task rows name them.
@@ -576,6 +543,45 @@ private slots:
         QVERIFY2(!texts.isEmpty(), qPrintable(window + " showed nothing"));
         const QString faults = Misshown(texts, checked);
         QVERIFY2(faults.isEmpty(), qPrintable(window + ": " + faults));
+    }
+
+    // A login as each name, typed in the connect dialog in its shown form,
+    // is refused: the console names the user in that form. After the
+    // windows, as the server holds back logins after failures.
+    void RefusedLoginsNameTheUserEscaped()
+    {
+        QStringList texts;
+        auto main = StartWindow("walk_logins", m_server->Port());
+        QVERIFY(main);
+        QVERIFY(WaitConnected(main.get()));
+        for (const HostileName& n : HostileNames()) {
+            // The user tries again while the server holds logins back
+            // or does not take the connection in time.
+            const QString line = " as " + QString::fromStdString(n.shown) + "\n";
+            for (int attempt = 0; attempt < 30 && !(main->GetConsoleText() + "\n").contains(line); ++attempt) {
+                if (attempt)
+                    QTest::qWait(1000);
+                const QString before = main->GetConsoleText();
+                Answers answers;
+                const std::vector<Seen> seen =
+                    answers.Run([&] { QVERIFY(ClickToolButton(main.get(), "Connect")); }, {[&](QWidget* w) {
+                                    auto* dialog = qobject_cast<SCA_ClientConnectDlg*>(w);
+                                    if (!dialog)
+                                        return static_cast<QDialog*>(w)->reject();
+                                    dialog->GetHostEdit()->setText("127.0.0.1");
+                                    dialog->GetPortEdit()->setValue(m_server->Port());
+                                    dialog->GetUserEdit()->setText(QString::fromStdString(n.shown));
+                                    dialog->GetPasswordEdit()->setText("not the password");
+                                    Click(dialog->findChild<QPushButton*>("ConnectButton"));
+                                }});
+                QVERIFY2(!seen.empty() && seen[0].className == "SCA_ClientConnectDlg", n.label);
+                QTRY_VERIFY_WITH_TIMEOUT(main->GetConsoleText() != before, 30000);
+            }
+            QVERIFY2((main->GetConsoleText() + "\n").contains(line), n.label);
+        }
+        texts << main->GetConsoleText();
+        const QString faults = Misshown(texts);
+        QVERIFY2(faults.isEmpty(), qPrintable("login refusals: " + faults));
     }
 
     // The trees go by their bytes: the temporary directory's own removal
