@@ -114,7 +114,8 @@ int SCA_PelimorCln::ConnectAndLogin(const char* host, SCA_USHORT port, const cha
     SCA_ULONG error = 0;
     if (!Call([&] { return client->Connect(host, port, connectTimeoutMs, &error); })) {
         if (interactive)
-            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot connect to Pelimor Server @ %s:%ld", host, static_cast<long>(port));
+            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot connect to Pelimor Server @ %s:%ld", SCA_ShownName(host).c_str(),
+                       static_cast<long>(port));
         // A changed certificate was reported by the connection with both
         // fingerprints; trying it again every 3 s would only repeat that.
         if (error == SCA_NET_ERR_CERT_CHANGED)
@@ -125,7 +126,8 @@ int SCA_PelimorCln::ConnectAndLogin(const char* host, SCA_USHORT port, const cha
     SCA_ULONG loginStatus = 0, userId = 0, permissions = 0;
     int logged = Call([&] { return client->Login(userName, password, &loginStatus, &userId, &permissions); });
     if (!logged || loginStatus != 1) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot login to Pelimor Server @ %s as %s", host, userName);
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot login to Pelimor Server @ %s as %s", SCA_ShownName(host).c_str(),
+                   SCA_ShownName(userName).c_str());
         // Refused unchecked for the failed logins just before: the password
         // may well be right.
         if (SCA_ULONG wait = client->GetLoginWait())

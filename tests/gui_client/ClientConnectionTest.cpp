@@ -19,9 +19,11 @@
 #include "SCA_SystemStatusLabel.h"
 
 #include <QCursor>
+#include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 
 #include <QFontMetrics>
@@ -98,6 +100,15 @@ double DiskTrafficMb()
 
 // The statistics line fits its label: wrapped within its width, no line
 // cut at the bottom.
+// The wait window a call that lasts shows, when it is up.
+QWidget* ShownWaitWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "ServerWaitWindow" && w->isVisible())
+            return w;
+    return nullptr;
+}
+
 bool StatsLineFits(QLabel* label)
 {
     QFontMetrics metrics(label->font());
@@ -122,6 +133,7 @@ private slots:
     void UpdateLockHoldsPollsAndReconnects();
     void DebugLogArrivesInTheLogView();
     void StoppedServerNeverFreezesTheWindow();
+    void CancelOnTheWaitClosesTheConnection();
     void SystemFiguresAreThoseOfTheMachine();
     void MainPath();
 };
@@ -429,6 +441,63 @@ void ClientConnectionTest::StoppedServerNeverFreezesTheWindow()
     QCOMPARE(window->GetAutoReconnect(), 1);
     kill(server.Pid(), SIGCONT);
     QVERIFY(WaitConnected(window.get()));
+}
+
+// The main window's wait on a server that stopped answering: Cancel ends
+// the wait then and there, closes the connection and leaves the window
+// usable, saying that it is not connected; it reconnects once the server
+// answers again.
+void ClientConnectionTest::CancelOnTheWaitClosesTheConnection()
+{
+    Server server("cancel_server");
+    QVERIFY2(server.Started(), server.Output().c_str());
+    QVERIFY(server.AddCommand("Kept", {SmallTree("cancel_tree")}) != SCA_NONE);
+    auto window = StartWindow("cancel_conf", server.Port());
+    QVERIFY(window);
+    QVERIFY(WaitConnected(window.get()));
+    QTRY_COMPARE_WITH_TIMEOUT(window->GetCommandView()->topLevelItemCount(), 1, 30000);
+    auto resume = qScopeGuard([&] { kill(server.Pid(), SIGCONT); });
+    QVERIFY(StopProcess(server.Pid()));
+
+    // The next poll waits on the stopped server: its wait window comes up,
+    // and the user presses its Cancel. A timer watches, as the wait runs in
+    // a loop of its own.
+    QString waitTitle;
+    bool busyAtWait = false;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, [&] {
+        QWidget* wait = ShownWaitWindow();
+        if (!waitTitle.isEmpty() || !wait)
+            return;
+        waitTitle = wait->windowTitle();
+        busyAtWait = window->IsBusy();
+        if (auto* buttons = wait->findChild<QDialogButtonBox*>())
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    });
+    watch.start(20);
+    QVERIFY(QTest::qWaitFor([&] { return !waitTitle.isEmpty() && !window->IsBusy(); }, 60000));
+    watch.stop();
+    QCOMPARE(waitTitle, QString("Waiting for the Server"));
+    QVERIFY(busyAtWait);
+    // Ended by the Cancel, not by the poll's own time-out.
+    QCOMPARE(window->GetSession()->GetCallHelper()->WasCancelled(), 1);
+    QVERIFY(!ShownWaitWindow());
+
+    // The connection is closed and the window says so; it takes input.
+    QVERIFY(!window->GetInterface());
+    QCOMPARE(window->GetConnectionText()->text(), QString("Press the 'Connect' button to connect to Pelimor Server"));
+    QCOMPARE(window->GetCommandView()->topLevelItemCount(), 0);
+    QVERIFY(!QGuiApplication::overrideCursor());
+    QVERIFY(window->isEnabled());
+
+    // Once the server answers again the window logs in anew by itself, as
+    // after any lost connection.
+    QCOMPARE(window->GetAutoReconnect(), 1);
+    QCOMPARE(kill(server.Pid(), SIGCONT), 0);
+    resume.dismiss();
+    QVERIFY(WaitConnected(window.get()));
+    QTRY_COMPARE_WITH_TIMEOUT(window->GetCommandView()->topLevelItemCount(), 1, 30000);
+    QVERIFY(window->GetConnectionText()->text() != "Press the 'Connect' button to connect to Pelimor Server");
 }
 
 // The system and transfer-rate panels show what the server's own system

@@ -8,22 +8,39 @@
 // tree's hostile_names directory.
 #include "HostileNameTexts.h"
 #include "HostileNames.h"
+#include "ModalSteps.h"
 #include "ReportsTestSupport.h"
 #include "SCA_BatchCommand.h"
+#include "SCA_BatchCommandDlg.h"
 #include "SCA_BatchCommandsDlg.h"
 #include "SCA_BatchProcessDlg.h"
+#include "SCA_ClientConnectDlg.h"
 #include "SCA_ClientSession.h"
+#include "SCA_DupAnalysisDlg.h"
+#include "SCA_DupCmdView.h"
 #include "SCA_DupHistoryDlg.h"
+#include "SCA_DupSelectorDlg.h"
 #include "SCA_ListDlg.h"
+#include "SCA_PelimorCln.h"
+#include "SCA_PeriodicJobDlg.h"
 #include "SCA_PeriodicJobs.h"
 #include "SCA_PeriodicJobsDlg.h"
+#include "SCA_SpaceMon.h"
+#include "SCA_SpaceMonDlg.h"
+#include "SCA_SpaceMonList.h"
+#include "SCA_SpaceMonitorsDlg.h"
 #include "SCA_StatusLabel.h"
 #include "SCA_ToolButton.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+
+#include <set>
 
 using namespace reports_test;
 using pelmr_test::HostileName;
@@ -42,6 +59,55 @@ private:
     {
         const QString path = QDir(m_shots).filePath(name + ".png");
         QVERIFY2(widget->grab().save(path, "PNG"), qPrintable(path));
+    }
+
+    // A job named by each name, each running its command.
+    bool AddJobs()
+    {
+        SCA_PelimorInterface* client = m_server->Client();
+        if (!client->DeleteAllPeriodicJobs())
+            return false;
+        for (std::size_t i = 0; i < HostileNames().size(); ++i) {
+            const std::string& name = HostileNames()[i].bytes;
+            SCA_PeriodicJob job(name.c_str());
+            job.SetEnabled(0);
+            job.AddCommand(m_commands[i]);
+            if (!m_server->AddPeriodicJob(name, &job))
+                return false;
+        }
+        return true;
+    }
+
+    // A click on the list's row, as a user picks it: within the view, as
+    // the longest name makes the row wider than the list.
+    static void ClickListRow(QTreeWidget* list, QTreeWidgetItem* row)
+    {
+        list->scrollToItem(row);
+        const QRect rect = list->visualItemRect(row);
+        const QPoint at(std::min(rect.center().x(), list->viewport()->width() / 2), rect.center().y());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    }
+
+    // Opens the menu bar's menu that holds the entry with a click on its
+    // title and picks the entry with the keyboard (a mouse's pick would
+    // leave the mouse with the menu bar in the window it opens).
+    static bool PickMenuEntry(QMainWindow* window, const QString& text)
+    {
+        QMenuBar* bar = window->menuBar();
+        for (QAction* title : bar->actions()) {
+            QMenu* menu = title->menu();
+            for (QAction* entry : menu ? menu->actions() : QList<QAction*>()) {
+                if (entry->text() != text || !entry->isEnabled())
+                    continue;
+                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(title).center());
+                if (!QTest::qWaitFor([menu] { return QApplication::activePopupWidget() == menu; }, 5000))
+                    return false;
+                menu->setActiveAction(entry);
+                QTest::keyClick(menu, Qt::Key_Return);
+                return true;
+            }
+        }
+        return false;
     }
 
 private slots:
@@ -74,7 +140,9 @@ private slots:
     void EveryWindowShowsNamesEscaped_data()
     {
         QTest::addColumn<QString>("window");
-        for (const char* row : {"reports list", "filter picker", "history", "job list", "batch list", "batch progress"})
+        for (const char* row :
+             {"reports list", "filter picker", "history", "analysis", "main window", "command editors", "job list",
+              "job editors", "monitor editors", "batch list", "batch progress"})
             QTest::newRow(row) << QString(row);
     }
 
@@ -88,6 +156,8 @@ private slots:
         QVERIFY(reports->FillDialog());
         QCOMPARE(reports->GetReportsView()->topLevelItemCount(), 2 * static_cast<int>(HostileNames().size()));
         QStringList texts;
+        // The names the window must show: all, unless the server refused some.
+        std::function<bool(const HostileName&)> checked = AllNames;
 
         if (window == "reports list") {
             texts = WidgetTexts(reports);
@@ -122,6 +192,44 @@ private slots:
             QCOMPARE(reports->GetValueEdit()->text(), QString::fromStdString(mark.shown));
             QCOMPARE(reports->GetReportsView()->topLevelItemCount(), 2);
             texts << WidgetTexts(reports);
+        } else if (window == "analysis") {
+            // The analysis of every report per host: the inputs and labels
+            // it was made of.
+            Answers answers;
+            bool clicked = false;
+            const std::vector<Seen> seen = answers.Run(
+                [&] { clicked = ClickMenuEntry(reports->GetButton("Analyze"), "Duplicate Files Per Host ..."); },
+                {[&](QWidget* w) {
+                    if (auto* analysis = dynamic_cast<SCA_DupAnalysisDlg*>(w)) {
+                        analysis->resize(1000, 600);
+                        texts << WidgetTexts(analysis);
+                        Shoot(analysis, "SCA_DupAnalysisDlg");
+                        // Its pickers of the inputs and of the labels, by
+                        // their "..." buttons.
+                        int picked = 0;
+                        for (QAbstractButton* more : analysis->findChildren<QAbstractButton*>()) {
+                            if (more->text() != "..." || !more->isVisible())
+                                continue;
+                            Answers pickers;
+                            const std::vector<Seen> opened = pickers.Run(
+                                [&] { Click(more); }, {[&](QWidget* p) {
+                                    auto* picker = dynamic_cast<SCA_DupSelectorDlg*>(p);
+                                    if (picker) {
+                                        picker->resize(700, 400);
+                                        texts << WidgetTexts(picker);
+                                        Shoot(picker, QString("%1_%2").arg(p->metaObject()->className()).arg(picked));
+                                    }
+                                    static_cast<QDialog*>(p)->reject();
+                                }});
+                            picked += static_cast<int>(opened.size());
+                        }
+                        QCOMPARE(picked, 2);
+                    }
+                    static_cast<QDialog*>(w)->accept();
+                }});
+            QVERIFY(clicked);
+            QCOMPARE(seen.size(), size_t{1});
+            QVERIFY2(seen[0].className.startsWith("SCA_Dup"), qPrintable(seen[0].className));
         } else if (window == "history") {
             // One chart per command's input: its label list and its rows.
             Answers answers;
@@ -146,17 +254,65 @@ private slots:
             QVERIFY(clicked);
             QCOMPARE(seen.size(), size_t{1});
             QCOMPARE(seen[0].className, QString("SCA_DupHistoryDlg"));
-        } else if (window == "job list") {
-            // A job named by each name, each running its command.
-            SCA_PelimorInterface* client = m_server->Client();
-            QVERIFY(client->DeleteAllPeriodicJobs());
-            for (std::size_t i = 0; i < HostileNames().size(); ++i) {
-                const std::string& name = HostileNames()[i].bytes;
-                SCA_PeriodicJob job(name.c_str());
-                job.SetEnabled(0);
-                job.AddCommand(m_commands[i]);
-                QVERIFY2(m_server->AddPeriodicJob(name, &job), HostileNames()[i].label);
+        } else if (window == "main window") {
+            // The command list names each command, and the question of
+            // Delete from the menu bar over every command selected names the
+            // jobs that run them, a job per name.
+            QVERIFY(AddJobs());
+            auto main = StartWindow("walk_main", m_server->Port());
+            QVERIFY(main);
+            QVERIFY(WaitConnected(main.get()));
+            main->resize(1100, 600);
+            QTreeWidget* commands = main->GetCommandView();
+            QTRY_COMPARE_WITH_TIMEOUT(commands->topLevelItemCount(), static_cast<int>(HostileNames().size()), 30000);
+            texts << WidgetTexts(main.get());
+            Shoot(main.get(), "SCA_PelimorCln");
+            ClickListRow(commands, commands->topLevelItem(0));
+            commands->setFocus();
+            QTest::keyClick(commands, Qt::Key_A, Qt::ControlModifier);
+            QCOMPARE(commands->selectedItems().size(), commands->topLevelItemCount());
+            for (const char* entry : {"Delete Command"}) {
+                Answers answers;
+                const std::vector<Seen> seen =
+                    answers.Run([&] { QVERIFY(PickMenuEntry(main.get(), entry)); }, {[&](QWidget* w) {
+                                    if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                                        texts << box->text();
+                                        Shoot(box, QString("SCA_PelimorCln_") + entry);
+                                        if (QAbstractButton* no = box->button(QMessageBox::Cancel))
+                                            return Click(no);
+                                    }
+                                    Answers::Ok()(w);
+                                }});
+                QVERIFY2(seen.size() == 1 && seen[0].className == "QMessageBox", entry);
             }
+            QCOMPARE(commands->topLevelItemCount(), static_cast<int>(HostileNames().size()));
+            QVERIFY(m_server->Client()->DeleteAllPeriodicJobs());
+        } else if (window == "command editors") {
+            // Each command's editor and its rename box, from the menu bar
+            // with the command's row clicked.
+            auto main = StartWindow("walk_editors", m_server->Port());
+            QVERIFY(main);
+            QVERIFY(WaitConnected(main.get()));
+            main->resize(1100, 600);
+            QTreeWidget* commands = main->GetCommandView();
+            QTRY_COMPARE_WITH_TIMEOUT(commands->topLevelItemCount(), static_cast<int>(HostileNames().size()), 30000);
+            for (int i = 0; i < commands->topLevelItemCount(); ++i) {
+                for (const char* entry : {"Edit Command ...", "Rename Command ..."}) {
+                    ClickListRow(commands, commands->topLevelItem(i));
+                    Answers answers;
+                    const std::vector<Seen> seen =
+                        answers.Run([&] { QVERIFY(PickMenuEntry(main.get(), entry)); }, {[&](QWidget* w) {
+                                        texts << WidgetTexts(w);
+                                        if (i == 0)
+                                            Shoot(w, QString(w->metaObject()->className()) + "_" + entry[0]);
+                                        static_cast<QDialog*>(w)->reject();
+                                    }});
+                    QVERIFY2(seen.size() == 1, entry);
+                }
+            }
+        } else if (window == "job list") {
+            SCA_PelimorInterface* client = m_server->Client();
+            QVERIFY(AddJobs());
             SCA_ClientSession session(client);
             SCA_PeriodicJobsDlg jobs(nullptr, nullptr, &session);
             QCOMPARE(jobs.FillDialog(), 1);
@@ -165,6 +321,132 @@ private slots:
             texts = WidgetTexts(&jobs);
             Shoot(&jobs, "SCA_PeriodicJobsDlg");
             QVERIFY(client->DeleteAllPeriodicJobs());
+        } else if (window == "job editors") {
+            // Each job's editor, opened by its row's Edit button, and the
+            // refusal of its Save once the job is gone from the server: both
+            // name the job.
+            SCA_PelimorInterface* client = m_server->Client();
+            QVERIFY(AddJobs());
+            SCA_ClientSession session(client);
+            SCA_PeriodicJobsDlg jobs(nullptr, nullptr, &session);
+            QCOMPARE(jobs.FillDialog(), 1);
+            jobs.resize(700, 400);
+            jobs.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&jobs));
+            QTreeWidget* list = jobs.GetList();
+            QCOMPARE(list->topLevelItemCount(), static_cast<int>(HostileNames().size()));
+            QStringList refusals;
+            for (int i = 0; i < list->topLevelItemCount(); ++i) {
+                QTreeWidgetItem* row = list->topLevelItem(i);
+                const SCA_ULONG id = row->data(0, Qt::UserRole).toUInt();
+                ClickListRow(list, row);
+                Answers answers;
+                const std::vector<Seen> seen = answers.Run([&] { QVERIFY(ClickButton(&jobs, "Edit")); },
+                                                           {[&](QWidget* w) {
+                                                                auto* editor = qobject_cast<SCA_PeriodicJobDlg*>(w);
+                                                                if (!editor)
+                                                                    return static_cast<QDialog*>(w)->reject();
+                                                                texts << WidgetTexts(editor);
+                                                                if (i == 0)
+                                                                    Shoot(editor, "SCA_PeriodicJobDlg");
+                                                                // Gone behind the editor's back.
+                                                                client->DeletePeriodicJob(id);
+                                                                // Later, so that the refusal's box is
+                                                                // answered while Save waits.
+                                                                QTimer::singleShot(0, editor, [editor] {
+                                                                    // A change: an unchanged job is not sent.
+                                                                    editor->GetValueBox()->setFocus();
+                                                                    QTest::keyClick(editor->GetValueBox(), Qt::Key_Up);
+                                                                    Click(editor->GetSaveButton());
+                                                                    Click(editor->GetCancelButton());
+                                                                });
+                                                            },
+                                                            [&](QWidget* w) {
+                                                                if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                                                                    refusals << box->text();
+                                                                    if (i == 0)
+                                                                        Shoot(box, "SCA_PeriodicJobDlg_refusal");
+                                                                }
+                                                                Answers::Ok()(w);
+                                                            }});
+                QCOMPARE(seen.size(), size_t{2});
+                QCOMPARE(seen[1].className, QString("QMessageBox"));
+            }
+            for (const QString& refusal : refusals)
+                QVERIFY2(refusal.startsWith("Cannot update periodic job - "), qPrintable(refusal));
+            texts << refusals;
+            QVERIFY(client->DeleteAllPeriodicJobs());
+        } else if (window == "monitor editors") {
+            // A disk space monitor on each name's directory the server
+            // takes: the list, each monitor's editor opened by its row's
+            // Edit button, and the refusal of its Save once the monitor is
+            // gone from the server name the directory.
+            SCA_PelimorInterface* client = m_server->Client();
+            QVERIFY(client->DeleteAllSpaceMonitors());
+            std::set<std::string> taken;
+            for (std::size_t i = 0; i < HostileNames().size(); ++i) {
+                const fs::path dir = TestDirs().sandbox() / ("tree" + std::to_string(i)) / HostileNames()[i].bytes;
+                // A monitor's path holds fewer bytes than a name's.
+                if (dir.native().size() >= SCA_NAME_SIZE)
+                    continue;
+                SCA_SpaceMon monitor(dir.c_str());
+                monitor.SetEnabled(0);
+                if (client->AddSpaceMonitor(&monitor))
+                    taken.insert(HostileNames()[i].label);
+            }
+            QVERIFY(!taken.empty());
+            checked = [taken](const HostileName& n) { return taken.count(n.label) != 0; };
+            SCA_ClientSession session(client);
+            SCA_SpaceMonitorsDlg monitors(nullptr, nullptr, nullptr, nullptr, "pelmr", &session, "host");
+            QCOMPARE(monitors.FillDialog(), 1);
+            monitors.resize(800, 400);
+            monitors.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&monitors));
+            texts << WidgetTexts(&monitors);
+            Shoot(&monitors, "SCA_SpaceMonitorsDlg");
+            QTreeWidget* list = monitors.GetList();
+            QCOMPARE(list->topLevelItemCount(), static_cast<int>(taken.size()));
+            QStringList refusals;
+            for (int i = 0; i < list->topLevelItemCount(); ++i) {
+                QTreeWidgetItem* row = list->topLevelItem(i);
+                const SCA_ULONG id = row->data(0, Qt::UserRole).toUInt();
+                ClickListRow(list, row);
+                Answers answers;
+                const std::vector<Seen> seen = answers.Run([&] { QVERIFY(ClickButton(&monitors, "Edit")); },
+                                                           {[&](QWidget* w) {
+                                                                auto* editor = qobject_cast<SCA_SpaceMonDlg*>(w);
+                                                                if (!editor)
+                                                                    return static_cast<QDialog*>(w)->reject();
+                                                                texts << WidgetTexts(editor);
+                                                                if (i == 0)
+                                                                    Shoot(editor, "SCA_SpaceMonDlg");
+                                                                // Gone behind the editor's back.
+                                                                client->DeleteSpaceMonitor(id);
+                                                                // Later, so that the refusal's box is answered
+                                                                // while Save waits.
+                                                                QTimer::singleShot(0, editor, [editor] {
+                                                                    // A change: an unchanged monitor is not sent.
+                                                                    editor->GetFrequency()->setFocus();
+                                                                    QTest::keyClick(editor->GetFrequency(), Qt::Key_Up);
+                                                                    ClickButton(editor, "Save");
+                                                                    ClickButton(editor, "Cancel");
+                                                                });
+                                                            },
+                                                            [&](QWidget* w) {
+                                                                if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                                                                    refusals << box->text();
+                                                                    if (i == 0)
+                                                                        Shoot(box, "SCA_SpaceMonDlg_refusal");
+                                                                }
+                                                                Answers::Ok()(w);
+                                                            }});
+                QCOMPARE(seen.size(), size_t{2});
+                QCOMPARE(seen[1].className, QString("QMessageBox"));
+            }
+            for (const QString& refusal : refusals)
+                QVERIFY2(refusal.startsWith("Cannot update disk space monitor - "), qPrintable(refusal));
+            texts << refusals;
+            QVERIFY(client->DeleteAllSpaceMonitors());
         } else if (window == "batch list") {
             // A batch named by each name, each running its command.
             SCA_PelimorInterface* client = m_server->Client();
@@ -178,15 +460,52 @@ private slots:
                 batch.AddCommand(m_commands[i], name.c_str());
                 QVERIFY2(client->AddBatchCommand(name.c_str(), &batch), HostileNames()[i].label);
             }
-            SCA_ClientSession session(client);
-            SCA_BatchCommandsDlg batches(nullptr, nullptr, nullptr, &session);
-            QCOMPARE(batches.UpdateCommandsView(), 1);
-            batches.resize(800, 400);
-            batches.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&batches));
-            texts = WidgetTexts(&batches);
-            Shoot(&batches, "SCA_BatchCommandsDlg");
-            QCOMPARE(batches.GetList()->topLevelItemCount(), static_cast<int>(HostileNames().size()));
+            // The list opened from the main window's menu, and each batch's
+            // editor by its row's Edit button.
+            auto main = StartWindow("walk_batches", m_server->Port());
+            QVERIFY(main);
+            QVERIFY(WaitConnected(main.get()));
+            int rows = -1;
+            int editors = 0;
+            Answers answers;
+            const std::vector<Seen> seen = answers.Run(
+                [&] { QVERIFY(PickMenuEntry(main.get(), "Manage Batch Search Commands ...")); }, {[&](QWidget* w) {
+                    auto* batches = qobject_cast<SCA_BatchCommandsDlg*>(w);
+                    if (!batches)
+                        return static_cast<QDialog*>(w)->reject();
+                    batches->resize(800, 400);
+                    QVERIFY(QTest::qWaitForWindowExposed(batches));
+                    QTRY_COMPARE(batches->GetList()->viewport()->width() > 600, true);
+                    texts << WidgetTexts(batches);
+                    Shoot(batches, "SCA_BatchCommandsDlg");
+                    QTreeWidget* list = batches->GetList();
+                    rows = list->topLevelItemCount();
+                    for (int i = 0; i < rows; ++i) {
+                        ClickListRow(list, list->topLevelItem(i));
+                        Answers inner;
+                        const std::vector<Seen> opened =
+                            inner.Run([&] { ClickButton(batches, "Edit"); }, {[&](QWidget* e) {
+                                          if (qobject_cast<SCA_BatchCommandDlg*>(e)) {
+                                              ++editors;
+                                              texts << WidgetTexts(e);
+                                              if (i == 0)
+                                                  Shoot(e, "SCA_BatchCommandDlg");
+                                          }
+                                          if (!ClickButton(e, "Cancel"))
+                                              static_cast<QDialog*>(e)->reject();
+                                      }});
+                        if (opened.size() != 1 || opened[0].className != "SCA_BatchCommandDlg") {
+                            for (const Seen& o : opened)
+                                qWarning("opened %s: %s", qPrintable(o.className), qPrintable(o.text));
+                            break;
+                        }
+                    }
+                    ClickButton(batches, "Close");
+                }});
+            QCOMPARE(seen.size(), size_t{1});
+            QCOMPARE(seen[0].className, QString("SCA_BatchCommandsDlg"));
+            QCOMPARE(rows, static_cast<int>(HostileNames().size()));
+            QCOMPARE(editors, rows);
             QVERIFY(client->DeleteAllBatchCommands());
         } else if (window == "batch progress") {
             // A batch named with a direction mark runs every command on one
@@ -222,8 +541,47 @@ private slots:
             QFAIL(qPrintable("no such window: " + window));
         }
         QVERIFY2(!texts.isEmpty(), qPrintable(window + " showed nothing"));
-        const QString faults = Misshown(texts);
+        const QString faults = Misshown(texts, checked);
         QVERIFY2(faults.isEmpty(), qPrintable(window + ": " + faults));
+    }
+
+    // A login as each name, typed in the connect dialog in its shown form,
+    // is refused: the console names the user in that form. After the
+    // windows, as the server holds back logins after failures.
+    void RefusedLoginsNameTheUserEscaped()
+    {
+        QStringList texts;
+        auto main = StartWindow("walk_logins", m_server->Port());
+        QVERIFY(main);
+        QVERIFY(WaitConnected(main.get()));
+        for (const HostileName& n : HostileNames()) {
+            // The user tries again while the server holds logins back
+            // or does not take the connection in time.
+            const QString line = " as " + QString::fromStdString(n.shown) + "\n";
+            for (int attempt = 0; attempt < 30 && !(main->GetConsoleText() + "\n").contains(line); ++attempt) {
+                if (attempt)
+                    QTest::qWait(1000);
+                const QString before = main->GetConsoleText();
+                Answers answers;
+                const std::vector<Seen> seen =
+                    answers.Run([&] { QVERIFY(ClickToolButton(main.get(), "Connect")); }, {[&](QWidget* w) {
+                                    auto* dialog = qobject_cast<SCA_ClientConnectDlg*>(w);
+                                    if (!dialog)
+                                        return static_cast<QDialog*>(w)->reject();
+                                    dialog->GetHostEdit()->setText("127.0.0.1");
+                                    dialog->GetPortEdit()->setValue(m_server->Port());
+                                    dialog->GetUserEdit()->setText(QString::fromStdString(n.shown));
+                                    dialog->GetPasswordEdit()->setText("not the password");
+                                    Click(dialog->findChild<QPushButton*>("ConnectButton"));
+                                }});
+                QVERIFY2(!seen.empty() && seen[0].className == "SCA_ClientConnectDlg", n.label);
+                QTRY_VERIFY_WITH_TIMEOUT(main->GetConsoleText() != before, 30000);
+            }
+            QVERIFY2((main->GetConsoleText() + "\n").contains(line), n.label);
+        }
+        texts << main->GetConsoleText();
+        const QString faults = Misshown(texts);
+        QVERIFY2(faults.isEmpty(), qPrintable("login refusals: " + faults));
     }
 
     // The trees go by their bytes: the temporary directory's own removal

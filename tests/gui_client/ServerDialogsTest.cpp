@@ -966,8 +966,20 @@ void ServerDialogsTest::BatchDeleteOfThreeStopsAtTheFailingSecond()
     QCOMPARE(Column(dlg.GetList(), 1), (QStringList{"C"}));
 
     // Without a failure every selected row goes, then the list is rebuilt.
+    // A batch added meanwhile shows once the user has opened C's progress
+    // by a double click and closed it again: its close brings the server's
+    // list.
     QVERIFY(AddBatch(m_client, "D", m_tree, m_commandId));
-    QCOMPARE(dlg.UpdateCommandsView(), 1);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QTreeWidget* list = dlg.GetList();
+    ModalScript progress;
+    progress.Then(ModalScript::Is<SCA_BatchProcessDlg>(), [](QWidget* w) { ClickShownButton(w, "Close"); });
+    const QPoint c = list->visualItemRect(list->topLevelItem(0)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, c);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, c);
+    QVERIFY(progress.Done());
+    QCOMPARE(Column(dlg.GetList(), 1), (QStringList{"C", "D"}));
     SelectAll(dlg.GetList());
     dlg.DeleteCommand();
     QVERIFY(BatchNames(m_client).isEmpty());

@@ -27,9 +27,14 @@
 #include "HostileNameTexts.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
 #include <QTimer>
 #include <QToolButton>
 
@@ -159,6 +164,30 @@ private:
         return texts;
     }
 
+    // Saves the report's statistics summary in that format to path through
+    // the Save dialog, as a user does; the texts of the boxes answered.
+    QStringList SaveSummary(SCA_DupResultsDlg& window, const QString& format, const QString& path)
+    {
+        QStringList boxes;
+        Modals modals([&](QWidget* w) {
+            if (auto* save = qobject_cast<SCA_DupSaveReportDlg*>(w)) {
+                QTimer::singleShot(0, save, [save, format, path] {
+                    gui_test::Choose(save->GetFormatCombo(), format);
+                    gui_test::Choose(save->GetTypeCombo(), "Statistics Summary Report");
+                    save->GetFileName()->setText(path);
+                    gui_test::Click(save->GetSaveButton());
+                });
+            } else if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                boxes << box->text();
+                gui_test::Click(box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok) : box->buttons().first());
+            } else if (auto* d = qobject_cast<QDialog*>(w)) {
+                d->reject();
+            }
+        });
+        gui_test::Click(window.GetButton("Save"));
+        return boxes;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -172,7 +201,8 @@ private slots:
     {
         QTest::addColumn<QString>("window");
         for (const char* row : {"set list", "set window", "refreshed rows", "shortcut rows", "removal preview",
-                                "move to directory", "in-report search", "save replace question", "report info"})
+                                "move to directory", "in-report search", "save replace question", "report info",
+                                "clipboard", "summary text", "summary html", "summary pdf"})
             QTest::newRow(row) << QString(row);
     }
 
@@ -359,6 +389,52 @@ private slots:
                 QVERIFY2(shown.first().contains(escaped), qPrintable(shown.first()));
                 texts << shown;
             }
+        } else if (window == "clipboard") {
+            // Every set highlighted and copied through the list's menu.
+            sets->selectAll();
+            sets->setCurrentItem(sets->topLevelItem(0), 0, QItemSelectionModel::NoUpdate);
+            QStringList boxes;
+            Modals modals([&](QWidget* w) {
+                if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                    boxes << box->text();
+                    gui_test::Click(box->button(QMessageBox::Ok));
+                } else if (auto* d = qobject_cast<QDialog*>(w)) {
+                    d->reject();
+                }
+            });
+            gui_test::MenuEntryPicker picker("Copy Duplicate Files to Clipboard");
+            const QPoint at = sets->visualItemRect(sets->currentItem()).center();
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at, sets->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(sets->viewport(), &event);
+            QCOMPARE(boxes, QStringList{"Selected information copied to the clipboard."});
+            texts << QApplication::clipboard()->text();
+        } else if (window.startsWith("summary ")) {
+            // The statistics summary saved, read back from its file (the PDF
+            // through pdftotext).
+            const QString kind = window.mid(8);
+            const QString format = kind == "text" ? "Text Format" : kind == "html" ? "HTML Format" : "PDF Format";
+            const QString path = QString::fromStdString(m_fx.Root()) + "/summary." + (kind == "text" ? "txt" : kind);
+            QCOMPARE(SaveSummary(results, format, path), QStringList());
+            QVERIFY2(QFile::exists(path), qPrintable(path));
+            QByteArray bytes;
+            if (kind == "pdf") {
+                QProcess pdftotext;
+                pdftotext.start("pdftotext", {"-enc", "UTF-8", path, "-"});
+                QVERIFY(pdftotext.waitForFinished(60000));
+                QCOMPARE(pdftotext.exitCode(), 0);
+                bytes = pdftotext.readAllStandardOutput();
+            } else {
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                bytes = file.readAll();
+            }
+            texts << QString::fromUtf8(bytes);
+            QFile::remove(QDir(m_shots).filePath("summary." + kind));
+            QFile::copy(path, QDir(m_shots).filePath("summary." + kind));
+            // The text and PDF summaries fit a path to their column, cut in
+            // its middle: the longest name shows only in part there.
+            if (kind != "html")
+                checked = [](const HostileName& n) { return n.label != std::string_view("Longest"); };
         } else {
             QFAIL(qPrintable("no such window: " + window));
         }

@@ -513,6 +513,41 @@ private:
         view->setCurrentItem(rows.last(), 0, QItemSelectionModel::NoUpdate);
     }
 
+    // Right-clicks the list's current row and walks its menu with the keys
+    // a user presses: each entry of path in turn (a submenu's title opens
+    // it, the last entry is picked); the texts of the boxes it raised,
+    // answered.
+    static QStringList PickFromRowMenu(QTreeWidget* list, const QStringList& path)
+    {
+        Router router;
+        int step = 0;
+        QPointer<QMenu> walked;
+        QTimer keys;
+        keys.setInterval(10);
+        QObject::connect(&keys, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu || menu == walked || step >= path.size())
+                return;
+            walked = menu;
+            for (QAction* a : menu->actions())
+                if (a->text() == path[step] && a->isEnabled()) {
+                    menu->setActiveAction(a);
+                    QTest::keyClick(menu, ++step < path.size() ? Qt::Key_Right : Qt::Key_Return);
+                    return;
+                }
+            step = path.size();
+            menu->close();
+        });
+        keys.start();
+        const QPoint at = list->visualItemRect(list->currentItem()).center();
+        // A mouse's menu request reaches a list through its viewport.
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &event);
+        if (!router.unexpected.isEmpty())
+            qWarning("unexpected windows: %s", qPrintable(router.unexpected.join(",")));
+        return router.messages;
+    }
+
 private slots:
     void init()
     {
@@ -1248,21 +1283,15 @@ private slots:
             }
             expected += "\n";
         }
-        {
-            Router router;
-            window->CopyToClipboard();
-            QCOMPARE(router.messages, QStringList{"Selected information copied to the clipboard."});
-        }
+        QCOMPARE(PickFromRowMenu(tree, {"Copy Duplicate Files to Clipboard"}),
+                 QStringList{"Selected information copied to the clipboard."});
         QCOMPARE(QApplication::clipboard()->text(), QString::fromStdString(expected));
 
         QTreeWidget* cats = window->GetClsView();
         QCOMPARE(cats->topLevelItemCount(), 2);
         Highlight(cats, {cats->topLevelItem(0), cats->topLevelItem(1)});
-        {
-            Router router;
-            window->ClsCopyToClipboard();
-            QCOMPARE(router.messages, QStringList{"Selected categories copied to the clipboard."});
-        }
+        QCOMPARE(PickFromRowMenu(cats, {"Export Categories", "Copy To Clipboard"}),
+                 QStringList{"Selected categories copied to the clipboard."});
         // 600 of 800 bytes, then 200.
         const QString first = SCA_DupResultsDlg::CategoryOf(cats->topLevelItem(0))->name;
         const QString second = SCA_DupResultsDlg::CategoryOf(cats->topLevelItem(1))->name;
@@ -1286,11 +1315,8 @@ private slots:
         QTreeWidget* tree = window->GetDupView();
         QCOMPARE(tree->topLevelItemCount(), 1);
         Highlight(tree, {tree->topLevelItem(0)});
-        {
-            Router router;
-            window->CopyToClipboard();
-            QCOMPARE(router.messages, QStringList{"Selected information copied to the clipboard."});
-        }
+        QCOMPARE(PickFromRowMenu(tree, {"Copy Duplicate Files to Clipboard"}),
+                 QStringList{"Selected information copied to the clipboard."});
         const QString copied = QApplication::clipboard()->text();
         for (const std::string& name : {e9, e8, mark}) {
             const QString shown = QString::fromStdString(SCA_ShownName(m_fx.Root() + "/" + name));
@@ -1303,11 +1329,8 @@ private slots:
         QTreeWidget* cats = window->GetClsView();
         QVERIFY(cats->topLevelItemCount() >= 1);
         Highlight(cats, {cats->topLevelItem(0)});
-        {
-            Router router;
-            window->ClsCopyToClipboard();
-            QCOMPARE(router.messages, QStringList{"Selected categories copied to the clipboard."});
-        }
+        QCOMPARE(PickFromRowMenu(cats, {"Export Categories", "Copy To Clipboard"}),
+                 QStringList{"Selected categories copied to the clipboard."});
         const char* category = SCA_DupResultsDlg::CategoryOf(cats->topLevelItem(0))->name;
         QVERIFY(category);
         const QString cat = QApplication::clipboard()->text();
