@@ -14,6 +14,7 @@
 #include "SCA_NetEnumDlg.h"
 #include "SCA_NetEnumManager.h"
 #include "SCA_NetEnumModeDlg.h"
+#include "SCA_NetworkServerDlg.h"
 #include "SCA_Report.h"
 #include "SCA_SelectCommandDlg.h"
 #include "SCA_StatusLabel.h"
@@ -611,6 +612,53 @@ private slots:
             QCOMPARE(inputs, std::vector<std::string>{"//" + n.bytes + "/" + n.bytes});
         }
         QVERIFY(!script.Saw("QMessageBox"));
+    }
+
+    // A double click on a row opens that server's shares, its host and
+    // share names shown escaped; the share the user unchecks there is the
+    // one left out of the search.
+    void serverRowDoubleClickedOpensItsSharesEscaped()
+    {
+        SCA_NetEnumManager manager;
+        FillHostileServers(&manager);
+        SCA_DupNetDlg dlg(m_window.get(), m_window->GetSession(), m_window->GetServerConfig(),
+                          m_window->GetServerUserConfig(), &manager);
+        dlg.FillDialog();
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QTreeWidget* view = dlg.GetView();
+        for (const pelmr_test::HostileName& n : pelmr_test::HostileNames()) {
+            QTreeWidgetItem* row = nullptr;
+            for (int i = 0; i < view->topLevelItemCount(); ++i)
+                if (view->topLevelItem(i)->text(1) == QString::fromStdString(n.shown))
+                    row = view->topLevelItem(i);
+            QVERIFY2(row, n.label);
+            view->scrollToItem(row);
+            QString title, share, status;
+            ModalScript script([&](QWidget* w) {
+                auto* shares = qobject_cast<SCA_NetworkServerDlg*>(w);
+                if (!shares)
+                    return Reject(w);
+                title = w->windowTitle();
+                QTreeWidgetItem* first = shares->GetView()->topLevelItem(0);
+                share = first->text(0);
+                status = w->findChild<SCA_StatusLabel*>()->GetStatusText();
+                first->setCheckState(0, Qt::Unchecked);
+                QVERIFY(ClickButton(w, "OK") || ClickButton(w, "&OK"));
+            });
+            // A view takes a double click on the row its press went to.
+            const QPoint at = view->visualItemRect(row).center();
+            QTest::mousePress(view->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+            QVERIFY2(script.Saw("SCA_NetworkServerDlg"), n.label);
+            QCOMPARE(title, QString::fromStdString(n.shown) + " - Network Server");
+            QCOMPARE(share, QString::fromStdString("//" + n.shown + "/" + n.shown));
+            QCOMPARE(status, QString::fromStdString(n.shown) + " - 1 Network Share");
+            SCA_NetEnumServer* server = nullptr;
+            QVERIFY(manager.GetServer(n.bytes.c_str(), &server));
+            QCOMPARE(server->GetSelectedShareCount(), SCA_ULONG(0));
+        }
     }
 
     // The shares window shows share and host names escaped, and the check
