@@ -5,7 +5,9 @@
 #include "SCA_ClientSession.h"
 #include "SCA_DefaultKeyFilter.h"
 #include "SCA_DupConfigUser.h"
+#include "SCA_Escape.h"
 #include "SCA_Format.h"
+#include "SCA_GuiText.h"
 #include "SCA_NetEnumDlg.h"
 #include "SCA_NetEnumManager.h"
 #include "SCA_NetEnumReporter.h"
@@ -211,8 +213,11 @@ void SCA_DupNetDlg::UpdateView()
         else if (s->GetFreeDiskSpace(0))
             icon = ":/images/ready_16px.png";
         row->setIcon(0, SCA_ThemeIcon(icon));
-        row->setText(1, QString::fromUtf8(s->GetHostName()));
-        row->setText(2, *s->GetComment() ? QString::fromUtf8(s->GetComment()) : QString("NA"));
+        // The host's bytes stay in the row: its shown text escapes what a
+        // name may hide, and the server is found again by what it is.
+        row->setText(1, SCA_ToShownQString(s->GetHostName()));
+        row->setData(1, Qt::UserRole, QByteArray(s->GetHostName()));
+        row->setText(2, *s->GetComment() ? SCA_ToShownQString(s->GetComment()) : QString("NA"));
         row->setText(3, QString::number(s->GetShareCount()));
         row->setText(4, QString::number(s->GetSelectedShareCount()));
         row->setText(5, Size(s->GetTotalDiskSpace(1)));
@@ -261,19 +266,27 @@ QList<QTreeWidgetItem*> SCA_DupNetDlg::ChosenRows() const
     return rows;
 }
 
+SCA_NetEnumServer* SCA_DupNetDlg::ServerOf(QTreeWidgetItem* row, const char* caller) const
+{
+    const QByteArray name = row->data(1, Qt::UserRole).toByteArray();
+    SCA_NetEnumServer* server = nullptr;
+    if (!m_manager->GetServer(name.constData(), &server)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "%s: invalid server host name - %s", caller,
+                   SCA_ShownName(name.constData()).c_str());
+        return nullptr;
+    }
+    return server;
+}
+
 int SCA_DupNetDlg::GetSelectedServersShares(SCA_List<SCA_ULONG>* list)
 {
     for (QTreeWidgetItem* row : ChosenRows()) {
-        QByteArray name = row->text(1).toUtf8();
-        SCA_NetEnumServer* server = nullptr;
-        if (!m_manager->GetServer(name.constData(), &server)) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupNetDlg::GetSelectedServersShares: invalid server host name - %s",
-                       name.constData());
+        SCA_NetEnumServer* server = ServerOf(row, "SCA_DupNetDlg::GetSelectedServersShares");
+        if (!server)
             return 0;
-        }
         if (!server->GetSelectedShares(list)) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupNetDlg::GetSelectedServersShares: cannot get selected shares from - %s",
-                       name.constData());
+                       SCA_ShownName(server->GetHostName()).c_str());
             return 0;
         }
     }
@@ -287,13 +300,9 @@ int SCA_DupNetDlg::GetSelectedServersShares(SCA_List<SCA_ULONG>* list)
 int SCA_DupNetDlg::GetSelectedServers(SCA_List<SCA_NetEnumServer*>* list)
 {
     for (QTreeWidgetItem* row : ChosenRows()) {
-        QByteArray name = row->text(1).toUtf8();
-        SCA_NetEnumServer* server = nullptr;
-        if (!m_manager->GetServer(name.constData(), &server)) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_NetworkDlg::GetSelectedServers: invalid server host name - %s",
-                       name.constData());
+        SCA_NetEnumServer* server = ServerOf(row, "SCA_DupNetDlg::GetSelectedServers");
+        if (!server)
             return 0;
-        }
         if (server->GetSelectedShareCount())
             list->AddItemToTail(server);
     }
@@ -321,13 +330,13 @@ int SCA_DupNetDlg::BuildBatchCommand(SCA_List<SCA_NetEnumServer*>* servers, SCA_
         SCA_BatchHost* host = nullptr;
         if (!batch->AddHost(server->GetHostName(), &host)) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupNetDlg::BatchSearch: cannot add server to the batch command - %s",
-                       server->GetHostName());
+                       SCA_ShownName(server->GetHostName()).c_str());
             return 0;
         }
         for (auto& sh : *server->GetShareList())
             if (sh.element->IsSelected() && !host->AddShare(sh.element->GetName())) {
                 SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupNetDlg::BatchSearch: cannot add share to the batch command - %s",
-                           sh.element->GetName());
+                           SCA_ShownName(sh.element->GetName()).c_str());
                 return 0;
             }
     }
@@ -443,12 +452,9 @@ void SCA_DupNetDlg::ServerClicked(QTreeWidgetItem*, int)
     QTreeWidgetItem* row = m_view->currentItem();
     if (!row || !row->isSelected())
         return;
-    QByteArray name = row->text(1).toUtf8();
-    SCA_NetEnumServer* server = nullptr;
-    if (!m_manager->GetServer(name.constData(), &server)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupNetDlg::ServerClicked: invalid server host name - %s", name.constData());
+    SCA_NetEnumServer* server = ServerOf(row, "SCA_DupNetDlg::ServerClicked");
+    if (!server)
         return;
-    }
     SCA_NetworkServerDlg dlg(this, m_config, m_user, server);
     if (dlg.FillDialog() && dlg.exec() == QDialog::Accepted) {
         dlg.UpdateServer();
@@ -482,13 +488,9 @@ void SCA_DupNetDlg::SelectSharesOfRows(int selected)
         QTreeWidgetItem* row = m_view->topLevelItem(i);
         if (!row->isSelected())
             continue;
-        QByteArray name = row->text(1).toUtf8();
-        SCA_NetEnumServer* server = nullptr;
-        if (!m_manager->GetServer(name.constData(), &server)) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupNetDlg::SelectNetworkShares: invalid server host name - %s",
-                       name.constData());
+        SCA_NetEnumServer* server = ServerOf(row, "SCA_DupNetDlg::SelectNetworkShares");
+        if (!server)
             return;
-        }
         server->SelectAllShares(selected);
     }
     UpdateView();

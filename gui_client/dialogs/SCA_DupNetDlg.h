@@ -101,6 +101,9 @@ private:
                         char* path);
     void SaveList(int shares, const char* caption, const char* extension, const char* filter, SCA_ULONG format);
     QList<QTreeWidgetItem*> ChosenRows() const;
+    // The server of a row, by the host name's bytes the row keeps; null
+    // (reported for caller) when the scan has no such server.
+    SCA_NetEnumServer* ServerOf(QTreeWidgetItem* row, const char* caller) const;
     int GetSelectedServersShares(SCA_List<SCA_ULONG>* list);
     int GetSelectedServers(SCA_List<SCA_NetEnumServer*>* list);
     void SelectSharesOfRows(int selected);

@@ -1,5 +1,6 @@
 #include "SCA_NetEnumModeDlg.h"
 
+#include "SCA_StoredTextEdit.h"
 #include "SCA_ThemeIcon.h"
 #include "SPP_ConfigUser.h"
 
@@ -25,12 +26,10 @@ SCA_NetEnumModeDlg::SCA_NetEnumModeDlg(QWidget* parent) : QDialog(parent)
     m_mode->addItem("Network Shares and Disk Space");
     m_mode->addItem("Network Shares Only (Faster)");
     form->addRow("Search:", m_mode);
-    m_hosts = new QLineEdit(this);
-    m_hosts->setMaxLength(4000);
+    m_hosts = new SCA_StoredTextEdit(this, SCA_PATH_SIZE, 4000);
     m_hosts->setPlaceholderText("nas1; fileserver; 192.168.1.20");
     form->addRow("Also Search Hosts:", m_hosts);
-    m_userName = new QLineEdit(this);
-    m_userName->setMaxLength(255);
+    m_userName = new SCA_StoredTextEdit(this, SCA_NAME_SIZE, 255);
     m_userName->setPlaceholderText("(anonymous)");
     form->addRow("User Name:", m_userName);
     m_password = new QLineEdit(this);
@@ -68,8 +67,8 @@ void SCA_NetEnumModeDlg::FillProfile(const SPP_ConfigUser* user)
 {
     if (!user)
         return;
-    m_hosts->setText(QString::fromUtf8(user->GetNetScanHosts()));
-    m_userName->setText(QString::fromUtf8(user->GetNetScanUserName()));
+    m_hosts->SetStored(user->GetNetScanHosts());
+    m_userName->SetStored(user->GetNetScanUserName());
     m_password->setText(QString::fromUtf8(user->GetNetScanPassword()));
 }
 
@@ -77,7 +76,7 @@ void SCA_NetEnumModeDlg::SaveProfile(SPP_ConfigUser* user) const
 {
     if (!user)
         return;
-    user->SetNetScanHosts(m_hosts->text().trimmed().toUtf8().constData());
-    user->SetNetScanUserName(m_userName->text().trimmed().toUtf8().constData());
+    user->SetNetScanHosts(m_hosts->GetStored(1).c_str());
+    user->SetNetScanUserName(m_userName->GetStored(1).c_str());
     user->SetNetScanPassword(m_password->text().toUtf8().constData());
 }

@@ -1,10 +1,13 @@
 // The options of a network scan: how the results are shown (the shares, or
 // the servers and NAS devices), whether disk space is measured, the host
-// names to ask besides the network's browse list, and the scan's login.
+// names to ask besides the network's browse list, and the scan's login. The
+// host names and the user name show in the one shown form and read back to
+// their bytes; a form accepted unchanged keeps them as they were.
 // The password field is masked; the password is kept sealed in the profile.
 #pragma once
 
 #include "SCA_Object.h"
+#include "SCA_StoredTextEdit.h"
 #include "SCA_Types.h"
 
 #include <QDialog>
@@ -29,14 +32,14 @@ public:
 
     QComboBox* GetViewBox() const { return m_view; }
     QComboBox* GetModeBox() const { return m_mode; }
-    QLineEdit* GetHostsEdit() const { return m_hosts; }
-    QLineEdit* GetUserEdit() const { return m_userName; }
+    SCA_StoredTextEdit* GetHostsEdit() const { return m_hosts; }
+    SCA_StoredTextEdit* GetUserEdit() const { return m_userName; }
     QLineEdit* GetPasswordEdit() const { return m_password; }
 
 private:
     QComboBox* m_view = nullptr;
     QComboBox* m_mode = nullptr;
-    QLineEdit* m_hosts = nullptr;
-    QLineEdit* m_userName = nullptr;
+    SCA_StoredTextEdit* m_hosts = nullptr;
+    SCA_StoredTextEdit* m_userName = nullptr;
     QLineEdit* m_password = nullptr;
 };

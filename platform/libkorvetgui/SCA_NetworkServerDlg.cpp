@@ -1,6 +1,8 @@
 #include "SCA_NetworkServerDlg.h"
 
+#include "SCA_Escape.h"
 #include "SCA_Format.h"
+#include "SCA_GuiText.h"
 #include "SCA_NetEnumServer.h"
 #include "SCA_StatusLabel.h"
 #include "SCA_ThemeIcon.h"
@@ -35,7 +37,7 @@ int SCA_NetworkServerDlg::FillDialog()
 {
     if (!m_server)
         return 0;
-    setWindowTitle(QString::fromUtf8(m_server->GetHostName()) + " - Network Server");
+    setWindowTitle(SCA_ToShownQString(m_server->GetHostName()) + " - Network Server");
     m_view->clear();
     char total[64], free[64];
     for (auto& item : *m_server->GetShareList()) {
@@ -44,7 +46,7 @@ int SCA_NetworkServerDlg::FillDialog()
         row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
         row->setCheckState(0, share->IsSelected() ? Qt::Checked : Qt::Unchecked);
         row->setIcon(0, SCA_ThemeIcon(":/images/network_drive_16px.png"));
-        row->setText(0, QString::fromUtf8(share->GetName()));
+        row->setText(0, SCA_ToShownQString(share->GetName()));
         SCA_FormatSize(share->GetTotalDiskSpace(), total, sizeof(total));
         SCA_FormatSize(share->GetFreeDiskSpace(), free, sizeof(free));
         row->setText(1, share->HasDiskSpace() ? total : "NA");
@@ -52,8 +54,8 @@ int SCA_NetworkServerDlg::FillDialog()
         row->setText(3, share->HasDiskSpace() ? QString::asprintf("%.0f %%", share->GetFreeSpacePercent()) : "NA");
     }
     SCA_ULONG n = m_server->GetShareCount();
-    m_status->SetStatusStringEx(3, "%s - %lu Network Share%s", m_server->GetHostName(), static_cast<unsigned long>(n),
-                                n == 1 ? "" : "s");
+    m_status->SetStatusStringEx(3, "%s - %lu Network Share%s", SCA_ShownName(m_server->GetHostName()).c_str(),
+                                static_cast<unsigned long>(n), n == 1 ? "" : "s");
     return 1;
 }
 

@@ -2,6 +2,7 @@
 
 #include "SCA_DefaultKeyFilter.h"
 #include "SCA_Format.h"
+#include "SCA_GuiText.h"
 #include "SCA_NetEnumDlg.h"
 #include "SCA_NetEnumManager.h"
 #include "SCA_NetEnumReporter.h"
@@ -121,8 +122,8 @@ SCA_NetEnumShare* SCA_SharesDlg::ShareOf(QTreeWidgetItem* row) const
 {
     SCA_NetEnumServer* server = nullptr;
     SCA_NetEnumShare* share = nullptr;
-    if (!row || !m_manager || !m_manager->GetServer(row->text(1).toUtf8().constData(), &server) ||
-        !server->GetShareList()->GetItem(row->text(0).toUtf8().constData(), &share))
+    if (!row || !m_manager || !m_manager->GetServer(row->data(1, Qt::UserRole).toByteArray().constData(), &server) ||
+        !server->GetShareList()->GetItem(row->data(0, Qt::UserRole).toByteArray().constData(), &share))
         return nullptr;
     return share;
 }
@@ -141,8 +142,12 @@ int SCA_SharesDlg::FillDialog()
             row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
             row->setCheckState(0, share->IsSelected() ? Qt::Checked : Qt::Unchecked);
             row->setIcon(0, SCA_ThemeIcon(":/images/network_drive_16px.png"));
-            row->setText(0, QString::fromUtf8(share->GetName()));
-            row->setText(1, QString::fromUtf8(server->GetHostName()));
+            // The names' bytes stay in the row: the shown texts escape what
+            // a name may hide, and a row finds its share by what it is.
+            row->setText(0, SCA_ToShownQString(share->GetName()));
+            row->setData(0, Qt::UserRole, QByteArray(share->GetName()));
+            row->setText(1, SCA_ToShownQString(server->GetHostName()));
+            row->setData(1, Qt::UserRole, QByteArray(server->GetHostName()));
             if (share->HasDiskSpace()) {
                 row->setText(2, Size(share->GetTotalDiskSpace()));
                 row->setText(3, Size(share->GetUsedDiskSpace()));

@@ -3,6 +3,7 @@
 // why, where they cannot be made), with a real pelmrs on 127.0.0.1 for the
 // batch search.
 #include "ClientTestSupport.h"
+#include "HostileNames.h"
 #include "ModalScript.h"
 #include "NameServicePeer.h"
 #include "SCA_BatchCommand.h"
@@ -13,9 +14,11 @@
 #include "SCA_NetEnumDlg.h"
 #include "SCA_NetEnumManager.h"
 #include "SCA_NetEnumModeDlg.h"
+#include "SCA_NetworkServerDlg.h"
 #include "SCA_Report.h"
 #include "SCA_SelectCommandDlg.h"
 #include "SCA_StatusLabel.h"
+#include "SCA_StoredTextEdit.h"
 #include "SmbSandbox.h"
 
 #include <QComboBox>
@@ -134,6 +137,36 @@ class NetworkScanTest : public QObject {
             });
             waitHeld.start();
         });
+    }
+
+    // A scan's result of one server per hostile name, each with one share
+    // "//<name>/<name>" of its comment's name, the shares selected: what a
+    // scan of hosts and shares of such names hands the windows.
+    static void FillHostileServers(SCA_NetEnumManager* manager)
+    {
+        for (const pelmr_test::HostileName& n : pelmr_test::HostileNames()) {
+            auto* server = new SCA_NetEnumServer;
+            server->SetHostName(n.bytes.c_str());
+            server->SetComment(n.bytes.c_str());
+            server->SetStatus(SCA_NETENUM_SERVER_OK);
+            auto* share = new SCA_NetEnumShare;
+            share->SetName(("//" + n.bytes + "/" + n.bytes).c_str());
+            share->SetSelected(1);
+            server->GetShareList()->AddShare(share);
+            QVERIFY(manager->AddServer(server));
+        }
+    }
+
+    // A click on the row's cell of that column, past its check box, as a
+    // user picks a row.
+    static void ClickRow(QTreeWidget* view, QTreeWidgetItem* row, int column)
+    {
+        view->scrollToItem(row);
+        const QPoint at(view->header()->sectionViewportPosition(column) + view->header()->sectionSize(column) * 3 / 4,
+                        view->visualItemRect(row).center().y());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        QVERIFY(view->currentItem() == row);
+        QCOMPARE(view->currentColumn(), column);
     }
 
     std::unique_ptr<SCA_DupNetDlg> ServersDialog()
@@ -540,6 +573,174 @@ private slots:
         QVERIFY(!run.resultsShown);
         QCOMPARE(reports.Count(kEnumFailed), 1);
         QVERIFY(m_nameService.NameQueries() > namesBefore);
+    }
+
+    // Host names and comments a scan found show in the one shown form, and a
+    // row the user picks searches its own server's share, the two hosts
+    // that differ in one byte that is not UTF-8 apart. Needs no Samba
+    // server: the scan's objects are filled as a scan fills them.
+    void serversWindowShowsHostNamesEscapedAndSearchesThePickedHost()
+    {
+        SCA_NetEnumManager manager;
+        FillHostileServers(&manager);
+        SCA_DupNetDlg dlg(m_window.get(), m_window->GetSession(), m_window->GetServerConfig(),
+                          m_window->GetServerUserConfig(), &manager);
+        dlg.FillDialog();
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QTreeWidget* view = dlg.GetView();
+        QCOMPARE(view->topLevelItemCount(), int(pelmr_test::HostileNames().size()));
+        ModalScript script([](QWidget* w) {
+            if (qobject_cast<QMessageBox*>(w))
+                Press(w, QMessageBox::Ok);
+        });
+        std::vector<std::string> inputs;
+        dlg.SetSearchHandler([&](SCA_List<SCA_ULONG>* list) {
+            for (auto& item : *list)
+                inputs.push_back(item.name);
+        });
+        for (const pelmr_test::HostileName& n : pelmr_test::HostileNames()) {
+            QTreeWidgetItem* row = nullptr;
+            for (int i = 0; i < view->topLevelItemCount(); ++i)
+                if (view->topLevelItem(i)->text(1) == QString::fromStdString(n.shown))
+                    row = view->topLevelItem(i);
+            QVERIFY2(row, n.label);
+            QCOMPARE(row->text(2), QString::fromStdString(n.shown));
+            ClickRow(view, row, 1);
+            inputs.clear();
+            QVERIFY(ClickButton(&dlg, "Duplicates ..."));
+            QCOMPARE(inputs, std::vector<std::string>{"//" + n.bytes + "/" + n.bytes});
+        }
+        QVERIFY(!script.Saw("QMessageBox"));
+    }
+
+    // A double click on a row opens that server's shares, its host and
+    // share names shown escaped; the share the user unchecks there is the
+    // one left out of the search.
+    void serverRowDoubleClickedOpensItsSharesEscaped()
+    {
+        SCA_NetEnumManager manager;
+        FillHostileServers(&manager);
+        SCA_DupNetDlg dlg(m_window.get(), m_window->GetSession(), m_window->GetServerConfig(),
+                          m_window->GetServerUserConfig(), &manager);
+        dlg.FillDialog();
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QTreeWidget* view = dlg.GetView();
+        for (const pelmr_test::HostileName& n : pelmr_test::HostileNames()) {
+            QTreeWidgetItem* row = nullptr;
+            for (int i = 0; i < view->topLevelItemCount(); ++i)
+                if (view->topLevelItem(i)->text(1) == QString::fromStdString(n.shown))
+                    row = view->topLevelItem(i);
+            QVERIFY2(row, n.label);
+            view->scrollToItem(row);
+            QString title, share, status;
+            ModalScript script([&](QWidget* w) {
+                auto* shares = qobject_cast<SCA_NetworkServerDlg*>(w);
+                if (!shares)
+                    return Reject(w);
+                title = w->windowTitle();
+                QTreeWidgetItem* first = shares->GetView()->topLevelItem(0);
+                share = first->text(0);
+                status = w->findChild<SCA_StatusLabel*>()->GetStatusText();
+                first->setCheckState(0, Qt::Unchecked);
+                QVERIFY(ClickButton(w, "OK") || ClickButton(w, "&OK"));
+            });
+            // A view takes a double click on the row its press went to.
+            const QPoint at = view->visualItemRect(row).center();
+            QTest::mousePress(view->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+            QVERIFY2(script.Saw("SCA_NetworkServerDlg"), n.label);
+            QCOMPARE(title, QString::fromStdString(n.shown) + " - Network Server");
+            QCOMPARE(share, QString::fromStdString("//" + n.shown + "/" + n.shown));
+            QCOMPARE(status, QString::fromStdString(n.shown) + " - 1 Network Share");
+            SCA_NetEnumServer* server = nullptr;
+            QVERIFY(manager.GetServer(n.bytes.c_str(), &server));
+            QCOMPARE(server->GetSelectedShareCount(), SCA_ULONG(0));
+        }
+    }
+
+    // The shares window shows share and host names escaped, and the check
+    // box a user toggles with the keyboard selects that share and no other.
+    void sharesWindowShowsNamesEscapedAndChecksThePickedShare()
+    {
+        SCA_NetEnumManager manager;
+        FillHostileServers(&manager);
+        SCA_DupSharesDlg dlg(m_window.get(), m_window->GetSession(), m_window->GetServerConfig(),
+                             m_window->GetServerUserConfig(), &manager);
+        QVERIFY(dlg.FillDialog());
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QTreeWidget* view = dlg.GetView();
+        QCOMPARE(view->topLevelItemCount(), int(pelmr_test::HostileNames().size()));
+        for (const pelmr_test::HostileName& n : pelmr_test::HostileNames()) {
+            QTreeWidgetItem* row = nullptr;
+            for (int i = 0; i < view->topLevelItemCount(); ++i)
+                if (view->topLevelItem(i)->text(1) == QString::fromStdString(n.shown))
+                    row = view->topLevelItem(i);
+            QVERIFY2(row, n.label);
+            QCOMPARE(row->text(0), QString::fromStdString("//" + n.shown + "/" + n.shown));
+            QVERIFY(!pelmr_test::HoldsRawHostileName(row->text(0).toStdString()));
+            SCA_NetEnumServer* server = nullptr;
+            QVERIFY(manager.GetServer(n.bytes.c_str(), &server));
+            SCA_NetEnumShare* share = server->GetShareList()->GetHead()->element;
+            ClickRow(view, row, 0);
+            QTest::keyClick(view, Qt::Key_Space);
+            QCOMPARE(row->checkState(0), Qt::Unchecked);
+            QVERIFY2(!share->IsSelected(), n.label);
+            QCOMPARE(manager.GetSelectedShares(), SCA_ULONG(pelmr_test::HostileNames().size() - 1));
+            QTest::keyClick(view, Qt::Key_Space);
+            QVERIFY2(share->IsSelected(), n.label);
+        }
+    }
+
+    // The search options show the kept hosts and user name in the one shown
+    // form; a search started with them as shown keeps their bytes whole,
+    // and an escape the user types is saved as the byte it stands for.
+    void searchOptionsShowKeptNamesEscapedAndSaveThemBack()
+    {
+        SCA_DupConfigUser* user = m_window->GetClientUserConfig();
+        const std::string hostsBefore = user->GetNetScanHosts(), userBefore = user->GetNetScanUserName();
+        auto restore = qScopeGuard([&] {
+            user->SetNetScanHosts(hostsBefore.c_str());
+            user->SetNetScanUserName(userBefore.c_str());
+        });
+        const std::string keptHosts = "caf\xe9 ; zero\xe2\x80\x8bwidth ";
+        const std::string keptUser = " ad\tmin\x1b";
+        const struct {
+            const char* label;
+            QString typedHosts; // typed over the hosts; empty: left as shown
+            std::string savedHosts;
+        } cases[] = {
+            {"left as shown", "", keptHosts},
+            {"typed with escapes", "nas\\xe8; file\\\\share", "nas\xe8; file\\share"},
+        };
+        for (const auto& c : cases) {
+            user->SetNetScanHosts(keptHosts.c_str());
+            user->SetNetScanUserName(keptUser.c_str());
+            SCA_NetEnumModeDlg options(m_window.get());
+            options.FillDialog(0, 0);
+            options.FillProfile(user);
+            QString shownHosts, shownUser;
+            ModalScript script([&](QWidget* w) {
+                if (w != &options)
+                    return Reject(w);
+                shownHosts = options.GetHostsEdit()->text();
+                shownUser = options.GetUserEdit()->text();
+                if (!c.typedHosts.isEmpty()) {
+                    QTest::keyClick(options.GetHostsEdit(), Qt::Key_A, Qt::ControlModifier);
+                    QTest::keyClicks(options.GetHostsEdit(), c.typedHosts);
+                }
+                QVERIFY(ClickButton(w, "Search"));
+            });
+            QCOMPARE(options.exec(), int(QDialog::Accepted));
+            options.SaveProfile(user);
+            QCOMPARE(shownHosts, QString("caf\\xe9 ; zero\\u200bwidth "));
+            QCOMPARE(shownUser, QString(" ad\\tmin\\x1b"));
+            QVERIFY2(std::string(user->GetNetScanHosts()) == c.savedHosts, c.label);
+            QVERIFY2(std::string(user->GetNetScanUserName()) == keptUser, c.label);
+        }
     }
 
     // The scan log shows each entry with the picture of its level, needs no
