@@ -486,6 +486,14 @@ namespace {
 // reported in the operation's words.
 int WatchesAFullPath(const char* op, SCA_SpaceMon* stored, SCA_ConfigObj* request)
 {
+    // A monitor holds a path of at most a name's size: a longer one would be
+    // watched cut, another disk or directory than the one asked for.
+    if (const char* asked = request ? request->GetFieldText("Path") : nullptr;
+        asked && std::strlen(asked) >= SCA_NAME_SIZE) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::%s: the path to watch is longer than a monitor holds - %s", op,
+                   SCA_ShownName(asked).c_str());
+        return 0;
+    }
     SCA_SpaceMon trial;
     if (!request || (stored && !trial.SetContent(stored)) || !trial.Deserialize(request))
         return 1; // the list's own reading refuses it

@@ -565,6 +565,40 @@ TEST_F(AgentSettings, EnablingAllMonitorsCountsThemAndRaisesTheChangeCounter)
     EXPECT_EQ(Reloaded()->GetSpaceMonitors()->Count(), 1u);
 }
 
+// A path longer than a monitor holds is refused whole, added or given to a
+// monitor: cut to the record's size it would watch another directory.
+TEST_F(AgentSettings, AMonitorPathLongerThanAMonitorHoldsIsRefusedNotCut)
+{
+    auto client = LoggedIn();
+    fs::create_directories(Path("kept"));
+    SCA_SpaceMon kept;
+    kept.SetPath(Path("kept").c_str());
+    ASSERT_TRUE(client->AddSpaceMonitor(&kept));
+    const SCA_ULONG id = User()->GetSpaceMonitors()->GetHead()->id;
+
+    std::string longPath = Path("x");
+    longPath.resize(SCA_NAME_SIZE + 40, 'a');
+    SCA_ConfigObj sent("SpaceMon");
+    ASSERT_TRUE(kept.Serialize(&sent, 0));
+    ASSERT_TRUE(sent.DeleteField("Path"));
+    ASSERT_TRUE(sent.AddField("Path", longPath.c_str()));
+    ReportCatcher catcher;
+    EXPECT_FALSE(client->AddSpaceMonitorObj(&sent));
+    EXPECT_FALSE(client->SetSpaceMonitorObj(id, &sent));
+    EXPECT_TRUE(catcher.HasText("the path to watch is longer than a monitor holds - "));
+    auto disk = Reloaded();
+    ASSERT_EQ(disk->GetSpaceMonitors()->Count(), 1u);
+    EXPECT_EQ(std::string(disk->GetSpaceMonitors()->GetHead()->element->GetPath()), Path("kept"));
+
+    // The longest path a monitor holds is taken whole.
+    std::string longest = Path("y");
+    longest.resize(SCA_NAME_SIZE - 1, 'b');
+    ASSERT_TRUE(sent.DeleteField("Path"));
+    ASSERT_TRUE(sent.AddField("Path", longest.c_str()));
+    EXPECT_TRUE(client->SetSpaceMonitorObj(id, &sent));
+    EXPECT_EQ(std::string(Reloaded()->GetSpaceMonitors()->GetHead()->element->GetPath()), longest);
+}
+
 // The server's monitoring thread reads the monitors while clients switch them
 // on and off and read their readings back: each answer is the state the last
 // change left (and the thread run sees every access ordered).
