@@ -28,6 +28,7 @@ struct BothStoresCase {
     int result;
     bool answered; // WasAnswered after the call
     std::size_t databaseReports; // in the index's database list
+    const char* reason = ""; // the server's reason for its refusal of the last request
 };
 
 void PrintTo(const BothStoresCase& c, std::ostream* os)
@@ -84,17 +85,18 @@ TEST_P(PelimorBothStoresIndexTest, FailsOnARequestWithoutAnswerAndKeepsTheFilesO
     if (c.result == 1) {
         EXPECT_EQ(index.Count(), 1u);
         EXPECT_EQ(index.GetSqlReports()->Count(), c.databaseReports);
+        EXPECT_EQ(client.GetLastReason(), c.reason);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Requests, PelimorBothStoresIndexTest,
-                         testing::Values(BothStoresCase{"AllAnswered", 0, true, 1, true, 1},
-                                         BothStoresCase{"FileIndexUnanswered", 1, true, 0, false, 0},
-                                         BothStoresCase{"UserConfigurationUnanswered", 2, true, 0, false, 0},
-                                         BothStoresCase{"DatabaseIndexUnanswered", 3, true, 0, false, 0},
-                                         BothStoresCase{"DatabaseIndexRefused", 0, false, 1, true, 0}),
-                         [](const testing::TestParamInfo<BothStoresCase>& info) {
-                             return pelmr_test::CaseName(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Requests, PelimorBothStoresIndexTest,
+    testing::Values(BothStoresCase{"AllAnswered", 0, true, 1, true, 1},
+                    BothStoresCase{"FileIndexUnanswered", 1, true, 0, false, 0},
+                    BothStoresCase{"UserConfigurationUnanswered", 2, true, 0, false, 0},
+                    BothStoresCase{"DatabaseIndexUnanswered", 3, true, 0, false, 0},
+                    BothStoresCase{"DatabaseIndexRefused", 0, false, 1, true, 0,
+                                   "SCA_PelimorAgent::GetReportIndexObj: cannot serialize report index"}),
+    [](const testing::TestParamInfo<BothStoresCase>& info) { return pelmr_test::CaseName(info.param.name); });
 
 } // namespace
