@@ -94,7 +94,8 @@ public:
     // server start a request; the first after this call starts the first):
     // that request is not passed on and both ends are closed, so every
     // earlier reply has reached the client whole and this one gets none.
-    // 0 cuts nothing.
+    // 0 cuts nothing. Cuts() counts the connections so cut.
+    int Cuts() const { return m_cuts.load(); }
     void CutAtRequest(int n)
     {
         m_requests = 0;
@@ -210,7 +211,10 @@ private:
         }
         if (m_cutAt.load() == 0 || !m_serverSpoke.exchange(false))
             return false;
-        return ++m_requests == m_cutAt.load();
+        if (++m_requests != m_cutAt.load())
+            return false;
+        ++m_cuts;
+        return true;
     }
 
     int m_target;
@@ -223,6 +227,7 @@ private:
     std::atomic<int> m_farMs{0};
     std::atomic<int> m_cutAt{0};
     std::atomic<int> m_requests{0};
+    std::atomic<int> m_cuts{0};
     std::atomic<bool> m_serverSpoke{true};
     struct Pumping {
         std::thread thread;
