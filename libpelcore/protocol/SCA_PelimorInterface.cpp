@@ -303,11 +303,14 @@ int SCA_PelimorInterface::GetReportIndexOfBothStores(SCA_ULONG* reportsStatus, S
 {
     if (!GetReportIndex(0, reportsStatus, index))
         return 0;
+    // A refusal leaves the file reports alone; a request the server did not
+    // answer fails the whole call, as the connection is gone and the list
+    // would lack the database's reports without saying so.
     // Asked only of a server that keeps a report database: one without
     // answers the database index with an error of its own.
     SCA_ConfigObj* config = nullptr;
     if (!GetUserConfig(&config) || !config)
-        return 1;
+        return WasAnswered() ? 1 : 0;
     std::unique_ptr<SCA_ConfigObj> user(config);
     SCA_LONG enabled = 0;
     if (!user->GetField("EnableOdbc", &enabled) || !enabled)
@@ -315,7 +318,7 @@ int SCA_PelimorInterface::GetReportIndexOfBothStores(SCA_ULONG* reportsStatus, S
     SCA_ConfigObj* sql = nullptr;
     SCA_ULONG sqlStatus = 0;
     if (!GetReportIndexObj(1, &sqlStatus, &sql) || !sql)
-        return 1;
+        return WasAnswered() ? 1 : 0;
     std::unique_ptr<SCA_ConfigObj> received(sql);
     index->DeserializeSqlReports(sql);
     return 1;

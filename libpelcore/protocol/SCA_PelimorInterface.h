@@ -93,7 +93,8 @@ public:
     // ("delete old reports"). A server with no report database, or one it
     // cannot read now, gives an empty database list: fewer newer reports are
     // then known, so fewer reports count as old, never more. 1 when the
-    // file index came.
+    // file index came and every later request was answered; 0 when the
+    // server left any request without an answer (WasAnswered false).
     int GetReportIndexOfBothStores(SCA_ULONG* reportsStatus, SCA_DupReportIndex* index);
     int GetReportInfoObj(SCA_ULONG reportId, SCA_DupReportInfo* info);
     int GetReport(SCA_ULONG reportsMode, SCA_ULONG reportId, SCA_DupReport* report);

@@ -89,6 +89,19 @@ public:
     // once the client's first bytes (its TLS hello) are in, which go with
     // it at once, as a far client's hello follows its connect.
     void SetFarAway(int ms) { m_farMs = ms; }
+    // For a relay one client uses: the connection is lost at the client's
+    // n-th request from now on (the first client bytes after bytes of the
+    // server start a request; the first after this call starts the first):
+    // that request is not passed on and both ends are closed, so every
+    // earlier reply has reached the client whole and this one gets none.
+    // 0 cuts nothing. Cuts() counts the connections so cut.
+    int Cuts() const { return m_cuts.load(); }
+    void CutAtRequest(int n)
+    {
+        m_requests = 0;
+        m_serverSpoke = true;
+        m_cutAt = n;
+    }
 
 private:
     void Accept()
@@ -173,7 +186,7 @@ private:
                 if (!(p[i].revents & (POLLIN | POLLHUP | POLLERR)))
                     continue;
                 ssize_t n = recv(p[i].fd, buf, sizeof(buf), 0);
-                open = n > 0;
+                open = n > 0 && !CutHere(i == 0);
                 int to = i == 0 ? b : a;
                 if (open && i == 1 && delayMs > 0)
                     std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
@@ -188,6 +201,22 @@ private:
         close(b);
     }
 
+    // Whether bytes just read (from the client when fromClient) start the
+    // request CutAtRequest named.
+    bool CutHere(bool fromClient)
+    {
+        if (!fromClient) {
+            m_serverSpoke = true;
+            return false;
+        }
+        if (m_cutAt.load() == 0 || !m_serverSpoke.exchange(false))
+            return false;
+        if (++m_requests != m_cutAt.load())
+            return false;
+        ++m_cuts;
+        return true;
+    }
+
     int m_target;
     int m_port = 0;
     int m_listen = -1;
@@ -196,6 +225,10 @@ private:
     std::string m_source;
     std::atomic<int> m_failed{0};
     std::atomic<int> m_farMs{0};
+    std::atomic<int> m_cutAt{0};
+    std::atomic<int> m_requests{0};
+    std::atomic<int> m_cuts{0};
+    std::atomic<bool> m_serverSpoke{true};
     struct Pumping {
         std::thread thread;
         std::shared_ptr<std::atomic<bool>> ended;

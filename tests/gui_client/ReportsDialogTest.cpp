@@ -19,6 +19,7 @@
 #include "SCA_SummaryReportDlg.h"
 #include "SCA_ToolButton.h"
 #include "SPP_ReportFormat.h"
+#include "SourceRelay.h"
 #include "TestSandbox.h"
 
 #include <QAction>
@@ -297,6 +298,7 @@ private slots:
     void OpeningAReportOfAServerThatStoppedAnsweringIsOneWaitWithCancel();
     void OpeningAReportTheServerNoLongerHoldsSaysSo();
     void RefreshOfAServerThatStoppedAnsweringIsOneWaitWithCancel();
+    void RefreshWhoseConnectionIsLostAtAnyRequestSaysSo();
     void cleanupTestCase();
 
 private:
@@ -1043,6 +1045,52 @@ void ReportsDialogTest::RefreshOfAServerThatStoppedAnsweringIsOneWaitWithCancel(
     RefreshSeen again = RefreshAndWatch(d, false);
     QVERIFY2(again.boxes.isEmpty(), qPrintable(again.boxes.join(" | ")));
     QCOMPARE(d->GetReportsView()->topLevelItemCount(), rows);
+}
+
+// A Refresh whose connection is lost at each of its requests in turn (a
+// relay on the way cuts it there): one message that the reports could not
+// be had, the rows as they were; never a list fetched in part shown as if
+// all were well. The walk ends at the Refresh the relay no longer cuts.
+void ReportsDialogTest::RefreshWhoseConnectionIsLostAtAnyRequestSaysSo()
+{
+    pelmr_test::SourceRelay relay(m_server->Port());
+    QVERIFY(relay.Port() != 0);
+    auto own = OwnClient(relay.Port());
+    QVERIFY(own);
+    DialogSet set(own.get());
+    SCA_DupReportsDlg* d = set.dialog.get();
+    QVERIFY(d->FillDialog());
+    d->show();
+    QVERIFY(QTest::qWaitForWindowExposed(d));
+    // A Refresh after a lost connection logs in again, through the relay.
+    d->SetConnection("127.0.0.1", static_cast<SCA_ULONG>(relay.Port()), SPP_BUILTIN_USER_NAME, SPP_BUILTIN_PASSWORD);
+    const int rows = d->GetReportsView()->topLevelItemCount();
+    QVERIFY(rows > 0);
+    int lost = 0;
+    bool whole = false;
+    for (int cut = 1; cut <= 32 && !whole; ++cut) {
+        // Logged in again first, so that the cut counts the Refresh's own
+        // requests.
+        relay.CutAtRequest(0);
+        RefreshSeen again = RefreshAndWatch(d, false);
+        QVERIFY2(again.boxes.isEmpty(), qPrintable(again.boxes.join(" | ")));
+        const int cutsBefore = relay.Cuts();
+        relay.CutAtRequest(cut);
+        RefreshSeen seen = RefreshAndWatch(d, false);
+        QCOMPARE(d->GetReportsView()->topLevelItemCount(), rows);
+        whole = relay.Cuts() == cutsBefore;
+        if (whole) {
+            QVERIFY2(seen.boxes.isEmpty(), qPrintable(seen.boxes.join(" | ")));
+            continue;
+        }
+        QVERIFY2(seen.boxes.size() == 1 && seen.boxes[0].startsWith("Cannot get the reports of the server ("),
+                 qPrintable(QString::number(cut) + ": " + seen.boxes.join(" | ")));
+        QVERIFY(seen.overDialog);
+        ++lost;
+    }
+    QVERIFY(whole);
+    // Lost at least at the file index and at the user configuration.
+    QVERIFY2(lost >= 2, qPrintable(QString::number(lost)));
 }
 
 void ReportsDialogTest::Summary_data()
