@@ -9,6 +9,7 @@
 // sealed under two keys is refused with which key opens which file.
 #include "HostileNames.h"
 #include "PelimorFixture.h"
+#include "RestartWalkTexts.h"
 #include "SCA_BatchCommand.h"
 #include "SCA_BatchCommandList.h"
 #include "SCA_BatchHost.h"
@@ -419,21 +420,7 @@ TEST_F(KeyFileTest, ADataRootSealedUnderTwoKeysIsRefusedNamingWhichKeyOpensWhich
 // and a start of the real server, and each text read back as the loader
 // reads it, every sealed value opening.
 
-// Holds name or value equal to text anywhere under obj.
-bool HoldsText(SCA_ConfigObj* obj, const std::string& text)
-{
-    for (SCA_Field* f = obj->GetHead(); f; f = f->GetNext()) {
-        if (f->IsConfigObj()) {
-            if (HoldsText(static_cast<SCA_ConfigObj*>(f), text))
-                return true;
-            continue;
-        }
-        const char* v = f->GetValue();
-        if (f->GetName() == text || (v && text == v))
-            return true;
-    }
-    return false;
-}
+using pelmr_test::HoldsText;
 
 class RestartWalk : public KeyFileTest {
 protected:
@@ -481,22 +468,9 @@ protected:
 
 TEST_F(RestartWalk, EveryStoredTextComesBackAfterAStopAndAStart)
 {
-    SCA_SecretBox stranger;
-    ASSERT_TRUE(stranger.SetKey(kStrangerKey, sizeof(kStrangerKey)));
-    std::string sealedElsewhere;
-    ASSERT_TRUE(stranger.Seal("not-a-password", &sealedElsewhere));
     // The hostile names of the name walk, and the system's own markers.
-    std::vector<std::pair<std::string, std::string>> texts;
-    for (const pelmr_test::HostileName& n : pelmr_test::HostileNames())
-        texts.emplace_back(n.label, n.bytes);
-    for (const auto& [label, text] :
-         std::vector<std::pair<std::string, std::string>>{{"SealedPrefix", "PMS1:Photos"},
-                                                          {"WholeSealedValue", sealedElsewhere},
-                                                          {"Placeholder", "********"},
-                                                          {"TypedEscapes", "\\xE9\\\\\\u202e"},
-                                                          {"DataSourceSeparators", "a;PWD=b;c=d"},
-                                                          {"FileSeparators", "F\\0 =[x]#;\"q\""}})
-        texts.emplace_back(label, text);
+    const std::vector<std::pair<std::string, std::string>> texts = pelmr_test::RestartWalkTexts();
+    ASSERT_FALSE(texts.empty());
 
     const std::vector<Row> rows{
         {"command name", "pelimor -server_add_command",

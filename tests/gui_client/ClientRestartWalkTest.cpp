@@ -13,11 +13,11 @@
 #include "HostileNames.h"
 #include "ModalScript.h"
 #include "ModalSteps.h"
+#include "RestartWalkTexts.h"
 #include "SCA_DataRootKey.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_Escape.h"
 #include "SCA_GuiText.h"
-#include "SCA_SecretBox.h"
 #include "SCA_SppUserList.h"
 #include "SPP_Config.h"
 #include "SPP_OptionsDlg.h"
@@ -38,29 +38,7 @@ using namespace client_test;
 
 namespace {
 
-const unsigned char kStrangerKey[SCA_SECRET_KEY_SIZE] = {42, 42};
 constexpr char kUserPassword[] = "Walk-pw1";
-
-// The texts walked, by label.
-std::vector<std::pair<std::string, std::string>> Texts()
-{
-    SCA_SecretBox stranger;
-    std::string sealedElsewhere;
-    if (!stranger.SetKey(kStrangerKey, sizeof(kStrangerKey)) || !stranger.Seal("not-a-password", &sealedElsewhere))
-        sealedElsewhere = "(no seal)";
-    std::vector<std::pair<std::string, std::string>> texts;
-    for (const pelmr_test::HostileName& n : pelmr_test::HostileNames())
-        texts.emplace_back(n.label, n.bytes);
-    for (const auto& [label, text] :
-         std::vector<std::pair<std::string, std::string>>{{"SealedPrefix", "PMS1:Photos"},
-                                                          {"WholeSealedValue", sealedElsewhere},
-                                                          {"Placeholder", "********"},
-                                                          {"TypedEscapes", "\\xE9\\\\\\u202e"},
-                                                          {"DataSourceSeparators", "a;PWD=b;c=d"},
-                                                          {"FileSeparators", "F\\0 =[x]#;\"q\""}})
-        texts.emplace_back(label, text);
-    return texts;
-}
 
 // What a password field takes as typed: the text itself when a user types
 // it key by key (printable characters only), else its shown form. A
@@ -183,7 +161,8 @@ private slots:
 
     void EveryStoredTextComesBackAfterAStopAndAStart()
     {
-        const auto texts = Texts();
+        const auto texts = pelmr_test::RestartWalkTexts();
+        QVERIFY(!texts.empty());
         std::map<std::string, std::string> byLabel(texts.begin(), texts.end());
         for (const Setting& s : Settings())
             if (std::string(s.page) == "Logs")

@@ -8,13 +8,13 @@
 // loader (byte for byte what the typed shown form stands for) and, for the
 // server login, through the login page.
 #include "HostileNames.h"
+#include "RestartWalkTexts.h"
 #include "RunTool.h"
 #include "SCA_DupCommandList.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_Escape.h"
 #include "SCA_PeriodicJob.h"
 #include "SCA_PeriodicJobs.h"
-#include "SCA_SecretBox.h"
 #include "SPP_Config.h"
 #include "SPP_Product.h"
 #include "WebServerFixture.h"
@@ -29,8 +29,6 @@
 
 namespace pelmr_test {
 namespace web_restart_walk {
-
-const unsigned char kStrangerKey[SCA_SECRET_KEY_SIZE] = {42, 42};
 
 std::string PercentDecoded(const std::string& text)
 {
@@ -60,22 +58,6 @@ std::map<std::pair<std::string, std::string>, std::string> ReadSaid(const fs::pa
         said[{fields[0], fields[1]}] = fields[2];
     }
     return said;
-}
-
-// Holds name or value equal to text anywhere under obj.
-bool HoldsText(SCA_ConfigObj* obj, const std::string& text)
-{
-    for (SCA_Field* f = obj->GetHead(); f; f = f->GetNext()) {
-        if (f->IsConfigObj()) {
-            if (HoldsText(static_cast<SCA_ConfigObj*>(f), text))
-                return true;
-            continue;
-        }
-        const char* v = f->GetValue();
-        if (f->GetName() == text || (v && text == v))
-            return true;
-    }
-    return false;
 }
 
 std::string Json(const std::string& text)
@@ -148,21 +130,8 @@ TEST_F(WebRestartWalkTest, EveryStoredTextComesBackAfterAStopAndAStart)
 {
     if (!fs::exists(fs::path(PELMR_WEB_TESTS_DIR) / "node_modules" / "playwright-core"))
         FAIL() << "run 'npm ci' in " << PELMR_WEB_TESTS_DIR << " (setup.sh does)";
-    SCA_SecretBox stranger;
-    ASSERT_TRUE(stranger.SetKey(kStrangerKey, sizeof(kStrangerKey)));
-    std::string sealedElsewhere;
-    ASSERT_TRUE(stranger.Seal("not-a-password", &sealedElsewhere));
-    std::vector<std::pair<std::string, std::string>> texts;
-    for (const HostileName& n : HostileNames())
-        texts.emplace_back(n.label, n.bytes);
-    for (const auto& [label, text] :
-         std::vector<std::pair<std::string, std::string>>{{"SealedPrefix", "PMS1:Photos"},
-                                                          {"WholeSealedValue", sealedElsewhere},
-                                                          {"Placeholder", "********"},
-                                                          {"TypedEscapes", "\\xE9\\\\\\u202e"},
-                                                          {"DataSourceSeparators", "a;PWD=b;c=d"},
-                                                          {"FileSeparators", "F\\0 =[x]#;\"q\""}})
-        texts.emplace_back(label, text);
+    const std::vector<std::pair<std::string, std::string>> texts = RestartWalkTexts();
+    ASSERT_FALSE(texts.empty());
     const std::string root = Root().string() + "/";
     auto folder = [&](const std::string& bytes, std::size_t i) {
         return root + "walk/" + std::to_string(i) + "/" + bytes;
