@@ -520,6 +520,36 @@ TEST_F(DupSealedSecretsTest, AFileOfAnEarlierBuildInClearLoadsItsPasswordsAsType
     }
 }
 
+// The mark a clear copy adds never pushes a password that fills its place
+// over its bound: the longest one, beginning as a sealed value or as the
+// mark does, comes back whole from a copy and after a restart, and so does
+// a data source that fills its place with such a password in it.
+TEST_F(DupSealedSecretsTest, TheLongestPasswordsComeBackWholeWhateverTheyBeginWith)
+{
+    const std::size_t longest = SCA_NAME_SIZE - 1;
+    for (const std::string begin : {"PMS1:", SPP_SECRET_CLEAR_MARK, "PMSC:PMS1:", "plain"}) {
+        SCOPED_TRACE(begin);
+        const std::string password = begin + std::string(longest - begin.size(), 'x');
+        std::string dataSource = DataSourceWith(begin);
+        dataSource += std::string(longest - dataSource.size(), 'y');
+        m_user->SetEmailPassword(password.c_str());
+        m_user->SetOdbcDataSource(dataSource.c_str());
+        ASSERT_EQ(m_user->GetEmailPassword(), password);
+        ASSERT_EQ(m_user->GetOdbcDataSource(), dataSource);
+        std::unique_ptr<SCA_DupConfigUser> clone(m_user->Clone(m_product.get()));
+        ASSERT_TRUE(clone);
+        EXPECT_EQ(clone->GetEmailPassword(), password) << "copied";
+        EXPECT_EQ(clone->GetOdbcDataSource(), dataSource) << "copied";
+        ASSERT_TRUE(m_user->SaveConfig(nullptr));
+        SCA_DataRootKey::Release();
+        SCA_DupConfigUser user(m_product.get(), nullptr);
+        ASSERT_TRUE(user.Init(m_product.get(), nullptr));
+        ASSERT_TRUE(user.LoadConfig(m_product.get()));
+        EXPECT_EQ(user.GetEmailPassword(), password) << "after a restart";
+        EXPECT_EQ(user.GetOdbcDataSource(), dataSource) << "after a restart";
+    }
+}
+
 // --- A sealed value is given again only to the record that held it: a
 // record made where another was, with the same password, is sealed anew,
 // so that two passwords never show as equal.
