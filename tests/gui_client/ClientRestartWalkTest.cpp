@@ -53,6 +53,9 @@ std::vector<std::pair<std::string, std::string>> Texts()
         texts.emplace_back(n.label, n.bytes);
     for (const auto& [label, text] :
          std::vector<std::pair<std::string, std::string>>{{"SealedPrefix", "PMS1:Photos"},
+                                                          {"SealedPrefixAlone", "PMS1:"},
+                                                          {"CopyMark", "PMSC:x"},
+                                                          {"CopyMarkBeforeSealedPrefix", "PMSC:PMS1:x"},
                                                           {"WholeSealedValue", sealedElsewhere},
                                                           {"Placeholder", "********"},
                                                           {"TypedEscapes", "\\xE9\\\\\\u202e"},
