@@ -345,6 +345,8 @@ protected:
                 {"Placeholder", SPP_SECRET_PLACEHOLDER_TEXT},
                 {"NotUtf8", "\xE9"},
                 {"DataSourceSeparators", ";PWD=x"},
+                {"CopyMarkWithSeparatorsAndTrailingSpace", std::string(SPP_SECRET_CLEAR_MARK) + "a;PWD={b}=c "},
+                {"SealedPrefixWithSeparators", "PMS1:a;b}=c"},
                 {"Empty", ""}};
     }
 };
