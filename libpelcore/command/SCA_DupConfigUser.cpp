@@ -810,6 +810,7 @@ int SCA_DupConfigUser::SetConfig(SPP_Config* config, SCA_DupConfigUser* other, S
     if (!other->Serialize(&tmp, SPP_SECRET_CLEAR))
         return 0;
     m_fileKeptAside = false;
+    SPP_SecretsRead inFlight(false);
     int read = Deserialize(config, &tmp, flags);
     m_fileKeptAside = false;
     return read;

@@ -601,6 +601,12 @@ TEST_F(RestartWalk, EveryStoredTextComesBackAfterAStopAndAStart)
             if (rows[r].store)
                 refused[r] = rows[r].store(text, i);
         ASSERT_EQ(Stop(), 0) << label << "\n" << m_output;
+        // No line the server wrote shows a password the doors carried (the
+        // ones these texts make, which no other row uses as a name).
+        if (text.size() >= 5) {
+            for (const std::string& password : {std::string("Walk-pw1"), "m" + text, "o" + text, "d" + text})
+                EXPECT_FALSE(Contains(m_output, password)) << label << ": the server wrote " << password;
+        }
         ASSERT_EQ(CheckAsAStartDoes(), "opens") << label;
         ASSERT_TRUE(Start()) << label << "\n" << m_server->Output();
         EXPECT_FALSE(Contains(m_server->Output(), "cannot be opened")) << label;

@@ -29,6 +29,9 @@ inline std::vector<std::pair<std::string, std::string>> RestartWalkTexts()
         texts.emplace_back(n.label, n.bytes);
     for (const auto& [label, text] :
          std::vector<std::pair<std::string, std::string>>{{"SealedPrefix", "PMS1:Photos"},
+                                                          {"SealedPrefixAlone", "PMS1:"},
+                                                          {"CopyMark", "PMSC:x"},
+                                                          {"CopyMarkBeforeSealedPrefix", "PMSC:PMS1:x"},
                                                           {"WholeSealedValue", sealedElsewhere},
                                                           {"Placeholder", "********"},
                                                           {"TypedEscapes", "\\xE9\\\\\\u202e"},

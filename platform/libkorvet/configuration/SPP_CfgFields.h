@@ -185,9 +185,15 @@ private:
 // once, so no secret stays in clear at rest, unless one did not open: that
 // save would lose it for good, while the right key may still open it.
 // Scopes nest; the innermost counts.
+//
+// A file at rest never holds the clear form's mark (files always seal), so
+// a loader's scope reads a clear value there as it stands, the mark's text
+// included: a password an earlier build kept in clear stays what was typed.
+// A copy made within the process while a file loads reads in a scope of its
+// own that is not at rest.
 class SPP_SecretsRead {
 public:
-    SPP_SecretsRead() : m_outer(Current()) { Current() = this; }
+    explicit SPP_SecretsRead(bool atRest = true) : m_outer(Current()), m_atRest(atRest) { Current() = this; }
     ~SPP_SecretsRead() { Current() = m_outer; }
     SPP_SecretsRead(const SPP_SecretsRead&) = delete;
     SPP_SecretsRead& operator=(const SPP_SecretsRead&) = delete;
@@ -196,6 +202,13 @@ public:
     SCA_ULONG Unopened() const { return m_unopened; }
     // In clear and nothing lost by saving them sealed.
     bool MustSeal() const { return m_inClear != 0 && m_unopened == 0; }
+
+    // True while this thread's readers read a file at rest.
+    static bool AtRest()
+    {
+        SPP_SecretsRead* c = Current();
+        return c && c->m_atRest;
+    }
 
     static void NoteInClear()
     {
@@ -216,6 +229,7 @@ private:
     }
 
     SPP_SecretsRead* m_outer;
+    bool m_atRest;
     SCA_ULONG m_inClear = 0;
     SCA_ULONG m_unopened = 0;
 };
@@ -285,7 +299,7 @@ public:
         if (!SCA_SecretBox::IsSealed(t)) {
             if (t[0])
                 SPP_SecretsRead::NoteInClear();
-            const char* marked = spp_marked_clear(t);
+            const char* marked = SPP_SecretsRead::AtRest() ? nullptr : spp_marked_clear(t);
             SPP_TextsCut::Note(name, sca_set_secret_text(buf, marked ? marked : t));
             return;
         }
@@ -313,22 +327,22 @@ public:
         std::size_t part = 0;
         // The sealed values read, by part: noted once the text is in place.
         std::vector<std::pair<std::string, std::size_t>> opened;
-        SCA_SqlInterface::ReplacePasswordValues(&text,
-                                                [&lost, &opened, &part](const std::string& value, std::string* by) {
-                                                    const std::size_t at = part++;
-                                                    if (!SCA_SecretBox::IsSealed(value.c_str())) {
-                                                        if (!value.empty() && value != SPP_SECRET_PLACEHOLDER_TEXT)
-                                                            SPP_SecretsRead::NoteInClear();
-                                                        const char* marked = spp_marked_clear(value.c_str());
-                                                        *by = marked ? marked : value;
-                                                    } else if (!SCA_DataRootKey::Open(value.c_str(), by)) {
-                                                        by->clear();
-                                                        lost = true;
-                                                    } else {
-                                                        opened.emplace_back(value, at);
-                                                    }
-                                                    return 1;
-                                                });
+        SCA_SqlInterface::ReplacePasswordValues(
+            &text, [&lost, &opened, &part](const std::string& value, std::string* by) {
+                const std::size_t at = part++;
+                if (!SCA_SecretBox::IsSealed(value.c_str())) {
+                    if (!value.empty() && value != SPP_SECRET_PLACEHOLDER_TEXT)
+                        SPP_SecretsRead::NoteInClear();
+                    const char* marked = SPP_SecretsRead::AtRest() ? nullptr : spp_marked_clear(value.c_str());
+                    *by = marked ? marked : value;
+                } else if (!SCA_DataRootKey::Open(value.c_str(), by)) {
+                    by->clear();
+                    lost = true;
+                } else {
+                    opened.emplace_back(value, at);
+                }
+                return 1;
+            });
         if (lost) {
             SCA_REPORT(SCA_LEVEL_ERROR, "%s: cannot decrypt the password in the stored %s; it is left empty", m_owner,
                        name);
@@ -447,5 +461,6 @@ int spp_copy_record(R* to, R* from)
     SCA_ConfigObj tmp("Copy");
     if (!from->Serialize(&tmp, SPP_SECRET_CLEAR))
         return 0;
+    SPP_SecretsRead inFlight(false);
     return to->Deserialize(&tmp);
 }

@@ -345,6 +345,8 @@ protected:
                 {"Placeholder", SPP_SECRET_PLACEHOLDER_TEXT},
                 {"NotUtf8", "\xE9"},
                 {"DataSourceSeparators", ";PWD=x"},
+                {"CopyMarkWithSeparatorsAndTrailingSpace", std::string(SPP_SECRET_CLEAR_MARK) + "a;PWD={b}=c "},
+                {"SealedPrefixWithSeparators", "PMS1:a;b}=c"},
                 {"Empty", ""}};
     }
 };
@@ -482,6 +484,72 @@ TEST_F(DupSealedSecretsTest, AFileOfAnEarlierBuildLoads)
     ASSERT_TRUE(user.LoadConfig(m_product.get()));
     EXPECT_STREQ(user.GetEmailPassword(), "PMS1:abc");
     EXPECT_STREQ(user.GetOdbcPassword(), "Pw-old");
+}
+
+// A file an earlier build wrote with its passwords in clear holds what was
+// typed, the clear form's mark included (no file is written with the mark):
+// each loads as it stands, is sealed at once and reads the same after a
+// restart; a copy made within the process still reads its own mark.
+TEST_F(DupSealedSecretsTest, AFileOfAnEarlierBuildInClearLoadsItsPasswordsAsTyped)
+{
+    const std::string mark = SPP_SECRET_CLEAR_MARK;
+    const std::string dataSource = DataSourceWith(mark + "ds");
+    ASSERT_TRUE(m_user->SaveConfig(nullptr));
+    SCA_ConfigObj file;
+    const fs::path path = Home() / "user.conf";
+    ASSERT_TRUE(file.Load(path.c_str()));
+    ASSERT_TRUE(file.SetField("EmailPassword", (mark + "abc").c_str()));
+    ASSERT_TRUE(file.SetField("OdbcPassword", mark.c_str()));
+    ASSERT_TRUE(file.SetField("OdbcDataSource", dataSource.c_str()));
+    ASSERT_TRUE(file.Save(path.c_str(), SCA_DUP_CONFIG_FILE_TYPE, SCA_DUP_CONFIG_FILE_VERSION, nullptr, 0600));
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start ? "after a restart" : "first load");
+        SCA_DataRootKey::Release();
+        std::string problem;
+        ASSERT_EQ(SCA_DupSealedSecrets::CheckDataRoot(&problem), 1) << problem;
+        SCA_DupConfigUser user(m_product.get(), nullptr);
+        ASSERT_TRUE(user.Init(m_product.get(), nullptr));
+        ASSERT_TRUE(user.LoadConfig(m_product.get()));
+        EXPECT_EQ(user.GetEmailPassword(), mark + "abc");
+        EXPECT_EQ(user.GetOdbcPassword(), mark);
+        EXPECT_EQ(user.GetOdbcDataSource(), dataSource);
+        const std::string stored = ReadFile(path);
+        EXPECT_EQ(stored.find(SPP_SECRET_CLEAR_MARK), std::string::npos) << "sealed at once";
+        std::unique_ptr<SCA_DupConfigUser> clone(user.Clone(m_product.get()));
+        ASSERT_TRUE(clone);
+        EXPECT_EQ(clone->GetEmailPassword(), mark + "abc") << "copied";
+        EXPECT_EQ(clone->GetOdbcDataSource(), dataSource) << "copied";
+    }
+}
+
+// The mark a clear copy adds never pushes a password that fills its place
+// over its bound: the longest one, beginning as a sealed value or as the
+// mark does, comes back whole from a copy and after a restart, and so does
+// a data source that fills its place with such a password in it.
+TEST_F(DupSealedSecretsTest, TheLongestPasswordsComeBackWholeWhateverTheyBeginWith)
+{
+    const std::size_t longest = SCA_NAME_SIZE - 1;
+    for (const std::string begin : {"PMS1:", SPP_SECRET_CLEAR_MARK, "PMSC:PMS1:", "plain"}) {
+        SCOPED_TRACE(begin);
+        const std::string password = begin + std::string(longest - begin.size(), 'x');
+        std::string dataSource = DataSourceWith(begin);
+        dataSource += std::string(longest - dataSource.size(), 'y');
+        m_user->SetEmailPassword(password.c_str());
+        m_user->SetOdbcDataSource(dataSource.c_str());
+        ASSERT_EQ(m_user->GetEmailPassword(), password);
+        ASSERT_EQ(m_user->GetOdbcDataSource(), dataSource);
+        std::unique_ptr<SCA_DupConfigUser> clone(m_user->Clone(m_product.get()));
+        ASSERT_TRUE(clone);
+        EXPECT_EQ(clone->GetEmailPassword(), password) << "copied";
+        EXPECT_EQ(clone->GetOdbcDataSource(), dataSource) << "copied";
+        ASSERT_TRUE(m_user->SaveConfig(nullptr));
+        SCA_DataRootKey::Release();
+        SCA_DupConfigUser user(m_product.get(), nullptr);
+        ASSERT_TRUE(user.Init(m_product.get(), nullptr));
+        ASSERT_TRUE(user.LoadConfig(m_product.get()));
+        EXPECT_EQ(user.GetEmailPassword(), password) << "after a restart";
+        EXPECT_EQ(user.GetOdbcDataSource(), dataSource) << "after a restart";
+    }
 }
 
 // --- A sealed value is given again only to the record that held it: a

@@ -176,7 +176,7 @@ TEST_F(WebRestartWalkTest, EveryStoredTextComesBackAfterAStopAndAStart)
          [](Loaded& l, const std::string& t) { return Came(l.user->GetEmailAccount(), t); }},
         {"mail address", "mail", "setup_smtp", "Latin1E9",
          [](Loaded& l, const std::string& t) { return Came(l.user->GetEmailAddress(), t); }},
-        {"mail password (sealed)", "mail", "", "SealedPrefix",
+        {"mail password (sealed)", "mail", "", "CopyMarkBeforeSealedPrefix",
          [](Loaded& l, const std::string& t) { return Came(l.user->GetEmailPassword(), t); }},
         {"database data source", "odbc", "setup_odbc", "FileSeparators",
          [](Loaded& l, const std::string& t) { return Came(l.user->GetOdbcDataSource(), t); }},
