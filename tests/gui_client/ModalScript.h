@@ -16,7 +16,10 @@ namespace client_test {
 
 // Answers every modal window that opens while it lives: the handler gets
 // each new one once. A window the handler leaves open for long is closed
-// and counted, so a test fails, never hangs.
+// and counted, so a test fails, never hangs. A handler that meets a window
+// it does not expect calls Fail: from then on every modal window is closed
+// as it comes up, so the nested loops that hold the test unwind at once.
+// Failure() names the first window failed or left open.
 class ModalScript : public QObject {
 public:
     using Handler = std::function<void(QWidget*)>;
@@ -30,6 +33,26 @@ public:
     const QStringList& Seen() const { return m_seen; }
     bool Saw(const QString& what) const { return m_seen.contains(what); }
     int LeftOpen() const { return m_leftOpen; }
+    // The first failure told, with every window left open; empty while
+    // the script went as expected.
+    QString Failure() const { return m_failure; }
+    bool Failed() const { return m_failing; }
+    void Fail(const QString& why)
+    {
+        Tell(why);
+        m_failing = true;
+        CloseModal();
+    }
+    // How a window shows in a failure: its class, title, and a box's text.
+    static QString Describe(QWidget* w)
+    {
+        QString what = w->metaObject()->className();
+        if (!w->windowTitle().isEmpty())
+            what += " \"" + w->windowTitle() + "\"";
+        if (auto* box = qobject_cast<QMessageBox*>(w))
+            what += ": " + box->text();
+        return what;
+    }
 
 private:
     void Poll()
@@ -37,6 +60,10 @@ private:
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal)
             return;
+        if (Failed()) {
+            CloseModal();
+            return;
+        }
         if (modal != m_current) {
             m_current = modal;
             m_clock.start();
@@ -47,15 +74,32 @@ private:
         }
         if (m_clock.elapsed() > 60000) {
             ++m_leftOpen;
-            if (auto* d = qobject_cast<QDialog*>(modal))
-                d->reject();
+            Tell("left open: " + Describe(modal));
+            CloseModal();
         }
+    }
+    void Tell(const QString& why)
+    {
+        if (m_failure.isEmpty())
+            m_failure = why;
+    }
+    static void CloseModal()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        if (auto* d = qobject_cast<QDialog*>(modal))
+            d->reject();
+        else
+            modal->close();
     }
     Handler m_handler;
     QTimer m_timer;
     QPointer<QWidget> m_current;
     QElapsedTimer m_clock;
     QStringList m_seen;
+    QString m_failure;
+    bool m_failing = false;
     int m_leftOpen = 0;
 };
 

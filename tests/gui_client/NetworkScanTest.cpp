@@ -9,6 +9,7 @@
 #include "SCA_BatchCommand.h"
 #include "SCA_BatchHost.h"
 #include "SCA_BatchProcessDlg.h"
+#include "SCA_ClientCall.h"
 #include "SCA_DupNetDlg.h"
 #include "SCA_DupSharesDlg.h"
 #include "SCA_NetEnumDlg.h"
@@ -419,38 +420,56 @@ private slots:
         QVERIFY(WaitConnected(window.get()));
 
         enum Stage { kScan, kServers, kFollowing, kFollowed, kDone } stage = kScan;
+        static const char* const kStageNames[] = {"scan", "servers", "following", "followed", "done"};
         QString title, banner, taskStatus, shownShares;
         QStringList messages;
-        QTimer follow;
+        QTimer follow, batchClick;
+        // Every window this path does not open, or one it opens at another
+        // stage, ends the run at once, named: left to the nested loop it
+        // runs in, it would hold the test past any bound.
+        std::function<void(QWidget*)> unexpected;
         ModalScript script([&](QWidget* w) {
-            if (auto* options = qobject_cast<SCA_NetEnumModeDlg*>(w)) {
+            if (auto* options = qobject_cast<SCA_NetEnumModeDlg*>(w); options && stage == kScan) {
                 options->GetViewBox()->setCurrentIndex(1);
                 options->GetModeBox()->setCurrentIndex(0);
                 options->GetHostsEdit()->setText("127.0.0.1");
                 options->accept();
-            } else if (auto* servers = qobject_cast<SCA_DupNetDlg*>(w)) {
-                if (stage == kScan) {
-                    stage = kServers;
-                    shownShares = servers->GetStatusText();
-                    QToolButton* batch = nullptr;
-                    for (QToolButton* b : servers->findChildren<QToolButton*>())
-                        if (b->text() == "Batch ...")
-                            batch = b;
-                    if (batch)
-                        QTimer::singleShot(0, batch, [batch] { QTest::mouseClick(batch, Qt::LeftButton); });
-                    else
-                        Reject(w);
-                } else if (stage == kFollowed) {
-                    // Back from the progress window; while the batch is being
-                    // started the servers window shows again between calls.
-                    stage = kDone;
-                    servers->accept();
+            } else if (qobject_cast<SCA_NetEnumDlg*>(w) && stage == kScan) {
+                // The scan's progress closes itself once the scan has ended.
+            } else if (auto* servers = qobject_cast<SCA_DupNetDlg*>(w); servers && stage == kScan) {
+                stage = kServers;
+                shownShares = servers->GetStatusText();
+                QToolButton* batch = nullptr;
+                for (QToolButton* b : servers->findChildren<QToolButton*>())
+                    if (b->text() == "Batch ...")
+                        batch = b;
+                if (!batch) {
+                    unexpected(w);
+                    return;
                 }
-            } else if (auto* select = qobject_cast<SCA_SelectCommandDlg*>(w)) {
+                // A click made while a call of either window is in flight
+                // goes to a window that takes no input then, and is
+                // dropped as the user's would be: it is made between calls.
+                batchClick.setInterval(5);
+                QObject::connect(&batchClick, &QTimer::timeout, batch, [&, batch] {
+                    if (SCA_ClientCall::InFlight())
+                        return;
+                    batchClick.stop();
+                    QTest::mouseClick(batch, Qt::LeftButton);
+                });
+                batchClick.start();
+            } else if (qobject_cast<SCA_DupNetDlg*>(w) && stage == kServers) {
+                // While the batch is being started the servers window
+                // shows again between calls.
+            } else if (auto* done = qobject_cast<SCA_DupNetDlg*>(w); done && stage == kFollowed) {
+                // Back from the progress window.
+                stage = kDone;
+                done->accept();
+            } else if (auto* select = qobject_cast<SCA_SelectCommandDlg*>(w); select && stage == kServers) {
                 select->GetCommandList()->topLevelItem(0)->setCheckState(0, Qt::Checked);
                 select->GetOptionCombo()->setCurrentIndex(1);
                 select->accept();
-            } else if (auto* progress = qobject_cast<SCA_BatchProcessDlg*>(w)) {
+            } else if (auto* progress = qobject_cast<SCA_BatchProcessDlg*>(w); progress && stage == kServers) {
                 stage = kFollowing;
                 title = progress->windowTitle();
                 follow.setInterval(50);
@@ -458,26 +477,33 @@ private slots:
                     banner = progress->GetBanner()->GetStatusText();
                     QTreeWidgetItem* row = progress->GetList()->topLevelItem(0);
                     taskStatus = row ? row->text(4) : QString();
-                    if (banner != "Batch Command Successfully Completed" && !banner.contains("Error") &&
-                        !banner.contains("Failed"))
+                    // Followed until the batch has ended, however it ended.
+                    if (!banner.startsWith("Batch Command"))
                         return;
                     follow.stop();
                     stage = kFollowed;
                     progress->reject();
                 });
                 follow.start();
-            } else if (auto* box = qobject_cast<QMessageBox*>(w)) {
-                messages << box->text();
-                Press(w, QMessageBox::Ok);
+            } else {
+                unexpected(w);
             }
         });
+        unexpected = [&](QWidget* w) {
+            if (auto* box = qobject_cast<QMessageBox*>(w))
+                messages << box->text();
+            script.Fail(QString("at the %1 stage: %2").arg(kStageNames[stage], ModalScript::Describe(w)));
+        };
         QAction* network = nullptr;
         for (QAction* a : window->GetToolBar()->actions())
             if (a->text() == "Network")
                 network = a;
         QVERIFY(network);
         QTest::mouseClick(window->GetToolBar()->widgetForAction(network), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(static_cast<int>(stage), static_cast<int>(kDone), 120000);
+        QTRY_VERIFY_WITH_TIMEOUT(stage == kDone || script.Failed() || script.LeftOpen(), 120000);
+        QVERIFY2(!script.Failed(), qPrintable(script.Failure() + " after " + script.Seen().join(" / ")));
+        QVERIFY2(script.LeftOpen() == 0, qPrintable(script.Failure() + " after " + script.Seen().join(" / ")));
+        QCOMPARE(kStageNames[stage], kStageNames[kDone]);
         QVERIFY2(messages.isEmpty(), qPrintable(messages.join(" | ")));
         QCOMPARE(shownShares, QString("1 Network Server or NAS Storage Device, 2 Selected Shares"));
         QVERIFY2(title.startsWith("Batch Duplicate Files Search ("), qPrintable(title));
