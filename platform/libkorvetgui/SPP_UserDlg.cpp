@@ -3,6 +3,7 @@
 #include "SCA_GuiText.h"
 #include "SCA_Prompt.h"
 #include "SCA_StoredTextEdit.h"
+#include "SPP_CfgFields.h"
 #include "SPP_UserPermission.h"
 
 #include <QCheckBox>
@@ -101,6 +102,12 @@ void SPP_UserDlg::accept()
         problem = "The password is missing.";
     else if (m_password->text() != m_confirm->text())
         problem = "The specified passwords do not match.";
+    // An edited user is sent with the placeholder where the password stays
+    // as it is, so a new password of that text would be taken for none.
+    else if (!m_adding && m_password->text() == SPP_SECRET_PLACEHOLDER_TEXT)
+        problem = QString("The password %1 stands for the password left unchanged: type another one, or none to keep "
+                          "the password.")
+                      .arg(SPP_SECRET_PLACEHOLDER_TEXT);
     if (!problem.isEmpty()) {
         SCA_Prompt::Warning(this, "Message", problem);
         return;

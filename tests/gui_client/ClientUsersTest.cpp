@@ -104,6 +104,7 @@ private slots:
     void LoginAsksNothingTheUserMayNotRead_data();
     void LoginAsksNothingTheUserMayNotRead();
     void UsersPageAddsEditsAndDeletesUsers();
+    void EditedPasswordsThatLookLikeTheMarkersLogIn();
     void UsersPageIsForTheUsersRightOnly_data();
     void UsersPageIsForTheUsersRightOnly();
     void OkSendsOnlySettingsTheUserChangedAndMayChange_data();
@@ -282,6 +283,81 @@ void ClientUsersTest::UsersPageAddsEditsAndDeletesUsers()
     window.reset();
     QVERIFY(admin->DeleteUser("manager"));
     QVERIFY(admin->DeleteUser("carol"));
+}
+
+// A password changed on the Users page to a text that looks like the
+// system's own markers (the sealed prefix, the copy mark) logs in as typed;
+// the kept password's placeholder cannot be told from "unchanged" on the
+// way to the server, so it is refused with the reason, and the password
+// stays what it was.
+void ClientUsersTest::EditedPasswordsThatLookLikeTheMarkersLogIn()
+{
+    SCA_PelimorInterface* admin = m_server->Client();
+    QVERIFY(admin);
+    SCA_ULONG id = SCA_NONE;
+    QVERIFY(admin->AddUser("dora", "Dora-Pw-1", SCA_PERM_VIEW_REPORTS, &id));
+    auto window = WindowAs("users-markers", m_server->Port(), SPP_BUILTIN_USER_NAME, SPP_BUILTIN_PASSWORD);
+    QVERIFY(window);
+
+    const QStringList typed{"PMS1:Dora-Pw-2", "PMSC:Dora-Pw-3", "PMSC:PMS1:Dora-Pw-4"};
+    QStringList loggedIn, warnings;
+    bool refusedKeptOld = false, placeholderLogsIn = true;
+    Steps steps;
+    auto* options = static_cast<SPP_OptionsDlg*>(nullptr);
+    auto users = [&] { return options->findChild<QTreeWidget*>("Users"); };
+    auto edit = [&](QWidget* w) {
+        ClickRow(users(), "dora");
+        ClickLater(w, "EditUser");
+    };
+    steps.steps = {{"SPP_OptionsDlg", [&](QWidget* w) {
+                        options = qobject_cast<SPP_OptionsDlg*>(w);
+                        ClickRow(w->findChild<QListWidget*>(), "Users");
+                        edit(w);
+                    }}};
+    for (const QString& password : typed) {
+        steps.steps.push_back({"SPP_UserDlg", [&, password](QWidget* w) {
+                                   FillUser(w, "dora", password, SCA_PERM_VIEW_REPORTS);
+                                   ClickOkLater(w);
+                               }});
+        steps.steps.push_back({"SPP_OptionsDlg", [&, password](QWidget* w) {
+                                   if (LogsIn(m_server->Port(), "dora", password.toUtf8().constData()))
+                                       loggedIn << password;
+                                   edit(w);
+                               }});
+    }
+    steps.steps.push_back({"SPP_UserDlg", [&](QWidget* w) {
+                               FillUser(w, "dora", SPP_SECRET_PLACEHOLDER_TEXT, SCA_PERM_VIEW_REPORTS);
+                               ClickOkLater(w);
+                           }});
+    steps.steps.push_back({"QMessageBox", [&](QWidget* w) {
+                               warnings << qobject_cast<QMessageBox*>(w)->text();
+                               Press(w, QMessageBox::Ok);
+                           }});
+    steps.steps.push_back({"SPP_UserDlg", [&](QWidget* w) {
+                               w->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+                           }});
+    steps.steps.push_back({"SPP_OptionsDlg", [&](QWidget* w) {
+                               refusedKeptOld = LogsIn(m_server->Port(), "dora", "PMSC:PMS1:Dora-Pw-4");
+                               placeholderLogsIn = LogsIn(m_server->Port(), "dora", SPP_SECRET_PLACEHOLDER_TEXT);
+                               ClickOkLater(w);
+                           }});
+    {
+        ModalScript script(steps.Handler());
+        QVERIFY(ClickToolButton(window.get(), "Options"));
+        QVERIFY2(script.LeftOpen() == 0,
+                 qPrintable(script.Seen().join(" / ") + " at step " + QString::number(steps.next)));
+    }
+    QCOMPARE(steps.next, steps.steps.size());
+    QVERIFY2(steps.extra.isEmpty(), qPrintable(steps.extra.join(" / ")));
+    QCOMPARE(loggedIn, typed);
+    QCOMPARE(warnings, QStringList{"The password ******** stands for the password left unchanged: type another one, "
+                                   "or none to keep the password."});
+    QVERIFY(refusedKeptOld);
+    QVERIFY(!placeholderLogsIn);
+    // The refused placeholder makes the next login from this address wait.
+    QVERIFY(QTest::qWaitFor([&] { return LogsIn(m_server->Port(), "dora", "PMSC:PMS1:Dora-Pw-4"); }, 30000));
+    window.reset();
+    QVERIFY(admin->DeleteUser("dora"));
 }
 
 // Without the users right the dialog has no Users page; a user whose right
