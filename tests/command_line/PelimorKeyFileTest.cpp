@@ -342,6 +342,103 @@ INSTANTIATE_TEST_SUITE_P(Events, KeyEventTest,
                                     (info.param.addUser ? "ThenAUserAdded" : "ThenTheStop");
                          });
 
+// A user deleted and added again under the same name with another password
+// while the key file is gone or another data root's: the new password logs
+// in after a stop and a start, the old one never does, and one key seals
+// the whole root.
+TEST_F(KeyFileTest, AUserAddedAgainUnderAChangedKeyFileLogsInWithTheNewPasswordOnly)
+{
+    for (const KeyEvent* event : {&kAway, &kOther, &kDamaged}) {
+        SCOPED_TRACE(event->name);
+        const std::string dave = std::string("dave-") + event->name;
+        ASSERT_TRUE(Start()) << m_server->Output();
+        RunResult r = Door({"-server_add_user", "-user_name", dave, "-user_password", "Old-s3cret"});
+        ASSERT_EQ(r.code, 0) << r.out;
+        const std::string key = ReadFile(KeyPath());
+        event->spoil(KeyPath());
+        r = Door({"-server_delete_user", "-user_name", dave});
+        ASSERT_EQ(r.code, 0) << r.out;
+        event->spoil(KeyPath());
+        r = Door({"-server_add_user", "-user_name", dave, "-user_password", "New-s3cret"});
+        ASSERT_EQ(r.code, 0) << r.out;
+        EXPECT_EQ(ReadFile(KeyPath()), key);
+        r = Door({"-server_show_users", "-user", dave, "-password", "Old-s3cret"});
+        EXPECT_NE(r.code, 0) << r.out;
+        ASSERT_EQ(Stop(), 0) << m_output;
+        EXPECT_EQ(ReadFile(KeyPath()), key);
+        EXPECT_EQ(CheckAsAStartDoes(), "opens");
+
+        ASSERT_TRUE(Start()) << m_server->Output();
+        r = Door({"-server_show_users", "-user", dave, "-password", "New-s3cret"});
+        EXPECT_EQ(r.code, 0) << r.out;
+        r = Door({"-server_show_users", "-user", dave, "-password", "Old-s3cret"});
+        EXPECT_NE(r.code, 0) << r.out;
+        ASSERT_EQ(Stop(), 0) << m_output;
+        fs::remove(ServerRoot() / "secret.key.bad");
+    }
+}
+
+// Saves racing from several pelimor programs and the control port while the
+// key file is taken away: every password opens after a stop and a start,
+// under the one key the server held.
+TEST_F(KeyFileTest, SavesRacingFromTwoDoorsAfterTheKeyFileWentKeepOneKey)
+{
+    ASSERT_TRUE(Start()) << m_server->Output();
+    RunResult r = Door({"-server_add_user", "-user_name", "bob", "-user_password", "Bob-s3cret"});
+    ASSERT_EQ(r.code, 0) << r.out;
+    const std::string key = ReadFile(KeyPath());
+    fs::remove(KeyPath());
+    constexpr int kRacers = 4;
+    std::vector<pid_t> racers;
+    for (int i = 0; i < kRacers; ++i) {
+        std::vector<std::string> args{"-server_add_user",
+                                      "-user_name",
+                                      "racer" + std::to_string(i),
+                                      "-user_password",
+                                      "PMSC:Racer-" + std::to_string(i),
+                                      "-host",
+                                      "127.0.0.1",
+                                      "-port",
+                                      std::to_string(m_port)};
+        pelmr_test::ProgramIo io;
+        io.outName = "racer" + std::to_string(i) + ".out";
+        racers.push_back(StartProgram(PELIMOR_PATH, args, io));
+    }
+    {
+        auto client = Client();
+        SCA_ULONG status = 0;
+        EXPECT_TRUE(client->SetupSmtpServer("mail.example.org", "mailer", "PMS1:Mail-s3cret", "pelmr@example.org", 25,
+                                            0, 0, 1, 0, &status));
+        EXPECT_EQ(status, 1u);
+    }
+    for (int i = 0; i < kRacers; ++i) {
+        r = FinishProgram(racers[i], 120, "racer" + std::to_string(i) + ".out");
+        EXPECT_EQ(r.code, 0) << r.out;
+    }
+    EXPECT_EQ(ReadFile(KeyPath()), key);
+    ASSERT_EQ(Stop(), 0) << m_output;
+    EXPECT_EQ(ReadFile(KeyPath()), key);
+    EXPECT_EQ(CheckAsAStartDoes(), "opens");
+
+    ASSERT_TRUE(Start()) << m_server->Output();
+    for (int i = 0; i < kRacers; ++i) {
+        r = Door({"-server_show_users", "-user", "racer" + std::to_string(i), "-password",
+                  "PMSC:Racer-" + std::to_string(i)});
+        EXPECT_EQ(r.code, 0) << r.out;
+    }
+    r = Door({"-server_show_users", "-user", "bob", "-password", "Bob-s3cret"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    ASSERT_EQ(Stop(), 0) << m_output;
+    ServerHome home(ServerRoot());
+    SPP_Config config;
+    ASSERT_TRUE(config.Init("pelmr", nullptr));
+    ASSERT_TRUE(config.LoadConfig(nullptr));
+    SCA_DupConfigUser user(&config, nullptr);
+    ASSERT_TRUE(user.Init(&config, nullptr));
+    ASSERT_TRUE(user.LoadConfig(&config));
+    EXPECT_STREQ(user.GetEmailPassword(), "PMS1:Mail-s3cret");
+}
+
 // A restore of a copy of the data root's user.conf while its key file is
 // gone or another data root's: the server opens the copy's seals with the
 // key it holds, so the restored user logs in with his password, and the

@@ -5,6 +5,7 @@
 // and a listener that speaks PostgreSQL's start-up as far as the password.
 #include "PgPasswordTrap.h"
 #include "SCA_DupConfigUser.h"
+#include "SCA_DupSealedSecrets.h"
 #include "SCA_NetDiskList.h"
 #include "SCA_NetShareList.h"
 #include "SCA_PelimorInterface.h"
@@ -389,6 +390,74 @@ std::string AnswerText(SCA_ConfigObj* obj)
 std::vector<std::pair<std::string, std::string>> OdbcForm(const std::string& source)
 {
     return {{"odbc_enable", "on"}, {"odbc_data_source", source}, {"odbc_user", "dbuser"}, {"odbc_password", ""}};
+}
+
+// The web's mail and database forms saved while the key file is gone,
+// another data root's or damaged: each save puts the key back, and after a
+// stop and a start the mail password still logs in to the sink and the
+// database passwords (the field's and the one inside the data source) still
+// reach their listener, one key sealing the whole data root.
+TEST_F(KeptSecretsTest, WebSavesUnderAChangedKeyFileKeepEveryPasswordWorking)
+{
+    PgPasswordTrap trap;
+    ASSERT_NE(trap.Port(), 0);
+    StoreMail();
+    StartServer();
+    const fs::path keyPath = Home() / "secret.key";
+    const std::string key = ReadAll(keyPath);
+    ASSERT_EQ(key.size(), static_cast<std::size_t>(SCA_SECRET_KEY_SIZE));
+    const std::string stranger(SCA_SECRET_KEY_SIZE, '\x2a');
+    const std::vector<std::pair<const char*, std::function<void()>>> events{
+        {"taken away", [&] { fs::remove(keyPath); }},
+        {"another data root's",
+         [&] {
+             fs::remove(keyPath);
+             std::ofstream(keyPath, std::ios::binary) << stranger;
+         }},
+        {"damaged", [&] { std::ofstream(keyPath, std::ios::binary | std::ios::trunc) << "damaged"; }}};
+    // Passwords that look like the system's own markers.
+    const std::string odbcPassword = "PMS1:Odbc-Secret";
+    const std::string sourcePassword = "PMSC:Source-Secret";
+    const std::string source = WithPassword(trap.DataSource(), "password", sourcePassword);
+    std::string sid = WebLogin();
+    ASSERT_FALSE(sid.empty());
+    for (const auto& [name, spoil] : events) {
+        SCOPED_TRACE(name);
+        spoil();
+        // The same mail password again.
+        HttpAnswer web = Post(sid, "setup_smtp", MailForm(kMailSecret));
+        EXPECT_TRUE(web.Has("Would you like to test the SMTP server now?")) << web.body;
+        EXPECT_EQ(ReadAll(keyPath), key);
+        spoil();
+        web = Post(sid, "setup_odbc",
+                   {{"odbc_enable", "on"},
+                    {"odbc_data_source", source},
+                    {"odbc_user", "dbuser"},
+                    {"odbc_password", odbcPassword}});
+        EXPECT_TRUE(web.Has("Would you like to test the ODBC database interface now?")) << web.body;
+        EXPECT_EQ(ReadAll(keyPath), key);
+    }
+    m_control.reset();
+    ASSERT_EQ(m_server->Stop(), 0) << m_server->Output();
+    m_server.reset();
+    EXPECT_EQ(ReadAll(keyPath), key);
+    std::string problem;
+    EXPECT_TRUE(SCA_DupSealedSecrets::CheckDataRoot(&problem)) << problem;
+
+    StartServer();
+    sid = WebLogin();
+    ASSERT_FALSE(sid.empty());
+    EXPECT_TRUE(Act(sid, "test_smtp").Has("Successfully connected to the specified SMTP server."))
+        << m_server->Output();
+    Act(sid, "test_odbc");
+    EXPECT_TRUE(trap.Passwords().find(odbcPassword) != std::string::npos ||
+                trap.Passwords().find(sourcePassword) != std::string::npos)
+        << trap.Passwords();
+    ReadUser([&](SCA_DupConfigUser& u) {
+        EXPECT_STREQ(u.GetEmailPassword(), kMailSecret);
+        EXPECT_EQ(u.GetOdbcPassword(), odbcPassword);
+        EXPECT_EQ(std::string(u.GetOdbcDataSource()), source);
+    });
 }
 
 TEST_F(KeptSecretsTest, PasswordInTheDataSourceStaysWithItsDataSource)
