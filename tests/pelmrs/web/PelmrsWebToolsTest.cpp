@@ -8,6 +8,7 @@
 #include "RunTool.h"
 #include "SCA_DupCommand.h"
 #include "SCA_DupConfigUser.h"
+#include "SCA_DupSealedSecrets.h"
 #include "SCA_Escape.h"
 #include "SCA_PelimorInterface.h"
 #include "SCA_PeriodicJob.h"
@@ -818,6 +819,50 @@ TEST_F(WebToolsTest, RestoreCarriesPasswordsWholeAndNamesADataSourceItCuts)
     EXPECT_TRUE(named.Has("Restored cut short, being longer than the server holds (set it again): database data "
                           "source."))
         << named.body;
+}
+
+// A backup restored through the web while the key file is gone, another
+// data root's or damaged: the restore opens the backup's seals with the key
+// the server holds, puts that key back, and the data root stays sealed
+// under it, every password opening as a start opens them.
+TEST_F(WebToolsTest, RestoreUnderAChangedKeyFileKeepsTheDataRootUnderItsKey)
+{
+    EditUser([](SCA_DupConfigUser& u) {
+        SCA_SppUser* user = nullptr;
+        u.GetUserList()->AddUser("bob", "PMSC:Bob-Secret-52", 0, &user);
+        u.SetEmailPassword(kSmtpSecret);
+    });
+    StartServer();
+    std::string sid = Login();
+    std::string link = Backup(sid);
+    ASSERT_FALSE(link.empty());
+    WriteBytes(Path("backup.bkx"), Get(sid, link).body);
+    const fs::path keyPath = Home() / "secret.key";
+    const std::string key = ReadAll(keyPath);
+    ASSERT_EQ(key.size(), static_cast<std::size_t>(SCA_SECRET_KEY_SIZE));
+    const std::vector<std::pair<const char*, std::function<void()>>> events{
+        {"taken away", [&] { fs::remove(keyPath); }},
+        {"another data root's",
+         [&] {
+             fs::remove(keyPath);
+             std::ofstream(keyPath, std::ios::binary) << std::string(SCA_SECRET_KEY_SIZE, '\x2a');
+         }},
+        {"damaged", [&] { std::ofstream(keyPath, std::ios::binary | std::ios::trunc) << "damaged"; }}};
+    for (const auto& [name, spoil] : events) {
+        SCOPED_TRACE(name);
+        spoil();
+        Answer restored = Restore(sid, Path("backup.bkx"));
+        EXPECT_EQ(restored.Header("Location"), "restart_server") << restored.body;
+        EXPECT_EQ(ReadAll(keyPath), key);
+        std::string problem;
+        EXPECT_TRUE(SCA_DupSealedSecrets::CheckDataRoot(&problem)) << problem;
+        ReadUser([&](SCA_DupConfigUser& u) {
+            SCA_SppUser* user = nullptr;
+            ASSERT_TRUE(u.GetUserList()->GetUser("bob", &user));
+            EXPECT_TRUE(user->CheckPassword("PMSC:Bob-Secret-52"));
+            EXPECT_STREQ(u.GetEmailPassword(), kSmtpSecret);
+        });
+    }
 }
 
 // A file whose seals this server's key opens, put where they stand for
