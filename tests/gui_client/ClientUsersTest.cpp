@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <vector>
 
@@ -76,6 +77,12 @@ bool LogsIn(int port, const char* name, const char* password)
     SCA_ULONG error = 0, status = 0, id = 0, rights = 0;
     return client.Connect("127.0.0.1", static_cast<SCA_USHORT>(port), 30000, &error) &&
            client.Login(name, password, &status, &id, &rights) && status == 1;
+}
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 // Fills the user dialog as a user types and ticks: the name when it may
@@ -299,7 +306,11 @@ void ClientUsersTest::EditedPasswordsThatLookLikeTheMarkersLogIn()
     auto window = WindowAs("users-markers", m_server->Port(), SPP_BUILTIN_USER_NAME, SPP_BUILTIN_PASSWORD);
     QVERIFY(window);
 
-    const QStringList typed{"PMS1:Dora-Pw-2", "PMSC:Dora-Pw-3", "PMSC:PMS1:Dora-Pw-4"};
+    // The first is the password dora has: that save changes nothing, and
+    // leaves the server's file as it was, its sealed password byte for byte.
+    const QStringList typed{"Dora-Pw-1", "PMS1:Dora-Pw-2", "PMSC:Dora-Pw-3", "PMSC:PMS1:Dora-Pw-4"};
+    const fs::path userConf = m_server->Home() / "user.conf";
+    std::string storedBefore = ReadAll(userConf), storedAfterSame;
     QStringList loggedIn, warnings;
     bool refusedKeptOld = false, placeholderLogsIn = true;
     Steps steps;
@@ -322,6 +333,8 @@ void ClientUsersTest::EditedPasswordsThatLookLikeTheMarkersLogIn()
         steps.steps.push_back({"SPP_OptionsDlg", [&, password](QWidget* w) {
                                    if (LogsIn(m_server->Port(), "dora", password.toUtf8().constData()))
                                        loggedIn << password;
+                                   if (storedAfterSame.empty())
+                                       storedAfterSame = ReadAll(userConf);
                                    edit(w);
                                }});
     }
@@ -350,6 +363,7 @@ void ClientUsersTest::EditedPasswordsThatLookLikeTheMarkersLogIn()
     QCOMPARE(steps.next, steps.steps.size());
     QVERIFY2(steps.extra.isEmpty(), qPrintable(steps.extra.join(" / ")));
     QCOMPARE(loggedIn, typed);
+    QVERIFY(storedBefore == storedAfterSame);
     QCOMPARE(warnings, QStringList{"The password ******** stands for the password left unchanged: type another one, "
                                    "or none to keep the password."});
     QVERIFY(refusedKeptOld);

@@ -421,6 +421,12 @@ TEST_F(KeptSecretsTest, WebSavesUnderAChangedKeyFileKeepEveryPasswordWorking)
     const std::string source = WithPassword(trap.DataSource(), "password", sourcePassword);
     std::string sid = WebLogin();
     ASSERT_FALSE(sid.empty());
+    // The same mail settings saved again leave the file as it was, its
+    // sealed password byte for byte.
+    const std::string stored = ReadAll(Home() / "user.conf");
+    HttpAnswer same = Post(sid, "setup_smtp", MailForm(kMailSecret));
+    EXPECT_TRUE(same.Has("Would you like to test the SMTP server now?")) << same.body;
+    EXPECT_EQ(ReadAll(Home() / "user.conf"), stored);
     for (const auto& [name, spoil] : events) {
         SCOPED_TRACE(name);
         spoil();
