@@ -592,9 +592,10 @@ private slots:
     // in that form. No such host resolves: each connect fails at its name.
     void ConnectDialogShowsHostsEscaped()
     {
-        auto main = StartWindow("walk_hosts", m_server->Port());
+        // No server behind the remembered port: after the refused logins
+        // before, the server holds logins back, and none is needed here.
+        auto main = StartWindow("walk_hosts", 1);
         QVERIFY(main);
-        QVERIFY(WaitConnected(main.get()));
         SCA_DupConfigUser* user = main->GetClientUserConfig();
         QStringList texts;
         for (const HostileName& n : HostileNames()) {
