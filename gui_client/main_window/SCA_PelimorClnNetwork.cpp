@@ -191,6 +191,10 @@ int SCA_PelimorCln::Disconnect()
     // Calls are made only from this thread through the call helper, and
     // while one is in flight no timer or deferred connect gets here: the
     // connection is never deleted under a call.
+    // A connection the user's Cancel ended is not tried again by itself:
+    // the user connects again when the server is worth the wait.
+    if (m_session.WasStoppedByUser())
+        m_autoReconnect = 0;
     m_session.Close();
     if (m_updateChecker) {
         m_updateChecker->StopAll();

@@ -20,6 +20,7 @@ SCA_PelimorInterface* SCA_ClientSession::Open()
     Close();
     m_interface = new SCA_PelimorInterface();
     m_owned = true;
+    m_stoppedByUser = 0;
     return m_interface;
 }
 
@@ -33,8 +34,13 @@ void SCA_ClientSession::SetCanceller()
                 m_interface->GetNetTransport()->Interrupt();
         },
         [this] {
-            if (m_interface)
-                m_interface->GetNetTransport()->ClearInterrupt();
+            if (!m_interface)
+                return;
+            // An interrupt that met a wait closed the connection; one that
+            // came after the exchange had ended leaves it going on.
+            m_interface->GetNetTransport()->ClearInterrupt();
+            if (!m_interface->GetNetTransport()->IsConnected())
+                m_stoppedByUser = 1;
         });
 }
 
@@ -43,6 +49,7 @@ void SCA_ClientSession::Close()
     if (m_owned)
         delete m_interface;
     m_interface = nullptr;
+    m_stoppedByUser = 0;
 }
 
 int SCA_ClientSession::CheckConnected(QWidget* parent, int showMessage) const

@@ -41,6 +41,10 @@ public:
     // 1 when connected; else 0, told in a message box over parent's window
     // when showMessage.
     int CheckConnected(QWidget* parent, int showMessage) const;
+    // 1 when the user's Cancel on a wait ended the open connection: the
+    // user chose to stop waiting on that server, so nothing should try it
+    // again by itself. 0 again with the next connection.
+    int WasStoppedByUser() const { return m_stoppedByUser; }
 
     // --- Calls.
     // Runs one server call through the call helper; its result, or 0 when
@@ -94,6 +98,7 @@ private:
 
     SCA_PelimorInterface* m_interface = nullptr;
     bool m_owned = true;
+    int m_stoppedByUser = 0;
     SCA_ClientCall m_call;
     int m_updateLock = 0;
     SCA_ULONG m_commandsStatusId = SCA_NONE;

@@ -5,9 +5,9 @@
 #include "SCA_Prompt.h"
 #include "SCA_ReportTypeList.h"
 #include "SCA_StatusLabel.h"
+#include "SCA_StoredTextEdit.h"
 #include "SCA_ThemeIcon.h"
 #include "SCA_ToolButton.h"
-#include "SCA_Utf8Validator.h"
 #include "SPP_ReportFormat.h"
 
 #include <QComboBox>
@@ -38,8 +38,9 @@ SCA_SaveReportBatchDlg::SCA_SaveReportBatchDlg(QWidget* parent, SPP_Config*, SPP
     const tagSCA_REPORT_TYPE* types = SCA_ReportTypeList::GetTypes(&count);
     for (SCA_ULONG i = 0; i < count; ++i)
         m_type->addItem(types[i].name, QVariant::fromValue<quint32>(types[i].code));
-    m_dir = new QLineEdit(this);
-    SCA_Utf8Validator::Limit(m_dir, SCA_PATH_SIZE);
+    // A directory whose name is not plain text is shown escaped and read
+    // back to its bytes.
+    m_dir = new SCA_StoredTextEdit(this, SCA_PATH_SIZE);
     SCA_ToolButton* browse = SCA_DialogButtons::MakeChooser(this, "Browse Output Directory");
     connect(browse, &QToolButton::clicked, this, &SCA_SaveReportBatchDlg::Browse);
     grid->addWidget(new QLabel("Report Format:", this), 0, 0);
@@ -61,13 +62,12 @@ int SCA_SaveReportBatchDlg::GetData(SCA_ULONG* format, SCA_ULONG* reportType, ch
         *format = m_format->currentData().value<quint32>();
     if (reportType)
         *reportType = m_type->currentData().value<quint32>();
-    QString text = m_dir->text().trimmed();
-    if (text.isEmpty()) {
+    if (m_dir->text().trimmed().isEmpty() || !dir) {
         if (dir && dirSize)
             dir[0] = 0;
         return 0;
     }
-    return SCA_FromQString(text, dir, dirSize);
+    return m_dir->GetStored(dir, dirSize, 1);
 }
 
 void SCA_SaveReportBatchDlg::accept()
@@ -82,7 +82,7 @@ void SCA_SaveReportBatchDlg::accept()
 
 void SCA_SaveReportBatchDlg::Browse()
 {
-    QString dir = SCA_Prompt::ExistingDirectory(this, "Output Directory", m_dir->text());
+    QString dir = SCA_Prompt::ExistingDirectory(this, "Output Directory", QString::fromStdString(m_dir->GetStored(1)));
     if (!dir.isEmpty())
-        m_dir->setText(dir);
+        m_dir->SetChosen(dir.toUtf8().constData());
 }

@@ -5,6 +5,7 @@
 // and flags (1: Ok is refused while the directory is empty).
 #pragma once
 
+#include "SCA_StoredTextEdit.h"
 #include "SCA_Types.h"
 
 #include <QDialog>
@@ -19,8 +20,9 @@ class SCA_SaveReportBatchDlg : public QDialog {
 public:
     SCA_SaveReportBatchDlg(QWidget* parent, SPP_Config* config, SPP_ConfigUser* user, const char* title, int flags);
 
-    // Format code, report type and directory: 1, or 0 when the directory is
-    // empty or does not fit in dirSize bytes.
+    // Format code, report type and directory (its bytes: the field shows a
+    // name escaped and reads typed escapes back): 1, or 0 when the directory
+    // is empty or does not fit in dirSize bytes.
     int GetData(SCA_ULONG* format, SCA_ULONG* reportType, char* dir, SCA_ULONG dirSize);
     QComboBox* GetFormatCombo() const { return m_format; }
     QComboBox* GetTypeCombo() const { return m_type; }
@@ -35,6 +37,6 @@ private slots:
 private:
     QComboBox* m_format;
     QComboBox* m_type;
-    QLineEdit* m_dir;
+    SCA_StoredTextEdit* m_dir;
     int m_flags;
 };

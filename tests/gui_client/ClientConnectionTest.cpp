@@ -20,6 +20,7 @@
 
 #include <QCursor>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -33,6 +34,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -107,6 +109,31 @@ QWidget* ShownWaitWindow()
         if (w->objectName() == "ServerWaitWindow" && w->isVisible())
             return w;
     return nullptr;
+}
+
+// Connections the kernel took for the listening socket on port that its
+// process has not accepted yet (the accept queue /proc shows as the listening
+// socket's receive queue); -1 when no socket listens there.
+int ConnectionsWaitingAt(int port)
+{
+    int waiting = -1;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::ifstream in(table);
+        std::string line;
+        std::getline(in, line);
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state, queues;
+            fields >> slot >> local >> remote >> state >> queues;
+            const std::size_t colon = local.rfind(':');
+            const std::size_t queueColon = queues.find(':');
+            if (state != "0A" || colon == std::string::npos || queueColon == std::string::npos ||
+                std::stoi(local.substr(colon + 1), nullptr, 16) != port)
+                continue;
+            waiting = std::max(waiting, 0) + std::stoi(queues.substr(queueColon + 1), nullptr, 16);
+        }
+    }
+    return waiting;
 }
 
 bool StatsLineFits(QLabel* label)
@@ -445,8 +472,9 @@ void ClientConnectionTest::StoppedServerNeverFreezesTheWindow()
 
 // The main window's wait on a server that stopped answering: Cancel ends
 // the wait then and there, closes the connection and leaves the window
-// usable, saying that it is not connected; it reconnects once the server
-// answers again.
+// usable, saying how to connect again. Cancel means stop trying: no new
+// connection and no wait comes back while the server stays stopped, nor
+// when it answers again, until the user connects.
 void ClientConnectionTest::CancelOnTheWaitClosesTheConnection()
 {
     Server server("cancel_server");
@@ -456,19 +484,28 @@ void ClientConnectionTest::CancelOnTheWaitClosesTheConnection()
     QVERIFY(window);
     QVERIFY(WaitConnected(window.get()));
     QTRY_COMPARE_WITH_TIMEOUT(window->GetCommandView()->topLevelItemCount(), 1, 30000);
+    QCOMPARE(ConnectionsWaitingAt(server.Port()), 0);
     auto resume = qScopeGuard([&] { kill(server.Pid(), SIGCONT); });
     QVERIFY(StopProcess(server.Pid()));
 
     // The next poll waits on the stopped server: its wait window comes up,
-    // and the user presses its Cancel. A timer watches, as the wait runs in
-    // a loop of its own.
+    // and the user presses its Cancel at once. A timer watches, as the wait
+    // runs in a loop of its own. The clock restarts each time the window is
+    // seen idle: the poll that waits was sent after the last of these.
     QString waitTitle;
     bool busyAtWait = false;
+    QElapsedTimer sinceIdle;
+    sinceIdle.start();
     QTimer watch;
     connect(&watch, &QTimer::timeout, [&] {
-        QWidget* wait = ShownWaitWindow();
-        if (!waitTitle.isEmpty() || !wait)
+        if (!waitTitle.isEmpty())
             return;
+        QWidget* wait = ShownWaitWindow();
+        if (!wait) {
+            if (!window->IsBusy())
+                sinceIdle.restart();
+            return;
+        }
         waitTitle = wait->windowTitle();
         busyAtWait = window->IsBusy();
         if (auto* buttons = wait->findChild<QDialogButtonBox*>())
@@ -476,28 +513,54 @@ void ClientConnectionTest::CancelOnTheWaitClosesTheConnection()
     });
     watch.start(20);
     QVERIFY(QTest::qWaitFor([&] { return !waitTitle.isEmpty() && !window->IsBusy(); }, 60000));
+    // Ended by the Cancel: the poll's own time-out counts from its request,
+    // so it could not have fired yet.
+    const qint64 waited = sinceIdle.elapsed();
     watch.stop();
+    QVERIFY2(waited < 10000, qPrintable(QString::number(waited)));
     QCOMPARE(waitTitle, QString("Waiting for the Server"));
     QVERIFY(busyAtWait);
-    // Ended by the Cancel, not by the poll's own time-out.
     QCOMPARE(window->GetSession()->GetCallHelper()->WasCancelled(), 1);
     QVERIFY(!ShownWaitWindow());
 
     // The connection is closed and the window says so; it takes input.
+    const QString howToConnect = "Press the 'Connect' button to connect to Pelimor Server";
     QVERIFY(!window->GetInterface());
-    QCOMPARE(window->GetConnectionText()->text(), QString("Press the 'Connect' button to connect to Pelimor Server"));
+    QCOMPARE(window->GetConnectionText()->text(), howToConnect);
     QCOMPARE(window->GetCommandView()->topLevelItemCount(), 0);
     QVERIFY(!QGuiApplication::overrideCursor());
     QVERIFY(window->isEnabled());
+    QCOMPARE(window->GetAutoReconnect(), 0);
 
-    // Once the server answers again the window logs in anew by itself, as
-    // after any lost connection.
-    QCOMPARE(window->GetAutoReconnect(), 1);
+    // While the server stays stopped the window makes no new connection
+    // (the stopped server's listening socket would hold it unaccepted) and
+    // shows no wait: over two rounds of its reconnect ticks, a connection
+    // would come before the tick after it is counted.
+    bool waitAgain = false;
+    QTimer look;
+    connect(&look, &QTimer::timeout, [&] { waitAgain = waitAgain || ShownWaitWindow(); });
+    look.start(20);
+    const SCA_ULONG ticks = window->GetTickCount();
+    QVERIFY(QTest::qWaitFor([&] { return window->GetTickCount() >= ticks + 13; }, 60000));
+    look.stop();
+    QCOMPARE(ConnectionsWaitingAt(server.Port()), 0);
+    QVERIFY(!waitAgain);
+    QVERIFY(!window->GetInterface());
+    QCOMPARE(window->GetConnectionText()->text(), howToConnect);
+
+    // Nor once the server answers again: the user's Connect brings it back.
     QCOMPARE(kill(server.Pid(), SIGCONT), 0);
     resume.dismiss();
+    const SCA_ULONG resumed = window->GetTickCount();
+    QVERIFY(QTest::qWaitFor([&] { return window->GetTickCount() >= resumed + 13; }, 60000));
+    QVERIFY(!window->GetInterface());
+    gui_test::ModalAnswer answer(FillConnect(server.Port(), SPP_BUILTIN_PASSWORD));
+    QVERIFY(ClickToolButton(window.get(), "Connect"));
+    QVERIFY(answer.Answered());
     QVERIFY(WaitConnected(window.get()));
     QTRY_COMPARE_WITH_TIMEOUT(window->GetCommandView()->topLevelItemCount(), 1, 30000);
-    QVERIFY(window->GetConnectionText()->text() != "Press the 'Connect' button to connect to Pelimor Server");
+    QVERIFY(window->GetConnectionText()->text() != howToConnect);
+    QCOMPARE(window->GetAutoReconnect(), 1);
 }
 
 // The system and transfer-rate panels show what the server's own system

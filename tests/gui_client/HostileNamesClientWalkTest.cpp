@@ -35,6 +35,8 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
@@ -582,6 +584,67 @@ private slots:
         texts << main->GetConsoleText();
         const QString faults = Misshown(texts);
         QVERIFY2(faults.isEmpty(), qPrintable("login refusals: " + faults));
+    }
+
+    // The connect dialog with each name as the server's host: the host the
+    // window keeps shows in the dialog in its shown form, that form typed
+    // again reads back to the name's bytes, and the refusal names the host
+    // in that form. No such host resolves: each connect fails at its name.
+    void ConnectDialogShowsHostsEscaped()
+    {
+        // No server behind the remembered port: after the refused logins
+        // before, the server holds logins back, and none is needed here.
+        auto main = StartWindow("walk_hosts", 1);
+        QVERIFY(main);
+        SCA_DupConfigUser* user = main->GetClientUserConfig();
+        QStringList texts;
+        for (const HostileName& n : HostileNames()) {
+            const QString shown = QString::fromStdString(n.shown);
+            const QString told = QString("Cannot connect to Pelimor Server @ %1:%2\n").arg(shown).arg(m_server->Port());
+            for (const bool typed : {false, true}) {
+                // Kept: the host remembered is the name; typed: the user
+                // types its shown form over a plain host.
+                user->SetConnectHostName(typed ? "127.0.0.1" : n.bytes.c_str());
+                // A silent reconnect in flight takes no click: the user
+                // clicks once it has ended.
+                QVERIFY(QTest::qWaitFor([&] { return !main->IsBusy(); }, 60000));
+                const int before = CountOf(main->GetConsoleText() + "\n", told);
+                QString inDialog;
+                Answers answers;
+                const std::vector<Seen> seen = answers.Run(
+                    [&] { QVERIFY(ClickToolButton(main.get(), "Connect")); }, {[&](QWidget* w) {
+                        auto* dialog = qobject_cast<SCA_ClientConnectDlg*>(w);
+                        if (!dialog)
+                            return static_cast<QDialog*>(w)->reject();
+                        QLineEdit* host = dialog->GetHostEdit();
+                        inDialog = host->text();
+                        if (!typed && (std::string(n.label) == "RightToLeftMark" || std::string(n.label) == "Longest"))
+                            Shoot(w, QString("connect dialog ") + n.label);
+                        if (typed) {
+                            host->setFocus();
+                            host->selectAll();
+                            QTest::keyClick(host, Qt::Key_Delete);
+                            QTest::keyClicks(host, shown);
+                        }
+                        dialog->GetPortEdit()->setValue(m_server->Port());
+                        Click(dialog->findChild<QPushButton*>("ConnectButton"));
+                    }});
+                QVERIFY2(!seen.empty() && seen[0].className == "SCA_ClientConnectDlg", n.label);
+                if (!typed) {
+                    QVERIFY2(inDialog == shown, qPrintable(QString(n.label) + ": " + inDialog));
+                    texts << inDialog;
+                }
+                QTRY_VERIFY2_WITH_TIMEOUT(CountOf(main->GetConsoleText() + "\n", told) == before + 1,
+                                          qPrintable(QString(n.label) + (typed ? " typed" : " kept")), 60000);
+                QVERIFY(!main->GetInterface());
+                QCOMPARE(main->GetConnectionText()->text(),
+                         QString("Press the 'Connect' button to connect to Pelimor Server"));
+            }
+        }
+        user->SetConnectHostName("127.0.0.1");
+        texts << main->GetConsoleText();
+        const QString faults = Misshown(texts);
+        QVERIFY2(faults.isEmpty(), qPrintable("connect dialog: " + faults));
     }
 
     // The trees go by their bytes: the temporary directory's own removal

@@ -251,6 +251,28 @@ bool ClickShownButton(QWidget* window, const QString& text)
     return false;
 }
 
+// Chooses the entry of the window's menu bar with the mouse: the menu's
+// title, then the entry. false when no enabled entry has that text.
+bool ChooseMenuEntry(QMainWindow* window, const QString& text)
+{
+    QMenuBar* bar = window->menuBar();
+    for (QAction* title : bar->actions()) {
+        QMenu* menu = title->menu();
+        QAction* entry = nullptr;
+        for (QAction* a : menu ? menu->actions() : QList<QAction*>())
+            if (a->text() == text && a->isEnabled())
+                entry = a;
+        if (!entry)
+            continue;
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(title).center());
+        if (!QTest::qWaitFor([menu] { return QApplication::activePopupWidget() == menu; }, 5000))
+            return false;
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+        return true;
+    }
+    return false;
+}
+
 // Answers a message box with Ok.
 void PressOk(QWidget* w)
 {
@@ -326,6 +348,12 @@ private slots:
 private:
     // A client logged in as a user who may only view reports.
     SCA_PelimorInterface* Looker();
+    // A main window logged in to the server, as admin or as the looker.
+    std::unique_ptr<SCA_PelimorCln> BatchWindow(const char* confName, bool looker = false);
+    // Opens "Manage Batch Search Commands ..." from the window's menu, as a
+    // user does, and runs body on the dialog the window filled, while it is
+    // open; the dialog is closed afterwards when body left it open.
+    void WithBatchCommands(SCA_PelimorCln* window, const std::function<void(SCA_BatchCommandsDlg*)>& body);
 
     std::unique_ptr<Server> m_server;
     std::unique_ptr<SCA_PelimorInterface> m_looker;
@@ -768,6 +796,36 @@ SCA_PelimorInterface* ServerDialogsTest::Looker()
     return m_looker.get();
 }
 
+std::unique_ptr<SCA_PelimorCln> ServerDialogsTest::BatchWindow(const char* confName, bool looker)
+{
+    if (looker && !Looker())
+        return nullptr;
+    auto window = looker ? StartWindow(confName, m_server->Port(), "Looker-Pw-1", {}, "looker")
+                         : StartWindow(confName, m_server->Port());
+    if (!window || !WaitConnected(window.get()))
+        return nullptr;
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get()))
+        return nullptr;
+    return window;
+}
+
+void ServerDialogsTest::WithBatchCommands(SCA_PelimorCln* window,
+                                          const std::function<void(SCA_BatchCommandsDlg*)>& body)
+{
+    bool ran = false;
+    ModalScript script(60000);
+    script.Then(ModalScript::Is<SCA_BatchCommandsDlg>(), [&](QWidget* w) {
+        ran = true;
+        body(qobject_cast<SCA_BatchCommandsDlg*>(w));
+        if (w->isVisible())
+            qobject_cast<QDialog*>(w)->reject();
+    });
+    QVERIFY(ChooseMenuEntry(window, "Manage Batch Search Commands ..."));
+    QTRY_VERIFY_WITH_TIMEOUT(script.Done(), 60000);
+    QVERIFY(ran);
+}
+
 // ---- Batch commands.
 
 // A monitor watches a full path or a share: the editor refuses anything
@@ -879,60 +937,63 @@ void ServerDialogsTest::BatchAddWithANameInUseOpensNoEditor()
 {
     QVERIFY(m_client->DeleteAllBatchCommands());
     QVERIFY(AddBatch(m_client, "Nightly", m_tree, m_commandId));
-    SCA_ClientSession session(m_client);
-    SCA_BatchCommandsDlg dlg(nullptr, nullptr, nullptr, &session);
-    QCOMPARE(dlg.UpdateCommandsView(), 1);
-    ModalScript script;
-    script.Then(ModalScript::Is<SCA_EntryDlg>(), ModalScript::Enter("Nightly"))
-        .Then(ModalScript::Titled("Message"),
-              [](QWidget* w) { qobject_cast<QMessageBox*>(w)->button(QMessageBox::Ok)->click(); });
-    dlg.AddCommand();
-    QVERIFY(script.Done());
-    QCOMPARE(script.Seen(),
-             (QStringList{"Add Batch Search Command", "The specified batch command name already in use."}));
-    QCOMPARE(BatchNames(m_client), QStringList{"Nightly"});
+    auto window = BatchWindow("batch_in_use");
+    QVERIFY(window);
+    WithBatchCommands(window.get(), [&](SCA_BatchCommandsDlg* dlg) {
+        QCOMPARE(Column(dlg->GetList(), 1), QStringList{"Nightly"});
+        ModalScript script;
+        script.Then(ModalScript::Is<SCA_EntryDlg>(), ModalScript::Enter("Nightly"))
+            .Then(ModalScript::Titled("Message"),
+                  [](QWidget* w) { qobject_cast<QMessageBox*>(w)->button(QMessageBox::Ok)->click(); });
+        QVERIFY(ClickShownButton(dlg, "Add"));
+        QVERIFY(script.Done());
+        QCOMPARE(script.Seen(),
+                 (QStringList{"Add Batch Search Command", "The specified batch command name already in use."}));
+        QCOMPARE(BatchNames(m_client), QStringList{"Nightly"});
 
-    // Cancel and an empty name do nothing.
-    ModalScript cancel;
-    cancel.Then(ModalScript::Is<SCA_EntryDlg>(), ModalScript::Reject());
-    dlg.AddCommand();
-    QVERIFY(cancel.Done());
-    ModalScript empty;
-    empty.Then(ModalScript::Is<SCA_EntryDlg>(), ModalScript::Enter(""));
-    dlg.AddCommand();
-    QVERIFY(empty.Done());
-    QCOMPARE(empty.Seen().size(), 1);
+        // Cancel and an empty name do nothing.
+        ModalScript cancel;
+        cancel.Then(ModalScript::Is<SCA_EntryDlg>(), ModalScript::Reject());
+        QVERIFY(ClickShownButton(dlg, "Add"));
+        QVERIFY(cancel.Done());
+        ModalScript empty;
+        empty.Then(ModalScript::Is<SCA_EntryDlg>(), ModalScript::Enter(""));
+        QVERIFY(ClickShownButton(dlg, "Add"));
+        QVERIFY(empty.Done());
+        QCOMPARE(empty.Seen().size(), 1);
+    });
     QCOMPARE(BatchNames(m_client), QStringList{"Nightly"});
 }
 
 void ServerDialogsTest::BatchAddMadeInTheEditorListsEachHostOnce()
 {
     QVERIFY(m_client->DeleteAllBatchCommands());
-    SCA_ClientSession session(m_client);
-    SCA_BatchCommandsDlg dlg(nullptr, nullptr, nullptr, &session);
-    QCOMPARE(dlg.UpdateCommandsView(), 1);
-    const QString share = QString::fromStdString(m_tree);
-    ModalScript script;
-    script.Then(ModalScript::Is<SCA_EntryDlg>(), ModalScript::Enter("Weekly"))
-        .Then(ModalScript::Is<SCA_BatchCommandDlg>(), [share, this](QWidget* w) {
-            auto* editor = qobject_cast<SCA_BatchCommandDlg*>(w);
-            // One host typed twice, the second time with a share of its own.
-            editor->AddShare(editor->AddServer("alpha"), share);
-            editor->AddShare(editor->AddServer("alpha"), "docs");
-            editor->AddServer("beta");
-            QCOMPARE(editor->GetServerList()->topLevelItemCount(), 2);
-            SCA_List<SCA_ULONG>* chosen = editor->GetChosenCommands();
-            chosen->AddItemToTail(m_commandId, "Photos", m_commandId);
-            editor->GetProcessMode()->setCurrentIndex(1);
-            editor->accept();
-        });
-    dlg.AddCommand();
-    QVERIFY(script.Done());
-    QCOMPARE(script.Seen(), (QStringList{"Add Batch Search Command", "Add Batch Search Command"}));
-    QCOMPARE(BatchNames(m_client), QStringList{"Weekly"});
-    QCOMPARE(Column(dlg.GetList(), 2), QStringList{"2"});
-    QCOMPARE(Column(dlg.GetList(), 3), QStringList{"2"});
-    QCOMPARE(dlg.GetBanner()->GetStatusText(), QString("1 Batch Search Command Configured"));
+    auto window = BatchWindow("batch_hosts");
+    QVERIFY(window);
+    WithBatchCommands(window.get(), [&](SCA_BatchCommandsDlg* dlg) {
+        const QString share = QString::fromStdString(m_tree);
+        ModalScript script;
+        script.Then(ModalScript::Is<SCA_EntryDlg>(), ModalScript::Enter("Weekly"))
+            .Then(ModalScript::Is<SCA_BatchCommandDlg>(), [share, this](QWidget* w) {
+                auto* editor = qobject_cast<SCA_BatchCommandDlg*>(w);
+                // One host typed twice, the second time with a share of its own.
+                editor->AddShare(editor->AddServer("alpha"), share);
+                editor->AddShare(editor->AddServer("alpha"), "docs");
+                editor->AddServer("beta");
+                QCOMPARE(editor->GetServerList()->topLevelItemCount(), 2);
+                SCA_List<SCA_ULONG>* chosen = editor->GetChosenCommands();
+                chosen->AddItemToTail(m_commandId, "Photos", m_commandId);
+                editor->GetProcessMode()->setCurrentIndex(1);
+                editor->accept();
+            });
+        QVERIFY(ClickShownButton(dlg, "Add"));
+        QVERIFY(script.Done());
+        QCOMPARE(script.Seen(), (QStringList{"Add Batch Search Command", "Add Batch Search Command"}));
+        QCOMPARE(BatchNames(m_client), QStringList{"Weekly"});
+        QCOMPARE(Column(dlg->GetList(), 2), QStringList{"2"});
+        QCOMPARE(Column(dlg->GetList(), 3), QStringList{"2"});
+        QCOMPARE(dlg->GetBanner()->GetStatusText(), QString("1 Batch Search Command Configured"));
+    });
     SCA_BatchCommand stored;
     QVERIFY(m_client->GetBatchCommand("Weekly", &stored));
     QCOMPARE(stored.GetHostList()->Count(), 2u);
@@ -947,44 +1008,44 @@ void ServerDialogsTest::BatchDeleteOfThreeStopsAtTheFailingSecond()
     QVERIFY(m_client->DeleteAllBatchCommands());
     for (const char* name : {"A", "B", "C"})
         QVERIFY(AddBatch(m_client, name, m_tree, m_commandId));
-    SCA_ClientSession session(m_client);
-    SCA_BatchCommandsDlg dlg(nullptr, nullptr, nullptr, &session);
-    QCOMPARE(dlg.UpdateCommandsView(), 1);
-    QVERIFY(m_client->DeleteBatchCommand("B"));
-    SelectAll(dlg.GetList());
-    Reports reports;
-    // No confirmation: the one window is the refusal, with the reason.
-    ModalScript script;
-    script.Then(ModalScript::Titled("Error"), PressOk);
-    dlg.DeleteCommand();
-    QVERIFY(script.Done());
-    QCOMPARE(reports.Starting("Cannot delete batch search command - B ("), 1);
-    QVERIFY2(script.Seen().value(0).startsWith("Cannot delete batch search command - B ("),
-             qPrintable(script.Seen().join("\n")));
-    QCOMPARE(BatchNames(m_client), QStringList{"C"});
-    // The list is the server's: the deleted first row is gone.
-    QCOMPARE(Column(dlg.GetList(), 1), (QStringList{"C"}));
+    auto window = BatchWindow("batch_delete");
+    QVERIFY(window);
+    WithBatchCommands(window.get(), [&](SCA_BatchCommandsDlg* dlg) {
+        QCOMPARE(Column(dlg->GetList(), 1), (QStringList{"A", "B", "C"}));
+        QVERIFY(m_client->DeleteBatchCommand("B"));
+        SelectAll(dlg->GetList());
+        Reports reports;
+        // No confirmation: the one window is the refusal, with the reason.
+        ModalScript script;
+        script.Then(ModalScript::Titled("Error"), PressOk);
+        QVERIFY(ClickShownButton(dlg, "Delete"));
+        QVERIFY(script.Done());
+        QCOMPARE(reports.Starting("Cannot delete batch search command - B ("), 1);
+        QVERIFY2(script.Seen().value(0).startsWith("Cannot delete batch search command - B ("),
+                 qPrintable(script.Seen().join("\n")));
+        QCOMPARE(BatchNames(m_client), QStringList{"C"});
+        // The list is the server's: the deleted first row is gone.
+        QCOMPARE(Column(dlg->GetList(), 1), (QStringList{"C"}));
 
-    // Without a failure every selected row goes, then the list is rebuilt.
-    // A batch added meanwhile shows once the user has opened C's progress
-    // by a double click and closed it again: its close brings the server's
-    // list.
-    QVERIFY(AddBatch(m_client, "D", m_tree, m_commandId));
-    dlg.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-    QTreeWidget* list = dlg.GetList();
-    ModalScript progress;
-    progress.Then(ModalScript::Is<SCA_BatchProcessDlg>(), [](QWidget* w) { ClickShownButton(w, "Close"); });
-    const QPoint c = list->visualItemRect(list->topLevelItem(0)).center();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, c);
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, c);
-    QVERIFY(progress.Done());
-    QCOMPARE(Column(dlg.GetList(), 1), (QStringList{"C", "D"}));
-    SelectAll(dlg.GetList());
-    dlg.DeleteCommand();
-    QVERIFY(BatchNames(m_client).isEmpty());
-    QCOMPARE(dlg.GetList()->topLevelItemCount(), 0);
-    QCOMPARE(dlg.GetBanner()->GetStatusCode(), 0u);
+        // Without a failure every selected row goes, then the list is rebuilt.
+        // A batch added meanwhile shows once the user has opened C's progress
+        // by a double click and closed it again: its close brings the server's
+        // list.
+        QVERIFY(AddBatch(m_client, "D", m_tree, m_commandId));
+        QTreeWidget* list = dlg->GetList();
+        ModalScript progress;
+        progress.Then(ModalScript::Is<SCA_BatchProcessDlg>(), [](QWidget* w) { ClickShownButton(w, "Close"); });
+        const QPoint c = list->visualItemRect(list->topLevelItem(0)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, c);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, c);
+        QVERIFY(progress.Done());
+        QCOMPARE(Column(dlg->GetList(), 1), (QStringList{"C", "D"}));
+        SelectAll(dlg->GetList());
+        QVERIFY(ClickShownButton(dlg, "Delete"));
+        QVERIFY(BatchNames(m_client).isEmpty());
+        QCOMPARE(dlg->GetList()->topLevelItemCount(), 0);
+        QCOMPARE(dlg->GetBanner()->GetStatusCode(), 0u);
+    });
 }
 
 // A refusal of the server inside the batch commands dialog shows at once,
@@ -1020,87 +1081,90 @@ void ServerDialogsTest::BatchRefusalShowsAtOnceOverItsDialog()
     };
     QCOMPARE(storedMode(), 0);
 
-    SCA_PelimorInterface* looker = Looker();
-    QVERIFY(looker);
-    SCA_ClientSession session(looker);
-    SCA_BatchCommandsDlg dlg(nullptr, nullptr, nullptr, &session);
-    QCOMPARE(dlg.UpdateCommandsView(), 1);
-    dlg.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-    QTreeWidget* list = dlg.GetList();
-    QCOMPARE(Column(list, 1), QStringList{SCA_ToShownQString(stored)});
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(0)).center());
+    auto window = BatchWindow("batch_refusal", true);
+    QVERIFY(window);
+    WithBatchCommands(window.get(), [&](SCA_BatchCommandsDlg* dlg) {
+        QTreeWidget* list = dlg->GetList();
+        QCOMPARE(Column(list, 1), QStringList{SCA_ToShownQString(stored)});
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(0)).center());
 
-    QString boxText;
-    QWidget* boxOver = nullptr;
-    bool overOpen = false;
-    QPointer<QWidget> editor;
-    bool stayed = false;
-    int kept = -1;
-    const bool edits = button != "Delete";
-    ModalScript script;
-    if (button == "Add")
-        script.Then(ModalScript::Is<SCA_EntryDlg>(), ModalScript::Enter("Typed"));
-    if (edits)
-        script.Then(ModalScript::Is<SCA_BatchCommandDlg>(), [&](QWidget* w) {
-            editor = w;
-            // Later, so that the script answers the refusal's box while Save
-            // waits.
-            QTimer::singleShot(0, w, [&, w] {
-                auto* batch = qobject_cast<SCA_BatchCommandDlg*>(w);
-                if (button == "Add") {
-                    batch->AddShare(batch->AddServer("localhost"), QString::fromStdString(m_tree));
-                    batch->GetChosenCommands()->AddItemToTail(m_commandId, "Photos", m_commandId);
-                }
-                batch->GetProcessMode()->setFocus();
-                QTest::keyClick(batch->GetProcessMode(), Qt::Key_Down);
-                ClickShownButton(w, "Save");
-                stayed = w->isVisible();
-                kept = batch->GetProcessMode()->currentIndex();
-                if (stayed)
-                    ClickShownButton(w, "Cancel");
+        QString boxText;
+        QWidget* boxOver = nullptr;
+        bool overOpen = false;
+        QPointer<QWidget> editor;
+        bool stayed = false;
+        int kept = -1;
+        const bool edits = button != "Delete";
+        ModalScript script;
+        if (button == "Add")
+            script.Then(ModalScript::Is<SCA_EntryDlg>(), ModalScript::Enter("Typed"));
+        if (edits)
+            script.Then(ModalScript::Is<SCA_BatchCommandDlg>(), [&](QWidget* w) {
+                editor = w;
+                // Later, so that the script answers the refusal's box while Save
+                // waits.
+                QTimer::singleShot(0, w, [&, w] {
+                    auto* batch = qobject_cast<SCA_BatchCommandDlg*>(w);
+                    if (button == "Add") {
+                        batch->AddShare(batch->AddServer("localhost"), QString::fromStdString(m_tree));
+                        batch->GetChosenCommands()->AddItemToTail(m_commandId, "Photos", m_commandId);
+                    }
+                    batch->GetProcessMode()->setFocus();
+                    QTest::keyClick(batch->GetProcessMode(), Qt::Key_Down);
+                    ClickShownButton(w, "Save");
+                    stayed = w->isVisible();
+                    kept = batch->GetProcessMode()->currentIndex();
+                    if (stayed)
+                        ClickShownButton(w, "Cancel");
+                });
             });
+        script.Then(ModalScript::Titled("Error"), [&](QWidget* w) {
+            boxText = qobject_cast<QMessageBox*>(w)->text();
+            boxOver = w->parentWidget();
+            overOpen = boxOver && boxOver->isVisible();
+            PressOk(w);
         });
-    script.Then(ModalScript::Titled("Error"), [&](QWidget* w) {
-        boxText = qobject_cast<QMessageBox*>(w)->text();
-        boxOver = w->parentWidget();
-        overOpen = boxOver && boxOver->isVisible();
-        PressOk(w);
-    });
-    QVERIFY(ClickShownButton(&dlg, button));
-    QTRY_VERIFY_WITH_TIMEOUT(script.Done() && (!edits || !editor), 20000);
+        QVERIFY(ClickShownButton(dlg, button));
+        QTRY_VERIFY_WITH_TIMEOUT(script.Done() && (!edits || !editor), 20000);
 
-    const QString reason = QString(" (Permission to '%1' has been denied.")
-                               .arg(QString::fromUtf8(SPP_GetUserPermissionName(SCA_PERM_RUN)));
-    QVERIFY2(boxText.startsWith(what + reason), qPrintable(boxText));
-    QVERIFY(overOpen);
-    if (edits) {
-        QVERIFY(stayed);
-        QCOMPARE(kept, 1);
-    } else {
-        QCOMPARE(boxOver, &dlg);
-    }
-    // Nothing changed on the server; the list still shows the batch.
-    QCOMPARE(BatchNames(m_client), QStringList{QString::fromUtf8(stored)});
-    QCOMPARE(storedMode(), 0);
-    QCOMPARE(Column(list, 1), QStringList{SCA_ToShownQString(stored)});
+        const QString reason = QString(" (Permission to '%1' has been denied.")
+                                   .arg(QString::fromUtf8(SPP_GetUserPermissionName(SCA_PERM_RUN)));
+        QVERIFY2(boxText.startsWith(what + reason), qPrintable(boxText));
+        QVERIFY(overOpen);
+        if (edits) {
+            QVERIFY(stayed);
+            QCOMPARE(kept, 1);
+        } else {
+            QCOMPARE(boxOver, dlg);
+        }
+        // Nothing changed on the server; the list still shows the batch.
+        QCOMPARE(BatchNames(m_client), QStringList{QString::fromUtf8(stored)});
+        QCOMPARE(storedMode(), 0);
+        QCOMPARE(Column(list, 1), QStringList{SCA_ToShownQString(stored)});
+    });
 }
 
 void ServerDialogsTest::BatchSelectionMessages()
 {
+    QVERIFY(m_client->DeleteAllBatchCommands());
+    QVERIFY(AddBatch(m_client, "Nightly", m_tree, m_commandId));
+    auto window = BatchWindow("batch_selection");
+    QVERIFY(window);
+    WithBatchCommands(window.get(), [&](SCA_BatchCommandsDlg* dlg) {
+        QCOMPARE(Column(dlg->GetList(), 1), QStringList{"Nightly"});
+        dlg->GetList()->clearSelection();
+        for (const QString& button : {QString("Edit"), QString("Delete")}) {
+            ModalScript script;
+            script.Then(ModalScript::Titled("Message"),
+                        [](QWidget* w) { qobject_cast<QMessageBox*>(w)->button(QMessageBox::Ok)->click(); });
+            QVERIFY(ClickShownButton(dlg, button));
+            QVERIFY(script.Done());
+            QCOMPARE(script.Seen().value(0), "Select a batch command to " + button.toLower() + ".");
+        }
+    });
+    QCOMPARE(BatchNames(m_client), QStringList{"Nightly"});
     SCA_ClientSession session(m_client);
     SCA_BatchCommandsDlg dlg(nullptr, nullptr, nullptr, &session);
-    QCOMPARE(dlg.UpdateCommandsView(), 1);
-    dlg.GetList()->clearSelection();
-    for (auto slot : {&SCA_BatchCommandsDlg::EditCommand, &SCA_BatchCommandsDlg::DeleteCommand}) {
-        ModalScript script;
-        script.Then(ModalScript::Titled("Message"),
-                    [](QWidget* w) { qobject_cast<QMessageBox*>(w)->button(QMessageBox::Ok)->click(); });
-        (dlg.*slot)();
-        QVERIFY(script.Done());
-        QVERIFY(script.Seen().first() == "Select a batch command to edit." ||
-                script.Seen().first() == "Select a batch command to delete.");
-    }
     std::unique_ptr<QMenu> menu(dlg.BuildContextMenu());
     QStringList entries;
     for (QAction* a : menu->actions())
@@ -1138,40 +1202,40 @@ void ServerDialogsTest::BatchEditorTakesHostNamesOnly()
     QFETCH(QString, typed);
     QFETCH(bool, taken);
     QVERIFY(m_client->DeleteAllBatchCommands());
-    SCA_ClientSession session(m_client);
-    SCA_BatchCommandsDlg dlg(nullptr, nullptr, nullptr, &session);
-    QCOMPARE(dlg.UpdateCommandsView(), 1);
-    dlg.show();
-    QStringList servers;
-    ModalScript script;
-    script.Then(ModalScript::Is<SCA_EntryDlg>(), ModalScript::Enter("Hosts"))
-        .Then(ModalScript::Is<SCA_BatchCommandDlg>(),
-              [&](QWidget* w) {
-                  // Later, so that the script answers the name dialog and a
-                  // refusal's box (its next steps) while the click waits.
-                  QTimer::singleShot(0, w, [&, w] {
-                      auto* editor = qobject_cast<SCA_BatchCommandDlg*>(w);
-                      ClickShownButton(editor, "Add Server ...");
-                      servers = Column(editor->GetServerList(), 0);
-                      ClickShownButton(editor, "Cancel");
-                  });
-              })
-        .Then(ModalScript::Titled("Add Server"), [&](QWidget* w) {
-            auto* entry = qobject_cast<SCA_EntryDlg*>(w);
-            entry->GetEdit(0)->setFocus();
-            // Pasted: a direction mark is no key a keyboard types.
-            QGuiApplication::clipboard()->setText(typed);
-            QTest::keyClick(entry->GetEdit(0), Qt::Key_V, Qt::ControlModifier);
-            QTest::keyClick(entry->GetEdit(0), Qt::Key_Return);
-        });
-    if (!taken)
-        script.Then(ModalScript::Titled("Message"), PressOk);
-    QVERIFY(ClickShownButton(&dlg, "Add"));
-    QVERIFY(script.Done());
-    QCOMPARE(servers, taken ? QStringList{typed} : QStringList{});
-    if (!taken)
-        QCOMPARE(script.Seen().value(3), QString("The specified server name is not a host name.\n"
-                                                 "Enter a host name or an IP address."));
+    auto window = BatchWindow("batch_host_names");
+    QVERIFY(window);
+    WithBatchCommands(window.get(), [&](SCA_BatchCommandsDlg* dlg) {
+        QStringList servers;
+        ModalScript script;
+        script.Then(ModalScript::Is<SCA_EntryDlg>(), ModalScript::Enter("Hosts"))
+            .Then(ModalScript::Is<SCA_BatchCommandDlg>(),
+                  [&](QWidget* w) {
+                      // Later, so that the script answers the name dialog and a
+                      // refusal's box (its next steps) while the click waits.
+                      QTimer::singleShot(0, w, [&, w] {
+                          auto* editor = qobject_cast<SCA_BatchCommandDlg*>(w);
+                          ClickShownButton(editor, "Add Server ...");
+                          servers = Column(editor->GetServerList(), 0);
+                          ClickShownButton(editor, "Cancel");
+                      });
+                  })
+            .Then(ModalScript::Titled("Add Server"), [&](QWidget* w) {
+                auto* entry = qobject_cast<SCA_EntryDlg*>(w);
+                entry->GetEdit(0)->setFocus();
+                // Pasted: a direction mark is no key a keyboard types.
+                QGuiApplication::clipboard()->setText(typed);
+                QTest::keyClick(entry->GetEdit(0), Qt::Key_V, Qt::ControlModifier);
+                QTest::keyClick(entry->GetEdit(0), Qt::Key_Return);
+            });
+        if (!taken)
+            script.Then(ModalScript::Titled("Message"), PressOk);
+        QVERIFY(ClickShownButton(dlg, "Add"));
+        QVERIFY(script.Done());
+        QCOMPARE(servers, taken ? QStringList{typed} : QStringList{});
+        if (!taken)
+            QCOMPARE(script.Seen().value(3), QString("The specified server name is not a host name.\n"
+                                                     "Enter a host name or an IP address."));
+    });
     QVERIFY(BatchNames(m_client).isEmpty());
 }
 
@@ -1691,18 +1755,18 @@ void ServerDialogsTest::ReturnAcceptsEachNameDialog()
         return;
     }
     if (what == "batch") {
-        SCA_ClientSession session(m_client);
-        SCA_BatchCommandsDlg dlg(nullptr, nullptr, nullptr, &session);
-        QCOMPARE(dlg.UpdateCommandsView(), 1);
-        dlg.show();
-        ModalScript script;
-        script.Then(ModalScript::Is<SCA_EntryDlg>(), typeAndReturn)
-            .Then(ModalScript::Is<SCA_BatchCommandDlg>(), [&](QWidget* w) {
-                reached = w->windowTitle();
-                ModalScript::Reject()(w);
-            });
-        QVERIFY(ClickButton(&dlg, "Add"));
-        QVERIFY(script.Done());
+        auto window = BatchWindow("batch_return");
+        QVERIFY(window);
+        WithBatchCommands(window.get(), [&](SCA_BatchCommandsDlg* dlg) {
+            ModalScript script;
+            script.Then(ModalScript::Is<SCA_EntryDlg>(), typeAndReturn)
+                .Then(ModalScript::Is<SCA_BatchCommandDlg>(), [&](QWidget* w) {
+                    reached = w->windowTitle();
+                    ModalScript::Reject()(w);
+                });
+            QVERIFY(ClickShownButton(dlg, "Add"));
+            QVERIFY(script.Done());
+        });
         QCOMPARE(reached, QString("Add Batch Search Command"));
         return;
     }

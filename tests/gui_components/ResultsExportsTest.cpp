@@ -23,6 +23,7 @@
 #include "SCA_DupSaveReportDlg.h"
 #include "SCA_EntryDlg.h"
 #include "SCA_FindDialog.h"
+#include "SCA_GuiText.h"
 #include "SCA_LoaderProgressDlg.h"
 #include "SCA_SaveReportBatchDlg.h"
 #include "SCA_SearchResultsDlg.h"
@@ -46,6 +47,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -1399,6 +1401,48 @@ private slots:
         QVERIFY(!text.contains("b.jpg"));
         for (const QString& f : made)
             QVERIFY(!f.contains('/'));
+    }
+
+    // "Export Reports ..." into a directory of each hostile name, typed as
+    // the field shows it: the report goes into that very directory (its
+    // bytes), and nowhere else.
+    void BatchExportIntoADirectoryOfEachName()
+    {
+        QVERIFY(m_fx.WriteStandardTree());
+        SCA_DupReport* report = m_fx.Search(false);
+        QVERIFY(report);
+        SCA_SearchRuleSet* custom = CustomLists({{"songs", "mp3"}});
+        QVERIFY(custom);
+        auto window = Open(report, custom);
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window), kWaitMs);
+        QVERIFY(gui_test::ChooseMode(*window, 113));
+        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window) && gui_test::CategoryRow(*window, "songs"), kWaitMs);
+        QTreeWidget* cats = window->GetClsView();
+        const std::filesystem::path top = Out("names");
+        const auto& names = pelmr_test::HostileNames();
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const pelmr_test::HostileName& n = names[i];
+            const std::filesystem::path dir = top / std::to_string(i) / n.bytes;
+            QVERIFY2(std::filesystem::create_directories(dir), n.label);
+            Highlight(cats, {gui_test::CategoryRow(*window, "songs")});
+            const QString typed = SCA_ToShownQString(dir.string().c_str());
+            QCOMPARE(ExportReportsFromMenu(*window, typed), QStringList());
+            QStringList made;
+            for (const auto& e : std::filesystem::directory_iterator(dir))
+                made << QString::fromStdString(e.path().filename().string());
+            QVERIFY2(made.size() == 1 && made.first().endsWith(" Report songs.html"),
+                     qPrintable(QString(n.label) + ": " + made.join(",")));
+            // Nothing beside the named directory.
+            int beside = 0;
+            for (const auto& e : std::filesystem::directory_iterator(top / std::to_string(i)))
+                beside += e.path().filename() != n.bytes ? 1 : 0;
+            QVERIFY2(beside == 0, n.label);
+        }
+        int numbered = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(top))
+            ++numbered;
+        QCOMPARE(numbered, static_cast<int>(names.size()));
     }
 
     // An export into a directory that holds an earlier one's files asks
