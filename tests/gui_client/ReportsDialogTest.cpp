@@ -273,6 +273,7 @@ private slots:
     void SelectionRules();
     void OldReportsOnlyForArchiveAndDeleteOld();
     void ExportReadBackAndImportIntoEmptyServer();
+    void ExportAndImportNameTheirFilesShown();
     void ImportWhoseServerDiedBeforeItsAnswerIsNotKnownNotRefused();
     void ArchiveKeepsADifferentFileAndTheReport();
     void ArchiveOldTakesWhatCanGoAndNamesWhatStays();
@@ -698,6 +699,36 @@ void ReportsDialogTest::OldReportsOnlyForArchiveAndDeleteOld()
     d->RefreshView();
     QCOMPARE(d->GetReportsView()->topLevelItemCount(), 3);
     QVERIFY(QDir(dir.path()).isEmpty());
+}
+
+// A directory whose name reads as another unless shown escaped (a
+// direction mark): the files an export would replace and the files an
+// import could not bring in are named in the shown form.
+void ReportsDialogTest::ExportAndImportNameTheirFilesShown()
+{
+    DialogSet set(m_server->Client());
+    SCA_DupReportsDlg* d = set.dialog.get();
+    QVERIFY(d->FillDialog());
+    QTemporaryDir top;
+    const QString dir = top.path() + QString::fromUtf8("/exp\xe2\x80\xae"
+                                                       "dir");
+    const QString shownDir = top.path() + "/exp\\u202edir";
+    QVERIFY(QDir().mkpath(dir));
+    QTreeWidgetItem* row = SelectRow(d, "Alpha xABCy", 1);
+    QVERIFY(row);
+    const QString file = QFileInfo(ReportFile(dir, RowReportId(row), "json")).fileName();
+    WriteFile((dir + "/" + file).toStdString(), "another server's export\n");
+    Answers answers;
+    auto seen = answers.Run([d] { d->ExportReports(14); }, {Answers::ChooseDir(dir), Answers::Press(QMessageBox::No)});
+    QCOMPARE(seen.size(), size_t(2));
+    QCOMPARE(seen[1].text, "1 file of the same name already exists in the directory:\n\n" + shownDir + "/" + file +
+                               "\n\nDo you want to replace it?");
+
+    WriteFile((dir + QString::fromUtf8("/no\xe2\x80\xaetes.bkr")).toStdString(), "no report at all\n");
+    seen = answers.Run([d] { d->ImportReports(); },
+                       {Answers::Choose(dir, QString::fromUtf8("\"no\xe2\x80\xaetes.bkr\"")), Answers::Ok()});
+    QCOMPARE(seen.size(), size_t(2));
+    QCOMPARE(seen[1].text, "1 of 1 file was not imported:\n\n" + shownDir + "/no\\u202etes.bkr - not a report file");
 }
 
 void ReportsDialogTest::ExportReadBackAndImportIntoEmptyServer()
