@@ -9,6 +9,7 @@
 #include "SCA_DupReportsDlg.h"
 #include "SCA_DupResultsDlg.h"
 #include "SCA_DupSealedSecrets.h"
+#include "SCA_Escape.h"
 #include "SCA_PelimorInterface.h"
 #include "SCA_ProgressDlgEx.h"
 #include "SCA_Prompt.h"
@@ -224,15 +225,17 @@ int SCA_DupReportsGui::OpenConnection(const char* host, SCA_USHORT port, const c
     SCA_ULONG error = 0;
     int ok = 0;
     if (!m_server->Connect(host, port, timeoutMs, &error)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot connect to Pelimor Server @ %s:%ld", host, static_cast<long>(port));
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot connect to Pelimor Server @ %s:%ld", SCA_ShownName(host).c_str(),
+                   static_cast<long>(port));
     } else {
         SCA_ULONG permissions = 0;
         if (!m_server->Login(user, password, &m_loginStatus, &m_userId, &permissions) || m_loginStatus != 1) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot login to Pelimor Server @ %s as %s", host, user);
+            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot login to Pelimor Server @ %s as %s", SCA_ShownName(host).c_str(),
+                       SCA_ShownName(user).c_str());
         } else if (!m_server->GetServerInfo(&m_serverProductType, m_serverVersion, m_serverHostName)) {
             SCA_REPORT(SCA_LEVEL_ERROR, "Cannot get server info");
         } else if (!m_server->GetServiceInfo(m_serviceHostName, m_serviceUserName)) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot get Pelimor server info from - %s", host);
+            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot get Pelimor server info from - %s", SCA_ShownName(host).c_str());
         } else if (LoadServerConfig()) {
             ok = 1;
             // What a report opened detached from this window connects to.

@@ -335,7 +335,8 @@ int SCA_DupReportsDlg::Call(const std::function<int()>& call)
         if (server && !SCA_ClientRulesWriteBack::KeepLoggedIn(server, direct, login, &why)) {
             *loginFailure = "cannot log in again - " + why.toStdString();
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportsDlg::Call: Cannot log in again to Pelimor Server @ %s:%u - %s",
-                       login.host.c_str(), static_cast<unsigned>(login.port), why.toUtf8().constData());
+                       SCA_ShownName(login.host.c_str()).c_str(), static_cast<unsigned>(login.port),
+                       why.toUtf8().constData());
             return 0;
         }
         return call();

@@ -152,7 +152,7 @@ int SCA_DupReportsDlg::ExportReports(SCA_ULONG format)
                           static_cast<unsigned long>(item.element->GetReportId()), ext);
             struct stat st;
             if (::lstat(name, &st) == 0)
-                existing << QString::fromUtf8(name);
+                existing << SCA_ToShownQString(name);
         }
         if (!existing.isEmpty()) {
             const int shown = std::min<int>(static_cast<int>(existing.size()), 5);
@@ -271,7 +271,7 @@ void SCA_DupReportsDlg::ImportReports()
             const std::size_t shown = std::min<std::size_t>(left.size(), 10);
             for (std::size_t i = 0; i < shown; ++i)
                 text += QString("\n%1 - %2")
-                            .arg(QString::fromUtf8(left[i].first.c_str()), QString::fromUtf8(left[i].second.c_str()));
+                            .arg(SCA_ToShownQString(left[i].first.c_str()), QString::fromUtf8(left[i].second.c_str()));
             if (shown < left.size())
                 text += "\n...";
             SCA_Prompt::Warning(this, "Warning", text);

@@ -475,8 +475,13 @@ void SCA_DupServerDlg::Refresh()
 
 void SCA_DupServerDlg::SetLocation()
 {
-    // The path in the form the field shows: a typed \xE9 is that byte.
-    const std::string text = SCA_FromShownQString(m_location->text().trimmed());
+    // The path in the form the field shows: a typed \xE9 is that byte. The
+    // location left as it shows is the open directory's path whole, blanks
+    // at its end included; white space around a typed path is dropped.
+    const QString shown = m_location->text();
+    const std::string text = !m_currentPath.empty() && shown == SCA_ToShownQString(m_currentPath.c_str())
+                                 ? m_currentPath
+                                 : SCA_FromShownQString(shown.trimmed());
     if (text.empty()) {
         GoHome();
         return;

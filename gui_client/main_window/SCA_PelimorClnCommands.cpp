@@ -19,7 +19,9 @@ int SCA_PelimorCln::StartSelectedCommands(SCA_ULONG startMode)
     }
     SCA_PelimorInterface* client = m_session.GetInterface();
     SCA_ULONG started = 0, lastId = SCA_NONE;
-    QString lastName;
+    // The name's bytes as the server keeps them: a name that is not UTF-8
+    // titles its progress window in the shown form, never with U+FFFD.
+    std::string lastName;
     SCA_List<SCA_ULONG> selected;
     m_session.GetSelectedCommands(&selected);
     for (const SCA_ListItem<SCA_ULONG>& item : selected) {
@@ -35,20 +37,19 @@ int SCA_PelimorCln::StartSelectedCommands(SCA_ULONG startMode)
         }
         ++started;
         lastId = id;
-        lastName = QString::fromUtf8(item.name ? item.name : "");
+        lastName = item.name ? item.name : "";
     }
     RefreshCommandList();
     ClearCommandSelection();
     if (started != 1)
         return 1;
-    QByteArray name = lastName.toUtf8();
-    ShowCommandProgress(lastId, name.constData());
+    ShowCommandProgress(lastId, lastName.c_str());
     client = m_session.GetInterface();
     SCA_ULONG status = 0, lastTaskId = SCA_NONE, lastReportId = SCA_NONE, dupFiles = 0, errorCount = 0;
     if (!client || !Call([&] {
             return client->GetCommandStatusEx(lastId, &status, &lastTaskId, &lastReportId, &dupFiles, &errorCount);
         })) {
-        return ReportRefusal("Cannot get command status for - %s", SCA_ShownName(name.constData()).c_str());
+        return ReportRefusal("Cannot get command status for - %s", SCA_ShownName(lastName.c_str()).c_str());
     }
     if ((status == SCA_STATUS_COMPLETED || status == SCA_STATUS_CANCELED || status == SCA_STATUS_COMPLETED_ERRORS) &&
         lastReportId != SCA_NONE && dupFiles != 0)

@@ -1,5 +1,6 @@
 #include "SCA_ClientRulesWriteBack.h"
 
+#include "SCA_GuiText.h"
 #include "SCA_NetErrors.h"
 #include "SCA_PelimorInterface.h"
 #include "SCA_Prompt.h"
@@ -47,7 +48,7 @@ int SCA_ClientRulesWriteBack::LogInAgain(SCA_PelimorInterface* server, const Cal
     int logged =
         run([&] { return server->Login(login.user.c_str(), login.password.c_str(), &status, &userId, &permissions); });
     if (!logged || status != 1) {
-        *why = QString("The server no longer accepts the login of %1").arg(QString::fromUtf8(login.user.c_str()));
+        *why = QString("The server no longer accepts the login of %1").arg(SCA_ToShownQString(login.user.c_str()));
         server->GetNetTransport()->Close();
         return 0;
     }
@@ -95,7 +96,7 @@ int SCA_ClientRulesWriteBack::Send(QWidget* parent, SCA_PelimorInterface* server
         SCA_Prompt::Critical(parent, "Error",
                              QString("The custom filters could not be saved on\nPelimor Server @ %1:%2.\n%3.\n"
                                      "The changes made to them in the results window are lost.")
-                                 .arg(QString::fromUtf8(login.host.c_str()))
+                                 .arg(SCA_ToShownQString(login.host.c_str()))
                                  .arg(login.port)
                                  .arg(why));
     return 0;

@@ -461,6 +461,7 @@ private slots:
     void ExportRefusesAServerNameThatIsNoFileName();
     void ImportSkipsKnownNamesAndStopsAtABrokenFile();
     void StartOneFollowsItStartTwoDoesNot();
+    void StartOneTitlesItsProgressWithTheShownName();
     void StopTakesAQueuedCommandOffTheQueue();
     void DoubleClick_data();
     void DoubleClick();
@@ -904,6 +905,30 @@ void ClientCommandOpsTest::StartOneFollowsItStartTwoDoesNot()
     ModalScript none({Press(QMessageBox::Ok)});
     g_window->StartCommand();
     QCOMPARE(none.Seen().value(0), QString("QMessageBox|Message|Select one or more commands to start."));
+}
+
+// A command whose name reads as another unless shown escaped (a byte that
+// is not UTF-8, a backslash, a name that is itself an escape form), started
+// alone with F9: its progress window is titled with the name's shown form,
+// as a double click on its row titles it.
+void ClientCommandOpsTest::StartOneTitlesItsProgressWithTheShownName()
+{
+    const std::vector<std::pair<std::string, QString>> names = {
+        {"Start caf\xe9", "Start caf\\xe9"},
+        {"Start back\\slash", "Start back\\\\slash"},
+        {"Start \\x41", "Start \\\\x41"},
+    };
+    for (const auto& [bytes, shown] : names) {
+        SCA_ULONG id = AddSlowCommand(bytes);
+        QVERIFY2(id != SCA_NONE, qPrintable(shown));
+        QVERIFY2(SelectRows({shown}), qPrintable(shown));
+        ModalScript script({CloseProgress(), AnyResults()});
+        QTest::keyClick(g_window->GetCommandView(), Qt::Key_F9);
+        QCOMPARE(script.Seen().value(0), "SCA_DupProcessDlg|" + shown + "|");
+        QVERIFY2(script.Unexpected().isEmpty(), qPrintable(script.Unexpected().join(";")));
+        Proto()->StopCommand(id);
+        QVERIFY(WaitFinished(id));
+    }
 }
 
 // Two searches take the server's two places; a third started behind them

@@ -273,6 +273,7 @@ private slots:
     void SelectionRules();
     void OldReportsOnlyForArchiveAndDeleteOld();
     void ExportReadBackAndImportIntoEmptyServer();
+    void ExportAndImportNameTheirFilesShown();
     void ImportWhoseServerDiedBeforeItsAnswerIsNotKnownNotRefused();
     void ArchiveKeepsADifferentFileAndTheReport();
     void ArchiveOldTakesWhatCanGoAndNamesWhatStays();
@@ -299,6 +300,7 @@ private slots:
     void OpeningAReportTheServerNoLongerHoldsSaysSo();
     void RefreshOfAServerThatStoppedAnsweringIsOneWaitWithCancel();
     void RefreshWhoseConnectionIsLostAtAnyRequestSaysSo();
+    void RefreshWhoseLoginIsRefusedNamesTheUserShown();
     void cleanupTestCase();
 
 private:
@@ -699,6 +701,36 @@ void ReportsDialogTest::OldReportsOnlyForArchiveAndDeleteOld()
     QVERIFY(QDir(dir.path()).isEmpty());
 }
 
+// A directory whose name reads as another unless shown escaped (a
+// direction mark): the files an export would replace and the files an
+// import could not bring in are named in the shown form.
+void ReportsDialogTest::ExportAndImportNameTheirFilesShown()
+{
+    DialogSet set(m_server->Client());
+    SCA_DupReportsDlg* d = set.dialog.get();
+    QVERIFY(d->FillDialog());
+    QTemporaryDir top;
+    const QString dir = top.path() + QString::fromUtf8("/exp\xe2\x80\xae"
+                                                       "dir");
+    const QString shownDir = top.path() + "/exp\\u202edir";
+    QVERIFY(QDir().mkpath(dir));
+    QTreeWidgetItem* row = SelectRow(d, "Alpha xABCy", 1);
+    QVERIFY(row);
+    const QString file = QFileInfo(ReportFile(dir, RowReportId(row), "json")).fileName();
+    WriteFile((dir + "/" + file).toStdString(), "another server's export\n");
+    Answers answers;
+    auto seen = answers.Run([d] { d->ExportReports(14); }, {Answers::ChooseDir(dir), Answers::Press(QMessageBox::No)});
+    QCOMPARE(seen.size(), size_t(2));
+    QCOMPARE(seen[1].text, "1 file of the same name already exists in the directory:\n\n" + shownDir + "/" + file +
+                               "\n\nDo you want to replace it?");
+
+    WriteFile((dir + QString::fromUtf8("/no\xe2\x80\xaetes.bkr")).toStdString(), "no report at all\n");
+    seen = answers.Run([d] { d->ImportReports(); },
+                       {Answers::Choose(dir, QString::fromUtf8("\"no\xe2\x80\xaetes.bkr\"")), Answers::Ok()});
+    QCOMPARE(seen.size(), size_t(2));
+    QCOMPARE(seen[1].text, "1 of 1 file was not imported:\n\n" + shownDir + "/no\\u202etes.bkr - not a report file");
+}
+
 void ReportsDialogTest::ExportReadBackAndImportIntoEmptyServer()
 {
     DialogSet set(m_server->Client());
@@ -1093,6 +1125,39 @@ void ReportsDialogTest::RefreshWhoseConnectionIsLostAtAnyRequestSaysSo()
     QVERIFY2(lost >= 2, qPrintable(QString::number(lost)));
 }
 
+// A Refresh after the connection was lost logs in again; a login the server
+// refuses names the user as every other window shows a name: a byte that is
+// not UTF-8, a direction mark and a backslash escaped, never read as others.
+void ReportsDialogTest::RefreshWhoseLoginIsRefusedNamesTheUserShown()
+{
+    auto own = OwnClient(m_server->Port());
+    QVERIFY(own);
+    DialogSet set(own.get());
+    SCA_DupReportsDlg* d = set.dialog.get();
+    QVERIFY(d->FillDialog());
+    d->show();
+    QVERIFY(QTest::qWaitForWindowExposed(d));
+    const int rows = d->GetReportsView()->topLevelItemCount();
+    d->SetConnection("127.0.0.1", static_cast<SCA_ULONG>(m_server->Port()),
+                     "caf\xe9\xe2\x80\xae"
+                     "back\\x41",
+                     "not-the-password");
+    own->GetNetTransport()->Close();
+    RefreshSeen seen = RefreshAndWatch(d, false);
+    QVERIFY2(seen.boxes.size() == 1 &&
+                 seen.boxes[0].contains("The server no longer accepts the login of caf\\xe9\\u202eback\\\\x41"),
+             qPrintable(seen.boxes.join(" | ")));
+    QCOMPARE(d->GetReportsView()->topLevelItemCount(), rows);
+    // After a failed login the next one from this address waits a second:
+    // the tests after this one start once the server takes a login again.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            m_server->DropClient();
+            return m_server->Client() != nullptr;
+        },
+        30000));
+}
+
 void ReportsDialogTest::Summary_data()
 {
     QTest::addColumn<uint>("format");
@@ -1264,19 +1329,26 @@ void ReportsDialogTest::PasswordLine()
 void ReportsDialogTest::ReportsOnly_data()
 {
     QTest::addColumn<QString>("conf");
+    QTest::addColumn<QByteArray>("loginName");
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("vdr");
     QTest::addColumn<bool>("corruptProfile");
     QTest::addColumn<QStringList>("boxes");
+    const QByteArray admin(SPP_BUILTIN_USER_NAME);
     // clang-format off
-    QTest::newRow("wrong password") << "ro-wrong" << "wrong" << "1" << false
+    QTest::newRow("wrong password") << "ro-wrong" << admin << "wrong" << "1" << false
                                     << QStringList({"Error|Cannot login to Pelimor Server @ 127.0.0.1 as admin"});
+    // A name that reads as another unless shown escaped: a byte that is
+    // not UTF-8, a direction mark, a backslash.
+    QTest::newRow("refused name shown escaped")
+        << "ro-shown" << QByteArray("caf\xe9\xe2\x80\xae" "back\\x41") << "wrong" << "1" << false
+        << QStringList({"Error|Cannot login to Pelimor Server @ 127.0.0.1 as caf\\xe9\\u202eback\\\\x41"});
     QTest::newRow("unknown report id")
-        << "ro-unknown" << SPP_BUILTIN_PASSWORD << "99999" << false
+        << "ro-unknown" << admin << SPP_BUILTIN_PASSWORD << "99999" << false
         << QStringList({"Error|SCA_PelimorInterface::GetReportInfo: cannot get report info - 99999",
                         "Error|SCA_DupReportsGui::DoProcessViewReport: cannot get report info - 99999"});
     QTest::newRow("corrupt profile is reset and the mode goes on")
-        << "ro-corrupt" << SPP_BUILTIN_PASSWORD << "99999" << true
+        << "ro-corrupt" << admin << SPP_BUILTIN_PASSWORD << "99999" << true
         << QStringList({"Error|SCA_ConfigObj::Load: Configuration file *",
                         "Warning|User configuration is corrupted.",
                         "Warning|Reseting the current user profile to the default configuration.",
@@ -1288,6 +1360,7 @@ void ReportsDialogTest::ReportsOnly_data()
 void ReportsDialogTest::ReportsOnly()
 {
     QFETCH(QString, conf);
+    QFETCH(QByteArray, loginName);
     QFETCH(QString, password);
     QFETCH(QString, vdr);
     QFETCH(bool, corruptProfile);
@@ -1305,7 +1378,8 @@ void ReportsDialogTest::ReportsOnly()
         WriteFile(profile, "\x01garbage that is no profile\n");
     SCA_ConfigObj params("Params");
     Args args({"-vdr", vdr.toStdString(), "-conf_name", conf.toStdString(), "-host", "127.0.0.1", "-port",
-               std::to_string(m_server->Port()), "-user", "admin", "-password", password.toStdString()});
+               std::to_string(m_server->Port()), "-user", loginName.toStdString(), "-password",
+               password.toStdString()});
     QVERIFY(ParseCommandLine(&params, args.argc(), args.argv(), "test") == 1);
     Answers answers;
     int result = 1;

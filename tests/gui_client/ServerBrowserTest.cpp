@@ -203,6 +203,10 @@ private slots:
             {"rtl\xe2\x80\xae"
              "fdp",
              "rtl\\u202efdp"},
+            // Blanks at the end of a name are part of it.
+            {"trail  ", "trail  "},
+            // A name that is itself an escape form.
+            {"\\x41", "\\\\x41"},
         };
         for (const auto& [bytes, shown] : names)
             WriteFile(fs::path(base) / bytes / "f.txt", "f");
