@@ -376,15 +376,26 @@ void RunMixedFloods(pid_t pid, int port, const fs::path& clientHome, int seconds
         return static_cast<double>(count) / std::max(0.001, Ms(Clock::now() - since) / 1000.0);
     };
     // Failed logins, each on a connection of its own from a never-seen
-    // address: a listed user's wrong password, or a made-up name each time.
-    for (bool madeUp : {false, true}) {
-        const std::string what = std::string("failed logins from never-seen addresses, ") +
+    // address or a new /64 of one IPv6 /48: a listed user's wrong password,
+    // or a made-up name each time.
+    for (int kind = 0; kind < 3; ++kind) {
+        const bool madeUp = kind > 0, site = kind == 2;
+        const std::string what = std::string("failed logins from ") +
+                                 (site ? "one IPv6 /48, a new /64 each time, " : "never-seen addresses, ") +
                                  (madeUp ? "a made-up user name each" : "a listed user's wrong password") +
                                  ", 16 at once";
         if (!wanted(what))
             continue;
+        const std::string unavailable = SourcesUnavailable(site ? Sources::V6Site : Sources::V4);
+        if (!unavailable.empty()) {
+            std::printf("    skipped: %s\n", unavailable.c_str());
+            continue;
+        }
+        std::function<std::string(long)> sourceOf = neverSeen(madeUp ? 2100000 : 2000000);
+        if (site)
+            sourceOf = [](long n) { return pelmr_test::TestV6SiteAddress(static_cast<unsigned>(50000 + n)); };
         LoginFlood flood(
-            port, neverSeen(madeUp ? 2100000 : 2000000),
+            port, sourceOf,
             [madeUp](long n) { return madeUp ? "nobody-here-" + std::to_string(n) : std::string("holder7"); },
             fixed("Wrong-Pw-1"), 16);
         auto t0 = Clock::now();
