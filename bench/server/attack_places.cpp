@@ -26,7 +26,8 @@
 // failed logins from never-seen addresses; logged-in, silent connections of
 // users without rights, alone and under a greeted flood; greeted floods
 // half from addresses that logged in before; bursts of greeted connections
-// timed to a grace's end; a greeted flood while a search runs.
+// timed to a grace's end; a greeted flood while a search runs, and while
+// the web server is busy.
 // Places held by logins: one user without rights logging in 64 times and
 // polling; eight such users from eight addresses, eight times each. The
 // server's account logs in and asks.
@@ -66,7 +67,10 @@
 #include <poll.h>
 #include <string>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace server_bench {
@@ -340,13 +344,69 @@ private:
     std::thread m_thread;
 };
 
+// Clients of the web server on port, each on a thread of its own: a TLS
+// connection, a page asked for and read whole, over and over while the
+// object lives; the pages answered.
+class WebLoad {
+public:
+    WebLoad(int port, int clients) : m_port(port)
+    {
+        m_ctx = SSL_CTX_new(TLS_client_method());
+        SSL_CTX_set_verify(m_ctx, SSL_VERIFY_NONE, nullptr);
+        for (int i = 0; i < clients; ++i)
+            m_threads.emplace_back([this] {
+                while (!m_stop)
+                    m_pages += Page() ? 1 : 0;
+            });
+    }
+    ~WebLoad()
+    {
+        m_stop = true;
+        for (std::thread& t : m_threads)
+            t.join();
+        SSL_CTX_free(m_ctx);
+    }
+    long Pages() const { return m_pages.load(); }
+
+private:
+    bool Page()
+    {
+        int fd = pelmr_test::ConnectFrom("127.0.0.1", m_port);
+        if (fd < 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            return false;
+        }
+        timeval tv{5, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
+        setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof(tv));
+        SSL* ssl = SSL_new(m_ctx);
+        SSL_set_fd(ssl, fd);
+        const std::string ask = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+        bool read = false;
+        if (SSL_connect(ssl) == 1 && SSL_write(ssl, ask.data(), static_cast<int>(ask.size())) > 0) {
+            char buf[16384];
+            while (SSL_read(ssl, buf, sizeof(buf)) > 0)
+                read = true;
+        }
+        SSL_free(ssl);
+        close(fd);
+        return read;
+    }
+
+    int m_port;
+    SSL_CTX* m_ctx = nullptr;
+    std::atomic<bool> m_stop{false};
+    std::atomic<long> m_pages{0};
+    std::vector<std::thread> m_threads;
+};
+
 // Floods that mix with the server's own work and with logins: failed
 // logins from never-seen addresses (a listed user's wrong password, made-up
 // names); logged-in, silent connections of users without rights from
 // never-seen addresses, alone and under a greeted flood; greeted floods
 // alternating addresses that logged in before with never-seen ones; bursts
 // of greeted connections timed to the end of a stranger's grace; and a
-// greeted flood while a search runs.
+// greeted flood while a search runs and while the web server is busy.
 void RunMixedFloods(pid_t pid, int port, const fs::path& clientHome, int seconds, const std::string& shapes)
 {
     using Opening = PacedFlood::Opening;
@@ -474,6 +534,16 @@ void RunMixedFloods(pid_t pid, int port, const fs::path& clientHome, int seconds
             PacedFlood flood(port, neverSeen(2800000), 100, Opening::Greet, 30);
             std::this_thread::sleep_for(std::chrono::seconds(2));
             serve([&] { return "searches ended " + std::to_string(search.Runs()); });
+        }
+    }
+    {
+        const std::string what = "the web server busy (16 clients asking for pages), and 100 a second greeted from "
+                                 "never-seen addresses";
+        if (wanted(what)) {
+            WebLoad web(LastWebPort(), 16);
+            PacedFlood flood(port, neverSeen(2900000), 100, Opening::Greet, 30);
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            serve([&] { return "web pages answered " + std::to_string(web.Pages()); });
         }
     }
 }
