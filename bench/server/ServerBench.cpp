@@ -154,13 +154,26 @@ bool PortAnswers(int port)
     return ok;
 }
 
+namespace {
+int g_webPort = 0;
+} // namespace
+
+int LastWebPort()
+{
+    return g_webPort;
+}
+
 pid_t StartServer(const fs::path& home, int port)
 {
+    // Never the default web port, which another server may hold.
+    g_webPort = FreePort();
+    const std::string webText = std::to_string(g_webPort);
     pid_t pid = fork();
     if (pid == 0) {
         setenv("PELMR_HOME", home.c_str(), 1);
         std::string portText = std::to_string(port);
-        execl(PELMRS_PATH, PELMRS_PATH, "-control_port", portText.c_str(), static_cast<char*>(nullptr));
+        execl(PELMRS_PATH, PELMRS_PATH, "-control_port", portText.c_str(), "-web_access_port", webText.c_str(),
+              static_cast<char*>(nullptr));
         _exit(127);
     }
     return pid;

@@ -73,8 +73,11 @@ int MakePairs(const fs::path& tree, long files);
 // A loopback port free at the moment of the call.
 int FreePort();
 bool PortAnswers(int port);
-// Service mode, as systemd starts it, in the data root home.
+// Service mode, as systemd starts it, in the data root home, its web
+// server on a free port of its own (LastWebPort).
 pid_t StartServer(const fs::path& home, int port);
+// The web server's port of the server StartServer started last.
+int LastWebPort();
 // SIGTERM to exit; the milliseconds it took.
 double StopServerProcess(pid_t pid);
 

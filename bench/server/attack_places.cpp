@@ -22,6 +22,12 @@
 // once after its greeting (as pelimor and pelmrc do) and 0.5 s after it
 // (as a client far away, or slow, does). The first row has no flood: the
 // control. The server's peak memory under each is printed.
+// Then floods that mix with logins and the server's work (RunMixedFloods):
+// failed logins from never-seen addresses; logged-in, silent connections of
+// users without rights, alone and under a greeted flood; greeted floods
+// half from addresses that logged in before; bursts of greeted connections
+// timed to a grace's end; a greeted flood while a search runs, and while
+// the web server is busy.
 // Places held by logins: one user without rights logging in 64 times and
 // polling; eight such users from eight addresses, eight times each. The
 // server's account logs in and asks.
@@ -61,7 +67,10 @@
 #include <poll.h>
 #include <string>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace server_bench {
@@ -238,6 +247,307 @@ void RunInsider(pid_t pid, int port, const fs::path& clientHome, int seconds, co
                 static_cast<double>(held.ClosedByServer() - closed) / (Ms(Clock::now() - t0) / 1000.0), PeakMB(pid));
 }
 
+// Connections that log in from the sources sourceOf names, on `threads`
+// threads each opening one after another: as user(n) with password(n),
+// dropped at once (failed logins), or, when hold, kept logged in and
+// silent until the flood ends (a logged-in flood), at most `held` of them
+// at once. The clients' home is set already: nothing here sets the
+// environment.
+class LoginFlood {
+public:
+    LoginFlood(int port, std::function<std::string(long)> sourceOf, std::function<std::string(long)> user,
+               std::function<std::string(long)> password, int threads, bool hold = false, std::size_t held = 0)
+        : m_port(port), m_sourceOf(std::move(sourceOf)), m_user(std::move(user)), m_password(std::move(password)),
+          m_hold(hold), m_maxHeld(held)
+    {
+        for (int t = 0; t < threads; ++t)
+            m_threads.emplace_back([this, t, threads] { Run(t, threads); });
+    }
+    ~LoginFlood()
+    {
+        m_stop = true;
+        for (std::thread& t : m_threads)
+            t.join();
+    }
+    long Tries() const { return m_tries.load(); }
+    long Taken() const { return m_taken.load(); }
+    long Held() const { return m_heldNow.load(); }
+
+private:
+    void Run(int thread, int threads)
+    {
+        std::vector<Client> held;
+        for (long n = thread; !m_stop; n += threads) {
+            if (m_hold && m_heldNow.load() >= static_cast<long>(m_maxHeld)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                continue;
+            }
+            Client c;
+            c.relay = std::make_unique<SourceRelay>(m_sourceOf(n), m_port);
+            c.api = std::make_unique<SCA_PelimorInterface>();
+            SCA_ULONG error = 0, status = 0, userId = 0, permissions = 0;
+            ++m_tries;
+            bool taken = c.api->Connect("127.0.0.1", static_cast<SCA_USHORT>(c.relay->Port()), 30000, &error) &&
+                         c.api->Login(m_user(n).c_str(), m_password(n).c_str(), &status, &userId, &permissions) &&
+                         status == 1;
+            if (!taken)
+                continue;
+            ++m_taken;
+            if (m_hold) {
+                held.push_back(std::move(c));
+                ++m_heldNow;
+            }
+        }
+    }
+
+    int m_port;
+    std::function<std::string(long)> m_sourceOf, m_user, m_password;
+    bool m_hold;
+    std::size_t m_maxHeld;
+    std::atomic<bool> m_stop{false};
+    std::atomic<long> m_tries{0}, m_taken{0}, m_heldNow{0};
+    std::vector<std::thread> m_threads;
+};
+
+// A search of tree run over and over through pelimor as the server's
+// account while the object lives: a command added once, then executed
+// again each time it ends.
+class SearchLoop {
+public:
+    SearchLoop(int port, const fs::path& tree) : m_port(port)
+    {
+        fs::path pelimor = fs::path(PELMRS_PATH).parent_path().parent_path() / "command_line" / "pelimor";
+        m_base = "'" + pelimor.string() + "' -host 127.0.0.1 -port " + std::to_string(port);
+        Pelimor("-server_add_command BenchSearch '" + tree.string() + "'");
+        m_thread = std::thread([this] {
+            while (!m_stop)
+                m_runs += Pelimor("-server_execute_command BenchSearch") ? 1 : 0;
+        });
+    }
+    ~SearchLoop()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    long Runs() const { return m_runs.load(); }
+
+private:
+    bool Pelimor(const std::string& args) const
+    {
+        return std::system((m_base + " " + args + " >/dev/null 2>&1").c_str()) == 0;
+    }
+
+    int m_port;
+    std::string m_base;
+    std::atomic<bool> m_stop{false};
+    std::atomic<long> m_runs{0};
+    std::thread m_thread;
+};
+
+// Clients of the web server on port, each on a thread of its own: a TLS
+// connection, a page asked for and read whole, over and over while the
+// object lives; the pages answered.
+class WebLoad {
+public:
+    WebLoad(int port, int clients) : m_port(port)
+    {
+        m_ctx = SSL_CTX_new(TLS_client_method());
+        SSL_CTX_set_verify(m_ctx, SSL_VERIFY_NONE, nullptr);
+        for (int i = 0; i < clients; ++i)
+            m_threads.emplace_back([this] {
+                while (!m_stop)
+                    m_pages += Page() ? 1 : 0;
+            });
+    }
+    ~WebLoad()
+    {
+        m_stop = true;
+        for (std::thread& t : m_threads)
+            t.join();
+        SSL_CTX_free(m_ctx);
+    }
+    long Pages() const { return m_pages.load(); }
+
+private:
+    bool Page()
+    {
+        int fd = pelmr_test::ConnectFrom("127.0.0.1", m_port);
+        if (fd < 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            return false;
+        }
+        timeval tv{5, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
+        setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof(tv));
+        SSL* ssl = SSL_new(m_ctx);
+        SSL_set_fd(ssl, fd);
+        const std::string ask = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+        bool read = false;
+        if (SSL_connect(ssl) == 1 && SSL_write(ssl, ask.data(), static_cast<int>(ask.size())) > 0) {
+            char buf[16384];
+            while (SSL_read(ssl, buf, sizeof(buf)) > 0)
+                read = true;
+        }
+        SSL_free(ssl);
+        close(fd);
+        return read;
+    }
+
+    int m_port;
+    SSL_CTX* m_ctx = nullptr;
+    std::atomic<bool> m_stop{false};
+    std::atomic<long> m_pages{0};
+    std::vector<std::thread> m_threads;
+};
+
+// Floods that mix with the server's own work and with logins: failed
+// logins from never-seen addresses (a listed user's wrong password, made-up
+// names); logged-in, silent connections of users without rights from
+// never-seen addresses, alone and under a greeted flood; greeted floods
+// alternating addresses that logged in before with never-seen ones; bursts
+// of greeted connections timed to the end of a stranger's grace; and a
+// greeted flood while a search runs and while the web server is busy.
+void RunMixedFloods(pid_t pid, int port, const fs::path& clientHome, int seconds, const std::string& shapes)
+{
+    using Opening = PacedFlood::Opening;
+    const SCA_NetLimits limits = SCA_GetNetLimits();
+    auto wanted = [&](const std::string& what) {
+        if (!shapes.empty() && what.find(shapes) == std::string::npos)
+            return false;
+        std::printf("  %s\n", what.c_str());
+        ResetPeak(pid);
+        return true;
+    };
+    auto serve = [&](const std::function<std::string()>& figures) {
+        ServeBoth(port, clientHome, seconds);
+        std::printf("    %s; server peak %.0f MB\n", figures().c_str(), PeakMB(pid));
+    };
+    {
+        // The users without rights the shapes log in as (RunPlaceAttacks
+        // adds them too).
+        Client admin = Open(port, clientHome, "", SPP_BUILTIN_USER_NAME, SPP_BUILTIN_PASSWORD);
+        SCA_ULONG id = 0;
+        for (int i = 0; i < 8 && admin.api; ++i)
+            admin.api->AddUser(("holder" + std::to_string(i)).c_str(), kPassword, 0, &id);
+    }
+    auto neverSeen = [](long base) { return [base](long n) { return pelmr_test::NeverSeenV4Address(base + n); }; };
+    auto fixed = [](std::string text) { return [text](long) { return text; }; };
+    auto rate = [](long count, Clock::time_point since) {
+        return static_cast<double>(count) / std::max(0.001, Ms(Clock::now() - since) / 1000.0);
+    };
+    // Failed logins, each on a connection of its own from a never-seen
+    // address or a new /64 of one IPv6 /48: a listed user's wrong password,
+    // or a made-up name each time.
+    for (int kind = 0; kind < 3; ++kind) {
+        const bool madeUp = kind > 0, site = kind == 2;
+        const std::string what = std::string("failed logins from ") +
+                                 (site ? "one IPv6 /48, a new /64 each time, " : "never-seen addresses, ") +
+                                 (madeUp ? "a made-up user name each" : "a listed user's wrong password") +
+                                 ", 16 at once";
+        if (!wanted(what))
+            continue;
+        const std::string unavailable = SourcesUnavailable(site ? Sources::V6Site : Sources::V4);
+        if (!unavailable.empty()) {
+            std::printf("    skipped: %s\n", unavailable.c_str());
+            continue;
+        }
+        std::function<std::string(long)> sourceOf = neverSeen(madeUp ? 2100000 : 2000000);
+        if (site)
+            sourceOf = [](long n) { return pelmr_test::TestV6SiteAddress(static_cast<unsigned>(50000 + n)); };
+        LoginFlood flood(
+            port, sourceOf,
+            [madeUp](long n) { return madeUp ? "nobody-here-" + std::to_string(n) : std::string("holder7"); },
+            fixed("Wrong-Pw-1"), 16);
+        auto t0 = Clock::now();
+        serve([&] {
+            return "flood: " + std::to_string(static_cast<long>(rate(flood.Tries(), t0))) + " logins a second tried, " +
+                   std::to_string(flood.Taken()) + " taken";
+        });
+    }
+    // Users without rights, eight logins each at most: six of them fill the
+    // 48 places they may hold.
+    auto holderUser = [](long n) { return "holder" + std::to_string(n % 6); };
+    for (bool greeted : {false, true}) {
+        const std::string what = std::string("logged-in flood: 6 users without rights from never-seen addresses, ") +
+                                 "logged in and silent, 64 at most" +
+                                 (greeted ? ", and 30 a second greeted from never-seen addresses" : "");
+        if (!wanted(what))
+            continue;
+        LoginFlood logins(port, neverSeen(greeted ? 2300000 : 2200000), holderUser, fixed(kPassword), 4, true, 64);
+        auto until = Clock::now() + std::chrono::seconds(30);
+        while (Clock::now() < until && logins.Tries() < 96)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::unique_ptr<PacedFlood> flood;
+        if (greeted)
+            flood = std::make_unique<PacedFlood>(port, neverSeen(2400000), 30, Opening::Greet, 30);
+        serve([&] { return "logins held " + std::to_string(logins.Held()) + " of " + std::to_string(logins.Tries()); });
+    }
+    {
+        // Addresses that logged in before (trusted), each used again by
+        // the flood and so seen in it from its first idle connection on.
+        std::vector<std::string> known = V4Range(40, 48);
+        int loggedIn = 0;
+        for (const std::string& source : known)
+            loggedIn += Open(port, clientHome, source, "holder0", kPassword).api ? 1 : 0;
+        for (int perSecond : {30, 100}) {
+            const std::string what = std::to_string(perSecond) +
+                                     " a second greeted, every other one from 48 addresses that logged in before, the "
+                                     "others from never-seen addresses";
+            if (!wanted(what))
+                continue;
+            PacedFlood flood(
+                port,
+                [known, perSecond](long n) {
+                    return n % 2 ? known[static_cast<std::size_t>(n / 2) % known.size()]
+                                 : pelmr_test::NeverSeenV4Address(2500000 + perSecond * 10000 + n);
+                },
+                perSecond, Opening::Greet, 30);
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            serve([&] { return "logged in before from " + std::to_string(loggedIn) + " addresses"; });
+        }
+    }
+    // Bursts of greeted connections from never-seen addresses, each as large
+    // as every place before login, just as the last burst's grace ends (and
+    // a little after), so that each burst finds the last one's past it.
+    // (a stranger's greeted grace is 2 s, a trusted group's 5 s, a
+    // handshake's 0.6 s).
+    for (int burstMs : {2000, 2100, 600, static_cast<int>(limits.trustedGreetedGraceMs)}) {
+        const std::string what =
+            "bursts of 64 greeted from never-seen addresses every " + std::to_string(burstMs) + " ms";
+        if (!wanted(what))
+            continue;
+        PacedFlood flood(port, neverSeen(2700000 + burstMs * 1000L), 64, Opening::Greet, 30, 10, 0, burstMs);
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        serve([&] { return std::string("flood opened ") + std::to_string(flood.Opened()); });
+    }
+    {
+        const std::string what = "a search running over and over, and 100 a second greeted from never-seen addresses";
+        if (wanted(what)) {
+            fs::path tree = clientHome.parent_path() / "search-tree";
+            for (int d = 0; d < 20; ++d) {
+                fs::create_directories(tree / std::to_string(d));
+                for (int f = 0; f < 200; ++f)
+                    std::ofstream(tree / std::to_string(d) / (std::to_string(f) + ".txt"))
+                        << std::string(static_cast<std::size_t>(100 + f % 50), static_cast<char>('a' + f % 7));
+            }
+            SearchLoop search(port, tree);
+            PacedFlood flood(port, neverSeen(2800000), 100, Opening::Greet, 30);
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            serve([&] { return "searches ended " + std::to_string(search.Runs()); });
+        }
+    }
+    {
+        const std::string what = "the web server busy (16 clients asking for pages), and 100 a second greeted from "
+                                 "never-seen addresses";
+        if (wanted(what)) {
+            WebLoad web(LastWebPort(), 16);
+            PacedFlood flood(port, neverSeen(2900000), 100, Opening::Greet, 30);
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            serve([&] { return "web pages answered " + std::to_string(web.Pages()); });
+        }
+    }
+}
+
 } // namespace
 
 void RunFloodAttacks(pid_t pid, int port, const fs::path& clientHome, int seconds, const std::string& shapes)
@@ -380,6 +690,7 @@ void RunFloodAttacks(pid_t pid, int port, const fs::path& clientHome, int second
         else
             std::printf("  %s\n    skipped: %s\n", insiderV6.c_str(), unavailable.c_str());
     }
+    RunMixedFloods(pid, port, clientHome, seconds, shapes);
 }
 
 namespace {

@@ -93,10 +93,12 @@ public:
     // of its own.
     enum class Opening { Silent, OneByte, HalfHello, Handshake, Greet, TrickledHello, TrickledRequest };
 
+    // With burstMs, the flood comes in bursts: every burstMs, perSecond
+    // connections opened one after another, as fast as they go.
     PacedFlood(int port, std::function<std::string(long)> sourceOf, int perSecond, Opening opening,
-               int holdSeconds = 30, int trickleMs = 10, long maxQueued = 0)
+               int holdSeconds = 30, int trickleMs = 10, long maxQueued = 0, int burstMs = 0)
         : m_port(port), m_sourceOf(std::move(sourceOf)), m_opening(opening), m_holdSeconds(holdSeconds),
-          m_trickle(std::chrono::milliseconds(trickleMs)), m_maxQueued(maxQueued)
+          m_trickle(std::chrono::milliseconds(trickleMs)), m_maxQueued(maxQueued), m_burstMs(burstMs)
     {
         m_ctx = SSL_CTX_new(TLS_client_method());
         SSL_CTX_set_verify(m_ctx, SSL_VERIFY_NONE, nullptr);
@@ -136,7 +138,16 @@ private:
         auto next = Clock::now();
         long n = thread;
         while (!m_stop) {
-            if (Clock::now() >= next && m_maxQueued > 0 && ListenQueue(m_port) > m_maxQueued) {
+            if (m_burstMs > 0 && Clock::now() >= next) {
+                // This thread's share of the burst, then the next burst.
+                next += std::chrono::milliseconds(m_burstMs);
+                for (int i = thread; i < perSecond && !m_stop; i += threads) {
+                    Held h = Open(m_sourceOf(n));
+                    n += threads;
+                    if (h.fd >= 0)
+                        held.push_back(h);
+                }
+            } else if (Clock::now() >= next && m_maxQueued > 0 && ListenQueue(m_port) > m_maxQueued) {
                 next = Clock::now() + gap;
             } else if (Clock::now() >= next) {
                 next += gap;
@@ -252,6 +263,7 @@ private:
     int m_holdSeconds;
     Clock::duration m_trickle;
     long m_maxQueued;
+    int m_burstMs;
     SSL_CTX* m_ctx = nullptr;
     std::atomic<bool> m_stop{false};
     std::atomic<long> m_opened{0};
