@@ -470,6 +470,15 @@ protected:
             return "cannot log in";
         return std::string();
     }
+    // "" when pelimor's listing shows name in its one shown form.
+    std::string ListedAsShown(const std::vector<std::string>& args, const std::string& name)
+    {
+        RunResult r = Door(args);
+        if (r.code != 0)
+            return "the listing failed: " + r.out;
+        return Contains(r.out, " " + SCA_ShownName(name) + " ") ? std::string()
+                                                                : "pelimor lists it otherwise: " + r.out;
+    }
     // pelimor reads a name as typed, its escapes standing for their bytes.
     static std::string Typed(const std::string& text) { return SCA_ReadShownName(text); }
     static std::string Came(const char* got, const std::string& text)
@@ -562,8 +571,11 @@ TEST_F(RestartWalk, EveryStoredTextComesBackAfterAStopAndAStart)
          },
          [this](Loaded& l, const std::string& t, std::size_t) {
              SCA_DupCommand* c = nullptr;
-             return l.user->GetCommandList()->GetCommand(Typed(t).c_str(), &c) ? std::string()
-                                                                               : "no command of that name";
+             if (!l.user->GetCommandList()->GetCommand(Typed(t).c_str(), &c))
+                 return std::string("no command of that name");
+             // The listing shortens a name past its column.
+             return SCA_ShownName(Typed(t)).size() > 36 ? std::string()
+                                                        : ListedAsShown({"-server_show_commands"}, Typed(t));
          }},
         {"command input folder", "pelimor -server_add_command", nullptr,
          [this](Loaded& l, const std::string& t, std::size_t i) {
@@ -583,7 +595,9 @@ TEST_F(RestartWalk, EveryStoredTextComesBackAfterAStopAndAStart)
                  return std::string("no user of that name");
              if (!u->CheckPassword("Walk-pw1"))
                  return std::string("the password does not open");
-             return LogsIn(Typed(t), "Walk-pw1");
+             if (std::string no = LogsIn(Typed(t), "Walk-pw1"); !no.empty())
+                 return no;
+             return ListedAsShown({"-server_show_users"}, Typed(t));
          }},
         {"user password (sealed)", "pelimor -server_add_user",
          [this](const std::string& t, std::size_t i) {
