@@ -434,6 +434,12 @@ TEST_F(KeyFileTest, ADataRootSealedUnderTwoKeysIsRefusedNamingWhichKeyOpensWhich
 
 using pelmr_test::HoldsText;
 
+// The settings of one text each a restore carries, and those holding a folder.
+const char* const kSettingTexts[] = {
+    "ProxyServer",    "ErrorNotificationsAddress", "StatusNotificationsAddress", "StatusReportsAddress", "NetScanHosts",
+    "NetScanUserName"};
+const char* const kSettingFolders[] = {"ErrorLogDirectory", "TaskLogDirectory", "MessageLogDirectory"};
+
 class RestartWalk : public KeyFileTest {
 protected:
     // What a door left after a restart, as the loader reads the data root.
@@ -469,6 +475,26 @@ protected:
         if (!client.Login(name.c_str(), password.c_str(), &status, &userId, &rights) || status != 1)
             return "cannot log in";
         return std::string();
+    }
+    // The server's configuration exported by pelimor, changed by set and
+    // restored by pelimor: "" when it was taken whole, else what was said.
+    std::string Restore(const std::function<void(SCA_ConfigObj&)>& set)
+    {
+        const std::string file = Path("walk.cfg").string();
+        RunResult r = Door({"-server_export_config", file});
+        if (r.code != 0)
+            return "export: " + r.out;
+        SCA_ConfigObj obj;
+        if (!obj.Load(file.c_str()))
+            return std::string("export unreadable");
+        set(obj);
+        if (!obj.Save(file.c_str(), SCA_DUP_CONFIG_FILE_TYPE, SCA_DUP_CONFIG_FILE_VERSION, nullptr, 0600))
+            return std::string("cannot write the file");
+        r = Door({"-server_import_config", file});
+        if (r.code != 0)
+            return r.out;
+        // What the server cannot hold whole is named, not cut unsaid.
+        return Contains(r.out, "cut short") ? "said: " + r.out : std::string();
     }
     // "" when pelimor's listing shows name in its one shown form.
     std::string ListedAsShown(const std::vector<std::string>& args, const std::string& name)
@@ -657,23 +683,11 @@ TEST_F(RestartWalk, EveryStoredTextComesBackAfterAStopAndAStart)
          }},
         {"database data source (its PWD sealed), user, password (sealed)", "pelimor -server_import_config (restore)",
          [this](const std::string& t, std::size_t) {
-             const std::string file = Path("walk.cfg").string();
-             RunResult r = Door({"-server_export_config", file});
-             if (r.code != 0)
-                 return "export: " + r.out;
-             SCA_ConfigObj obj;
-             if (!obj.Load(file.c_str()))
-                 return std::string("export unreadable");
-             obj.SetField("OdbcDataSource", ("DSN=" + t + ";PWD=d" + t).c_str());
-             obj.SetField("OdbcUser", t.c_str());
-             obj.SetField("OdbcPassword", ("o" + t).c_str());
-             if (!obj.Save(file.c_str(), SCA_DUP_CONFIG_FILE_TYPE, SCA_DUP_CONFIG_FILE_VERSION, nullptr, 0600))
-                 return std::string("cannot write the file");
-             r = Door({"-server_import_config", file});
-             if (r.code != 0)
-                 return r.out;
-             // What the server cannot hold whole is named, not cut unsaid.
-             return Contains(r.out, "cut short") ? "said: " + r.out : std::string();
+             return Restore([&](SCA_ConfigObj& obj) {
+                 obj.SetField("OdbcDataSource", ("DSN=" + t + ";PWD=d" + t).c_str());
+                 obj.SetField("OdbcUser", t.c_str());
+                 obj.SetField("OdbcPassword", ("o" + t).c_str());
+             });
          },
          [this](Loaded& l, const std::string& t, std::size_t) {
              if (std::string c = Came(l.user->GetOdbcDataSource(), "DSN=" + t + ";PWD=d" + t); !c.empty())
@@ -681,6 +695,35 @@ TEST_F(RestartWalk, EveryStoredTextComesBackAfterAStopAndAStart)
              if (std::string c = Came(l.user->GetOdbcUser(), t); !c.empty())
                  return c;
              return Came(l.user->GetOdbcPassword(), "o" + t);
+         }},
+        {"settings: proxy, log folders, notification addresses, network scan hosts, user, password (sealed)",
+         "pelimor -server_import_config (restore)",
+         [this](const std::string& t, std::size_t i) {
+             return Restore([&](SCA_ConfigObj& obj) {
+                 for (const char* field : kSettingTexts)
+                     obj.SetField(field, t.c_str());
+                 for (const char* field : kSettingFolders)
+                     obj.SetField(field, (Folder(t, i) / field).c_str());
+                 obj.SetField("NetScanPassword", ("n" + t).c_str());
+             });
+         },
+         [this](Loaded& l, const std::string& t, std::size_t i) {
+             SPP_ConfigUser* u = l.user.get();
+             const std::vector<std::pair<const char*, std::string>> kept{
+                 {u->GetProxyServer(), t},
+                 {u->GetErrorNotificationsAddress(), t},
+                 {u->GetStatusNotificationsAddress(), t},
+                 {u->GetStatusReportsAddress(), t},
+                 {u->GetNetScanHosts(), t},
+                 {u->GetNetScanUserName(), t},
+                 {u->GetErrorLogDirectory(), (Folder(t, i) / "ErrorLogDirectory").string()},
+                 {u->GetTaskLogDirectory(), (Folder(t, i) / "TaskLogDirectory").string()},
+                 {u->GetMessageLogDirectory(), (Folder(t, i) / "MessageLogDirectory").string()},
+                 {u->GetNetScanPassword(), "n" + t}};
+             for (const auto& [got, want] : kept)
+                 if (std::string came = Came(got, want); !came.empty())
+                     return came;
+             return std::string();
          }},
         {"command report title, host name, shortcut", "control port SetCommand",
          [this](const std::string& t, std::size_t i) {
@@ -893,7 +936,7 @@ TEST_F(RestartWalk, EveryStoredTextComesBackAfterAStopAndAStart)
         // ones these texts make, which no other row uses as a name).
         if (text.size() >= 5) {
             for (const std::string& password :
-                 {std::string("Walk-pw1"), "m" + text, "o" + text, "d" + text, "s" + text})
+                 {std::string("Walk-pw1"), "m" + text, "o" + text, "d" + text, "s" + text, "n" + text})
                 EXPECT_FALSE(Contains(m_output, password)) << label << ": the server wrote " << password;
         }
         ASSERT_EQ(CheckAsAStartDoes(), "opens") << label;
