@@ -380,6 +380,9 @@ bool SCA_DupCommand::TextsFit(SCA_ConfigObj* obj, std::string* why)
     SCA_ConfigObj* mail = nullptr;
     if (obj->GetField("SendReport", &mail) && !FieldsFit(mail, "SendReport/", {{"Subject", SCA_NAME_SIZE}}, why))
         return false;
+    // The search rules and each action's selection rules.
+    if (!SCA_SearchRule::NamesFit(obj, why))
+        return false;
     SCA_ConfigObj* list = nullptr;
     if (!obj->GetField("ActionList", &list))
         return true;

@@ -25,6 +25,7 @@
 #include "SCA_RepeatedReport.h"
 #include "SCA_Report.h"
 #include "SCA_SameSecret.h"
+#include "SCA_SearchRule.h"
 #include "SCA_ServerRequests.h"
 #include "SCA_Sync.h"
 #include "SCA_System.h"
@@ -781,6 +782,13 @@ int SCA_PelimorAgent::SetCustomRulesObj(SCA_ConfigObj* RuleSetObj)
     return m_service->ChangePart(
         SCA_PelimorService::PartOf(m_userConfig->GetCustomRules()),
         [&] {
+            // A rule name past the room it is kept in is refused, never cut.
+            std::string tooLong;
+            if (!SCA_SearchRule::NamesFit(RuleSetObj, &tooLong)) {
+                SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::SetCustomRulesObj: the rules are refused: %s",
+                           tooLong.c_str());
+                return 0;
+            }
             if (!RuleSetObj || !m_userConfig->GetCustomRules()->Deserialize(RuleSetObj)) {
                 SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::SetCustomRulesObj: Cannot deserialize custom rules");
                 return 0;

@@ -449,10 +449,21 @@ int SCA_PelimorAgent::SetNetShareList(SCA_ConfigObj* NetShareListObj)
                        l.what, l.place);
             return 0;
         }
-        if (!ok || !given || !shares->Deserialize(given.get())) {
+        // A text past the room a share keeps it in is refused, never cut.
+        SPP_TextsCut cut;
+        if (!ok || !given || !shares->Deserialize(given.get()) || !cut.Names().empty()) {
             if (ok)
                 shares->Deserialize(&kept);
-            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::SetNetShareList: cannot deserialize net share list");
+            if (!cut.Names().empty()) {
+                std::string names;
+                for (const std::string& n : cut.Names())
+                    names += (names.empty() ? "" : ", ") + n;
+                SCA_REPORT(SCA_LEVEL_ERROR,
+                           "SCA_PelimorAgent::SetNetShareList: the shares are refused: %s longer than a share holds",
+                           SCA_ShownText(names).c_str());
+            } else {
+                SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::SetNetShareList: cannot deserialize net share list");
+            }
             return 0;
         }
         return 1;

@@ -14,14 +14,26 @@
 #include "SCA_BatchCommandList.h"
 #include "SCA_BatchHost.h"
 #include "SCA_DataRootKey.h"
+#include "SCA_DupAction.h"
 #include "SCA_DupCommand.h"
 #include "SCA_DupCommandList.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_DupSealedSecrets.h"
 #include "SCA_Escape.h"
+#include "SCA_KorvetText.h"
+#include "SCA_NetShareInfo.h"
+#include "SCA_NetShareList.h"
 #include "SCA_PelimorInterface.h"
 #include "SCA_PeriodicJob.h"
+#include "SCA_SearchRuleExt.h"
+#include "SCA_SearchRuleFactory.h"
+#include "SCA_SearchRuleList.h"
+#include "SCA_SearchRuleSet.h"
+#include "SCA_SearchRuleText.h"
 #include "SCA_SecretBox.h"
+#include "SCA_SpaceMon.h"
+#include "SCA_SpaceMonAction.h"
+#include "SCA_SpaceMonList.h"
 #include "SPP_Config.h"
 
 #include "../pelmrs/ServerProcess.h"
@@ -519,6 +531,12 @@ TEST_F(KeyFileTest, ADataRootSealedUnderTwoKeysIsRefusedNamingWhichKeyOpensWhich
 
 using pelmr_test::HoldsText;
 
+// The settings of one text each a restore carries, and those holding a folder.
+const char* const kSettingTexts[] = {
+    "ProxyServer",    "ErrorNotificationsAddress", "StatusNotificationsAddress", "StatusReportsAddress", "NetScanHosts",
+    "NetScanUserName"};
+const char* const kSettingFolders[] = {"ErrorLogDirectory", "TaskLogDirectory", "MessageLogDirectory"};
+
 class RestartWalk : public KeyFileTest {
 protected:
     // What a door left after a restart, as the loader reads the data root.
@@ -555,11 +573,110 @@ protected:
             return "cannot log in";
         return std::string();
     }
+    // The server's configuration exported by pelimor, changed by set and
+    // restored by pelimor: "" when it was taken whole, else what was said.
+    std::string Restore(const std::function<void(SCA_ConfigObj&)>& set)
+    {
+        const std::string file = Path("walk.cfg").string();
+        RunResult r = Door({"-server_export_config", file});
+        if (r.code != 0)
+            return "export: " + r.out;
+        SCA_ConfigObj obj;
+        if (!obj.Load(file.c_str()))
+            return std::string("export unreadable");
+        set(obj);
+        if (!obj.Save(file.c_str(), SCA_DUP_CONFIG_FILE_TYPE, SCA_DUP_CONFIG_FILE_VERSION, nullptr, 0600))
+            return std::string("cannot write the file");
+        r = Door({"-server_import_config", file});
+        if (r.code != 0)
+            return r.out;
+        // What the server cannot hold whole is named, not cut unsaid.
+        return Contains(r.out, "cut short") ? "said: " + r.out : std::string();
+    }
+    // "" when pelimor's listing shows name in its one shown form.
+    std::string ListedAsShown(const std::vector<std::string>& args, const std::string& name)
+    {
+        RunResult r = Door(args);
+        if (r.code != 0)
+            return "the listing failed: " + r.out;
+        return Contains(r.out, " " + SCA_ShownName(name) + " ") ? std::string()
+                                                                : "pelimor lists it otherwise: " + r.out;
+    }
     // pelimor reads a name as typed, its escapes standing for their bytes.
     static std::string Typed(const std::string& text) { return SCA_ReadShownName(text); }
     static std::string Came(const char* got, const std::string& text)
     {
         return got && text == got ? std::string() : std::string("came back as '") + (got ? got : "(none)") + "'";
+    }
+    // Sets each of the fields named, in obj and every object under it, to text.
+    static bool WholeTexts(SCA_ConfigObj* obj, std::initializer_list<const char*> fields, const std::string& text)
+    {
+        for (SCA_Field* f = obj->GetHead(); f; f = f->GetNext())
+            if (f->IsConfigObj() && !WholeTexts(static_cast<SCA_ConfigObj*>(f), fields, text))
+                return false;
+        for (const char* name : fields)
+            if (obj->GetFieldText(name) && !obj->SetField(name, text.c_str()))
+                return false;
+        return true;
+    }
+    // A new command of the given name with what set gives it, through the
+    // control port as the client's dialogs send it.
+    // The rule names go whole, past what a rule of this side would hold.
+    std::string StoreInCommand(const std::string& name, const std::function<bool(SCA_DupCommand&)>& set,
+                               const std::string& ruleNames = std::string())
+    {
+        auto client = Client();
+        SCA_ULONG id = 0;
+        if (!client->AddCommand(name.c_str(), &id))
+            return "said: " + client->GetLastReason();
+        SCA_DupCommand command(nullptr);
+        SCA_ConfigObj obj("Command");
+        if (!client->GetCommand(id, &command) || !set(command) || !command.Serialize(&obj) ||
+            (!ruleNames.empty() && !WholeTexts(&obj, {"RuleName"}, ruleNames)))
+            return "cannot make the command";
+        return client->SetCommandObj(id, &obj) ? std::string() : "said: " + client->GetLastReason();
+    }
+    // The command of that name as the loader read it, or why not.
+    static std::string LoadedCommand(Loaded& l, const std::string& name, SCA_DupCommand** command)
+    {
+        return l.user->GetCommandList()->GetCommand(name.c_str(), command) ? std::string() : "no command " + name;
+    }
+    // A list of one file-name rule, named text and matching text, and one
+    // extensions rule of text.
+    static bool AddTextRules(SCA_SearchRuleList* list, const std::string& text)
+    {
+        SCA_SearchRuleFactory factory(nullptr, 1);
+        SCA_SearchRule* rule = nullptr;
+        if (!list->AddRule(&factory, SCA_RULE_FILE_NAME, &rule, SCA_NONE, SCA_NONE) || !rule)
+            return false;
+        rule->SetRuleName(text.c_str());
+        if (!static_cast<SCA_SearchRuleText*>(rule)->SetValue(text.c_str()))
+            return false;
+        return list->AddRule(&factory, SCA_RULE_EXTENSIONS, &rule, SCA_NONE, SCA_NONE) && rule &&
+               static_cast<SCA_SearchRuleExt*>(rule)->SetExtData(text.c_str());
+    }
+    // "" when list holds the two rules AddTextRules made of text.
+    static std::string HasTextRules(SCA_SearchRuleList* list, const std::string& text)
+    {
+        std::vector<std::string> got;
+        for (SCA_ListItem<SCA_SearchRule*>& item : *list->GetRuleList()) {
+            SCA_SearchRule* rule = item.element;
+            if (rule->GetRuleType() == SCA_RULE_FILE_NAME) {
+                got.push_back(rule->GetRuleName());
+                got.push_back(static_cast<SCA_SearchRuleText*>(rule)->GetValue());
+            } else if (rule->GetRuleType() == SCA_RULE_EXTENSIONS) {
+                got.push_back(static_cast<SCA_SearchRuleExt*>(rule)->GetExtData());
+            }
+        }
+        // A value matched without a pattern is kept in capitals, as matched.
+        std::string capitals = text;
+        SCA_KorvetToUpper(capitals.data());
+        if (got == std::vector<std::string>{text, capitals, capitals})
+            return std::string();
+        std::string came = "came back as";
+        for (const std::string& g : got)
+            came += " '" + g + "'";
+        return came;
     }
 };
 
@@ -577,8 +694,11 @@ TEST_F(RestartWalk, EveryStoredTextComesBackAfterAStopAndAStart)
          },
          [this](Loaded& l, const std::string& t, std::size_t) {
              SCA_DupCommand* c = nullptr;
-             return l.user->GetCommandList()->GetCommand(Typed(t).c_str(), &c) ? std::string()
-                                                                               : "no command of that name";
+             if (!l.user->GetCommandList()->GetCommand(Typed(t).c_str(), &c))
+                 return std::string("no command of that name");
+             // The listing shortens a name past its column.
+             return SCA_ShownName(Typed(t)).size() > 36 ? std::string()
+                                                        : ListedAsShown({"-server_show_commands"}, Typed(t));
          }},
         {"command input folder", "pelimor -server_add_command", nullptr,
          [this](Loaded& l, const std::string& t, std::size_t i) {
@@ -598,7 +718,9 @@ TEST_F(RestartWalk, EveryStoredTextComesBackAfterAStopAndAStart)
                  return std::string("no user of that name");
              if (!u->CheckPassword("Walk-pw1"))
                  return std::string("the password does not open");
-             return LogsIn(Typed(t), "Walk-pw1");
+             if (std::string no = LogsIn(Typed(t), "Walk-pw1"); !no.empty())
+                 return no;
+             return ListedAsShown({"-server_show_users"}, Typed(t));
          }},
         {"user password (sealed)", "pelimor -server_add_user",
          [this](const std::string& t, std::size_t i) {
@@ -658,23 +780,11 @@ TEST_F(RestartWalk, EveryStoredTextComesBackAfterAStopAndAStart)
          }},
         {"database data source (its PWD sealed), user, password (sealed)", "pelimor -server_import_config (restore)",
          [this](const std::string& t, std::size_t) {
-             const std::string file = Path("walk.cfg").string();
-             RunResult r = Door({"-server_export_config", file});
-             if (r.code != 0)
-                 return "export: " + r.out;
-             SCA_ConfigObj obj;
-             if (!obj.Load(file.c_str()))
-                 return std::string("export unreadable");
-             obj.SetField("OdbcDataSource", ("DSN=" + t + ";PWD=d" + t).c_str());
-             obj.SetField("OdbcUser", t.c_str());
-             obj.SetField("OdbcPassword", ("o" + t).c_str());
-             if (!obj.Save(file.c_str(), SCA_DUP_CONFIG_FILE_TYPE, SCA_DUP_CONFIG_FILE_VERSION, nullptr, 0600))
-                 return std::string("cannot write the file");
-             r = Door({"-server_import_config", file});
-             if (r.code != 0)
-                 return r.out;
-             // What the server cannot hold whole is named, not cut unsaid.
-             return Contains(r.out, "cut short") ? "said: " + r.out : std::string();
+             return Restore([&](SCA_ConfigObj& obj) {
+                 obj.SetField("OdbcDataSource", ("DSN=" + t + ";PWD=d" + t).c_str());
+                 obj.SetField("OdbcUser", t.c_str());
+                 obj.SetField("OdbcPassword", ("o" + t).c_str());
+             });
          },
          [this](Loaded& l, const std::string& t, std::size_t) {
              if (std::string c = Came(l.user->GetOdbcDataSource(), "DSN=" + t + ";PWD=d" + t); !c.empty())
@@ -682,6 +792,227 @@ TEST_F(RestartWalk, EveryStoredTextComesBackAfterAStopAndAStart)
              if (std::string c = Came(l.user->GetOdbcUser(), t); !c.empty())
                  return c;
              return Came(l.user->GetOdbcPassword(), "o" + t);
+         }},
+        {"settings: proxy, log folders, notification addresses, network scan hosts, user, password (sealed)",
+         "pelimor -server_import_config (restore)",
+         [this](const std::string& t, std::size_t i) {
+             return Restore([&](SCA_ConfigObj& obj) {
+                 for (const char* field : kSettingTexts)
+                     obj.SetField(field, t.c_str());
+                 for (const char* field : kSettingFolders)
+                     obj.SetField(field, (Folder(t, i) / field).c_str());
+                 obj.SetField("NetScanPassword", ("n" + t).c_str());
+             });
+         },
+         [this](Loaded& l, const std::string& t, std::size_t i) {
+             SPP_ConfigUser* u = l.user.get();
+             const std::vector<std::pair<const char*, std::string>> kept{
+                 {u->GetProxyServer(), t},
+                 {u->GetErrorNotificationsAddress(), t},
+                 {u->GetStatusNotificationsAddress(), t},
+                 {u->GetStatusReportsAddress(), t},
+                 {u->GetNetScanHosts(), t},
+                 {u->GetNetScanUserName(), t},
+                 {u->GetErrorLogDirectory(), (Folder(t, i) / "ErrorLogDirectory").string()},
+                 {u->GetTaskLogDirectory(), (Folder(t, i) / "TaskLogDirectory").string()},
+                 {u->GetMessageLogDirectory(), (Folder(t, i) / "MessageLogDirectory").string()},
+                 {u->GetNetScanPassword(), "n" + t}};
+             for (const auto& [got, want] : kept)
+                 if (std::string came = Came(got, want); !came.empty())
+                     return came;
+             return std::string();
+         }},
+        {"command report title, host name, shortcut", "control port SetCommand",
+         [this](const std::string& t, std::size_t i) {
+             return StoreInCommand("title" + std::to_string(i), [&](SCA_DupCommand& c) {
+                 c.SetReportTitle(t.c_str());
+                 c.SetHostName(t.c_str());
+                 c.SetShortcut(t.c_str());
+                 return true;
+             });
+         },
+         [this](Loaded& l, const std::string& t, std::size_t i) {
+             SCA_DupCommand* c = nullptr;
+             if (std::string no = LoadedCommand(l, "title" + std::to_string(i), &c); !no.empty())
+                 return no;
+             for (const char* got : {c->GetReportTitle(), c->GetHostName(), c->GetShortcut()})
+                 if (std::string came = Came(got, t); !came.empty())
+                     return came;
+             return std::string();
+         }},
+        {"command report save path", "control port SetCommand",
+         [this](const std::string& t, std::size_t i) {
+             return StoreInCommand("save" + std::to_string(i), [&](SCA_DupCommand& c) {
+                 c.SetSaveReport(1);
+                 c.SetSaveReportFile((Folder(t, i) / "report.pdf").c_str());
+                 return true;
+             });
+         },
+         [this](Loaded& l, const std::string& t, std::size_t i) {
+             SCA_DupCommand* c = nullptr;
+             if (std::string no = LoadedCommand(l, "save" + std::to_string(i), &c); !no.empty())
+                 return no;
+             return Came(c->GetSaveReportFile(), (Folder(t, i) / "report.pdf").string());
+         }},
+        {"command report mail address, subject", "control port SetCommand",
+         [this](const std::string& t, std::size_t i) {
+             return StoreInCommand("mail" + std::to_string(i), [&](SCA_DupCommand& c) {
+                 c.SetSendReport(1);
+                 c.SetSendReportAddress(t.c_str());
+                 c.GetSendReportOptions()->SetSubject(t.c_str());
+                 return true;
+             });
+         },
+         [this](Loaded& l, const std::string& t, std::size_t i) {
+             SCA_DupCommand* c = nullptr;
+             if (std::string no = LoadedCommand(l, "mail" + std::to_string(i), &c); !no.empty())
+                 return no;
+             if (std::string came = Came(c->GetSendReportAddress(), t); !came.empty())
+                 return came;
+             return Came(c->GetSendReportOptions()->GetSubject(), t);
+         }},
+        {"command exclude folder", "control port SetCommand",
+         [this](const std::string& t, std::size_t i) {
+             return StoreInCommand("exclude" + std::to_string(i), [&](SCA_DupCommand& c) {
+                 return c.GetExcludeDirs()->AddField(Folder(t, i).c_str(), "", 0) != 0;
+             });
+         },
+         [this](Loaded& l, const std::string& t, std::size_t i) {
+             SCA_DupCommand* c = nullptr;
+             if (std::string no = LoadedCommand(l, "exclude" + std::to_string(i), &c); !no.empty())
+                 return no;
+             return c->GetExcludeDirs()->IsFieldExists(Folder(t, i).c_str()) ? std::string()
+                                                                             : "the folder is not excluded";
+         }},
+        {"command rules (file-name rule's name and value, extensions)", "control port SetCommand",
+         [this](const std::string& t, std::size_t i) {
+             return StoreInCommand(
+                 "rules" + std::to_string(i), [&](SCA_DupCommand& c) { return AddTextRules(c.GetSearchRules(), t); },
+                 t);
+         },
+         [this](Loaded& l, const std::string& t, std::size_t i) {
+             SCA_DupCommand* c = nullptr;
+             if (std::string no = LoadedCommand(l, "rules" + std::to_string(i), &c); !no.empty())
+                 return no;
+             return HasTextRules(c->GetSearchRules(), t);
+         }},
+        {"command action's target folder and original location", "control port SetCommand",
+         [this](const std::string& t, std::size_t i) {
+             return StoreInCommand("action" + std::to_string(i), [&](SCA_DupCommand& c) {
+                 SCA_DupAction* action = nullptr;
+                 if (!c.AddAction(&action) || !action)
+                     return false;
+                 action->SetActionType(SCA_DUP_ACTION_MOVE);
+                 action->SetActionValue(Folder(t, i).c_str());
+                 action->SetOriginalLocation((Folder(t, i) / "kept").c_str());
+                 return true;
+             });
+         },
+         [this](Loaded& l, const std::string& t, std::size_t i) {
+             SCA_DupCommand* c = nullptr;
+             if (std::string no = LoadedCommand(l, "action" + std::to_string(i), &c); !no.empty())
+                 return no;
+             if (c->GetActionList()->Count() != 1)
+                 return "holds " + std::to_string(c->GetActionList()->Count()) + " actions";
+             SCA_DupAction* a = c->GetActionList()->GetHead()->element;
+             if (std::string came = Came(a->GetActionValue(), Folder(t, i).string()); !came.empty())
+                 return came;
+             return Came(a->GetOriginalLocation(), (Folder(t, i) / "kept").string());
+         }},
+        {"disk space monitor path, action's mail address and command", "control port AddSpaceMonitor",
+         [this](const std::string& t, std::size_t i) {
+             auto client = Client();
+             SCA_SpaceMon monitor(Folder(t, i).c_str());
+             monitor.SetEnabled(0);
+             auto action = std::make_unique<SCA_SpaceMonAction>();
+             action->SetSendEmail(1);
+             action->SetEmailAddress(t.c_str());
+             action->SetExecuteCommand(1);
+             action->SetCommandName(t.c_str());
+             if (!monitor.AddAction(action.get()))
+                 return std::string("cannot make the monitor");
+             action.release();
+             // The texts go whole to the server, past what a monitor record
+             // of this side would hold, as any client may send them.
+             SCA_ConfigObj obj("SpaceMon");
+             if (!monitor.Serialize(&obj, 0) || !obj.SetField("Path", Folder(t, i).c_str()) ||
+                 !WholeTexts(&obj, {"EmailAddress", "CommandName"}, t))
+                 return std::string("cannot make the monitor");
+             return client->AddSpaceMonitorObj(&obj) ? std::string() : "said: " + client->GetLastReason();
+         },
+         [this](Loaded& l, const std::string& t, std::size_t i) {
+             SCA_SpaceMon* m = nullptr;
+             if (!l.user->GetSpaceMonitors()->GetMonitor(Folder(t, i).c_str(), &m))
+                 return std::string("no monitor of that path");
+             if (m->GetActionCount() != 1)
+                 return "holds " + std::to_string(m->GetActionCount()) + " actions";
+             SCA_SpaceMonAction* a = m->GetActionList()->GetHead()->element;
+             if (std::string came = Came(a->GetEmailAddress(), t); !came.empty())
+                 return came;
+             return Came(a->GetCommandName(), t);
+         }},
+        {"network share name, drive letter, user, password (sealed)", "control port SetNetShareList",
+         [this](const std::string& t, std::size_t i) {
+             auto client = Client();
+             SCA_NetShareList shares;
+             SCA_NetShareInfo* share = nullptr;
+             if (!client->GetNetShareList(&shares))
+                 return "said: " + client->GetLastReason();
+             const std::string name = "//walk" + std::to_string(i) + "/" + t;
+             if (!shares.AddShare(name.c_str(), &share) || !share)
+                 return std::string("cannot make the share");
+             share->SetShareName(name.c_str());
+             share->SetDriveLetter(t.c_str());
+             share->SetUseCustomLogin(1);
+             share->SetUserName(t.c_str());
+             share->SetPassword(("s" + t).c_str());
+             // The texts go whole to the server, past what a share record of
+             // this side would hold, as any client may send them.
+             SCA_ConfigObj obj("NetShares");
+             if (!shares.Serialize(&obj, SPP_SECRET_CLEAR))
+                 return std::string("cannot make the share");
+             SCA_ConfigObj* mine = nullptr;
+             for (SCA_Field* f = obj.GetHead(); f; f = f->GetNext())
+                 if (f->IsConfigObj() &&
+                     Came(static_cast<SCA_ConfigObj*>(f)->GetFieldText("ShareName"), share->GetShareName()).empty())
+                     mine = static_cast<SCA_ConfigObj*>(f);
+             if (!mine || !mine->SetField("ShareName", name.c_str()) ||
+                 !WholeTexts(mine, {"DriveLetter", "UserName"}, t))
+                 return std::string("cannot make the share");
+             return client->SetNetShareList(&obj) ? std::string() : "said: " + client->GetLastReason();
+         },
+         [this](Loaded& l, const std::string& t, std::size_t i) {
+             const std::string name = "//walk" + std::to_string(i) + "/" + t;
+             SCA_NetShareInfo* s = nullptr;
+             if (!l.user->GetNetShares()->GetShare(name.c_str(), &s))
+                 return std::string("no share of that name");
+             for (const auto& [got, want] :
+                  std::vector<std::pair<const char*, std::string>>{{s->GetShareName(), name},
+                                                                   {s->GetDriveLetter(), t},
+                                                                   {s->GetUserNameA(), t},
+                                                                   {s->GetPassword(), "s" + t}})
+                 if (std::string came = Came(got, want); !came.empty())
+                     return came;
+             return std::string();
+         }},
+        {"custom rule list name, its rules", "control port SetCustomRules",
+         [this](const std::string& t, std::size_t) {
+             auto client = Client();
+             SCA_SearchRuleSet rules(nullptr);
+             SCA_SearchRuleList list;
+             if (!client->GetCustomRules(&rules))
+                 return "said: " + client->GetLastReason();
+             SCA_ConfigObj obj("RuleSet");
+             if (!AddTextRules(&list, t) || !rules.AddRuleList(t.c_str(), &list) || !rules.Serialize(&obj) ||
+                 !WholeTexts(&obj, {"RuleName"}, t))
+                 return std::string("cannot make the rules");
+             return client->SetCustomRulesObj(&obj) ? std::string() : "said: " + client->GetLastReason();
+         },
+         [this](Loaded& l, const std::string& t, std::size_t) {
+             SCA_SearchRuleList* list = nullptr;
+             if (!l.user->GetCustomRules()->GetRuleList(t.c_str(), &list) || !list)
+                 return std::string("no rule list of that name");
+             return HasTextRules(list, t);
          }},
     };
 
@@ -701,7 +1032,8 @@ TEST_F(RestartWalk, EveryStoredTextComesBackAfterAStopAndAStart)
         // No line the server wrote shows a password the doors carried (the
         // ones these texts make, which no other row uses as a name).
         if (text.size() >= 5) {
-            for (const std::string& password : {std::string("Walk-pw1"), "m" + text, "o" + text, "d" + text})
+            for (const std::string& password :
+                 {std::string("Walk-pw1"), "m" + text, "o" + text, "d" + text, "s" + text, "n" + text})
                 EXPECT_FALSE(Contains(m_output, password)) << label << ": the server wrote " << password;
         }
         ASSERT_EQ(CheckAsAStartDoes(), "opens") << label;

@@ -1,6 +1,8 @@
 #include "SCA_SearchRule.h"
 
+#include "SCA_ConfigObj.h"
 #include "SCA_ConfigSink.h"
+#include "SCA_Escape.h"
 #include "SCA_KorvetText.h"
 #include "SCA_SearchRuleFactory.h"
 #include "SCA_SearchRuleList.h"
@@ -56,6 +58,27 @@ SCA_SearchRule::SCA_SearchRule(SCA_ULONG type) : m_ruleType(type)
 }
 
 SCA_SearchRule::~SCA_SearchRule() = default;
+
+bool SCA_SearchRule::NamesFit(SCA_ConfigObj* obj, std::string* why)
+{
+    if (!obj)
+        return true;
+    for (SCA_Field* f = obj->GetHead(); f; f = f->GetNext()) {
+        if (f->IsConfigObj()) {
+            if (!NamesFit(static_cast<SCA_ConfigObj*>(f), why))
+                return false;
+            continue;
+        }
+        const char* name = f->GetValue();
+        if (std::strcmp(f->GetName(), "RuleName") != 0 || !name || std::strlen(name) < SCA_RULE_NAME_SIZE)
+            continue;
+        if (why)
+            *why = "the rule name " + SCA_ShownName(name) + " is " + std::to_string(std::strlen(name)) +
+                   " bytes, over its bound of " + std::to_string(SCA_RULE_NAME_SIZE - 1) + " bytes";
+        return false;
+    }
+    return true;
+}
 
 void SCA_SearchRule::SetRuleName(const char* name)
 {

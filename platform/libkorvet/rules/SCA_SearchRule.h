@@ -11,6 +11,8 @@
 
 #include "SCA_Object.h"
 
+#include <string>
+
 class SCA_ConfigObj;
 class SCA_ConfigSink;
 class SCA_Event;
@@ -147,6 +149,11 @@ public:
     // the object).
     int Serialize(SCA_ConfigObj* obj);
     virtual int Write(SCA_ConfigSink& sink);
+    // 1 when every rule name in obj and under it (a rule, a list, a set of
+    // lists or what holds them, in their stored form) fits the room a rule
+    // keeps it in; else 0 with the first that does not in *why (when given).
+    // A door refuses a longer name: reading it would cut it unsaid.
+    static bool NamesFit(SCA_ConfigObj* obj, std::string* why);
     virtual int Deserialize(SCA_ConfigObj* obj, SCA_SearchRuleFactory* factory);
     // Writes the rule as one <rule> element at the level, one child
     // element per key; reads it back from such an element (names in any
