@@ -505,8 +505,10 @@ private slots:
         // and leaves the walk passing until it is mended and taken off
         // this list.
         // The longest name (255 bytes) typed as a job's name or at the end
-        // of a monitor's path: no refusal, and no job or monitor of that
-        // name or path is kept.
+        // of a monitor's path: the field stops taking keys at its bound (a
+        // job's name 130 bytes, a monitor's path one name's room) and saves
+        // what it took, with nothing said; no job or monitor of that name
+        // or path is kept.
         const std::set<std::pair<std::string, std::string>> kOpen{{"job name", "Longest"}, {"monitor path", "Longest"}};
         QStringList faults;
         auto record = [&](const std::string& field, const std::string& label, const std::string& what) {
