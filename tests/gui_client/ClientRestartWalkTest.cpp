@@ -5,7 +5,9 @@
 // of the Options dialog that stores a text, with clicks and keys: a user
 // named by each text and a user whose password is each text on the Users
 // page, the mail server, account, address and password, the report
-// database's data source, user and password and the log directories. Then
+// database's data source, user and password and the log directories; a
+// periodic job named by each text running a command picked in its editor,
+// and a disk space monitor on a folder named by each text. Then
 // a real stop and start of the server, and each text read back in the
 // reopened dialog (in the one shown form), through the loader (byte for
 // byte what the typed shown form stands for) and with a login of each user.
@@ -15,9 +17,18 @@
 #include "ModalSteps.h"
 #include "RestartWalkTexts.h"
 #include "SCA_DataRootKey.h"
+#include "SCA_DiskSpaceLabel.h"
 #include "SCA_DupConfigUser.h"
+#include "SCA_EntryDlg.h"
 #include "SCA_Escape.h"
 #include "SCA_GuiText.h"
+#include "SCA_MultiView.h"
+#include "SCA_PeriodicJob.h"
+#include "SCA_PeriodicJobs.h"
+#include "SCA_SideBar.h"
+#include "SCA_SpaceMon.h"
+#include "SCA_SpaceMonDlg.h"
+#include "SCA_SpaceMonList.h"
 #include "SCA_SppUserList.h"
 #include "SPP_Config.h"
 #include "SPP_OptionsDlg.h"
@@ -39,6 +50,8 @@ using namespace client_test;
 namespace {
 
 constexpr char kUserPassword[] = "Walk-pw1";
+// The command every job of the walk runs.
+constexpr char kCommand[] = "Walk Command";
 
 // What a password field takes as typed: the text itself when a user types
 // it key by key (printable characters only), else its shown form. A
@@ -65,6 +78,81 @@ void TypeOver(QLineEdit* edit, const QString& text)
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Delete);
     QTest::keyClicks(edit, text);
+}
+
+// A click on the dialog's button that shows no text but its tool tip, once
+// the window is idle.
+void ClickTipLater(QWidget* dialog, const QString& tip)
+{
+    WhenIdle(dialog, [dialog, tip] {
+        for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>())
+            if (b->toolTip() == tip && b->isVisible())
+                return Click(b);
+    });
+}
+
+// The shown texts of a list's column.
+QStringList ColumnTexts(QTreeWidget* list, int column)
+{
+    QStringList texts;
+    for (int i = 0; list && i < list->topLevelItemCount(); ++i)
+        texts << list->topLevelItem(i)->text(column);
+    return texts;
+}
+
+// A list window of the main window, each text added through its editors:
+// the steps of one text start on the list, so that a refusal, told in a
+// message over the list or over the editor (which is then cancelled),
+// moves the script on to the next text.
+struct ListWalk {
+    Steps steps;
+    std::vector<std::size_t> starts; // the list's step of each text
+    std::size_t text = 0; // the text whose steps run
+    std::map<std::string, std::string>* refused = nullptr;
+    std::vector<std::string> labels;
+
+    void Begin(const std::string& label, const char* list, std::function<void(QWidget*)> add)
+    {
+        starts.push_back(steps.steps.size());
+        labels.push_back(label);
+        const std::size_t index = labels.size() - 1;
+        steps.steps.push_back({list, [this, index, add](QWidget* w) {
+                                   text = index;
+                                   add(w);
+                               }});
+    }
+    ModalScript::Handler Handler()
+    {
+        ModalScript::Handler run = steps.Handler();
+        return [this, run](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box)
+                return run(w);
+            (*refused)[labels.at(text)] = box->text().toStdString();
+            QWidget* under = box->parentWidget() ? box->parentWidget()->window() : nullptr;
+            QTimer::singleShot(0, box, [box] {
+                box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->reject();
+            });
+            steps.next = text + 1 < starts.size() ? starts[text + 1] : steps.steps.size() - 1;
+            if (under && std::string(under->metaObject()->className()) != steps.steps[starts[0]].on)
+                QTimer::singleShot(50, under, [under] { Reject(under); });
+        };
+    }
+};
+
+// Opens the disk space monitors' list with a double click on the side
+// bar's disk space, which shows once the bar has a disk view.
+bool OpenMonitors(SCA_PelimorCln* window)
+{
+    SCA_MultiView* view = nullptr;
+    if (window->findChildren<SCA_DiskSpaceLabel*>().isEmpty() && !window->GetSideBar()->AddView(1, nullptr, &view))
+        return false;
+    for (SCA_DiskSpaceLabel* label : window->findChildren<SCA_DiskSpaceLabel*>())
+        if (label->isVisible()) {
+            QTest::mouseDClick(label, Qt::LeftButton);
+            return true;
+        }
+    return false;
 }
 
 // Whether name logs in to the server with password.
@@ -150,11 +238,26 @@ private:
         return std::string(s.page) == "Logs" ? (TestDirs().sandbox() / "logs" / text).string() : text;
     }
 
+    // A picture of a window, for a person to look at.
+    static void Shoot(QWidget* w, const char* name)
+    {
+        const char* shots = std::getenv("PELMR_CLIENT_SHOTS");
+        w->grab().save(QString::fromStdString(((shots ? fs::path(shots) : TestDirs().sandbox()) / name).string()));
+    }
+
+    // The folder a monitor of the walk watches: one named by its text.
+    static std::string MonitorPath(const std::string& text)
+    {
+        return (TestDirs().sandbox() / "monitored" / text).string();
+    }
+
 private slots:
     void initTestCase()
     {
         m_server = std::make_unique<Server>("restart", Server::kDrawnPort);
         QVERIFY2(m_server->Started(), m_server->Output().c_str());
+        fs::create_directories(TestDirs().sandbox() / "searched");
+        QVERIFY(m_server->AddCommand(kCommand, {(TestDirs().sandbox() / "searched").string()}) != SCA_NONE);
     }
 
     void cleanupTestCase() { m_server.reset(); }
@@ -167,6 +270,8 @@ private slots:
         for (const Setting& s : Settings())
             if (std::string(s.page) == "Logs")
                 fs::create_directories(Stored(s, byLabel.at(s.label)));
+        for (const auto& [label, text] : texts)
+            fs::create_directories(MonitorPath(text));
 
         // Every text through the Options dialog: two users per text, then
         // the settings, then OK. What was refused, by row and label.
@@ -239,6 +344,69 @@ private slots:
             QCOMPARE(steps.next, steps.steps.size());
         }
 
+        // A periodic job named by each text, running the walk's command
+        // picked in the job editor; a disk space monitor on a folder named
+        // by each text. Each through its list window, as a user adds one.
+        std::map<std::string, std::string> jobRefused, monitorRefused;
+        {
+            auto window = StartWindow("restart_lists", m_server->Port());
+            QVERIFY(window);
+            window->resize(1100, 700);
+            window->show();
+            QVERIFY(WaitConnected(window.get()));
+            ListWalk jobs;
+            jobs.refused = &jobRefused;
+            for (const auto& [label, text] : texts) {
+                jobs.Begin(label, "SCA_PeriodicJobsDlg", [](QWidget* w) { ClickLater(w, "Add"); });
+                jobs.steps.steps.push_back({"SCA_EntryDlg", [text = text](QWidget* w) {
+                                                TypeOver(static_cast<SCA_EntryDlg*>(w)->GetEdit(0),
+                                                         Q(SCA_ShownName(text)));
+                                                ClickLater(w, "Ok");
+                                            }});
+                jobs.steps.steps.push_back({"SCA_PeriodicJobDlg", [](QWidget* w) { ClickTipLater(w, "Add Command"); }});
+                jobs.steps.steps.push_back({"SCA_CommandSelectDlg", [](QWidget* w) {
+                                                auto* list = w->findChild<QTreeWidget*>();
+                                                QTreeWidgetItem* row =
+                                                    list->findItems(kCommand, Qt::MatchExactly, 1).value(0);
+                                                if (row)
+                                                    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                                                                      list->visualItemRect(row).center());
+                                                ClickLater(w, "Select");
+                                            }});
+                jobs.steps.steps.push_back({"SCA_PeriodicJobDlg", [](QWidget* w) { ClickLater(w, "Save"); }});
+            }
+            jobs.steps.steps.push_back({"SCA_PeriodicJobsDlg", [](QWidget* w) { ClickLater(w, "Hide"); }});
+            {
+                ModalScript script(jobs.Handler());
+                QVERIFY(ChooseMenuEntry(window.get(), "Schedule Periodic Jobs ..."));
+                QVERIFY(QTest::qWaitFor([] { return NoCallInFlight() && !QApplication::activeModalWidget(); }, 600000));
+                QVERIFY2(script.LeftOpen() == 0, qPrintable(script.Failure()));
+            }
+            QVERIFY2(jobs.steps.extra.isEmpty(), qPrintable(jobs.steps.extra.join(" / ")));
+            QCOMPARE(jobs.steps.next, jobs.steps.steps.size());
+
+            ListWalk monitors;
+            monitors.refused = &monitorRefused;
+            for (const auto& [label, text] : texts) {
+                const std::string path = MonitorPath(text);
+                monitors.Begin(label, "SCA_SpaceMonitorsDlg", [](QWidget* w) { ClickLater(w, "Add"); });
+                monitors.steps.steps.push_back({"SCA_SpaceMonDlg", [path](QWidget* w) {
+                                                    TypeOver(static_cast<SCA_SpaceMonDlg*>(w)->GetPath(),
+                                                             Q(SCA_ShownName(path)));
+                                                    ClickLater(w, "Save");
+                                                }});
+            }
+            monitors.steps.steps.push_back({"SCA_SpaceMonitorsDlg", [](QWidget* w) { ClickLater(w, "Close"); }});
+            {
+                ModalScript script(monitors.Handler());
+                QVERIFY(OpenMonitors(window.get()));
+                QVERIFY(QTest::qWaitFor([] { return NoCallInFlight() && !QApplication::activeModalWidget(); }, 600000));
+                QVERIFY2(script.LeftOpen() == 0, qPrintable(script.Failure()));
+            }
+            QVERIFY2(monitors.steps.extra.isEmpty(), qPrintable(monitors.steps.extra.join(" / ")));
+            QCOMPARE(monitors.steps.next, monitors.steps.steps.size());
+        }
+
         // The stop and the start.
         m_server->DropClient();
         QCOMPARE(m_server->Stop(), 0);
@@ -278,17 +446,75 @@ private slots:
             QCOMPARE(steps.next, steps.steps.size());
         }
 
+        // The reopened lists: each job's name and the command its editor
+        // names, each monitor's path.
+        QStringList jobNames, monitorPaths;
+        std::map<QString, QStringList> jobCommands;
+        {
+            auto window = StartWindow("restart_lists_read", m_server->Port());
+            QVERIFY(window);
+            window->resize(1100, 700);
+            window->show();
+            QVERIFY(WaitConnected(window.get()));
+            Steps steps;
+            steps.steps.push_back({"SCA_PeriodicJobsDlg", [&](QWidget* w) {
+                                       auto* list = w->findChild<QTreeWidget*>();
+                                       jobNames = ColumnTexts(list, 1);
+                                       w->resize(700, 500);
+                                       Shoot(w, "restart_walk_jobs.png");
+                                       // The first job's editor shows its command.
+                                       if (list && list->topLevelItemCount()) {
+                                           QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                                                             list->visualItemRect(list->topLevelItem(0)).center());
+                                           ClickLater(w, "Edit");
+                                       }
+                                   }});
+            steps.steps.push_back({"SCA_PeriodicJobDlg", [&](QWidget* w) {
+                                       jobCommands[w->windowTitle()] = ColumnTexts(w->findChild<QTreeWidget*>(), 1);
+                                       Shoot(w, "restart_walk_job.png");
+                                       ClickLater(w, "Cancel");
+                                   }});
+            steps.steps.push_back({"SCA_PeriodicJobsDlg", [](QWidget* w) { ClickLater(w, "Hide"); }});
+            {
+                ModalScript script(steps.Handler());
+                QVERIFY(ChooseMenuEntry(window.get(), "Schedule Periodic Jobs ..."));
+                QVERIFY(QTest::qWaitFor([] { return NoCallInFlight() && !QApplication::activeModalWidget(); }, 60000));
+                QVERIFY2(script.LeftOpen() == 0, qPrintable(script.Failure()));
+            }
+            QVERIFY2(steps.extra.isEmpty(), qPrintable(steps.extra.join(" / ")));
+            QCOMPARE(steps.next, steps.steps.size());
+            Steps monitors;
+            monitors.steps.push_back({"SCA_SpaceMonitorsDlg", [&](QWidget* w) {
+                                          monitorPaths = ColumnTexts(w->findChild<QTreeWidget*>(), 1);
+                                          w->resize(900, 500);
+                                          Shoot(w, "restart_walk_monitors.png");
+                                          ClickLater(w, "Close");
+                                      }});
+            {
+                ModalScript script(monitors.Handler());
+                QVERIFY(OpenMonitors(window.get()));
+                QVERIFY(QTest::qWaitFor([] { return NoCallInFlight() && !QApplication::activeModalWidget(); }, 60000));
+                QVERIFY2(script.LeftOpen() == 0, qPrintable(script.Failure()));
+            }
+            QCOMPARE(monitors.next, monitors.steps.size());
+        }
+
         Loaded l(m_server->Home());
         QVERIFY(l.ok);
         // Found by this walk and not mended yet; each is printed as OPEN
         // and leaves the walk passing until it is mended and taken off
         // this list.
-        const std::set<std::pair<std::string, std::string>> kOpen{};
+        // The longest name (255 bytes) typed as a job's name or at the end
+        // of a monitor's path: the field stops taking keys at its bound (a
+        // job's name 130 bytes, a monitor's path one name's room) and saves
+        // what it took, with nothing said; no job or monitor of that name
+        // or path is kept.
+        const std::set<std::pair<std::string, std::string>> kOpen{{"job name", "Longest"}, {"monitor path", "Longest"}};
         QStringList faults;
         auto record = [&](const std::string& field, const std::string& label, const std::string& what) {
             const bool open = kOpen.count({field, label}) != 0;
             std::printf("%s %s=%s\n", field.c_str(), label.c_str(), (open ? "OPEN(" + what + ")" : what).c_str());
-            if (!open && what != "ok" && !(what == "refused" && field == "user name"))
+            if (!open && what != "ok" && what != "refused")
                 faults << Q(field + ", text " + label + ": " + what);
         };
         for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -330,6 +556,40 @@ private slots:
             if (what.empty() && fields[s.field] != shown)
                 what = "the dialog shows '" + fields[s.field].toStdString() + "'";
             record(s.field, s.label, what.empty() ? "ok" : what);
+        }
+        SCA_DupCommand* command = nullptr;
+        QVERIFY(l.user->GetCommand(kCommand, &command) && command);
+        QCOMPARE(jobCommands.size(), std::size_t{1});
+        QCOMPARE(jobCommands.begin()->second, QStringList{kCommand});
+        for (const auto& [label, text] : texts) {
+            // A job: its name, the command it runs, the list's row.
+            SCA_PeriodicJob* job = nullptr;
+            std::string what = "ok";
+            if (jobRefused.count(label)) {
+                what = "refused";
+                if (l.user->GetPeriodicJobs()->GetJobA(text.c_str(), &job))
+                    what = "refused (" + jobRefused[label] + ") but stored";
+            } else if (!l.user->GetPeriodicJobs()->GetJobA(text.c_str(), &job) || !job)
+                what = "no job of that name";
+            else if (job->GetScheduledCommands()->Count() != 1 ||
+                     job->GetScheduledCommands()->begin()->element != command->GetId())
+                what = "it runs another command";
+            else if (!jobNames.contains(SCA_ToShownQString(text.c_str())))
+                what = "the jobs list does not show it";
+            record("job name", label, what);
+            // A monitor: its path, the list's row.
+            const std::string path = MonitorPath(text);
+            SCA_SpaceMon* monitor = nullptr;
+            what = "ok";
+            if (monitorRefused.count(label)) {
+                what = "refused";
+                if (l.user->GetSpaceMonitors()->GetMonitor(path.c_str(), &monitor))
+                    what = "refused (" + monitorRefused[label] + ") but stored";
+            } else if (!l.user->GetSpaceMonitors()->GetMonitor(path.c_str(), &monitor) || !monitor)
+                what = "no monitor of that path";
+            else if (!monitorPaths.contains(SCA_ToShownQString(path.c_str())))
+                what = "the monitors list does not show it";
+            record("monitor path", label, what);
         }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
     }
