@@ -265,6 +265,9 @@ int SCA_Pelimor::ServerImportConfig()
     const std::vector<SCA_BackupSecrets::Held> held = SCA_BackupSecrets::HeldBy(&obj);
     SCA_BackupSecrets::Sealed sealed;
     sealed.TakeOut(&obj);
+    // Read as the clear copy it is sent in is read: each password as the
+    // file holds it.
+    SCA_BackupSecrets::AsClearCopy(&obj);
     // Checked whole before anything reaches the server, as the web and the
     // client check a backup: a damaged or newer file stops nothing and
     // changes nothing, and the message says why. (The server checks what it

@@ -312,6 +312,9 @@ void SCA_PelimorCln::RestoreConfiguration()
     const std::vector<SCA_BackupSecrets::Held> held = SCA_BackupSecrets::HeldBy(&obj);
     SCA_BackupSecrets::Sealed sealed;
     sealed.TakeOut(&obj);
+    // Read as the clear copy it is sent in is read: each password as the
+    // file holds it.
+    SCA_BackupSecrets::AsClearCopy(&obj);
     // Checked whole before anything is sent: a damaged backup or one of a
     // newer version changes nothing, and the message says why.
     std::string reason;

@@ -372,6 +372,43 @@ std::vector<std::string> SCA_BackupSecrets::OpenSealed(SCA_ConfigObj* tree)
     return unopened;
 }
 
+void SCA_BackupSecrets::AsClearCopy(SCA_ConfigObj* tree)
+{
+    if (!tree)
+        return;
+    auto mark = [](const std::string& value, std::string* by) {
+        *by = value;
+        if (spp_marked_clear(value.c_str()))
+            by->insert(0, SPP_SECRET_CLEAR_MARK);
+    };
+    backup_secrets::ForEachObject(tree, [&](SCA_ConfigObj* obj, const std::vector<Step>& path) {
+        for (SCA_Field* f = obj->GetHead(); f; f = f->GetNext()) {
+            if (f->IsConfigObj())
+                continue;
+            const bool dataSource = backup_secrets::IsDataSourceAt(path, f->GetName());
+            if (!dataSource && !backup_secrets::SecretPlaceAt(path, f->GetName()))
+                continue;
+            std::string value = backup_secrets::TextOf(f);
+            SCA_WipeGuard wipeValue(value);
+            if (dataSource) {
+                bool marked = false;
+                SCA_SqlInterface::ReplacePasswordValues(&value, [&](const std::string& v, std::string* by) {
+                    mark(v, by);
+                    marked = marked || by->size() != v.size();
+                    return 1;
+                });
+                if (marked)
+                    f->SetValue(value.c_str());
+            } else if (spp_marked_clear(value.c_str())) {
+                std::string by;
+                SCA_WipeGuard wipeBy(by);
+                mark(value, &by);
+                f->SetValue(by.c_str());
+            }
+        }
+    });
+}
+
 void SCA_BackupSecrets::SealedAsKept(SCA_ConfigObj* tree)
 {
     if (!tree)

@@ -76,6 +76,14 @@ public:
     // those the key did not open, in the tree's order. Without a key file
     // the seals stay as they are.
     static std::vector<std::string> OpenSealed(SCA_ConfigObj* tree);
+    // A tree read from a file (a backup, a copy of user.conf) made into the
+    // clear copy's form, which every restore reads it in: a password the
+    // file holds in clear that begins as the clear copy's mark
+    // (SPP_SECRET_CLEAR_MARK; a file at rest never holds the mark, so an
+    // earlier build's password it is) is written after the mark, so that it
+    // comes back as the file holds it. Call once, right after the file is
+    // read and before OpenSealed.
+    static void AsClearCopy(SCA_ConfigObj* tree);
     // Puts the placeholder in place of every sealed password of tree (at a
     // password's place, as OpenSealed knows them): for a check a client
     // makes before the server sees the tree, a sealed password (only the

@@ -263,10 +263,7 @@ SCA_PelimorService::Part SCA_PelimorService::SettingsOf(SCA_DupConfigUser* user,
             return 0;
         for (const std::string& name : names) {
             SCA_Field* f = nullptr;
-            if (name == "ReportsDirectory") {
-                if (!o->AddField(name.c_str(), user->GetReportsDirectory()))
-                    return 0;
-            } else if (name == "AdvancedOptions") {
+            if (name == "AdvancedOptions") {
                 SCA_ConfigObj* copy = o->AddConfigObj(name.c_str());
                 if (!copy || !copy->SetContent(user->GetAdvancedOptions()))
                     return 0;
@@ -279,8 +276,6 @@ SCA_PelimorService::Part SCA_PelimorService::SettingsOf(SCA_DupConfigUser* user,
     auto read = [user](SCA_ConfigObj* o) {
         if (!spp_read_fields(user, o, "SCA_PelimorService::SettingsOf"))
             return 0;
-        if (const char* dir = o->GetFieldText("ReportsDirectory"))
-            user->SetReportsDirectory(dir);
         SCA_ConfigObj* options = nullptr;
         return !o->GetField("AdvancedOptions", &options) || user->GetAdvancedOptions()->SetContent(options) ? 1 : 0;
     };

@@ -123,8 +123,7 @@ public:
     static Part PartOf(SCA_SppUserList* users);
     static Part PartOf(SCA_SearchRuleSet* rules);
     // The part of the named plain settings of the user configuration: the
-    // fields SPP_ConfigUser::Bind names, and "AdvancedOptions" and
-    // "ReportsDirectory".
+    // fields SPP_ConfigUser::Bind names, and "AdvancedOptions".
     static Part SettingsOf(SCA_DupConfigUser* user, std::vector<std::string> names);
     // The settings of the e-mail server, as SettingsOf names them.
     static inline const std::vector<std::string> kMailSettings = {

@@ -146,6 +146,8 @@ int SCA_DupWebSrv::RestoreConfiguration(tagSCA_HTTP_WEB_DATA* web)
         productType != m_productConfig->GetProductType())
         return p.Error("The specified configuration file is invalid.");
 
+    // Read as the clear copy is read: each password as the file holds it.
+    SCA_BackupSecrets::AsClearCopy(&obj);
     // The passwords of a copy of user.conf this server's key opens are
     // compared and taken in clear; one it does not open arrives empty.
     SCA_BackupSecrets::OpenSealed(&obj);

@@ -30,8 +30,6 @@
 #include "SPP_Config.h"
 #include "SPP_PortClash.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -216,9 +214,12 @@ int SCA_DupWebSrv::ServerOptions(tagSCA_HTTP_WEB_DATA* web)
                      SCA_HtmlText::Literal(
                          "<table border=0 padding=0 cellpadding=0 cellspacing=0 class='dialog server_options'>"),
                      "Advanced Server Options");
+        // The reports folder is the data directory's own: the server sets it
+        // at every start, so the page shows it and offers no change.
         page->AddString("<tr><td>Report Files Directory:</td>");
-        page->AddString("<td><input type='text' class='options_entry' name='reports_dir' maxlength=%u value='%s'></td>"
-                        "</tr>",
+        page->AddString("<td><input type='text' class='options_entry' name='reports_dir' maxlength=%u value='%s' "
+                        "readonly title='The server keeps its reports in the reports folder of its data "
+                        "directory.'></td></tr>",
                         kPathFieldLength, sca_web::FieldText(dir).c_str());
         page->AddString("<tr><td>Keep Last Report Files:</td>");
         page->AddString("<td><input type='text' class='options_entry' name='max_report_files' maxlength=10 "
@@ -267,9 +268,16 @@ int SCA_DupWebSrv::ServerOptions(tagSCA_HTTP_WEB_DATA* web)
     if (haveDir < 0)
         return 1;
     if (haveDir == 1 && !dir.empty()) {
-        struct stat st {};
-        if (dir.find('\0') != std::string::npos || stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-            return p.Error("The report files directory does not exist.");
+        // The folder posted as the page showed it changes nothing; another
+        // would be lost at the restart the page leads to.
+        std::string current;
+        p.Read([&] {
+            current = m_userConfig->GetReportsDirectory();
+            return 1;
+        });
+        if (dir != current)
+            return p.Error("The report files directory cannot be changed: the server keeps its reports in the "
+                           "reports folder of its data directory.");
     }
     struct Limit {
         const char* name;
@@ -290,30 +298,27 @@ int SCA_DupWebSrv::ServerOptions(tagSCA_HTTP_WEB_DATA* web)
         l.value = v == 0 ? kDefaultReportsKept : v > kMaxReportsLimit ? kMaxReportsLimit : static_cast<SCA_ULONG>(v);
     }
 
-    int saved =
-        p.ChangeSettings({"ReportsDirectory", "MaxReportFiles", "MaxReportsInDatabase", "AdvancedOptions"}, [&] {
-            if (haveDir == 1 && !dir.empty())
-                m_userConfig->SetReportsDirectory(dir.c_str());
-            if (limits[0].present)
-                m_userConfig->SetMaxReportFiles(limits[0].value);
-            if (limits[1].present)
-                m_userConfig->SetMaxReportsInDatabase(limits[1].value);
-            SCA_ConfigObj* adv = m_userConfig->GetAdvancedOptions();
-            SCA_ULONG count = adv->GetFieldCount();
-            for (SCA_ULONG i = 0; i < count; ++i) {
-                SCA_Field* f = nullptr;
-                if (!adv->GetFieldByIndex(i, &f) || !f)
-                    continue;
-                std::string name = f->GetName();
-                char field[64];
-                std::snprintf(field, sizeof(field), "advanced_option_" SCA_FMT_UL, i);
-                std::string posted;
-                // The form sends the option's number; "on" is a box without a value.
-                bool on = form.Get(field, &posted) == 1 && (posted == std::to_string(i) || posted == "on");
-                adv->SetField(name.c_str(), on ? "1" : "0");
-            }
-            return 1;
-        });
+    int saved = p.ChangeSettings({"MaxReportFiles", "MaxReportsInDatabase", "AdvancedOptions"}, [&] {
+        if (limits[0].present)
+            m_userConfig->SetMaxReportFiles(limits[0].value);
+        if (limits[1].present)
+            m_userConfig->SetMaxReportsInDatabase(limits[1].value);
+        SCA_ConfigObj* adv = m_userConfig->GetAdvancedOptions();
+        SCA_ULONG count = adv->GetFieldCount();
+        for (SCA_ULONG i = 0; i < count; ++i) {
+            SCA_Field* f = nullptr;
+            if (!adv->GetFieldByIndex(i, &f) || !f)
+                continue;
+            std::string name = f->GetName();
+            char field[64];
+            std::snprintf(field, sizeof(field), "advanced_option_" SCA_FMT_UL, i);
+            std::string posted;
+            // The form sends the option's number; "on" is a box without a value.
+            bool on = form.Get(field, &posted) == 1 && (posted == std::to_string(i) || posted == "on");
+            adv->SetField(name.c_str(), on ? "1" : "0");
+        }
+        return 1;
+    });
     if (!saved)
         return 1;
     page->RedirectTo("restart_server");

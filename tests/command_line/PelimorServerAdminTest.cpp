@@ -14,6 +14,7 @@
 #include "SCA_PelimorInterface.h"
 #include "SCA_SppUserList.h"
 #include "SCA_UserConfigFile.h"
+#include "SPP_CfgFields.h"
 #include "SPP_Config.h"
 #include "TestCaseName.h"
 #include "TestPrivileges.h"
@@ -347,6 +348,45 @@ TEST_F(PelimorServerAdminTest, ExportHoldsNoSecretAndImportKeepsThem)
         EXPECT_STREQ(user.GetServerPassword(), "vetro");
         EXPECT_EQ(user.GetMaxReportFiles(), 77u);
     });
+}
+
+// A backup an earlier build wrote with its passwords in clear holds what was
+// typed, the clear copy's mark included: imported, carol logs in with her
+// password as the file holds it after a real stop and start, and not with
+// what follows the mark.
+TEST_F(PelimorServerAdminTest, ImportOfAClearBackupKeepsAPasswordThatBeginsAsTheMark)
+{
+    StartServer();
+    RunResult r = Server({"-server_add_user", "-user_name", "carol", "-user_password", kUserSecret});
+    ASSERT_EQ(r.code, 0) << r.out;
+    std::string file = Path("work/clear.cfg").string();
+    fs::create_directories(Path("work"));
+    r = Server({"-server_export_config", file});
+    ASSERT_EQ(r.code, 0) << r.out;
+    SCA_ConfigObj exported;
+    ASSERT_TRUE(exported.Load(file.c_str()));
+    const std::string typed = std::string(SPP_SECRET_CLEAR_MARK) + kUserSecret;
+    SCA_ConfigObj* users = nullptr;
+    ASSERT_TRUE(exported.GetField("UserList", &users));
+    for (SCA_Field* f = users->GetHead(); f; f = f->GetNext()) {
+        auto* user = static_cast<SCA_ConfigObj*>(f);
+        const char* name = f->IsConfigObj() ? user->GetFieldText("UserName") : nullptr;
+        if (name && std::string(name) == "carol")
+            user->SetField("Password", typed.c_str());
+    }
+    ASSERT_TRUE(exported.Save(file.c_str(), 1011, 9, nullptr, 0600));
+    r = Server({"-server_import_config", file});
+    EXPECT_EQ(r.code, 0) << r.out;
+    StopServer();
+    StartServer();
+    auto login = [&](const std::string& password) {
+        SCA_PelimorInterface client;
+        SCA_ULONG error = 0, status = 0, userId = 0, permissions = 0;
+        return client.Connect("127.0.0.1", Port(), 30000, &error) &&
+               client.Login("carol", password.c_str(), &status, &userId, &permissions) && status == 1;
+    };
+    EXPECT_TRUE(login(typed));
+    EXPECT_FALSE(login(kUserSecret));
 }
 
 // Files the server must not take: each is refused before anything is sent,

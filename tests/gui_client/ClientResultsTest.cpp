@@ -290,6 +290,7 @@ private slots:
     void RestoreOfADamagedBackupChangesNothing_data();
     void RestoreOfADamagedBackupChangesNothing();
     void RestoreOntoAnotherServerNamesThePasswordsToSetAgain();
+    void RestoreOfAClearBackupKeepsAPasswordThatBeginsAsTheMark();
     void RestoreBeyondTheUsersRightsChangesNothing();
 
     void PresetRules_data();
@@ -1780,6 +1781,60 @@ void ClientResultsTest::RestoreOntoAnotherServerNamesThePasswordsToSetAgain()
     QVERIFY(after);
     SCA_SppUser* carol = nullptr;
     QVERIFY(after->GetUserList()->GetUser("carol", &carol) && carol);
+}
+
+// A backup an earlier build wrote with its passwords in clear holds what was
+// typed, the clear copy's mark included: restored from the menu, carol logs
+// in with her password as the file holds it after a real stop and start,
+// and not with what follows the mark.
+void ClientResultsTest::RestoreOfAClearBackupKeepsAPasswordThatBeginsAsTheMark()
+{
+    Server server("restore-clear", Server::kDrawnPort);
+    QVERIFY(server.Started());
+    SCA_ULONG userId = 0;
+    QVERIFY(server.Client()->AddUser("carol", "Carol-Secret-8", 1, &userId));
+    server.DropClient();
+    auto window = WindowOn(server, "restore-clear");
+    QVERIFY(window);
+    const fs::path file = SandboxFile("restore-clear-files", "server.bkx");
+    {
+        ModalScript script(ChooseThenOk(file));
+        QVERIFY(TriggerMenuEntry(window.get(), "Backup Configuration ..."));
+        QVERIFY(script.Saw("Product configuration exported."));
+    }
+    const std::string typed = std::string(SPP_SECRET_CLEAR_MARK) + "Carol-Secret-9";
+    {
+        SCA_ConfigObj saved("ServerConfig");
+        SCA_ULONG fileType = 0;
+        QVERIFY(SCA_ReadUserConfigFile(file.c_str(), &saved, &fileType));
+        SCA_ConfigObj* users = nullptr;
+        QVERIFY(saved.GetField("UserList", &users) && users);
+        for (SCA_Field* f = users->GetHead(); f; f = f->GetNext()) {
+            auto* user = static_cast<SCA_ConfigObj*>(f);
+            const char* name = f->IsConfigObj() ? user->GetFieldText("UserName") : nullptr;
+            if (name && std::string(name) == "carol")
+                user->SetField("Password", typed.c_str());
+        }
+        QVERIFY(saved.Save(file.c_str(), 1011, 9, nullptr, 0600));
+    }
+    {
+        ModalScript script(ChooseThenOk(file));
+        QVERIFY(TriggerMenuEntry(window.get(), "Restore Configuration ..."));
+        QVERIFY2(script.Saw("Server configuration imported."), qPrintable(script.Seen().join(" | ")));
+        QVERIFY(WaitConnected(window.get(), 60000));
+    }
+    window.reset();
+    QCOMPARE(server.Stop(), 0);
+    server.Start();
+    QVERIFY(server.Started());
+    auto login = [&](const std::string& password) {
+        SCA_PelimorInterface client;
+        SCA_ULONG error = 0, status = 0, id = 0, permissions = 0;
+        return client.Connect("127.0.0.1", static_cast<SCA_USHORT>(server.Port()), 30000, &error) &&
+               client.Login("carol", password.c_str(), &status, &id, &permissions) && status == 1;
+    };
+    QVERIFY(login(typed));
+    QVERIFY(!login("Carol-Secret-9"));
 }
 
 // A restore whose backup changes parts the logged-in user may not change is

@@ -154,10 +154,11 @@ try {
                           '/edit_command_actions', '/periodic_jobs', '/duplicates', '/view_dup_set', '/server_options'])
         expect([...seen].some((h) => new URL(h).pathname === wanted), `the links never led to ${wanted}`);
 
-    step('the report folder field of the server options takes a long path');
+    step('the report folder field of the server options shows a long path and offers no change');
     await page.goto(at('server_options'));
     const folder = await page.locator('input[name=reports_dir]').evaluate((field) => ({
-        field: field.getBoundingClientRect().width, cell: field.parentElement.clientWidth }));
+        field: field.getBoundingClientRect().width, cell: field.parentElement.clientWidth, readonly: field.readOnly }));
+    expect(folder.readonly, 'the report folder field offers a change the server does not keep');
     expect(folder.field >= 400 && folder.field >= folder.cell - 40,
            `the report folder field is ${folder.field} px in a ${folder.cell} px column`);
 

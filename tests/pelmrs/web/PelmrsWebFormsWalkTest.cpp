@@ -215,12 +215,12 @@ TEST_F(WebFormsWalkTest, EveryFormSavedAsShownKeepsEveryByteAndOneChangedFieldCh
     if (!fs::exists(web / "node_modules" / "playwright-core"))
         FAIL() << "run 'npm ci' in " << web << " (setup.sh does)";
     // The folders the stored texts name, so that the pages that check a
-    // folder find it: the searched tree (two duplicates), the reports and
-    // the destinations.
+    // folder find it: the searched tree (two duplicates) and the
+    // destinations.
     const std::string h = kHostile;
     WriteFile("in " + h + "/a/one.dat", std::string(3000, 'o'));
     WriteFile("in " + h + "/b/one.dat", std::string(3000, 'o'));
-    for (const char* dir : {"reports ", "moved ", "set "})
+    for (const char* dir : {"moved ", "set "})
         fs::create_directories(Path(dir + h));
     const std::string root = Root().string() + "/";
 
@@ -275,11 +275,6 @@ TEST_F(WebFormsWalkTest, EveryFormSavedAsShownKeepsEveryByteAndOneChangedFieldCh
     ASSERT_FALSE(rid.empty()) << m_server->Output();
     const std::string select = "select_removal_actions?rid=" + rid + "&rm=0";
     EXPECT_EQ(Post(select, select, {"action_type=3", "action_value=" + root + "set " + kHostileShown}).status, 303);
-
-    // The reports folder, which only the server's options page sets, typed
-    // in the shown form.
-    EXPECT_EQ(Post("server_options", "server_options", {"reports_dir=" + root + "reports " + kHostileShown}).status,
-              303);
 
     // The rules and the removal action, once the search is done: the rules
     // match none of its files.
@@ -401,29 +396,17 @@ TEST_F(WebFormsWalkTest, EveryFormSavedAsShownKeepsEveryByteAndOneChangedFieldCh
     const std::string s = kHostileShown;
     // A file name rule keeps its value in capitals, as it compares.
     const std::string rule = " CAF\\xe9 \\u202e \\\\ \\t \\n \\ufffe PMS1: ******** CAF\\\\XE9";
-    for (const std::string& text : std::vector<std::string>{kCommandNameShown,
-                                                            root + "in " + s,
-                                                            "/walk-excl " + s,
-                                                            "title " + s,
-                                                            "host " + s,
-                                                            root + "out " + s + ".pdf",
-                                                            "RULE" + rule,
-                                                            "NESTED" + rule,
-                                                            "/walk-orig " + s,
-                                                            root + "moved " + s,
-                                                            "ACT" + rule,
-                                                            "job " + s,
-                                                            root + "set " + s,
-                                                            root + "reports " + s,
-                                                            "mail " + s,
-                                                            "account " + s,
-                                                            "address " + s,
-                                                            "DSN=walk " + s,
-                                                            "odbc user " + s,
-                                                            "vendor " + s,
-                                                            "https://vendor.example/" + s,
-                                                            "product " + s,
-                                                            "https://product.example/" + s}) {
+    for (const std::string& text : std::vector<std::string>{kCommandNameShown, root + "in " + s,
+                                                            "/walk-excl " + s, "title " + s,
+                                                            "host " + s,       root + "out " + s + ".pdf",
+                                                            "RULE" + rule,     "NESTED" + rule,
+                                                            "/walk-orig " + s, root + "moved " + s,
+                                                            "ACT" + rule,      "job " + s,
+                                                            root + "set " + s, "mail " + s,
+                                                            "account " + s,    "address " + s,
+                                                            "DSN=walk " + s,   "odbc user " + s,
+                                                            "vendor " + s,     "https://vendor.example/" + s,
+                                                            "product " + s,    "https://product.example/" + s}) {
         EXPECT_EQ(shown.count(text), 1u) << "no walked form shows " << text;
     }
 }

@@ -17,6 +17,7 @@
 #include "SCA_SpaceMon.h"
 #include "SCA_SpaceMonList.h"
 #include "SCA_UserConfigFile.h"
+#include "SPP_CfgFields.h"
 #include "SPP_Config.h"
 #include "SPP_Product.h"
 #include "ServerProcess.h"
@@ -204,6 +205,9 @@ protected:
 
 // --- Settings: each value read back through its form and the saved file.
 
+constexpr char kReportsFolderFixed[] = "The report files directory cannot be changed: the server keeps its reports "
+                                       "in the reports folder of its data directory.";
+
 struct SettingCase {
     std::string name;
     std::string page;
@@ -343,12 +347,26 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_EQ(std::string(u.GetReportsDirectory()).find("ddd"), std::string::npos);
                         EXPECT_EQ(u.GetMaxReportFiles(), 100u);
                     }},
+        // The reports folder is the data directory's own, set at every
+        // start: another (existing or not) would be lost at the restart the
+        // page leads to, so it is refused with the rest of the form, and the
+        // page shows the folder without offering a change.
         SettingCase{"MissingDirectoryIsRefused",
                     "server_options",
-                    {{"reports_dir", "/nonexistent/pelmr-reports"}},
-                    "The report files directory does not exist.",
-                    [](SCA_DupConfigUser& u, const std::string&) {
+                    {{"reports_dir", "/nonexistent/pelmr-reports"}, {"max_report_files", "7"}},
+                    kReportsFolderFixed,
+                    [](SCA_DupConfigUser& u, const std::string& form) {
                         EXPECT_STRNE(u.GetReportsDirectory(), "/nonexistent/pelmr-reports");
+                        EXPECT_EQ(u.GetMaxReportFiles(), 100u);
+                        EXPECT_NE(form.find("/reports' readonly"), std::string::npos) << form;
+                    }},
+        SettingCase{"AnotherExistingDirectoryIsRefused",
+                    "server_options",
+                    {{"reports_dir", "/tmp"}, {"max_report_files", "7"}},
+                    kReportsFolderFixed,
+                    [](SCA_DupConfigUser& u, const std::string&) {
+                        EXPECT_STRNE(u.GetReportsDirectory(), "/tmp");
+                        EXPECT_EQ(u.GetMaxReportFiles(), 100u);
                     }},
         SettingCase{"OverLongMailHostIsRefusedNotCut",
                     "setup_smtp",
@@ -863,6 +881,51 @@ TEST_F(WebToolsTest, RestoreUnderAChangedKeyFileKeepsTheDataRootUnderItsKey)
             EXPECT_STREQ(u.GetEmailPassword(), kSmtpSecret);
         });
     }
+}
+
+// A backup an earlier build wrote with its passwords in clear holds what was
+// typed, the clear copy's mark included: restored, bob logs in with his
+// password as the file holds it after a real stop and start, and not with
+// what follows the mark.
+TEST_F(WebToolsTest, RestoreOfAClearBackupKeepsAPasswordThatBeginsAsTheMark)
+{
+    EditUser([](SCA_DupConfigUser& u) {
+        SCA_SppUser* user = nullptr;
+        u.GetUserList()->AddUser("bob", "Bob-Secret-51", 0, &user);
+    });
+    StartServer();
+    std::string sid = Login();
+    std::string link = Backup(sid);
+    ASSERT_FALSE(link.empty());
+    const std::string typed = std::string(SPP_SECRET_CLEAR_MARK) + "Bob-Secret-55";
+    WriteEdited(Path("clear.bkx"), Get(sid, link).body, [&](SCA_ConfigObj* t) {
+        SCA_ConfigObj* users = nullptr;
+        ASSERT_TRUE(t->GetField("UserList", &users));
+        for (SCA_Field* f = users->GetHead(); f; f = f->GetNext()) {
+            auto* user = static_cast<SCA_ConfigObj*>(f);
+            const char* name = f->IsConfigObj() ? user->GetFieldText("UserName") : nullptr;
+            if (name && std::string(name) == "bob")
+                user->SetField("Password", typed.c_str());
+        }
+    });
+    Answer restored = Restore(sid, Path("clear.bkx"));
+    EXPECT_EQ(restored.Header("Location"), "restart_server") << restored.body;
+    kill(m_server->Pid(), SIGTERM);
+    m_server->WaitExit();
+    StartServer();
+    auto login = [&](const std::string& password) {
+        fs::path home = Path("client");
+        fs::create_directories(home);
+        setenv("PELMR_HOME", home.c_str(), 1);
+        SCA_PelimorInterface client;
+        SCA_ULONG error = 0, status = 0, userId = 0, permissions = 0;
+        const bool in = client.Connect("127.0.0.1", static_cast<SCA_USHORT>(m_server->StartedPort()), 30000, &error) &&
+                        client.Login("bob", password.c_str(), &status, &userId, &permissions) && status == 1;
+        setenv("PELMR_HOME", Home().c_str(), 1);
+        return in;
+    };
+    EXPECT_TRUE(login(typed)) << m_server->Output();
+    EXPECT_FALSE(login("Bob-Secret-55"));
 }
 
 // A file whose seals this server's key opens, put where they stand for
