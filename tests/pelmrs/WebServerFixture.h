@@ -73,13 +73,14 @@ protected:
 
     // Starts the console server with its control port and web interface on
     // ports the kernel chooses and waits until the web interface answers;
-    // m_webPort is then its port. beforeExec as ServerProcess takes it.
-    void StartConsole(const std::function<void()>& beforeExec = {})
+    // m_webPort is then its port. beforeExec as ServerProcess takes it; the
+    // server names itself in its log by the product name it is given.
+    void StartConsole(const std::function<void()>& beforeExec = {}, const std::string& productName = "Pelimor Server")
     {
         m_server = std::make_unique<ServerProcess>(
             Path("server.out"), std::vector<std::string>{"-console", "-control_port", "0", "-web_access_port", "0"}, -1,
             beforeExec);
-        ASSERT_TRUE(m_server->WaitForText("Pelimor Server Initialization Completed")) << m_server->Output();
+        ASSERT_TRUE(m_server->WaitForText(productName + " Initialization Completed")) << m_server->Output();
         m_webPort = m_server->WebPort();
         ASSERT_GT(m_webPort, 0) << m_server->Output();
         ASSERT_TRUE(WaitForPort(m_webPort, true)) << m_server->Output();

@@ -3,9 +3,11 @@
 // start of the server:
 //   --phase store: as --user/--password, each step of the plan (--plan, a
 //                  JSON list) typed into its form and saved: a command named
-//                  by it, a folder and a file name rule of the command --cid
-//                  (its rules saved after each), a periodic job, the
-//                  mail and the database settings, and last the server
+//                  by it, a command renamed to it, a folder, an exclude
+//                  folder, a removal action and a file name rule of the
+//                  command --cid (its rules saved after each), the options
+//                  of a command of its own, a periodic job, the mail, the
+//                  database and the vendor settings, and last the server
 //                  login;
 //   --phase read:  the login step of the plan logs in with the stored login
 //                  on the login page; then each step's page is opened and
@@ -82,6 +84,41 @@ const kStore = {
         if (new URL(page.url()).pathname !== '/edit_command_rules')
             return refusal();
         return submit('Save', /^\/edit_command$/);
+    },
+    async rename(s) {
+        await page.goto(at(`edit_command?cid=${s.cid}`));
+        await page.locator('a.ddmenu').click();
+        await Promise.all([page.waitForURL(/\/rename_command\?/), page.locator('a[href^="rename_command?"]').click()]);
+        return (await type('input[name=command_name]', s.typed)) || submit('Save', /^\/edit_command$/);
+    },
+    async exclude(s) {
+        await page.goto(at(`command_edit_exclude_dirs?cid=${opt.cid}`));
+        await Promise.all([page.waitForURL(/\/command_add_exclude_dir\?/),
+                           page.locator('input[value="Add Exclude Directory"]').click()]);
+        return (await type('input[name=exclude_dir]', s.typed)) || submit('Add', /^\/command_edit_exclude_dirs$/);
+    },
+    async options(s) {
+        await page.goto(at(`edit_command_options?cid=${s.cid}`));
+        // The file is typed once the report is to be saved.
+        await page.locator('input[name=command_save_report]').check();
+        return (await type('input[name=report_title]', s.title)) || (await type('input[name=host_name]', s.host)) ||
+               (await type('input[name=command_report_file]', s.file)) || submit('Save', /^\/edit_command$/);
+    },
+    async action(s) {
+        await page.goto(at(`edit_command_actions?cid=${opt.cid}`));
+        await Promise.all([page.waitForURL(/\/add_command_action\?/), page.locator('input[value="Add Action"]').click()]);
+        await page.selectOption('#original_mode', '2');
+        await page.selectOption('#action_type', '3');
+        return (await type('#original_location', s.location)) || (await type('#action_value', s.value)) ||
+               submit('Add', /^\/edit_command_actions$/);
+    },
+    async oem(s) {
+        await page.goto(at('about'));
+        await Promise.all([page.waitForURL(/\/set_oem_info$/), page.locator('input[value="Set OEM Info"]').click()]);
+        return (await type('input[name=oem_vendor_name]', s.vendor)) ||
+               (await type('input[name=oem_vendor_url]', s.vendorUrl)) ||
+               (await type('input[name=oem_product_name]', s.product)) ||
+               (await type('input[name=oem_product_url]', s.productUrl)) || submit('Save', /^\/about$/);
     },
     async job(s) {
         await page.goto(at('add_job'));

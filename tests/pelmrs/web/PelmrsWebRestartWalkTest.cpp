@@ -2,7 +2,9 @@
 // hostile names and the system's own markers (the sealed prefix, a whole
 // value sealed under another key, the kept-password placeholder, typed
 // escapes, a data source's and a file's separators) typed in the system's
-// chromium into every form that stores a text, against a real
+// chromium into every form that stores a text (a command's name, new or
+// changed, folders, exclude folders, rules, options and removal actions,
+// jobs, the mail, database and vendor settings, the login), against a real
 // "pelmrs -console"; then a stop and a start, and each text read back
 // through the page that shows it (in the one shown form), through the
 // loader (byte for byte what the typed shown form stands for) and, for the
@@ -124,7 +126,21 @@ struct Row {
     const char* page; // the page that shows it ("" for none)
     const char* only; // the label of the one text a setting takes ("" for every text)
     std::function<std::string(Loaded&, const std::string& bytes)> check;
+    // The bytes the row stores for the i-th text (null: the text itself).
+    std::function<std::string(const std::string& text, std::size_t i)> stored = nullptr;
 };
+
+// The action of the command whose field holds the text, if any.
+std::string HeldByAction(Loaded& l, SCA_ULONG cid, const std::string& t, const char* (SCA_DupAction::*get)() const)
+{
+    SCA_DupCommand* c = nullptr;
+    if (!l.user->GetCommandList()->GetCommand(cid, &c) || !c)
+        return "no command";
+    for (const auto& item : *c->GetActionList())
+        if (item.element && t == (item.element->*get)())
+            return std::string();
+    return "no action holds it";
+}
 
 TEST_F(WebRestartWalkTest, EveryStoredTextComesBackAfterAStopAndAStart)
 {
@@ -133,13 +149,30 @@ TEST_F(WebRestartWalkTest, EveryStoredTextComesBackAfterAStopAndAStart)
     const std::vector<std::pair<std::string, std::string>> texts = RestartWalkTexts();
     ASSERT_FALSE(texts.empty());
     const std::string root = Root().string() + "/";
-    auto folder = [&](const std::string& bytes, std::size_t i) {
-        return root + "walk/" + std::to_string(i) + "/" + bytes;
+
+    auto under = [&](const char* dir) {
+        return [root, dir](const std::string& bytes, std::size_t i) {
+            return root + dir + "/" + std::to_string(i) + "/" + bytes;
+        };
     };
+    auto renamed = [](const std::string& bytes, std::size_t) { return "Renamed " + bytes; };
 
     ASSERT_NO_FATAL_FAILURE(StartConsole());
     const SCA_ULONG cid = AddCommand("Walk folders", {});
+    // A command of its own for each text: its options hold one value each,
+    // and its name is changed to one.
+    std::vector<SCA_ULONG> own;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        own.push_back(AddCommand("Walk " + std::to_string(i), {}));
     m_client.reset();
+    auto ownCommand = [&](Loaded& l, const std::string& label, SCA_DupCommand** c) {
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            if (texts[i].first == label)
+                return l.user->GetCommandList()->GetCommand(own[i], c) && *c;
+        return false;
+    };
+    // The label of the text a check is made for (options are read by it).
+    std::string checking;
 
     const std::vector<Row> rows{
         {"command name", "command", "status", "",
@@ -156,7 +189,8 @@ TEST_F(WebRestartWalkTest, EveryStoredTextComesBackAfterAStopAndAStart)
                  if (input.name && t == input.name)
                      return std::string();
              return std::string("the folder is not held");
-         }},
+         },
+         under("walk")},
         {"command rule value", "rule", "", "",
          [cid](Loaded& l, const std::string& t) {
              SCA_DupCommand* c = nullptr;
@@ -165,6 +199,44 @@ TEST_F(WebRestartWalkTest, EveryStoredTextComesBackAfterAStopAndAStart)
                  return std::string("no command");
              return HoldsText(&obj, t) ? std::string() : "the rule is not held";
          }},
+        {"command name (renamed)", "rename", "rename_command", "",
+         [](Loaded& l, const std::string& t) {
+             SCA_DupCommand* c = nullptr;
+             return l.user->GetCommandList()->GetCommand(t.c_str(), &c) ? std::string() : "no command of that name";
+         },
+         renamed},
+        {"command exclude folder", "exclude", "", "",
+         [cid](Loaded& l, const std::string& t) {
+             SCA_DupCommand* c = nullptr;
+             if (!l.user->GetCommandList()->GetCommand(cid, &c) || !c)
+                 return std::string("no command");
+             return c->GetExcludeDirs()->IsFieldExists(t.c_str()) ? std::string() : "the folder is not held";
+         },
+         under("excl")},
+        {"command report title", "options", "edit_command_options", "",
+         [&](Loaded& l, const std::string& t) {
+             SCA_DupCommand* c = nullptr;
+             return ownCommand(l, checking, &c) ? Came(c->GetReportTitle(), t) : "no command";
+         }},
+        {"command host name", "options", "edit_command_options", "",
+         [&](Loaded& l, const std::string& t) {
+             SCA_DupCommand* c = nullptr;
+             return ownCommand(l, checking, &c) ? Came(c->GetHostName(), t) : "no command";
+         }},
+        {"command report save file", "options", "edit_command_options", "",
+         [&](Loaded& l, const std::string& t) {
+             SCA_DupCommand* c = nullptr;
+             return ownCommand(l, checking, &c) ? Came(c->GetSaveReportFile(), t) : "no command";
+         },
+         under("saves")},
+        {"removal action original folder", "action", "", "",
+         [cid](Loaded& l, const std::string& t) {
+             return HeldByAction(l, cid, t, &SCA_DupAction::GetOriginalLocation);
+         },
+         under("originals")},
+        {"removal action destination", "action", "", "",
+         [cid](Loaded& l, const std::string& t) { return HeldByAction(l, cid, t, &SCA_DupAction::GetActionValue); },
+         under("moved")},
         {"job name", "job", "periodic_jobs", "",
          [](Loaded& l, const std::string& t) {
              SCA_PeriodicJob* j = nullptr;
@@ -184,6 +256,14 @@ TEST_F(WebRestartWalkTest, EveryStoredTextComesBackAfterAStopAndAStart)
          [](Loaded& l, const std::string& t) { return Came(l.user->GetOdbcUser(), t); }},
         {"database password (sealed)", "odbc", "", "WholeSealedValue",
          [](Loaded& l, const std::string& t) { return Came(l.user->GetOdbcPassword(), t); }},
+        {"OEM vendor name", "oem", "set_oem_info", "C1Control",
+         [](Loaded& l, const std::string& t) { return Came(l.config.GetOemVendorName(), t); }},
+        {"OEM vendor URL", "oem", "set_oem_info", "TypedEscapes",
+         [](Loaded& l, const std::string& t) { return Came(l.config.GetOemVendorUrl(), t); }},
+        {"OEM product name", "oem", "set_oem_info", "ZeroWidthSpace",
+         [](Loaded& l, const std::string& t) { return Came(l.config.GetOemProductName(), t); }},
+        {"OEM product URL", "oem", "set_oem_info", "Backslash",
+         [](Loaded& l, const std::string& t) { return Came(l.config.GetOemProductUrl(), t); }},
         {"server login user name", "login", "", "ByteOrderMark",
          [](Loaded& l, const std::string& t) { return Came(l.user->GetServerUserName(), t); }},
         {"server login password (sealed)", "login", "", "Placeholder",
@@ -204,17 +284,32 @@ TEST_F(WebRestartWalkTest, EveryStoredTextComesBackAfterAStopAndAStart)
     // then the settings, each form once with all its fields, the server
     // login last (it renews the browser's session).
     std::vector<std::string> store;
+    const std::string optionsRow = "command report title, host name, report save file";
+    const std::string actionRow = "removal action original folder, destination";
     for (std::size_t i = 0; i < texts.size(); ++i) {
         const auto& [label, bytes] = texts[i];
-        fs::create_directories(folder(bytes, i));
+        fs::create_directories(under("walk")(bytes, i));
         store.push_back("{\"kind\":\"command\",\"row\":\"command name\",\"label\":" + Json(label) +
                         ",\"typed\":" + Json(SCA_ShownName(bytes)) + "}");
         store.push_back("{\"kind\":\"folder\",\"row\":\"command input folder\",\"label\":" + Json(label) +
-                        ",\"typed\":" + Json(SCA_ShownName(folder(bytes, i))) + "}");
+                        ",\"typed\":" + Json(SCA_ShownName(under("walk")(bytes, i))) + "}");
         store.push_back("{\"kind\":\"rule\",\"row\":\"command rule value\",\"label\":" + Json(label) +
                         ",\"type\":\"1\",\"operator\":\"0\",\"typed\":" + Json(SCA_ShownName(bytes)) + "}");
         store.push_back("{\"kind\":\"job\",\"row\":\"job name\",\"label\":" + Json(label) +
                         ",\"typed\":" + Json(SCA_ShownName(bytes)) + "}");
+        store.push_back("{\"kind\":\"rename\",\"row\":\"command name (renamed)\",\"label\":" + Json(label) +
+                        ",\"cid\":" + std::to_string(own[i]) + ",\"typed\":" + Json(SCA_ShownName(renamed(bytes, i))) +
+                        "}");
+        fs::create_directories(under("excl")(bytes, i));
+        store.push_back("{\"kind\":\"exclude\",\"row\":\"command exclude folder\",\"label\":" + Json(label) +
+                        ",\"typed\":" + Json(SCA_ShownName(under("excl")(bytes, i))) + "}");
+        store.push_back("{\"kind\":\"options\",\"row\":\"" + optionsRow + "\",\"label\":" + Json(label) +
+                        ",\"cid\":" + std::to_string(own[i]) + ",\"title\":" + Json(SCA_ShownName(bytes)) +
+                        ",\"host\":" + Json(SCA_ShownName(bytes)) +
+                        ",\"file\":" + Json(SCA_ShownName(under("saves")(bytes, i))) + "}");
+        store.push_back("{\"kind\":\"action\",\"row\":\"" + actionRow + "\",\"label\":" + Json(label) +
+                        ",\"location\":" + Json(SCA_ShownName(under("originals")(bytes, i))) +
+                        ",\"value\":" + Json(SCA_ShownName(under("moved")(bytes, i))) + "}");
     }
     // The password fields read as typed; the other fields as shown forms.
     auto shownOf = [&](const char* field) { return Json(SCA_ShownName(textOf(only[field]))); };
@@ -228,6 +323,11 @@ TEST_F(WebRestartWalkTest, EveryStoredTextComesBackAfterAStopAndAStart)
     store.push_back(
         "{\"kind\":\"odbc\",\"row\":\"" + odbcRow + "\",\"label\":\"\",\"source\":" + shownOf("database data source") +
         ",\"user\":" + shownOf("database user") + ",\"password\":" + typedOf("database password (sealed)") + "}");
+    const std::string oemRow = "OEM vendor name, URL, product name, URL";
+    store.push_back("{\"kind\":\"oem\",\"row\":\"" + oemRow +
+                    "\",\"label\":\"\",\"vendor\":" + shownOf("OEM vendor name") +
+                    ",\"vendorUrl\":" + shownOf("OEM vendor URL") + ",\"product\":" + shownOf("OEM product name") +
+                    ",\"productUrl\":" + shownOf("OEM product URL") + "}");
     const std::string loginUser = textOf(only["server login user name"]);
     const std::string loginPassword = textOf(only["server login password (sealed)"]);
     const std::string loginRow = "server login user name, password";
@@ -239,17 +339,22 @@ TEST_F(WebRestartWalkTest, EveryStoredTextComesBackAfterAStopAndAStart)
     // What the store phase said for a row's text.
     auto storeSaid = [&](const Row& row, const std::string& label) {
         const std::string kind = row.kind;
-        const std::string key = kind == "mail"    ? mailRow
-                                : kind == "odbc"  ? odbcRow
-                                : kind == "login" ? loginRow
-                                                  : row.field;
+        const std::string key = kind == "mail"      ? mailRow
+                                : kind == "odbc"    ? odbcRow
+                                : kind == "login"   ? loginRow
+                                : kind == "oem"     ? oemRow
+                                : kind == "options" ? optionsRow
+                                : kind == "action"  ? actionRow
+                                                    : row.field;
         auto it = stored.find({key, row.only[0] ? std::string() : label});
         return it == stored.end() ? std::string("the store run did not reach it") : it->second;
     };
 
     // The stop and the start.
     ASSERT_EQ(m_server->Stop(), 0) << m_server->Output();
-    ASSERT_NO_FATAL_FAILURE(StartConsole());
+    const std::string productName = textOf(only["OEM product name"]);
+    ASSERT_NO_FATAL_FAILURE(
+        StartConsole({}, stored[{oemRow, ""}].empty() ? SCA_ShownName(productName) : std::string("Pelimor Server")));
     EXPECT_EQ(m_server->Output().find("cannot be opened"), std::string::npos) << m_server->Output();
 
     // The read plan: the login page with the stored login, then each text
@@ -263,19 +368,22 @@ TEST_F(WebRestartWalkTest, EveryStoredTextComesBackAfterAStopAndAStart)
             if (row.only[0] ? label != row.only : !storeSaid(row, label).empty())
                 continue;
             std::string page = row.page;
-            std::string shown = SCA_ShownName(bytes);
+            const std::string kind = row.kind;
+            std::string shown = SCA_ShownName(row.stored ? row.stored(bytes, i) : bytes);
             // A list shortens a long entry: the entry's own form shows it.
             std::string forms;
-            if (std::string(row.kind) == "folder") {
-                page = "edit_command?cid=" + std::to_string(cid);
-                shown = SCA_ShownName(folder(bytes, i));
-                forms = ",\"forms\":\"command_edit_dir\"";
+            const std::map<std::string, std::pair<std::string, std::string>> kLists{
+                {"folder", {"edit_command", "command_edit_dir"}},
+                {"rule", {"edit_command_rules", "edit_command_rule"}},
+                {"exclude", {"command_edit_exclude_dirs", "command_edit_exclude_dir"}},
+                {"action", {"edit_command_actions", "edit_command_action"}},
+            };
+            if (auto list = kLists.find(kind); list != kLists.end()) {
+                page = list->second.first + "?cid=" + std::to_string(cid);
+                forms = ",\"forms\":\"" + list->second.second + "\"";
             }
-            if (std::string(row.kind) == "rule") {
-                page = "edit_command_rules?cid=" + std::to_string(cid);
-                shown = SCA_ShownName(bytes);
-                forms = ",\"forms\":\"edit_command_rule\"";
-            }
+            if (kind == "rename" || kind == "options")
+                page += "?cid=" + std::to_string(own[i]);
             if (!page.empty())
                 read.push_back("{\"kind\":\"page\",\"row\":" + Json(row.field) + ",\"label\":" + Json(label) +
                                ",\"page\":" + Json(page) + ",\"shown\":" + Json(shown) + forms + "}");
@@ -303,8 +411,8 @@ TEST_F(WebRestartWalkTest, EveryStoredTextComesBackAfterAStopAndAStart)
             if (row.only[0] && label != row.only)
                 continue;
             const std::string said = storeSaid(row, label);
-            const std::string check =
-                row.kind == std::string("folder") ? row.check(l, folder(bytes, i)) : row.check(l, bytes);
+            checking = label;
+            const std::string check = row.check(l, row.stored ? row.stored(bytes, i) : bytes);
             std::string what;
             if (said.empty()) {
                 // The loader first, then the page that shows it, then the
