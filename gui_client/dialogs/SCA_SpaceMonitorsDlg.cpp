@@ -109,6 +109,9 @@ SCA_SpaceMonitorsDlg::SCA_SpaceMonitorsDlg(QWidget* parent, SPP_Config* config, 
                                << "Free (%)",
                  {24, 160, 160, 90, 90, 90, 90});
     m_list->headerItem()->setToolTip(3, kMonitorUsableTip);
+    // Paths with a long common start differ at their ends: a path too long
+    // for its column keeps both ends, and its row's tip shows it whole.
+    m_list->setTextElideMode(Qt::ElideMiddle);
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, &SCA_SpaceMonitorsDlg::ItemDoubleClicked);
     layout->addWidget(m_list, 1);
     ListButtons buttons = AddListButtons(layout, this, "Close", {"Enable All", "Disable All"});
@@ -185,6 +188,7 @@ int SCA_SpaceMonitorsDlg::ShowMonitors(SCA_SpaceMonList* monitors)
         auto* row = new QTreeWidgetItem(m_list);
         SetReportStatus(row, mon->GetRepStatus());
         row->setText(1, SCA_ToShownQString(mon->GetPath()));
+        row->setToolTip(1, row->text(1));
         row->setText(2, SCA_ToQString(mon->GetStatusString()));
         if (mon->GetStatus() == SCA_STATUS_COMPLETED) {
             SetSizes(row, mon->GetTotalDiskSpace(), mon->GetFreeDiskSpace());

@@ -43,7 +43,7 @@ SCA_ClientConnectDlg::SCA_ClientConnectDlg(QWidget* parent, const char* title, c
     m_password = new QLineEdit(SCA_ToQString(password), this);
     m_password->setObjectName("Password");
     m_password->setEchoMode(QLineEdit::Password);
-    m_password->setMaxLength(259);
+    SCA_StoredTextEdit::SetRoomOf(m_password, 260);
     form->addRow("Server:", m_host);
     form->addRow("Port:", m_port);
     form->addRow("User Name:", m_user);
@@ -75,6 +75,8 @@ void SCA_ClientConnectDlg::accept()
         m_host->setFocus();
         return;
     }
+    if (SCA_StoredTextEdit::RefuseTooLong(this))
+        return;
     QDialog::accept();
 }
 

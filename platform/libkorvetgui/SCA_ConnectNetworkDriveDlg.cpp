@@ -39,7 +39,7 @@ SCA_ConnectNetworkDriveDlg::SCA_ConnectNetworkDriveDlg(QWidget* parent, SPP_Conf
     form->addRow("User Name:", m_userName);
     m_password = new QLineEdit(this);
     m_password->setEchoMode(QLineEdit::Password);
-    m_password->setMaxLength(255);
+    SCA_StoredTextEdit::SetRoomOf(m_password, 256);
     form->addRow("Password:", m_password);
     m_autoConnect = new QCheckBox("Connect when the server starts", this);
     form->addRow("", m_autoConnect);
@@ -113,6 +113,8 @@ void SCA_ConnectNetworkDriveDlg::GetData(char* localName, char* remoteName, char
 
 void SCA_ConnectNetworkDriveDlg::accept()
 {
+    if (SCA_StoredTextEdit::RefuseTooLong(this))
+        return;
     std::string normalized;
     if (!SCA_NormalizeShareName(m_remote->GetStored(1).c_str(), &normalized)) {
         SCA_Prompt::Information(this, "Message", "Please, specify a network share (//server/share).");

@@ -17,11 +17,13 @@ SCA_DirEntryDlg::SCA_DirEntryDlg(QWidget* parent, const char* title, const char*
     setWindowTitle(SCA_ToQString(title));
     setModal(true);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel("Directory:", this));
+    auto* label = new QLabel("Directory:", this);
+    layout->addWidget(label);
     auto* row = new QHBoxLayout;
     m_edit = new SCA_StoredTextEdit(this, SCA_PATH_SIZE);
     m_edit->setFixedHeight(24);
     m_edit->SetStored(text);
+    label->setBuddy(m_edit);
     SCA_ToolButton* browse = SCA_DialogButtons::MakeChooser(this, "Browse Directory");
     connect(browse, &QToolButton::clicked, this, &SCA_DirEntryDlg::Browse);
     row->addWidget(m_edit, 1);
@@ -45,6 +47,8 @@ int SCA_DirEntryDlg::GetData(char* buffer, SCA_ULONG size)
 void SCA_DirEntryDlg::accept()
 {
     if ((m_flags & 1) && m_edit->text().trimmed().isEmpty())
+        return;
+    if (SCA_StoredTextEdit::RefuseTooLong(this))
         return;
     QDialog::accept();
 }

@@ -29,7 +29,9 @@ SCA_EmailOptionsDlg::SCA_EmailOptionsDlg(QWidget* parent, const char* title, SCA
     for (const tagSPP_REPORT_FORMAT* f : SPP_GetReportFormats(SPP_DOOR_MAIL))
         if (!options || options->IsFormatSupported(f->code))
             m_format->addItem(SCA_ThemeIcon(f->icon), f->name, QVariant::fromValue<quint32>(f->code));
-    grid->addWidget(new QLabel("Subject:", this), 0, 0);
+    auto* subjectLabel = new QLabel("Subject:", this);
+    subjectLabel->setBuddy(m_subject);
+    grid->addWidget(subjectLabel, 0, 0);
     grid->addWidget(m_subject, 0, 1);
     grid->addWidget(new QLabel("Format:", this), 1, 0);
     grid->addWidget(m_format, 1, 1);
@@ -104,4 +106,11 @@ int SCA_EmailOptionsDlg::GetOptions()
         flags = m_flags[i]->isChecked() ? (flags | m_flagBits[i]) : (flags & ~m_flagBits[i]);
     m_options->SetFlags(flags);
     return 1;
+}
+
+void SCA_EmailOptionsDlg::accept()
+{
+    if (SCA_StoredTextEdit::RefuseTooLong(this))
+        return;
+    QDialog::accept();
 }

@@ -32,6 +32,10 @@ public:
     QComboBox* GetFormatCombo() const { return m_format; }
     QCheckBox* GetFlagBox(SCA_ULONG flag) const;
 
+public slots:
+    // A subject longer than its room is refused with a word.
+    void accept() override;
+
 private:
     SCA_EmailOptions* m_options;
     SCA_StoredTextEdit* m_subject;

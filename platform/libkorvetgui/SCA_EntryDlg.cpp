@@ -35,6 +35,7 @@ int SCA_EntryDlg::AddEntry(const char* label, const char* value, SCA_ULONG maxLe
     auto* edit = new SCA_StoredTextEdit(this, maxLength ? maxLength + 1 : 0);
     edit->setFixedHeight(24);
     edit->SetStored(value);
+    text->setBuddy(edit);
     m_grid->addWidget(text, row, 0);
     m_grid->addWidget(edit, row, 1);
     m_edits.append(edit);
@@ -59,6 +60,8 @@ void SCA_EntryDlg::accept()
                 edit->setFocus(Qt::OtherFocusReason);
                 return;
             }
+    if (SCA_StoredTextEdit::RefuseTooLong(this))
+        return;
     QDialog::accept();
 }
 

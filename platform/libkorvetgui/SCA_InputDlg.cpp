@@ -5,7 +5,6 @@
 #include "SCA_Prompt.h"
 #include "SCA_StoredTextEdit.h"
 #include "SCA_ToolButton.h"
-#include "SCA_Utf8Validator.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -42,7 +41,7 @@ int SCA_InputDlg::FillDialog(const char* text)
 void SCA_InputDlg::SetMaxSize(SCA_ULONG size)
 {
     m_maxSize = size;
-    SCA_Utf8Validator::Limit(m_edit, size, 0, SCA_Utf8Validator::AS_SHOWN);
+    m_edit->SetRoom(size);
 }
 
 int SCA_InputDlg::GetInputValue(char* buffer, SCA_ULONG size, int trim)
@@ -58,6 +57,8 @@ int SCA_InputDlg::GetInputValue(char* buffer, SCA_ULONG size, int trim)
 void SCA_InputDlg::accept()
 {
     if (m_required && m_edit->text().trimmed().isEmpty())
+        return;
+    if (SCA_StoredTextEdit::RefuseTooLong(this))
         return;
     QDialog::accept();
 }

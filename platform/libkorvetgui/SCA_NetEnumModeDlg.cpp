@@ -33,7 +33,7 @@ SCA_NetEnumModeDlg::SCA_NetEnumModeDlg(QWidget* parent) : QDialog(parent)
     m_userName->setPlaceholderText("(anonymous)");
     form->addRow("User Name:", m_userName);
     m_password = new QLineEdit(this);
-    m_password->setMaxLength(255);
+    SCA_StoredTextEdit::SetRoomOf(m_password, 256);
     m_password->setEchoMode(QLineEdit::Password);
     form->addRow("Password:", m_password);
     layout->addLayout(form);
@@ -79,4 +79,11 @@ void SCA_NetEnumModeDlg::SaveProfile(SPP_ConfigUser* user) const
     user->SetNetScanHosts(m_hosts->GetStored(1).c_str());
     user->SetNetScanUserName(m_userName->GetStored(1).c_str());
     user->SetNetScanPassword(m_password->text().toUtf8().constData());
+}
+
+void SCA_NetEnumModeDlg::accept()
+{
+    if (SCA_StoredTextEdit::RefuseTooLong(this))
+        return;
+    QDialog::accept();
 }

@@ -36,6 +36,11 @@ public:
     SCA_StoredTextEdit* GetUserEdit() const { return m_userName; }
     QLineEdit* GetPasswordEdit() const { return m_password; }
 
+public slots:
+    // A host list or a user name longer than its room is refused with a
+    // word.
+    void accept() override;
+
 private:
     QComboBox* m_view = nullptr;
     QComboBox* m_mode = nullptr;

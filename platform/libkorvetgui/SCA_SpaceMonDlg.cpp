@@ -30,7 +30,9 @@ SCA_SpaceMonDlg::SCA_SpaceMonDlg(QWidget* parent, SPP_Config* config) : QDialog(
     grid->setColumnStretch(1, 1);
     m_path = new SCA_StoredTextEdit(this, SCA_NAME_SIZE);
     m_path->setPlaceholderText("/srv/data or //server/share");
-    grid->addWidget(new QLabel("Disk or Share Path:", this), 0, 0);
+    auto* pathLabel = new QLabel("Disk or Share Path:", this);
+    pathLabel->setBuddy(m_path);
+    grid->addWidget(pathLabel, 0, 0);
     grid->addWidget(m_path, 0, 1, 1, 3);
     m_frequency = new QSpinBox(this);
     m_frequency->setRange(1, 86400);
@@ -178,6 +180,8 @@ void SCA_SpaceMonDlg::DeleteAction()
 
 void SCA_SpaceMonDlg::accept()
 {
+    if (SCA_StoredTextEdit::RefuseTooLong(this))
+        return;
     const std::string path = m_path->GetStored(1);
     const char* refusal = nullptr;
     if (path.empty())

@@ -1,17 +1,83 @@
 #include "SCA_StoredTextEdit.h"
 
 #include "SCA_GuiText.h"
+#include "SCA_Prompt.h"
 #include "SCA_Utf8Validator.h"
+
+#include <QLabel>
 
 #include <cstring>
 
-SCA_StoredTextEdit::SCA_StoredTextEdit(QWidget* parent, SCA_ULONG size, int maxChars) : QLineEdit(parent)
+SCA_StoredTextEdit::SCA_StoredTextEdit(QWidget* parent, SCA_ULONG size, int maxChars) : QLineEdit(parent), m_size(size)
 {
-    // The shown form of a stored text may be several times its bytes: the
-    // validator bounds it, never Qt's own length, which would cut it.
+    // The shown form of a stored text may be several times its bytes, and a
+    // text longer than the room is taken whole and refused on Save: Qt's own
+    // length, which would cut it, never bounds it, and the validator bounds
+    // only the characters typed where a limit is given.
     setMaxLength(32767);
-    if (size)
-        setValidator(new SCA_Utf8Validator(size, this, maxChars, SCA_Utf8Validator::AS_SHOWN));
+    if (maxChars > 0)
+        setValidator(new SCA_Utf8Validator(0, this, maxChars, SCA_Utf8Validator::AS_SHOWN));
+}
+
+int SCA_StoredTextEdit::Fits(int trim) const
+{
+    return m_size == 0 || GetStored(trim).size() + 1 <= m_size ? 1 : 0;
+}
+
+namespace {
+
+const char kRoomProperty[] = "storedRoom";
+
+// The room of a field in bytes, terminator included (0: no bound).
+SCA_ULONG RoomOf(const QLineEdit* edit)
+{
+    if (auto* stored = qobject_cast<const SCA_StoredTextEdit*>(edit))
+        return stored->GetRoom();
+    return static_cast<SCA_ULONG>(edit->property(kRoomProperty).toULongLong());
+}
+
+} // namespace
+
+void SCA_StoredTextEdit::SetRoomOf(QLineEdit* edit, SCA_ULONG size)
+{
+    if (!edit)
+        return;
+    edit->setMaxLength(32767);
+    edit->setProperty(kRoomProperty, QVariant::fromValue<qulonglong>(size));
+}
+
+QLineEdit* SCA_StoredTextEdit::RefuseTooLong(QWidget* dialog, const std::function<void(QLineEdit*)>& show)
+{
+    if (!dialog)
+        return nullptr;
+    QLineEdit* refused = nullptr;
+    for (QLineEdit* edit : dialog->findChildren<QLineEdit*>()) {
+        const SCA_ULONG room = RoomOf(edit);
+        if (room && StoredOf(edit).size() + 1 > room && (!refused || (edit->isVisible() && !refused->isVisible())))
+            refused = edit;
+    }
+    if (!refused)
+        return nullptr;
+    QString what = "The text";
+    for (QLabel* label : dialog->findChildren<QLabel*>())
+        if (label->buddy() == refused) {
+            what = label->text().remove('&').trimmed();
+            if (what.endsWith(':'))
+                what.chop(1);
+            what = "\"" + what + "\"";
+            break;
+        }
+    const SCA_ULONG bytes = static_cast<SCA_ULONG>(StoredOf(refused).size());
+    if (show)
+        show(refused);
+    SCA_Prompt::Information(dialog, "Message",
+                            QString("%1 is longer than the server holds: at most %2 bytes (counted in UTF-8), "
+                                    "and this one has %3 bytes. Shorten it to save.")
+                                .arg(what)
+                                .arg(RoomOf(refused) - 1)
+                                .arg(bytes));
+    refused->setFocus(Qt::OtherFocusReason);
+    return refused;
 }
 
 void SCA_StoredTextEdit::SetStored(const char* bytes)

@@ -8,15 +8,19 @@
 // text typed without escapes reads as typed.
 //
 // The field's room is counted in the bytes it stands for (the record's
-// buffer, terminator included), never in the characters of its shown form;
-// a character limit, where one is given, bounds what is typed, and a stored
-// text longer than it is still shown whole.
+// buffer, terminator included), never in the characters of its shown form.
+// The field takes a longer text whole, typed or pasted, so that nothing is
+// cut behind the person's back: the dialog's Save refuses it with a word
+// (RefuseTooLong), the dialog staying open with the text. A character
+// limit, where one is given, bounds what is typed, and a stored text longer
+// than it is still shown whole.
 #pragma once
 
 #include "SCA_Types.h"
 
 #include <QLineEdit>
 
+#include <functional>
 #include <string>
 
 class SCA_StoredTextEdit : public QLineEdit {
@@ -29,7 +33,8 @@ public:
     // Shows the stored text (null: empty), from its start.
     void SetStored(const char* bytes);
     // Puts a chosen text (a directory a chooser gave) in its shown form: 1,
-    // or 0 with the field unchanged when it does not fit.
+    // or 0 with the field unchanged when it passes the character limit (a
+    // text longer than the room is taken, and refused on Save).
     int SetChosen(const char* bytes);
     // The bytes the field stands for. trim: white space around a text the
     // person changed is dropped; a text left as it was shown gives back the
@@ -41,11 +46,29 @@ public:
     // 1 while the field shows what SetStored gave it.
     int IsUnchanged() const { return text() == m_shown ? 1 : 0; }
 
+    // The record's buffer in bytes, terminator included (0: no bound).
+    SCA_ULONG GetRoom() const { return m_size; }
+    void SetRoom(SCA_ULONG size) { m_size = size; }
+    // Gives a plain field (a password, read as typed) the same rule: it
+    // takes a longer text whole, and RefuseTooLong refuses it on Save.
+    static void SetRoomOf(QLineEdit* edit, SCA_ULONG size);
+    // 1 when the bytes the field stands for fit its room.
+    int Fits(int trim = 0) const;
+
+    // The first field of the dialog (a visible one first) whose
+    // text does not fit its room: told in a message over the dialog naming
+    // the field by its label and the room in bytes (UTF-8, as the server
+    // counts them), then focused, after show (when given) has brought its
+    // page forward. Null when every field fits; the dialog's Save returns
+    // on a field given back.
+    static QLineEdit* RefuseTooLong(QWidget* dialog, const std::function<void(QLineEdit*)>& show = nullptr);
+
     // The field's stored text when edit is such a field, else its text as
     // typed (UTF-8).
     static std::string StoredOf(const QLineEdit* edit, int trim = 0);
 
 private:
+    SCA_ULONG m_size;
     QString m_shown;
     std::string m_stored;
 };

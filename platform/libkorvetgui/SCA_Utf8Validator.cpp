@@ -17,7 +17,7 @@ int SCA_Utf8Validator::Fits(const QString& text) const
     const SCA_UINT64 bytes = m_count == AS_SHOWN
                                  ? SCA_ReadShownName(std::string_view(typed.constData(), typed.size())).size()
                                  : static_cast<SCA_UINT64>(typed.size());
-    return bytes + 1 <= m_size ? 1 : 0;
+    return m_size == 0 || bytes + 1 <= m_size ? 1 : 0;
 }
 
 QValidator::State SCA_Utf8Validator::validate(QString& input, int&) const

@@ -20,8 +20,8 @@ public:
     // How the text's bytes are counted: as typed, or as the bytes its shown
     // form stands for (SCA_ReadShownName).
     enum Count { AS_TYPED, AS_SHOWN };
-    // size: the buffer size in bytes, terminator included; maxChars 0: no
-    // character limit.
+    // size: the buffer size in bytes, terminator included (0: no byte
+    // bound); maxChars 0: no character limit.
     SCA_Utf8Validator(SCA_ULONG size, QObject* parent, int maxChars = 0, Count count = AS_TYPED);
     State validate(QString& input, int& pos) const override;
     SCA_ULONG GetSize() const { return m_size; }

@@ -109,7 +109,7 @@ QLineEdit* SPP_OptionsDlg::AddText(QWidget* page, const char* label, const char*
     QLineEdit* edit = nullptr;
     if (secret) {
         edit = new QLineEdit(SCA_ToQString(value), page);
-        edit->setMaxLength(static_cast<int>(size - 1));
+        SCA_StoredTextEdit::SetRoomOf(edit, size);
         edit->setEchoMode(QLineEdit::Password);
     } else {
         auto* stored = new SCA_StoredTextEdit(page, size);
@@ -419,6 +419,12 @@ void SPP_OptionsDlg::accept()
     // The ports as every door checks them: a port set to 0 (one that was 0
     // and is left alone stays) or one port for both is refused on the Ports
     // page, the field to mend focused.
+    if (SCA_StoredTextEdit::RefuseTooLong(this, [this](QLineEdit* edit) {
+            for (int i = 0; i < m_pages->count(); ++i)
+                if (m_pages->widget(i)->isAncestorOf(edit))
+                    m_list->setCurrentRow(i);
+        }))
+        return;
     SCA_ULONG control = 0, web = 0;
     if (Number("ControlPort", &control) && Number("WebAccessPort", &web)) {
         const SPP_ServerPorts before{m_user->GetServerControlPort(), m_user->GetWebAccessPort()};

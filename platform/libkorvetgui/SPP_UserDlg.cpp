@@ -28,11 +28,11 @@ SPP_UserDlg::SPP_UserDlg(QWidget* parent, const char* name, SCA_ULONG rights, co
     m_password = new QLineEdit(this);
     m_password->setObjectName("Password");
     m_password->setEchoMode(QLineEdit::Password);
-    m_password->setMaxLength(SCA_NAME_SIZE - 1);
+    SCA_StoredTextEdit::SetRoomOf(m_password, SCA_NAME_SIZE);
     m_confirm = new QLineEdit(this);
     m_confirm->setObjectName("ConfirmPassword");
     m_confirm->setEchoMode(QLineEdit::Password);
-    m_confirm->setMaxLength(SCA_NAME_SIZE - 1);
+    SCA_StoredTextEdit::SetRoomOf(m_confirm, SCA_NAME_SIZE);
     if (!m_adding) {
         m_password->setPlaceholderText("unchanged");
         m_confirm->setPlaceholderText("unchanged");
@@ -112,5 +112,7 @@ void SPP_UserDlg::accept()
         SCA_Prompt::Warning(this, "Message", problem);
         return;
     }
+    if (SCA_StoredTextEdit::RefuseTooLong(this))
+        return;
     QDialog::accept();
 }

@@ -30,6 +30,7 @@
 #include "SCA_SpaceMonDlg.h"
 #include "SCA_SpaceMonList.h"
 #include "SCA_SppUserList.h"
+#include "SCA_StoredTextEdit.h"
 #include "SPP_Config.h"
 #include "SPP_OptionsDlg.h"
 #include "SPP_UserDlg.h"
@@ -110,6 +111,8 @@ struct ListWalk {
     std::size_t text = 0; // the text whose steps run
     std::map<std::string, std::string>* refused = nullptr;
     std::vector<std::string> labels;
+    // What the editor's field held when a refusal over it was told.
+    std::map<std::string, QString>* held = nullptr;
 
     void Begin(const std::string& label, const char* list, std::function<void(QWidget*)> add)
     {
@@ -130,6 +133,8 @@ struct ListWalk {
                 return run(w);
             (*refused)[labels.at(text)] = box->text().toStdString();
             QWidget* under = box->parentWidget() ? box->parentWidget()->window() : nullptr;
+            if (auto* field = under ? under->findChild<SCA_StoredTextEdit*>() : nullptr)
+                (*held)[labels.at(text)] = field->text();
             QTimer::singleShot(0, box, [box] {
                 box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->reject();
             });
@@ -186,6 +191,26 @@ struct Loaded {
             unsetenv("PELMR_HOME");
     }
 };
+
+// What the refusal of a text says: a text longer than its field's bound (in
+// bytes) is "refused" when the message names the field and the bound and
+// the editor still held the whole text as typed, else what was wrong; a
+// text within the bound refused for another reason is "refused".
+std::string TooLongTold(const std::string& message, const QString& held, const std::string& text, const char* field,
+                        SCA_ULONG bound)
+{
+    if (text.size() <= bound)
+        return message.find("longer than the server holds") == std::string::npos
+                   ? "refused"
+                   : "refused as too long within its bound: " + message;
+    if (message.find(std::string("\"") + field + "\"") == std::string::npos ||
+        message.find("at most " + std::to_string(bound) + " bytes") == std::string::npos ||
+        message.find("has " + std::to_string(text.size()) + " bytes") == std::string::npos)
+        return "refused, but the message does not say the bound: " + message;
+    if (held != SCA_ToShownQString(text.c_str()))
+        return "refused, but the editor held '" + held.toStdString() + "'";
+    return "refused";
+}
 
 std::string Came(const char* got, const std::string& text)
 {
@@ -348,6 +373,7 @@ private slots:
         // picked in the job editor; a disk space monitor on a folder named
         // by each text. Each through its list window, as a user adds one.
         std::map<std::string, std::string> jobRefused, monitorRefused;
+        std::map<std::string, QString> jobHeld, monitorHeld;
         {
             auto window = StartWindow("restart_lists", m_server->Port());
             QVERIFY(window);
@@ -356,6 +382,7 @@ private slots:
             QVERIFY(WaitConnected(window.get()));
             ListWalk jobs;
             jobs.refused = &jobRefused;
+            jobs.held = &jobHeld;
             for (const auto& [label, text] : texts) {
                 jobs.Begin(label, "SCA_PeriodicJobsDlg", [](QWidget* w) { ClickLater(w, "Add"); });
                 jobs.steps.steps.push_back({"SCA_EntryDlg", [text = text](QWidget* w) {
@@ -387,6 +414,7 @@ private slots:
 
             ListWalk monitors;
             monitors.refused = &monitorRefused;
+            monitors.held = &monitorHeld;
             for (const auto& [label, text] : texts) {
                 const std::string path = MonitorPath(text);
                 monitors.Begin(label, "SCA_SpaceMonitorsDlg", [](QWidget* w) { ClickLater(w, "Add"); });
@@ -448,7 +476,7 @@ private slots:
 
         // The reopened lists: each job's name and the command its editor
         // names, each monitor's path.
-        QStringList jobNames, monitorPaths;
+        QStringList jobNames, monitorPaths, monitorTips;
         std::map<QString, QStringList> jobCommands;
         {
             auto window = StartWindow("restart_lists_read", m_server->Port());
@@ -485,7 +513,13 @@ private slots:
             QCOMPARE(steps.next, steps.steps.size());
             Steps monitors;
             monitors.steps.push_back({"SCA_SpaceMonitorsDlg", [&](QWidget* w) {
-                                          monitorPaths = ColumnTexts(w->findChild<QTreeWidget*>(), 1);
+                                          auto* list = w->findChild<QTreeWidget*>();
+                                          monitorPaths = ColumnTexts(list, 1);
+                                          // A path cut to its column keeps
+                                          // both ends; its tip shows it whole.
+                                          for (int i = 0; list && i < list->topLevelItemCount(); ++i)
+                                              if (list->topLevelItem(i)->toolTip(1) != monitorPaths.value(i))
+                                                  monitorTips << monitorPaths.value(i);
                                           w->resize(900, 500);
                                           Shoot(w, "restart_walk_monitors.png");
                                           ClickLater(w, "Close");
@@ -499,17 +533,13 @@ private slots:
             QCOMPARE(monitors.next, monitors.steps.size());
         }
 
+        QVERIFY2(monitorTips.isEmpty(), qPrintable("rows whose tip is not their path: " + monitorTips.join(" / ")));
         Loaded l(m_server->Home());
         QVERIFY(l.ok);
         // Found by this walk and not mended yet; each is printed as OPEN
         // and leaves the walk passing until it is mended and taken off
         // this list.
-        // The longest name (255 bytes) typed as a job's name or at the end
-        // of a monitor's path: the field stops taking keys at its bound (a
-        // job's name 130 bytes, a monitor's path one name's room) and saves
-        // what it took, with nothing said; no job or monitor of that name
-        // or path is kept.
-        const std::set<std::pair<std::string, std::string>> kOpen{{"job name", "Longest"}, {"monitor path", "Longest"}};
+        const std::set<std::pair<std::string, std::string>> kOpen;
         QStringList faults;
         auto record = [&](const std::string& field, const std::string& label, const std::string& what) {
             const bool open = kOpen.count({field, label}) != 0;
@@ -569,6 +599,8 @@ private slots:
                 what = "refused";
                 if (l.user->GetPeriodicJobs()->GetJobA(text.c_str(), &job))
                     what = "refused (" + jobRefused[label] + ") but stored";
+                else
+                    what = TooLongTold(jobRefused[label], jobHeld[label], text, "Periodic Job Name", 130);
             } else if (!l.user->GetPeriodicJobs()->GetJobA(text.c_str(), &job) || !job)
                 what = "no job of that name";
             else if (job->GetScheduledCommands()->Count() != 1 ||
@@ -585,6 +617,9 @@ private slots:
                 what = "refused";
                 if (l.user->GetSpaceMonitors()->GetMonitor(path.c_str(), &monitor))
                     what = "refused (" + monitorRefused[label] + ") but stored";
+                else
+                    what = TooLongTold(monitorRefused[label], monitorHeld[label], path, "Disk or Share Path",
+                                       SCA_NAME_SIZE - 1);
             } else if (!l.user->GetSpaceMonitors()->GetMonitor(path.c_str(), &monitor) || !monitor)
                 what = "no monitor of that path";
             else if (!monitorPaths.contains(SCA_ToShownQString(path.c_str())))

@@ -90,9 +90,11 @@ private slots:
     }
 
     // The room is the record's, in the bytes the text stands for: eight
-    // bytes hold seven \xNN escapes (28 characters) and a terminator, and
-    // an eighth is refused whole; a stored text whose shown form passes the
-    // character limit is still shown and given back whole.
+    // bytes hold seven \xNN escapes (28 characters) and a terminator. An
+    // eighth is taken whole, never cut, and the field says it does not fit
+    // (its dialog refuses it on Save); a stored text whose shown form passes
+    // the character limit is still shown and given back whole, and the
+    // limit still bounds what is typed after it.
     void CountsTheRoomInTheBytesTheTextStandsFor()
     {
         SCA_StoredTextEdit edit(nullptr, 8, 12);
@@ -102,6 +104,7 @@ private slots:
         edit.SetStored(std::string(7, '\xe9').c_str());
         QCOMPARE(edit.text().size(), 28);
         QCOMPARE(edit.GetStored(), std::string(7, '\xe9'));
+        QCOMPARE(edit.Fits(), 1);
         edit.end(false);
         Type(&edit, "x");
         QCOMPARE(edit.text().size(), 28);
@@ -109,6 +112,15 @@ private slots:
         QCOMPARE(edit.GetStored(small, sizeof(small)), 1);
         QCOMPARE(edit.GetStored(small, 7), 0);
         QCOMPARE(small[0], '\0');
+
+        SCA_StoredTextEdit open(nullptr, 8);
+        Type(&open, "\\xe9\\xe9\\xe9\\xe9\\xe9\\xe9\\xe9");
+        QCOMPARE(open.Fits(), 1);
+        Type(&open, "\\xe9x");
+        QCOMPARE(open.text().size(), 33);
+        QCOMPARE(open.GetStored(), std::string(8, '\xe9') + "x");
+        QCOMPARE(open.Fits(), 0);
+        QCOMPARE(open.GetStored(small, sizeof(small)), 0);
 
         const std::string longest(4095, '\xe8');
         SCA_StoredTextEdit path(nullptr, 4096, 4096);
@@ -139,8 +151,10 @@ private slots:
         QCOMPARE(edit.SetChosen("/srv/back\\slash"), 1);
         QCOMPARE(edit.text(), QString("/srv/back\\\\slash"));
         QCOMPARE(edit.GetStored(), std::string("/srv/back\\slash"));
-        QCOMPARE(edit.SetChosen(std::string(64, 'x').c_str()), 0);
-        QCOMPARE(edit.GetStored(), std::string("/srv/back\\slash"));
+        QCOMPARE(edit.Fits(), 1);
+        QCOMPARE(edit.SetChosen(std::string(64, 'x').c_str()), 1);
+        QCOMPARE(edit.GetStored(), std::string(64, 'x'));
+        QCOMPARE(edit.Fits(), 0);
     }
 };
 
