@@ -261,6 +261,8 @@ int SCA_DupActionDlg::Validate()
 
 void SCA_DupActionDlg::Accept()
 {
+    if (SCA_StoredTextEdit::RefuseTooLong(this))
+        return;
     if (Validate())
         QDialog::accept();
 }

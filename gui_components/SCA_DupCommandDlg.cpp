@@ -9,6 +9,7 @@
 #include "SCA_DupCommandTabR.h"
 #include "SCA_DupControls.h"
 #include "SCA_GuiText.h"
+#include "SCA_StoredTextEdit.h"
 #include "SCA_ThemeIcon.h"
 #include "SCA_ToolButton.h"
 
@@ -131,6 +132,12 @@ void SCA_DupCommandDlg::TabSelected(QTreeWidgetItem*, int)
 
 void SCA_DupCommandDlg::Accept()
 {
+    if (SCA_StoredTextEdit::RefuseTooLong(this, [this](QLineEdit* edit) {
+            for (SCA_ListItem<SCA_DupCommandTab*>& item : m_tabs)
+                if (item.element->isAncestorOf(edit))
+                    m_stack->setCurrentWidget(item.element);
+        }))
+        return;
     for (SCA_ListItem<SCA_DupCommandTab*>& item : m_tabs) {
         if (!item.element->ValidateTab()) {
             m_stack->setCurrentWidget(item.element);

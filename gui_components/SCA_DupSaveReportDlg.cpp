@@ -10,6 +10,7 @@
 #include "SCA_PathParts.h"
 #include "SCA_Prompt.h"
 #include "SCA_Report.h"
+#include "SCA_StoredTextEdit.h"
 #include "SCA_Text.h"
 #include "SCA_ThemeIcon.h"
 #include "SCA_TimeFormat.h"
@@ -499,6 +500,8 @@ void SCA_DupSaveReportDlg::AdvancedOptions()
 
 void SCA_DupSaveReportDlg::Accept()
 {
+    if (SCA_StoredTextEdit::RefuseTooLong(this))
+        return;
     const SCA_ULONG format = CurrentFormat();
     if (!m_fileName->text().isEmpty() || format == SPP_REPORT_SQL) {
         CompleteTypedName();

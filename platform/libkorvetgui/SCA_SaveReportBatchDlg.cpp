@@ -72,6 +72,8 @@ int SCA_SaveReportBatchDlg::GetData(SCA_ULONG* format, SCA_ULONG* reportType, ch
 
 void SCA_SaveReportBatchDlg::accept()
 {
+    if (SCA_StoredTextEdit::RefuseTooLong(this))
+        return;
     if ((m_flags & 1) && m_dir->text().trimmed().isEmpty()) {
         SCA_Prompt::Information(this, "Message", "Select a directory to save the reports to.");
         m_dir->setFocus(Qt::OtherFocusReason);

@@ -442,6 +442,8 @@ int SCA_SearchRuleDlg::ApplyValues(QString* message)
 
 void SCA_SearchRuleDlg::accept()
 {
+    if (SCA_StoredTextEdit::RefuseTooLong(this))
+        return;
     QString message;
     if (!ApplyValues(&message)) {
         SCA_Prompt::Information(this, "Message", message);

@@ -132,6 +132,8 @@ int SCA_SpaceMonActionDlg::FillDialog(SCA_SpaceMonAction* action)
 
 void SCA_SpaceMonActionDlg::accept()
 {
+    if (SCA_StoredTextEdit::RefuseTooLong(this))
+        return;
     // A percentage beyond 100 could never hold, an action with nothing to
     // do never shows, and a mail or command without its name cannot run.
     if (DataOf(m_condUnits) == SCA_SPACEMON_UNITS_PERCENT && m_condValue->value() > 100)

@@ -502,8 +502,11 @@ private slots:
         QCOMPARE(read->GetBlockDelay(), blockDelay);
     }
 
-    // Typing stops at a field's limit; a longer text put in at once (a
-    // paste) is refused whole, never cut.
+    // Typing stops at a field's character limit; a longer text put in at
+    // once (a paste) is refused whole, never cut. A text past the field's
+    // room in UTF-8 bytes is taken whole, and Ok refuses it with a message
+    // naming the room, the dialog staying open with the text; shortened to
+    // fit, Ok takes it.
     void TextLimitsRefuseLongerInput_data()
     {
         QTest::addColumn<QString>("field");
@@ -524,6 +527,36 @@ private slots:
         QFETCH(QString, field);
         QFETCH(QString, unit);
         QFETCH(int, fits);
+        if (QString(QTest::currentDataTag()).contains("bytes")) {
+            QString told, held;
+            bool open = false;
+            QCOMPARE(RunOptions(m_fx.Command("Photos"),
+                                [&](SCA_DupCommandDlg* d) {
+                                    auto* g = static_cast<SCA_DupCommandTabO*>(d->GetTab("General"));
+                                    QLineEdit* edit = field == "title" ? g->GetTitleEdit() : g->GetSavePathEdit();
+                                    edit->setEnabled(true);
+                                    edit->setFocus();
+                                    edit->selectAll();
+                                    edit->insert(unit.repeated(fits + 1));
+                                    {
+                                        ModalAnswer refusal(ModalAnswer::Press(QMessageBox::Ok));
+                                        Click(d->GetOkButton());
+                                        told = refusal.Text();
+                                    }
+                                    open = d->isVisible();
+                                    held = edit->text();
+                                    edit->selectAll();
+                                    edit->insert(unit.repeated(fits));
+                                    Click(d->GetOkButton());
+                                }),
+                     1);
+            QVERIFY2(told.contains(
+                         QString("longer than the server holds: at most %1 bytes").arg(field == "title" ? 259 : 4095)),
+                     qPrintable(told));
+            QVERIFY(open);
+            QCOMPARE(held, unit.repeated(fits + 1));
+            return;
+        }
         SCA_DupCommandTabO page(nullptr, m_fx.Product(), m_fx.User());
         page.show();
         QLineEdit* edit = field == "title"     ? page.GetTitleEdit()

@@ -93,16 +93,40 @@ private slots:
         QCOMPARE(dir.GetData(buffer, size), fits);
     }
 
+    // The entry's room is counted in UTF-8 bytes: five bytes hold two
+    // two-byte letters, not a third. The third is taken (nothing is cut
+    // behind the person's back) and Ok refuses the text with a message
+    // naming the entry and its bound, the dialog staying open with the
+    // text; once shortened to fit, Ok takes it.
     void EditsAreBoundedInUtf8Bytes()
     {
         SCA_EntryDlg entry(nullptr, "Entry", 0);
         QVERIFY(entry.AddEntry("Name:", "", 5));
         QLineEdit* edit = entry.GetEdit(0);
-        // Five bytes: two two-byte letters fit, the third does not.
-        Type(edit, QString::fromUtf8("ééé"));
-        QCOMPARE(edit->text(), QString::fromUtf8("éé"));
-        Type(edit, "a");
-        QCOMPARE(edit->text(), QString::fromUtf8("ééa"));
+        QString told, heldWhenTold, heldAfter;
+        bool openAfterRefusal = false;
+        gui_test::ModalAnswer answer([&](QWidget* w) {
+            Type(edit, QString::fromUtf8("ééé"));
+            gui_test::ModalAnswer refusal([&](QWidget*) {
+                heldWhenTold = edit->text();
+                QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Return);
+            });
+            QTest::keyClick(edit, Qt::Key_Return);
+            told = refusal.Text();
+            openAfterRefusal = w->isVisible();
+            heldAfter = edit->text();
+            QTest::keyClick(edit, Qt::Key_Backspace);
+            Type(edit, "a");
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        QCOMPARE(entry.exec(), int(QDialog::Accepted));
+        QVERIFY(answer.Answered());
+        QCOMPARE(heldWhenTold, QString::fromUtf8("ééé"));
+        QVERIFY2(told.contains("\"Name\" is longer than the server holds: at most 5 bytes") &&
+                     told.contains("has 6 bytes"),
+                 qPrintable(told));
+        QVERIFY(openAfterRefusal);
+        QCOMPARE(heldAfter, QString::fromUtf8("ééé"));
         char buffer[6];
         QCOMPARE(entry.GetData(0, buffer, sizeof(buffer)), 1);
         QCOMPARE(QString::fromUtf8(buffer), QString::fromUtf8("ééa"));
