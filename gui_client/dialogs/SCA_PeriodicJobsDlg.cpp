@@ -194,7 +194,8 @@ void SCA_PeriodicJobsDlg::AddJob()
     SCA_RefusalBox refusal(this);
     SCA_PeriodicJob job("Periodic Job");
     SCA_EntryDlg entry(this, "Add Periodic Job", 0);
-    entry.AddEntry("Periodic Job Name:", "", 130);
+    // The name's room is the one the server keeps a job's name in.
+    entry.AddEntry("Periodic Job Name:", "", SCA_NAME_SIZE - 1);
     char name[SCA_NAME_SIZE] = {};
     if (entry.exec() != QDialog::Accepted)
         return;

@@ -600,7 +600,7 @@ private slots:
                 if (l.user->GetPeriodicJobs()->GetJobA(text.c_str(), &job))
                     what = "refused (" + jobRefused[label] + ") but stored";
                 else
-                    what = TooLongTold(jobRefused[label], jobHeld[label], text, "Periodic Job Name", 130);
+                    what = TooLongTold(jobRefused[label], jobHeld[label], text, "Periodic Job Name", SCA_NAME_SIZE - 1);
             } else if (!l.user->GetPeriodicJobs()->GetJobA(text.c_str(), &job) || !job)
                 what = "no job of that name";
             else if (job->GetScheduledCommands()->Count() != 1 ||
