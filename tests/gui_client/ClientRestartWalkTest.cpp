@@ -135,6 +135,13 @@ struct ListWalk {
             QWidget* under = box->parentWidget() ? box->parentWidget()->window() : nullptr;
             if (auto* field = under ? under->findChild<SCA_StoredTextEdit*>() : nullptr)
                 (*held)[labels.at(text)] = field->text();
+            // The refusal of a text too long for its field, for a person to
+            // look at.
+            if (box->text().contains("longer than the server holds")) {
+                const char* shots = std::getenv("PELMR_CLIENT_SHOTS");
+                box->grab().save(QString::fromStdString(
+                    ((shots ? fs::path(shots) : TestDirs().sandbox()) / "restart_walk_too_long.png").string()));
+            }
             QTimer::singleShot(0, box, [box] {
                 box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->reject();
             });
