@@ -91,6 +91,7 @@ SCA_DupCommandTabO::SCA_DupCommandTabO(QWidget* parent, SPP_Config* config, SPP_
 
     m_titleLabel = MakeLabel(this, "Default Report Title:");
     m_title = MakeEdit(this, SCA_NAME_SIZE, 260);
+    m_titleLabel->setBuddy(m_title);
     m_maxSetsLabel = MakeLabel(this, "Maximum Dup File Sets:");
     m_maxSets = MakeSpin(this, 1, 1000000, 1000);
     m_displaySetsLabel = MakeLabel(this, "Maximum Display Sets:");
@@ -103,6 +104,7 @@ SCA_DupCommandTabO::SCA_DupCommandTabO(QWidget* parent, SPP_Config* config, SPP_
     connect(m_saveFormat, &QComboBox::currentIndexChanged, this, &SCA_DupCommandTabO::SaveReportFormatChanged);
     m_saveMode = MakeCombo(this, kReportTypes, 3);
     m_savePath = MakeEdit(this, SCA_PATH_SIZE, 2048);
+    m_savePath->setAccessibleName("Save Report File");
     m_browse = SCA_DialogButtons::MakeChooser(this, "Select Destination Directory or File Name");
     m_browse->setText(QString());
     m_browse->setIcon(SCA_ThemeIcon(":/images/dir_16px.png"));
@@ -116,6 +118,7 @@ SCA_DupCommandTabO::SCA_DupCommandTabO(QWidget* parent, SPP_Config* config, SPP_
     m_sendFormat = MakeFormatCombo(this, SPP_DOOR_MAIL);
     m_sendMode = MakeCombo(this, kReportTypes, 3);
     m_sendAddress = MakeEdit(this, SCA_NAME_SIZE, 130);
+    m_sendAddress->setAccessibleName("Send Report Address");
     m_sendOptions = SCA_DialogButtons::MakeChooser(this, "Send Report Options");
     m_sendOptions->setIcon(SCA_ThemeIcon(":/images/options_16px.png"));
     m_sendOptions->setIconSize(QSize(16, 16));

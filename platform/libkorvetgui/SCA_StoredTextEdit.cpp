@@ -58,7 +58,9 @@ QLineEdit* SCA_StoredTextEdit::RefuseTooLong(QWidget* dialog, const std::functio
     }
     if (!refused)
         return nullptr;
-    QString what = "The text";
+    // The field's name: its label's text, or the name it was given where a
+    // check box stands for its label.
+    QString what = refused->accessibleName().isEmpty() ? QString("The text") : "\"" + refused->accessibleName() + "\"";
     for (QLabel* label : dialog->findChildren<QLabel*>())
         if (label->buddy() == refused) {
             what = label->text().remove('&').trimmed();

@@ -550,6 +550,8 @@ private slots:
                                     Click(d->GetOkButton());
                                 }),
                      1);
+            QVERIFY2(told.startsWith(field == "title" ? "\"Default Report Title\"" : "\"Save Report File\""),
+                     qPrintable(told));
             QVERIFY2(told.contains(
                          QString("longer than the server holds: at most %1 bytes").arg(field == "title" ? 259 : 4095)),
                      qPrintable(told));
