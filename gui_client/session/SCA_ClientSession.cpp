@@ -38,9 +38,12 @@ void SCA_ClientSession::SetCanceller()
                 return;
             // An interrupt that met a wait closed the connection; one that
             // came after the exchange had ended leaves it going on.
-            m_interface->GetNetTransport()->ClearInterrupt();
-            if (!m_interface->GetNetTransport()->IsConnected())
+            SCA_NetTransport* transport = m_interface->GetNetTransport();
+            transport->ClearInterrupt();
+            if (!transport->IsConnected()) {
                 m_stoppedByUser = 1;
+                m_stoppedConnection = transport->GetClientConnectTime();
+            }
         });
 }
 
@@ -50,6 +53,17 @@ void SCA_ClientSession::Close()
         delete m_interface;
     m_interface = nullptr;
     m_stoppedByUser = 0;
+}
+
+int SCA_ClientSession::WasStoppedByUser() const
+{
+    // A window that logs in again on the same connection (the reports
+    // window's next request) makes a new one the user asked for: its later
+    // loss is not the user's Cancel.
+    return m_stoppedByUser && m_interface &&
+                   m_interface->GetNetTransport()->GetClientConnectTime() == m_stoppedConnection
+               ? 1
+               : 0;
 }
 
 int SCA_ClientSession::CheckConnected(QWidget* parent, int showMessage) const

@@ -43,8 +43,9 @@ public:
     int CheckConnected(QWidget* parent, int showMessage) const;
     // 1 when the user's Cancel on a wait ended the open connection: the
     // user chose to stop waiting on that server, so nothing should try it
-    // again by itself. 0 again with the next connection.
-    int WasStoppedByUser() const { return m_stoppedByUser; }
+    // again by itself. 0 again with the next connection, also one made on
+    // the same session.
+    int WasStoppedByUser() const;
 
     // --- Calls.
     // Runs one server call through the call helper; its result, or 0 when
@@ -99,6 +100,8 @@ private:
     SCA_PelimorInterface* m_interface = nullptr;
     bool m_owned = true;
     int m_stoppedByUser = 0;
+    // The connection the Cancel ended (its client connect number).
+    SCA_UINT64 m_stoppedConnection = 0;
     SCA_ClientCall m_call;
     int m_updateLock = 0;
     SCA_ULONG m_commandsStatusId = SCA_NONE;

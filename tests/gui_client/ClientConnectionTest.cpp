@@ -9,6 +9,7 @@
 #include "SCA_DataLabelStats.h"
 #include "SCA_DiskStatusLabel.h"
 #include "SCA_DupCmdView.h"
+#include "SCA_DupReportsDlg.h"
 #include "SCA_MultiView.h"
 #include "SCA_MultiViewDisk.h"
 #include "SCA_MultiViewHeader.h"
@@ -23,6 +24,8 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSpinBox>
@@ -161,6 +164,7 @@ private slots:
     void DebugLogArrivesInTheLogView();
     void StoppedServerNeverFreezesTheWindow();
     void CancelOnTheWaitClosesTheConnection();
+    void CancelledConnectionLoggedInAgainStillReconnectsAfterALoss();
     void SystemFiguresAreThoseOfTheMachine();
     void MainPath();
 };
@@ -561,6 +565,94 @@ void ClientConnectionTest::CancelOnTheWaitClosesTheConnection()
     QTRY_COMPARE_WITH_TIMEOUT(window->GetCommandView()->topLevelItemCount(), 1, 30000);
     QVERIFY(window->GetConnectionText()->text() != howToConnect);
     QCOMPARE(window->GetAutoReconnect(), 1);
+}
+
+// A Cancel in the reports window on a server that stopped answering closes
+// the connection; a later Refresh there, once the server answers again,
+// logs in anew on it. That connection is one the user made: lost later (the
+// server killed and started again), the window reconnects by itself as
+// after any lost connection.
+void ClientConnectionTest::CancelledConnectionLoggedInAgainStillReconnectsAfterALoss()
+{
+    Server server("relogin_server", Server::kDrawnPort);
+    QVERIFY2(server.Started(), server.Output().c_str());
+    auto window = StartWindow("relogin_conf", server.Port());
+    QVERIFY(window);
+    QVERIFY(WaitConnected(window.get()));
+    QAction* allReports = nullptr;
+    for (QAction* a : window->menuBar()->findChildren<QAction*>())
+        if (a->text() == "View All Reports ..." && !allReports)
+            allReports = a;
+    QVERIFY(allReports);
+    auto resume = qScopeGuard([&] { kill(server.Pid(), SIGCONT); });
+
+    // 0: the window is up; 1: its Refresh waits on the stopped server;
+    // 2: cancelled; 3: the second Refresh ran on the resumed server.
+    int step = 0;
+    bool cancelled = false;
+    QStringList boxes;
+    QString failure;
+    QTimer script;
+    connect(&script, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            boxes << box->text();
+            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+            return;
+        }
+        if (QWidget* wait = ShownWaitWindow()) {
+            if (step == 1 && !cancelled)
+                if (auto* buttons = wait->findChild<QDialogButtonBox*>()) {
+                    cancelled = true;
+                    QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+                }
+            return;
+        }
+        auto* reports = qobject_cast<SCA_DupReportsDlg*>(modal);
+        if (!reports || !reports->isVisible())
+            return;
+        if (step == 0) {
+            step = 1;
+            if (!StopProcess(server.Pid())) {
+                failure = "the server did not stop";
+                reports->reject();
+                return;
+            }
+            QTimer::singleShot(0, reports, [&, reports] {
+                ClickButton(reports, "Refresh");
+                step = 2;
+            });
+        } else if (step == 2) {
+            step = 3;
+            kill(server.Pid(), SIGCONT);
+            QTimer::singleShot(0, reports, [&, reports] {
+                ClickButton(reports, "Refresh");
+                step = 4;
+            });
+        } else if (step == 4) {
+            step = 5;
+            ClickButton(reports, "Close");
+        }
+    });
+    script.start(20);
+    allReports->trigger();
+    script.stop();
+    resume.dismiss();
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QVERIFY(cancelled);
+    QCOMPARE(step, 5);
+    QCOMPARE(window->GetSession()->GetCallHelper()->WasCancelled(), 0);
+    // The second Refresh logged in again on the window's connection.
+    QVERIFY(window->GetInterface() && window->GetInterface()->GetNetTransport()->IsConnected());
+    QVERIFY(window->PollServerStatus());
+
+    // The server is lost, not cancelled: the window reconnects by itself.
+    server.Kill();
+    QTRY_VERIFY_WITH_TIMEOUT(!window->GetInterface(), 30000);
+    server.Start();
+    QVERIFY2(server.Started(), server.Output().c_str());
+    QCOMPARE(window->GetAutoReconnect(), 1);
+    QVERIFY(WaitConnected(window.get()));
 }
 
 // The system and transfer-rate panels show what the server's own system

@@ -431,6 +431,24 @@ private slots:
         QCOMPARE(format, 2u);
         QCOMPARE(type, 5u);
         QCOMPARE(QString(dir), QString("/tmp/out"));
+        // Typed by the user: a name that only looks like an escape (a
+        // printable byte is never shown escaped, a lone backslash is none)
+        // stays as typed; a doubled backslash is one; an escape the shown
+        // form makes is its byte.
+        const struct {
+            const char* typed;
+            std::string bytes;
+        } typedDirs[] = {
+            {"/tmp/plain dir", "/tmp/plain dir"}, {"/tmp/a\\b", "/tmp/a\\b"},        {"/tmp/\\x41", "/tmp/\\x41"},
+            {"/tmp/\\\\x41", "/tmp/\\x41"},       {"/tmp/caf\\xE9", "/tmp/caf\xE9"}, {"  /tmp/padded  ", "/tmp/padded"},
+        };
+        for (const auto& t : typedDirs) {
+            dialog.GetDirEdit()->clear();
+            QTest::keyClicks(dialog.GetDirEdit(), QString::fromUtf8(t.typed));
+            QCOMPARE(dialog.GetDirEdit()->text(), QString::fromUtf8(t.typed));
+            QCOMPARE(dialog.GetData(&format, &type, dir, sizeof(dir)), 1);
+            QCOMPARE(std::string(dir), t.bytes);
+        }
     }
 
     void SlidesSelectionWritesBackOnlyTickedModes()
