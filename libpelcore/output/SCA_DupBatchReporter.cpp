@@ -4,6 +4,7 @@
 #include "SCA_DupFilter.h"
 #include "SCA_DupReport.h"
 #include "SCA_DupReporter.h"
+#include "SCA_Escape.h"
 #include "SCA_Path.h"
 #include "SCA_Report.h"
 #include "SCA_SearchRuleList.h"
@@ -83,13 +84,14 @@ int SCA_DupBatchReporter::DoSaveReports()
         SetStatusString("Please Wait, Exporting Report " SCA_FMT_UL " of " SCA_FMT_UL " ...", position, count);
         const char* listName = item.name ? item.name : "";
         if (!item.element || !item.element->Init(m_config, m_userConfig, m_settings)) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupBatchReporter::DoSaveReports: cannot init filter - %s", listName);
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupBatchReporter::DoSaveReports: cannot init filter - %s",
+                       SCA_ShownName(listName).c_str());
             return 0;
         }
         char path[SCA_PATH_SIZE];
         if (!BuildReportPath(m_config, m_format, m_directory, listName, path, sizeof(path))) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupBatchReporter::DoSaveReports: cannot build report file name - %s",
-                       listName);
+                       SCA_ShownName(listName).c_str());
             return 0;
         }
         m_report->SetReportTitle(("Duplicate Files Report - " + std::string(listName)).c_str());
