@@ -9,6 +9,7 @@
 #include "SCA_Report.h"
 #include "SCA_SearchRuleList.h"
 #include "SCA_SearchRuleSet.h"
+#include "SCA_Utf8.h"
 #include "SPP_Config.h"
 #include "SPP_Product.h"
 
@@ -20,6 +21,8 @@
 namespace {
 
 constexpr SCA_ULONG kWaitMs = 100;
+// The longest name of a file.
+constexpr std::size_t kFileNameMax = 255;
 
 } // namespace
 
@@ -113,8 +116,15 @@ int SCA_DupBatchReporter::BuildReportPath(SPP_Config* config, SCA_ULONG format, 
     const char* family = SPP_GetFamilyName(config ? config->GetProductType() : SPP_PRODUCT_SERVER);
     char cleanName[SCA_NAME_SIZE];
     SCA_NormalizeFileName(listName ? listName : "", cleanName, sizeof(cleanName));
+    // A file name holds 255 bytes at most: a long list name is cut at a
+    // character's end so that its file can be made.
+    const std::string fixed = std::string(family) + " Report ." + ext;
+    std::string clean = cleanName;
+    const std::size_t room = fixed.size() < kFileNameMax ? kFileNameMax - fixed.size() : 0;
+    if (clean.size() > room)
+        clean.resize(SCA_Utf8CutLength(clean, room));
     char name[SCA_PATH_SIZE + SCA_NAME_SIZE + 64];
-    std::snprintf(name, sizeof(name), "%s/%s Report %s.%s", directory, family, cleanName, ext);
+    std::snprintf(name, sizeof(name), "%s/%s Report %s.%s", directory, family, clean.c_str(), ext);
     return SCA_NormalizeLocalPath(name, path, size, 1) ? 1 : 0;
 }
 

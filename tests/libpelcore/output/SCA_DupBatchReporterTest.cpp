@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 using namespace pelmr_test;
@@ -110,36 +111,37 @@ TEST_F(DupBatchReporterTest, ListNameThatIsAPathStaysInTheDirectory)
 }
 
 // The text report's file of a list named so, written by hand: the name's
-// bytes, a control and a backslash (which no file name may hold) as '_'.
+// bytes, a control and a backslash (which no file name may hold) as '_', a
+// name too long for a file name of 255 bytes cut (the longest, all ASCII).
 std::string FileOf(const HostileName& n)
 {
     std::string file = n.bytes;
     for (char& c : file)
         if (static_cast<unsigned char>(c) < 0x20 || c == '\\')
             c = '_';
+    file.resize(std::min<std::size_t>(file.size(), 255 - std::string("Pelimor Report .txt").size()));
     return "Pelimor Report " + file + ".txt";
 }
 
-// A list named each hostile name: its file bears the name's bytes, one file
-// each, and the title inside shows the name escaped.
+// A list named each hostile name: its file bears the name's bytes (the
+// longest name cut to fit), one file each, and the title inside shows the
+// name escaped.
 TEST_F(DupBatchReporterTest, HostileListNamesKeepTheirBytesInTheFileAndShowEscapedInTheTitle)
 {
     auto report = MakeReport("65", 2, false);
     SCA_SearchRuleSet rules;
     std::set<std::string> expected;
     for (const HostileName& n : HostileNames()) {
-        if (n.bytes.size() > 200)
-            continue;
         AddList(&rules, n.bytes.c_str(), "dat");
         expected.insert(FileOf(n));
     }
     ASSERT_EQ(Run(report.get(), SPP_REPORT_TEXT, 1, &rules), SCA_STATUS_COMPLETED);
     EXPECT_EQ(Written(), expected);
     for (const HostileName& n : HostileNames()) {
-        if (n.bytes.size() > 200)
-            continue;
         const std::string text = ReadFile(m_out / FileOf(n));
-        EXPECT_NE(text.find("Duplicate Files Report - " + n.shown), std::string::npos) << n.label;
+        // A report's title holds what its field holds: the longest name's
+        // title shows it begun.
+        EXPECT_NE(text.find("Duplicate Files Report - " + n.shown.substr(0, 200)), std::string::npos) << n.label;
         EXPECT_EQ(RawHostileChar(text), "") << n.label;
     }
 }
