@@ -191,7 +191,7 @@ int SCA_DupServerDlg::FillDialog()
     }
     // The host as the server names itself, as every other window shows it.
     m_hostName = host;
-    setWindowTitle(QString::fromUtf8(host) + " - Server File System");
+    setWindowTitle(SCA_ToShownQString(host) + " - Server File System");
     UpdateRootView();
     return 1;
 }

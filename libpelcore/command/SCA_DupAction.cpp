@@ -168,11 +168,22 @@ int SCA_DupAction::BuildDescription(char* buffer, SCA_ULONG size)
 {
     if (!buffer || size == 0)
         return 1;
+    sca_set_record_text(buffer, size, Describe(ShortPath).c_str());
+    return 1;
+}
+
+std::string SCA_DupAction::WholeDescription() const
+{
+    return Describe([](const char* path) { return std::string(path); });
+}
+
+std::string SCA_DupAction::Describe(const std::function<std::string(const char*)>& pathText) const
+{
     std::string text;
     switch (m_originalMode) {
     case SCA_DUP_ORIGINAL_OLDEST: text = "Original is the oldest file"; break;
     case SCA_DUP_ORIGINAL_NEWEST: text = "Original is the newest file"; break;
-    case SCA_DUP_ORIGINAL_LOCATION: text = "Original is located in (" + ShortPath(m_originalLocation) + ")"; break;
+    case SCA_DUP_ORIGINAL_LOCATION: text = "Original is located in (" + pathText(m_originalLocation) + ")"; break;
     default: break;
     }
     if (m_selectRules.GetRuleCount() > 0) {
@@ -184,16 +195,15 @@ int SCA_DupAction::BuildDescription(char* buffer, SCA_ULONG size)
     switch (m_actionType) {
     case SCA_DUP_ACTION_SHORTCUT: text += ", replace all duplicate files with shortcuts"; break;
     case SCA_DUP_ACTION_DELETE: text += ", delete all duplicate files"; break;
-    case SCA_DUP_ACTION_MOVE: text += ", move all duplicate files to (" + ShortPath(m_actionValue) + ")"; break;
+    case SCA_DUP_ACTION_MOVE: text += ", move all duplicate files to (" + pathText(m_actionValue) + ")"; break;
     case SCA_DUP_ACTION_COMPRESS: text += ", compress all duplicate files"; break;
     case SCA_DUP_ACTION_COMPRESS_MOVE:
-        text += ", compress and move duplicates to (" + ShortPath(m_actionValue) + ")";
+        text += ", compress and move duplicates to (" + pathText(m_actionValue) + ")";
         break;
     case SCA_DUP_ACTION_HARD_LINK: text += ", replace all duplicate files with hard links"; break;
     default: break;
     }
-    sca_set_record_text(buffer, size, text.c_str());
-    return 1;
+    return text;
 }
 
 int SCA_DupAction::ExportXml(SCA_XmlExporter* exporter)

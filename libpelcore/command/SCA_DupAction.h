@@ -8,6 +8,9 @@
 
 #include "SCA_SearchRuleList.h"
 
+#include <functional>
+#include <string>
+
 class SCA_ConfigObj;
 class SCA_ConfigSink;
 class SCA_XmlElement;
@@ -75,14 +78,21 @@ public:
     // they need.
     int Init(SPP_Config* config, SCA_ConfigObj* settings);
 
-    // The one-line description; buffer of size bytes (600 hold any).
+    // The one-line description; buffer of size bytes (600 hold any). Its
+    // paths are cut short in their middle.
     int BuildDescription(char* buffer, SCA_ULONG size);
+    // The description with its paths whole, for a list read a line each,
+    // where two paths cut alike would read as one.
+    std::string WholeDescription() const;
 
     // The <action> element of a command profile, and reading one back.
     int ExportXml(SCA_XmlExporter* exporter);
     int ImportXml(SCA_XmlElement* element);
 
 private:
+    // The description, each path written as pathText gives it.
+    std::string Describe(const std::function<std::string(const char*)>& pathText) const;
+
     SPP_ConfigUser* m_user;
     SCA_ULONG m_actionId = 0;
     SCA_ULONG m_originalMode = SCA_DUP_ORIGINAL_OLDEST;

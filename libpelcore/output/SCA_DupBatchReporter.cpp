@@ -4,10 +4,12 @@
 #include "SCA_DupFilter.h"
 #include "SCA_DupReport.h"
 #include "SCA_DupReporter.h"
+#include "SCA_Escape.h"
 #include "SCA_Path.h"
 #include "SCA_Report.h"
 #include "SCA_SearchRuleList.h"
 #include "SCA_SearchRuleSet.h"
+#include "SCA_Utf8.h"
 #include "SPP_Config.h"
 #include "SPP_Product.h"
 
@@ -19,6 +21,8 @@
 namespace {
 
 constexpr SCA_ULONG kWaitMs = 100;
+// The longest name of a file.
+constexpr std::size_t kFileNameMax = 255;
 
 } // namespace
 
@@ -83,13 +87,14 @@ int SCA_DupBatchReporter::DoSaveReports()
         SetStatusString("Please Wait, Exporting Report " SCA_FMT_UL " of " SCA_FMT_UL " ...", position, count);
         const char* listName = item.name ? item.name : "";
         if (!item.element || !item.element->Init(m_config, m_userConfig, m_settings)) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupBatchReporter::DoSaveReports: cannot init filter - %s", listName);
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupBatchReporter::DoSaveReports: cannot init filter - %s",
+                       SCA_ShownName(listName).c_str());
             return 0;
         }
         char path[SCA_PATH_SIZE];
         if (!BuildReportPath(m_config, m_format, m_directory, listName, path, sizeof(path))) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupBatchReporter::DoSaveReports: cannot build report file name - %s",
-                       listName);
+                       SCA_ShownName(listName).c_str());
             return 0;
         }
         m_report->SetReportTitle(("Duplicate Files Report - " + std::string(listName)).c_str());
@@ -111,8 +116,15 @@ int SCA_DupBatchReporter::BuildReportPath(SPP_Config* config, SCA_ULONG format, 
     const char* family = SPP_GetFamilyName(config ? config->GetProductType() : SPP_PRODUCT_SERVER);
     char cleanName[SCA_NAME_SIZE];
     SCA_NormalizeFileName(listName ? listName : "", cleanName, sizeof(cleanName));
+    // A file name holds 255 bytes at most: a long list name is cut at a
+    // character's end so that its file can be made.
+    const std::string fixed = std::string(family) + " Report ." + ext;
+    std::string clean = cleanName;
+    const std::size_t room = fixed.size() < kFileNameMax ? kFileNameMax - fixed.size() : 0;
+    if (clean.size() > room)
+        clean.resize(SCA_Utf8CutLength(clean, room));
     char name[SCA_PATH_SIZE + SCA_NAME_SIZE + 64];
-    std::snprintf(name, sizeof(name), "%s/%s Report %s.%s", directory, family, cleanName, ext);
+    std::snprintf(name, sizeof(name), "%s/%s Report %s.%s", directory, family, clean.c_str(), ext);
     return SCA_NormalizeLocalPath(name, path, size, 1) ? 1 : 0;
 }
 

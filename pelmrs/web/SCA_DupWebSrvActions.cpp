@@ -172,8 +172,8 @@ int SCA_DupWebSrv::EditCommandActions(tagSCA_HTTP_WEB_DATA* web)
                 "<tr><th style='padding: 0px;' width=28></th><th>Action Description</th><th width=60>Tools</th></tr>");
             std::size_t pos = 0;
             for (SCA_ListItem<SCA_DupAction*>& item : *actions) {
-                char description[4096] = {};
-                item.element->BuildDescription(description, sizeof(description));
+                // Each path whole: two cut alike would make two rows read as one.
+                const std::string description = item.element->WholeDescription();
                 SCA_ULONG aid = item.element->GetActionId();
                 page->AddString("<tr class='%s'><td style='text-align: center;'><img align=top "
                                 "src='resources/actions_16px.png'></td><td>%s</td><td>",

@@ -1,6 +1,7 @@
 // The server's file-system browser and the network drive request, offscreen
 // against a real pelmrs on 127.0.0.1 that lists a temporary tree.
 #include "ClientTestSupport.h"
+#include "HostileNames.h"
 #include "ModalScript.h"
 #include "SCA_ConnectNetworkDriveDlg.h"
 #include "SCA_DupCommand.h"
@@ -15,6 +16,7 @@
 
 #include <sched.h>
 #include <sys/mount.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -45,6 +47,10 @@ class ServerBrowserTest : public QObject {
     // the server shares the test's private mount namespace, so a mount the
     // test makes is one the server lists.
     std::string m_noPrivateMounts;
+    // Why this process could not name its host itself ("" when it can): the
+    // server shares the test's own host name, so a name the test gives is
+    // the one the server reports.
+    std::string m_noOwnHostName;
 
     // "<total> Total" of the disk list's status line.
     static QString TotalOf(const QString& status)
@@ -70,6 +76,8 @@ private slots:
             m_noPrivateMounts = std::string("unshare(CLONE_NEWNS): ") + std::strerror(errno);
         else if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
             m_noPrivateMounts = std::string("making / private: ") + std::strerror(errno);
+        if (unshare(CLONE_NEWUTS) != 0)
+            m_noOwnHostName = std::string("unshare(CLONE_NEWUTS): ") + std::strerror(errno);
         m_server = std::make_unique<Server>("browser");
         QVERIFY2(m_server->Started(), m_server->Output().c_str());
         m_window = StartWindow("browser", m_server->Port());
@@ -109,6 +117,30 @@ private slots:
         QVERIFY(!dlg->GetHomeButton()->isEnabled());
         // The disk list's own status line.
         QVERIFY2(dlg->GetStatusText().contains("Volume"), qPrintable(dlg->GetStatusText()));
+    }
+
+    // A server whose host bears a hostile name: the title names it in its
+    // shown form, never raw.
+    void titleShowsAHostileHostNameEscaped()
+    {
+        if (!m_noOwnHostName.empty())
+            QSKIP(qPrintable(QString::fromStdString("no host name of the test's own: " + m_noOwnHostName)));
+        char before[256] = {};
+        QCOMPARE(gethostname(before, sizeof(before) - 1), 0);
+        int tried = 0;
+        for (const pelmr_test::HostileName& n : pelmr_test::HostileNames()) {
+            // A host name holds 64 bytes at most.
+            if (n.bytes.size() > 64)
+                continue;
+            QVERIFY2(sethostname(n.bytes.data(), n.bytes.size()) == 0, n.label);
+            auto dlg = Browser();
+            QCOMPARE(dlg->FillDialog(), 1);
+            QVERIFY2(dlg->windowTitle() == QString::fromStdString(n.shown) + " - Server File System",
+                     qPrintable(QString(n.label) + ": " + dlg->windowTitle()));
+            ++tried;
+        }
+        QCOMPARE(sethostname(before, std::strlen(before)), 0);
+        QVERIFY(tried > 10);
     }
 
     // A file system mounted a second time (a bind mount of one of its

@@ -1403,6 +1403,70 @@ private slots:
             QVERIFY(!f.contains('/'));
     }
 
+    // "Export Reports ..." of categories named each hostile name: each
+    // report file bears its name's bytes (a control and a backslash as '_',
+    // a name too long for a file name cut), the title inside shows the name
+    // escaped.
+    void BatchExportOfCategoriesNamedEachHostileName()
+    {
+        // A pair of equal files of its own extension for each category.
+        const auto& names = pelmr_test::HostileNames();
+        std::vector<ResultsFixture::File> files;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const std::string content(500 + 11 * i, static_cast<char>('a' + i));
+            const std::string ext = "e" + std::to_string(i);
+            files.push_back({"a/f." + ext, content, 10, 10});
+            files.push_back({"b/f." + ext, content, 5, 5});
+        }
+        QVERIFY(m_fx.Write(files));
+        SCA_DupReport* report = m_fx.Search(false);
+        QVERIFY(report);
+        m_factory = std::make_unique<SCA_SearchRuleFactory>(m_fx.User(), 1);
+        m_custom = std::make_unique<SCA_SearchRuleSet>(m_fx.User());
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const pelmr_test::HostileName& n = names[i];
+            SCA_SearchRuleExt rule;
+            rule.SetExtData(("e" + std::to_string(i)).c_str());
+            QVERIFY2(m_custom->AddRuleList(n.bytes.c_str(), m_factory.get(), &rule), n.label);
+        }
+        auto window = Open(report, m_custom.get());
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window), kWaitMs);
+        QVERIFY(gui_test::ChooseMode(*window, 113));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            Settled(*window) && gui_test::CategoryRow(*window, QString::fromStdString(names[0].shown)), kWaitMs);
+        QList<QTreeWidgetItem*> rows;
+        for (const pelmr_test::HostileName& n : names) {
+            QTreeWidgetItem* row = gui_test::CategoryRow(*window, QString::fromStdString(n.shown));
+            QStringList shown;
+            for (int i = 0; !row && i < window->GetClsView()->topLevelItemCount(); ++i)
+                shown << window->GetClsView()->topLevelItem(i)->text(1).toUtf8().toPercentEncoding();
+            QVERIFY2(row, qPrintable(QString(n.label) + ": " + shown.join(" | ")));
+            rows << row;
+        }
+        const QString dir = QString::fromStdString(Out("hostile_batch"));
+        QVERIFY(QDir().mkpath(dir));
+        Highlight(window->GetClsView(), rows);
+        QCOMPARE(ExportReportsFromMenu(*window, dir), QStringList());
+        const std::string family = SPP_GetFamilyNameEx(m_fx.Product()->GetProductType());
+        const std::size_t room = 255 - (family + " Report .html").size();
+        std::set<std::string> expected, made;
+        for (const pelmr_test::HostileName& n : names) {
+            std::string file = n.bytes;
+            for (char& c : file)
+                if (static_cast<unsigned char>(c) < 0x20 || c == '\\')
+                    c = '_';
+            file = family + " Report " + file.substr(0, room) + ".html";
+            expected.insert(file);
+            const std::string text = Content(dir.toStdString() + "/" + file);
+            QVERIFY2(text.find("Duplicate Files Report - " + n.shown.substr(0, 200)) != std::string::npos, n.label);
+            QVERIFY2(pelmr_test::RawHostileChar(text).empty(), n.label);
+        }
+        for (const auto& e : std::filesystem::directory_iterator(dir.toStdString()))
+            made.insert(e.path().filename().string());
+        QVERIFY(made == expected);
+    }
+
     // "Export Reports ..." into a directory of each hostile name, typed as
     // the field shows it: the report goes into that very directory (its
     // bytes), and nowhere else.

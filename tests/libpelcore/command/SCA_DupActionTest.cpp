@@ -72,6 +72,24 @@ INSTANTIATE_TEST_SUITE_P(
         DescrCase{9, false, 0, 9, ""}),
     [](const auto& info) { return pelmr_test::CaseName(info.index, info.param.expected); });
 
+// The whole description keeps each path as it is, where the one-line
+// description cuts two paths that differ in their middle alike.
+TEST_F(DupActionTest, WholeDescriptionKeepsPathsThatDifferInTheirMiddleApart)
+{
+    const std::string first = "/srv/keep/one/originals", second = "/srv/keep/two/originals";
+    SCA_DupAction a(m_user.get());
+    a.SetOriginalMode(2);
+    a.SetOriginalLocation(first.c_str());
+    a.SetActionType(5);
+    a.SetActionValue(second.c_str());
+    EXPECT_EQ(a.WholeDescription(),
+              "Original is located in (" + first + "), compress and move duplicates to (" + second + ")");
+    char buffer[SCA_DUP_ACTION_DESCR_SIZE];
+    ASSERT_TRUE(a.BuildDescription(buffer, sizeof(buffer)));
+    EXPECT_EQ(std::string(buffer), "Original is located in (" + Short(first.c_str()) +
+                                       "), compress and move duplicates to (" + Short(second.c_str()) + ")");
+}
+
 TEST_F(DupActionTest, NewActionDescribesItselfAsOldestWithShortcuts)
 {
     SCA_DupAction a(m_user.get());

@@ -2,6 +2,7 @@
 // list inside the output directory and titled by it (the report keeps its
 // own title), with the set limits of the batch modes;
 // mode 0's summaries read back in every format.
+#include "HostileNames.h"
 #include "PdfTools.h"
 #include "ReportWorkFixture.h"
 #include "SCA_DupBatchReporter.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 using namespace pelmr_test;
@@ -106,6 +108,64 @@ TEST_F(DupBatchReporterTest, ListNameThatIsAPathStaysInTheDirectory)
     EXPECT_STREQ(report->GetReportTitle(), "Duplicate Files Analysis Report");
     EXPECT_NE(ReadFile(m_out / "Pelimor Report .._x_y.xml").find("Duplicate Files Report - ../x/y"), std::string::npos);
     EXPECT_EQ(RunTool({"xmllint", "--noout", (m_out / "Pelimor Report .._x_y.xml").string()}, nullptr), 0);
+}
+
+// The text report's file of a list named so, written by hand: the name's
+// bytes, a control and a backslash (which no file name may hold) as '_', a
+// name too long for a file name of 255 bytes cut (the longest, all ASCII).
+std::string FileOf(const HostileName& n)
+{
+    std::string file = n.bytes;
+    for (char& c : file)
+        if (static_cast<unsigned char>(c) < 0x20 || c == '\\')
+            c = '_';
+    file.resize(std::min<std::size_t>(file.size(), 255 - std::string("Pelimor Report .txt").size()));
+    return "Pelimor Report " + file + ".txt";
+}
+
+// A list named each hostile name: its file bears the name's bytes (the
+// longest name cut to fit), one file each, and the title inside shows the
+// name escaped.
+TEST_F(DupBatchReporterTest, HostileListNamesKeepTheirBytesInTheFileAndShowEscapedInTheTitle)
+{
+    auto report = MakeReport("65", 2, false);
+    SCA_SearchRuleSet rules;
+    std::set<std::string> expected;
+    for (const HostileName& n : HostileNames()) {
+        AddList(&rules, n.bytes.c_str(), "dat");
+        expected.insert(FileOf(n));
+    }
+    ASSERT_EQ(Run(report.get(), SPP_REPORT_TEXT, 1, &rules), SCA_STATUS_COMPLETED);
+    EXPECT_EQ(Written(), expected);
+    for (const HostileName& n : HostileNames()) {
+        const std::string text = ReadFile(m_out / FileOf(n));
+        // A report's title holds what its field holds: the longest name's
+        // title shows it begun.
+        EXPECT_NE(text.find("Duplicate Files Report - " + n.shown.substr(0, 200)), std::string::npos) << n.label;
+        EXPECT_EQ(RawHostileChar(text), "") << n.label;
+    }
+}
+
+// A list whose file name cannot be made is named in the message in its
+// shown form, never raw.
+TEST_F(DupBatchReporterTest, ListWhoseFileNameCannotBeMadeIsNamedEscaped)
+{
+    auto report = MakeReport("66", 1, false);
+    // A directory that leaves no room for the file's name.
+    const std::string directory = "/" + std::string(SCA_PATH_SIZE - 20, 'd');
+    for (const HostileName& n : HostileNames()) {
+        if (n.bytes == n.shown)
+            continue;
+        SCA_SearchRuleSet rules;
+        AddList(&rules, n.bytes.c_str(), "dat");
+        ReportCatcher catcher;
+        SCA_DupBatchReporter reporter(m_product.get(), m_user.get(), nullptr);
+        ASSERT_EQ(reporter.SaveReports(report.get(), SPP_REPORT_HTML, 1, &rules, directory.c_str()), 1);
+        WaitDone(&reporter);
+        EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, "cannot build report file name - " + n.shown)) << n.label;
+        for (const auto& e : catcher.Entries())
+            EXPECT_EQ(RawHostileChar(e.text), "") << n.label << ": " << e.text;
+    }
 }
 
 struct LimitCase {

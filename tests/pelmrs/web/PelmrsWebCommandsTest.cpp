@@ -3,6 +3,7 @@
 // their inputs, exclusions and options, rules and their pickers, removal
 // actions, periodic jobs and the ad-hoc search. Every change is checked in
 // the user configuration file the server wrote, not only on the page.
+#include "HostileNames.h"
 #include "ImmutableDir.h"
 #include "RunTool.h"
 #include "SCA_DupAction.h"
@@ -1654,6 +1655,36 @@ TEST_F(WebCommandsTest, ActionFormChecksAndIdsAreNotReused)
     EXPECT_EQ(SavedCommand(Saved().get(), "Actions")->GetActionList()->Count(), 2u);
 }
 
+// The removal action list names each action's directories whole in their
+// shown form: two actions whose directories differ only in their middle read
+// apart, a byte that is not UTF-8 as "\xNN" and a direction mark escaped.
+TEST_F(WebCommandsTest, ActionListShowsEachDirectoryWholeAndEscaped)
+{
+    Start();
+    SCA_ULONG id = AddCommand("Whole");
+    const std::string head = "/data/" + std::string(40, 'h'), tail = std::string(40, 't') + "/caf\xe9";
+    const std::string first = head + "/one\xe2\x80\xae/" + tail, second = head + "/two/" + tail;
+    ASSERT_EQ(
+        Post("add_command_action?" + Cid(id),
+             {{"original_mode", "2"}, {"original_location", first}, {"action_type", "3"}, {"action_value", second}})
+            .status,
+        303);
+    ASSERT_EQ(Post("add_command_action?" + Cid(id), {{"action_type", "3"}, {"action_value", first}}).status, 303);
+    auto user = Saved();
+    ASSERT_EQ(SavedCommand(user.get(), "Whole")->GetActionList()->GetHead()->element->GetOriginalLocation(), first);
+    const std::string list = Get("edit_command_actions?" + Cid(id)).body;
+    const std::string shownFirst = head + "/one\\u202e/" + std::string(40, 't') + "/caf\\xe9";
+    const std::string shownSecond = head + "/two/" + std::string(40, 't') + "/caf\\xe9";
+    EXPECT_NE(
+        list.find("Original is located in (" + shownFirst + "), move all duplicate files to (" + shownSecond + ")"),
+        std::string::npos)
+        << list;
+    EXPECT_NE(list.find("Original is the oldest file, move all duplicate files to (" + shownFirst + ")"),
+              std::string::npos)
+        << list;
+    EXPECT_EQ(pelmr_test::RawHostileChar(list), "");
+}
+
 // An action whose directories hold bytes that are not UTF-8 (set by the
 // client or pelimor): the form shows them as the exports escape them, a Save
 // that posts them back unchanged keeps the directories, while another change
@@ -2008,6 +2039,36 @@ TEST_F(WebCommandsTest, BrowserBuildsACommandWhoseRunsFindOnlyTextDuplicates)
     EXPECT_GE(std::stoi(files), 1) << feed;
     EXPECT_LE(std::stoi(files), 2) << feed;
     EXPECT_TRUE(fs::exists(Path("right/notes-copy.txt")));
+}
+
+// The removal action list in the browser (tests/web/actions_whole_run.mjs):
+// two actions whose directories differ only in their middle, each read whole
+// and escaped in its row, wide and narrow.
+TEST_F(WebCommandsTest, BrowserActionListShowsEachDirectoryWhole)
+{
+    fs::path web = PELMR_WEB_TESTS_DIR;
+    if (!fs::exists(web / "node_modules" / "playwright-core"))
+        FAIL() << "run 'npm ci' in " << web << " (setup.sh does)";
+    Start();
+    SCA_ULONG id = AddCommand("Whole In Browser");
+    const std::string head = "/data/" + std::string(60, 'h'), tail = std::string(60, 't') + "/caf\xe9";
+    const std::string first = head + "/one\xe2\x80\xae/" + tail, second = head + "/two/" + tail;
+    ASSERT_EQ(Post("add_command_action?" + Cid(id), {{"action_type", "3"}, {"action_value", first}}).status, 303);
+    ASSERT_EQ(Post("add_command_action?" + Cid(id), {{"action_type", "3"}, {"action_value", second}}).status, 303);
+    const std::string shownTail = std::string(60, 't') + "/caf\\xe9";
+    const std::string mv = "Original is the oldest file, move all duplicate files to (";
+    const char* shots = std::getenv("PELMR_WEB_SHOTS");
+    std::string shotDir = shots ? shots : Path("shots").string();
+    fs::create_directories(shotDir);
+    std::string out;
+    int code = RunTool({"node", (web / "actions_whole_run.mjs").string(), "--url",
+                        "https://127.0.0.1:" + std::to_string(m_webPort) + "/", "--user", SPP_BUILTIN_USER_NAME,
+                        "--password", SPP_BUILTIN_PASSWORD, "--cid", std::to_string(id), "--first",
+                        mv + head + "/one\\u202e/" + shownTail + ")", "--second", mv + head + "/two/" + shownTail + ")",
+                        "--shots", shotDir},
+                       &out);
+    ASSERT_EQ(code, 0) << out << "\n" << m_server->Output();
+    EXPECT_NE(out.find("actions whole run passed"), std::string::npos) << out;
 }
 
 // --- The rule pages in the browser (tests/web/rules_run.mjs): operators per
