@@ -123,8 +123,10 @@ TEST(NetBuffer, ReservedRoomTakesMemoryOnlyAsItIsWritten)
     std::size_t before = ResidentBytes();
     ASSERT_TRUE(b.Resize(512 * kMiB));
     std::memset(b.Data(), 1, 4 * kMiB);
+    // Memory the allocator gave back meanwhile can leave the later reading lower.
     std::size_t after = ResidentBytes();
-    EXPECT_LT(after - before, 24 * kMiB) << "resident growth " << (after - before) / kMiB << " MiB";
+    std::size_t growth = after > before ? after - before : 0;
+    EXPECT_LT(growth, 24 * kMiB) << "resident growth " << growth / kMiB << " MiB";
     EXPECT_EQ(b.Data()[4 * kMiB - 1], 1);
 }
 

@@ -98,6 +98,16 @@ SCA_UINT64 PeakRss()
     return 0;
 }
 
+// How far the peak rose above an earlier reading. The kernel keeps the high
+// mark lazily (it is the larger of a mark taken at some unmaps and the
+// present size), so a later reading can be lower once an allocator gave
+// memory back: that counts as no growth.
+SCA_UINT64 PeakGrowthSince(SCA_UINT64 before)
+{
+    SCA_UINT64 now = PeakRss();
+    return now > before ? now - before : 0;
+}
+
 // A plain TCP relay that records every byte it passes; it may first hold the
 // accepted connection for a while before it connects on (a busy server).
 class Relay {
@@ -780,7 +790,7 @@ TEST_P(NetAbuse, ClosesOnlyThatConnection)
         EXPECT_NE(error, SCA_NET_ERR_TIMEOUT);
     }
     // Memory does not follow what a header claims.
-    EXPECT_LT(PeakRss() - peakBefore, 64ull * 1024 * 1024);
+    EXPECT_LT(PeakGrowthSince(peakBefore), 64ull * 1024 * 1024);
     // The logged-in bystander is still served, and so is a new client.
     EXPECT_TRUE(pelmr_test::CallNamed(&bystander, "Echo", &reply));
     SCA_NetTransport fresh;
@@ -866,7 +876,7 @@ TEST_F(NetTransport, ALoggedInClaimOfTheLargestRequestTakesMemoryOnlyAsBytesCome
     ASSERT_TRUE(t.GetLink()->WriteRaw(bytes.data(), bytes.size(), 5000, &error));
     EXPECT_FALSE(t.WaitForMessage(3000, &reply, &error));
     EXPECT_EQ(error, SCA_NET_ERR_CLOSED);
-    EXPECT_LT(PeakRss() - peakBefore, 32ull * 1024 * 1024);
+    EXPECT_LT(PeakGrowthSince(peakBefore), 32ull * 1024 * 1024);
 }
 
 // The header of a request frame that answers to the client's last call
