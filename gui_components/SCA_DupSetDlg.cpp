@@ -24,7 +24,7 @@
 #include "SCA_ProcessDlg.h"
 #include "SCA_Prompt.h"
 #include "SCA_StatusLabel.h"
-#include "SCA_Utf8Validator.h"
+#include "SCA_StoredTextEdit.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -133,11 +133,12 @@ SCA_DupSetDlg::SCA_DupSetDlg(QWidget* parent, SPP_Config* config, SPP_ConfigUser
     m_actionCombo->setFixedHeight(24);
     connect(m_actionCombo, &QComboBox::currentIndexChanged, this, &SCA_DupSetDlg::ActionTypeChanged);
     m_actionRow.addWidget(m_actionCombo);
-    // The destination holds a whole action value: typed text that would
-    // not fit is refused, never cut.
-    m_valueField = new QLineEdit(this);
+    // The destination is the set's action value in its shown form: a text
+    // longer than the value holds is taken whole and refused on close,
+    // never cut.
+    m_valueField = new SCA_StoredTextEdit(this, SCA_DUPSET_ACTION_VALUE_SIZE);
     m_valueField->setFixedHeight(24);
-    SCA_Utf8Validator::Limit(m_valueField, SCA_DUPSET_ACTION_VALUE_SIZE);
+    m_valueField->setAccessibleName("Destination");
     m_actionRow.addWidget(m_valueField, 1);
     m_browseButton = new QToolButton(this);
     m_browseButton->setText("...");
@@ -290,8 +291,7 @@ int SCA_DupSetDlg::FillDialog()
     ActionTypeChanged(0);
     if (!m_set)
         return 1;
-    m_shownValue = m_set->GetActionValue();
-    m_valueField->setText(SCA_ToQString(m_shownValue.c_str()));
+    m_valueField->SetStored(m_set->GetActionValue());
     char size[260];
     SCA_FormatSize(m_set->GetFileSize(), size, sizeof(size));
     m_sizeField->setText(QString("File Size: ") + SCA_ToQString(size));
@@ -345,8 +345,7 @@ void SCA_DupSetDlg::BrowseActionValue()
     if (!SCA_NormalizePath(QFile::encodeName(chosen).constData(), normal, sizeof(normal), 1))
         return;
     m_set->SetActionValue(normal);
-    m_shownValue = normal;
-    m_valueField->setText(SCA_ToQString(normal));
+    m_valueField->SetStored(normal);
 }
 
 SCA_DupFile* SCA_DupSetDlg::CurrentFile() const
@@ -565,13 +564,7 @@ void SCA_DupSetDlg::CompareFiles()
 
 int SCA_DupSetDlg::FieldDestination(std::string* text) const
 {
-    std::string typed;
-    if (m_valueField->text() == SCA_ToQString(m_shownValue.c_str())) {
-        typed = m_shownValue;
-    } else {
-        QByteArray bytes = m_valueField->text().toUtf8();
-        typed.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    }
+    const std::string typed = m_valueField->GetStored();
     if (typed.empty())
         return 0;
     char normal[SCA_DUPSET_ACTION_VALUE_SIZE];
@@ -589,6 +582,8 @@ int SCA_DupSetDlg::ValidateSelection()
         SCA_Prompt::Information(this, "Message", "Enter a destination directory to move duplicates to.");
         return 0;
     }
+    if (SCA_StoredTextEdit::RefuseTooLong(this, nullptr, "the report"))
+        return 0;
     std::string destination;
     if (FieldDestination(&destination) && SCA_IsDirectory(destination.c_str())) {
         m_set->SetActionValue(destination.c_str());

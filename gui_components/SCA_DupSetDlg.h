@@ -11,6 +11,7 @@
 // The core's headers come before Qt's: they use "slots" as a name.
 #include "SCA_DupSet.h"
 #include "SCA_Object.h"
+#include "SCA_StoredTextEdit.h"
 
 #include <QBoxLayout>
 #include <QDialog>
@@ -55,7 +56,7 @@ public:
     QLineEdit* GetSizeField() const { return m_sizeField; }
     QLineEdit* GetSignatureField() const { return m_signatureField; }
     QComboBox* GetActionCombo() const { return m_actionCombo; }
-    QLineEdit* GetValueField() const { return m_valueField; }
+    SCA_StoredTextEdit* GetValueField() const { return m_valueField; }
     QToolButton* GetBrowseButton() const { return m_browseButton; }
     static SCA_DupFile* FileOf(QTreeWidgetItem* item);
     // The full path of a file of the set, by its real bytes.
@@ -115,15 +116,13 @@ private:
     QLineEdit* m_sizeField = nullptr;
     QLineEdit* m_signatureField = nullptr;
     QComboBox* m_actionCombo = nullptr;
-    QLineEdit* m_valueField = nullptr;
+    SCA_StoredTextEdit* m_valueField = nullptr;
     QToolButton* m_browseButton = nullptr;
     SPP_Config* m_config;
     SPP_ConfigUser* m_user;
     SCA_ConfigObj* m_gui;
     SCA_DupReport* m_report;
     SCA_DupSet* m_set;
-    // The set's destination as FillDialog or a browse put it in the field.
-    std::string m_shownValue;
     // The width of the time columns.
     int m_timeWidth = 124;
     // The height of every row: the original's lock and the others' boxes

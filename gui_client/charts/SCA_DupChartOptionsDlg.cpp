@@ -2,10 +2,7 @@
 
 #include "SCA_ChartOptionsDlg.h"
 #include "SCA_DupHistoryChart.h"
-#include "SCA_GuiText.h"
-#include "SCA_Utf8Validator.h"
-
-#include <QLineEdit>
+#include "SCA_StoredTextEdit.h"
 
 SCA_DupChartOptionsDlg::SCA_DupChartOptionsDlg(QWidget* parent) : QDialog(parent)
 {
@@ -14,8 +11,8 @@ SCA_DupChartOptionsDlg::SCA_DupChartOptionsDlg(QWidget* parent) : QDialog(parent
 
 int SCA_DupChartOptionsDlg::FillDialog(SCA_DupHistoryChart* chart)
 {
-    SCA_Utf8Validator::ShowStored(m_header, SCA_ToQString(chart->GetTitle()));
-    SCA_Utf8Validator::ShowStored(m_footer, SCA_ToQString(chart->GetFooter()));
+    m_header->SetStored(chart->GetTitle());
+    m_footer->SetStored(chart->GetFooter());
     return 1;
 }
 
@@ -23,8 +20,7 @@ int SCA_DupChartOptionsDlg::UpdateChartData(SCA_DupHistoryChart* chart)
 {
     char title[SCA_NAME_SIZE];
     char footer[SCA_PATH_SIZE];
-    if (!SCA_FromQString(m_header->text(), title, sizeof(title)) ||
-        !SCA_FromQString(m_footer->text(), footer, sizeof(footer)))
+    if (!m_header->GetStored(title, sizeof(title)) || !m_footer->GetStored(footer, sizeof(footer)))
         return 0;
     chart->SetTitle(title);
     chart->SetFooter(footer);

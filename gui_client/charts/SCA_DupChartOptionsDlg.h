@@ -1,10 +1,12 @@
 // "Chart Options" of one history chart: its Title (260 bytes) and Footer
-// (4096 bytes), edited in the client's copy of the chart only.
+// (4096 bytes), edited in the client's copy of the chart only. A text
+// longer than its room is taken whole and refused on Ok.
 #pragma once
+
+#include "SCA_StoredTextEdit.h"
 
 #include <QDialog>
 
-class QLineEdit;
 class QToolButton;
 class SCA_DupHistoryChart;
 
@@ -16,12 +18,12 @@ public:
     // Writes both texts; 0, with neither written, when one does not fit.
     int UpdateChartData(SCA_DupHistoryChart* chart);
 
-    QLineEdit* GetHeaderEdit() const { return m_header; }
-    QLineEdit* GetFooterEdit() const { return m_footer; }
+    SCA_StoredTextEdit* GetHeaderEdit() const { return m_header; }
+    SCA_StoredTextEdit* GetFooterEdit() const { return m_footer; }
     QToolButton* GetOkButton() const { return m_ok; }
 
 private:
-    QLineEdit* m_header = nullptr;
-    QLineEdit* m_footer = nullptr;
+    SCA_StoredTextEdit* m_header = nullptr;
+    SCA_StoredTextEdit* m_footer = nullptr;
     QToolButton* m_ok = nullptr;
 };

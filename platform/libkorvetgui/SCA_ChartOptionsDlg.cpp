@@ -2,18 +2,16 @@
 
 #include "SCA_ChartData.h"
 #include "SCA_DefaultKeyFilter.h"
-#include "SCA_GuiText.h"
-#include "SCA_Utf8Validator.h"
+#include "SCA_StoredTextEdit.h"
 
 #include <QBoxLayout>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QToolButton>
 
 void SCA_BuildChartOptionsWindow(QDialog* dialog, unsigned long headerBytes, unsigned long footerBytes,
-                                 QLineEdit** header, QLineEdit** footer, QToolButton** ok)
+                                 SCA_StoredTextEdit** header, SCA_StoredTextEdit** footer, QToolButton** ok)
 {
     dialog->setWindowTitle(QStringLiteral("Chart Options"));
     dialog->setModal(true);
@@ -25,14 +23,12 @@ void SCA_BuildChartOptionsWindow(QDialog* dialog, unsigned long headerBytes, uns
     headerLabel->setFixedHeight(24);
     auto* footerLabel = new QLabel(QStringLiteral("Chart Footer:"), dialog);
     footerLabel->setFixedHeight(24);
-    *header = new QLineEdit(dialog);
+    *header = new SCA_StoredTextEdit(dialog, headerBytes, 260);
     (*header)->setFixedHeight(24);
-    (*header)->setMaxLength(260);
-    SCA_Utf8Validator::Limit(*header, headerBytes, 260);
-    *footer = new QLineEdit(dialog);
+    headerLabel->setBuddy(*header);
+    *footer = new SCA_StoredTextEdit(dialog, footerBytes, 260);
     (*footer)->setFixedHeight(24);
-    (*footer)->setMaxLength(260);
-    SCA_Utf8Validator::Limit(*footer, footerBytes, 260);
+    footerLabel->setBuddy(*footer);
     grid->addWidget(headerLabel, 0, 0);
     grid->addWidget(*header, 0, 1);
     grid->addWidget(footerLabel, 1, 0);
@@ -56,7 +52,12 @@ void SCA_BuildChartOptionsWindow(QDialog* dialog, unsigned long headerBytes, uns
     row->addWidget(*ok);
     row->addWidget(cancel);
     layout->addLayout(row);
-    QObject::connect(*ok, &QToolButton::clicked, dialog, &QDialog::accept);
+    // A text longer than the chart's record holds is refused here, the
+    // dialog staying open with it.
+    QObject::connect(*ok, &QToolButton::clicked, dialog, [dialog] {
+        if (!SCA_StoredTextEdit::RefuseTooLong(dialog, nullptr, QStringLiteral("the chart")))
+            dialog->accept();
+    });
     QObject::connect(cancel, &QToolButton::clicked, dialog, &QDialog::reject);
     new SCA_DefaultKeyFilter(dialog, *ok);
     cancel->setFocus(Qt::OtherFocusReason);
@@ -69,8 +70,8 @@ SCA_ChartOptionsDlg::SCA_ChartOptionsDlg(QWidget* parent) : QDialog(parent)
 
 int SCA_ChartOptionsDlg::FillDialog(SCA_ChartData* data)
 {
-    SCA_Utf8Validator::ShowStored(m_header, SCA_ToQString(data->GetTitle()));
-    SCA_Utf8Validator::ShowStored(m_footer, SCA_ToQString(data->GetFooter()));
+    m_header->SetStored(data->GetTitle());
+    m_footer->SetStored(data->GetFooter());
     return 1;
 }
 
@@ -78,8 +79,7 @@ int SCA_ChartOptionsDlg::UpdateChartData(SCA_ChartData* data)
 {
     char title[SCA_NAME_SIZE];
     char footer[SCA_NAME_SIZE];
-    if (!SCA_FromQString(m_header->text(), title, sizeof(title)) ||
-        !SCA_FromQString(m_footer->text(), footer, sizeof(footer)))
+    if (!m_header->GetStored(title, sizeof(title)) || !m_footer->GetStored(footer, sizeof(footer)))
         return 0;
     data->SetTitle(title);
     data->SetFooter(footer);

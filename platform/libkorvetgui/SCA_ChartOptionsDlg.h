@@ -1,11 +1,12 @@
-// "Chart Options": the header (title) and footer of one chart's data. The
-// edits take no more than the chart's fields hold, so a stored text is
-// never cut.
+// "Chart Options": the header (title) and footer of one chart's data, each
+// a stored-text field: a text longer than the chart's record holds is taken
+// whole and refused on Ok, so a text is never cut.
 #pragma once
+
+#include "SCA_StoredTextEdit.h"
 
 #include <QDialog>
 
-class QLineEdit;
 class QToolButton;
 class SCA_ChartData;
 
@@ -17,18 +18,19 @@ public:
     // Writes both texts; 0, with neither written, when one does not fit.
     int UpdateChartData(SCA_ChartData* data);
 
-    QLineEdit* GetHeaderEdit() const { return m_header; }
-    QLineEdit* GetFooterEdit() const { return m_footer; }
+    SCA_StoredTextEdit* GetHeaderEdit() const { return m_header; }
+    SCA_StoredTextEdit* GetFooterEdit() const { return m_footer; }
     QToolButton* GetOkButton() const { return m_ok; }
 
 private:
-    QLineEdit* m_header = nullptr;
-    QLineEdit* m_footer = nullptr;
+    SCA_StoredTextEdit* m_header = nullptr;
+    SCA_StoredTextEdit* m_footer = nullptr;
     QToolButton* m_ok = nullptr;
 };
 
 // The window both chart option dialogs share: "Chart Header:" and "Chart
-// Footer:" edits of at most 260 characters and the byte sizes given, "Ok"
+// Footer:" edits of at most 260 typed characters and the byte sizes given
+// (terminator included), "Ok", which refuses a text longer than its size,
 // and "Cancel" (which holds the focus).
 void SCA_BuildChartOptionsWindow(QDialog* dialog, unsigned long headerBytes, unsigned long footerBytes,
-                                 QLineEdit** header, QLineEdit** footer, QToolButton** ok);
+                                 SCA_StoredTextEdit** header, SCA_StoredTextEdit** footer, QToolButton** ok);

@@ -46,7 +46,8 @@ void SCA_StoredTextEdit::SetRoomOf(QLineEdit* edit, SCA_ULONG size)
     edit->setProperty(kRoomProperty, QVariant::fromValue<qulonglong>(size));
 }
 
-QLineEdit* SCA_StoredTextEdit::RefuseTooLong(QWidget* dialog, const std::function<void(QLineEdit*)>& show)
+QLineEdit* SCA_StoredTextEdit::RefuseTooLong(QWidget* dialog, const std::function<void(QLineEdit*)>& show,
+                                             const QString& holder)
 {
     if (!dialog)
         return nullptr;
@@ -73,11 +74,12 @@ QLineEdit* SCA_StoredTextEdit::RefuseTooLong(QWidget* dialog, const std::functio
     if (show)
         show(refused);
     SCA_Prompt::Information(dialog, "Message",
-                            QString("%1 is longer than the server holds: at most %2 bytes (counted in UTF-8), "
+                            QString("%1 is longer than %4 holds: at most %2 bytes (counted in UTF-8), "
                                     "and this one has %3 bytes. Shorten it to save.")
                                 .arg(what)
                                 .arg(RoomOf(refused) - 1)
-                                .arg(bytes));
+                                .arg(bytes)
+                                .arg(holder.isEmpty() ? QString("the server") : holder));
     refused->setFocus(Qt::OtherFocusReason);
     return refused;
 }

@@ -60,8 +60,10 @@ public:
     // the field by its label and the room in bytes (UTF-8, as the server
     // counts them), then focused, after show (when given) has brought its
     // page forward. Null when every field fits; the dialog's Save returns
-    // on a field given back.
-    static QLineEdit* RefuseTooLong(QWidget* dialog, const std::function<void(QLineEdit*)>& show = nullptr);
+    // on a field given back. holder names what keeps the text (a chart, a
+    // report) where that is not the server.
+    static QLineEdit* RefuseTooLong(QWidget* dialog, const std::function<void(QLineEdit*)>& show = nullptr,
+                                    const QString& holder = QString());
 
     // The field's stored text when edit is such a field, else its text as
     // typed (UTF-8).

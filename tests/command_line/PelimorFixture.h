@@ -4,6 +4,7 @@
 // program will read.
 #pragma once
 
+#include "LoadedConfig.h"
 #include "SCA_DupConfigUser.h"
 #include "SPP_Config.h"
 #include "TestSandbox.h"
@@ -133,16 +134,14 @@ protected:
     template <class F>
     static void UseUserConfig(F use, bool save)
     {
-        SPP_Config config;
-        ASSERT_TRUE(config.Init("pelmr", nullptr));
-        ASSERT_TRUE(config.LoadConfig(nullptr));
-        SCA_DupConfigUser user(&config, nullptr);
-        ASSERT_TRUE(user.Init(&config, nullptr));
-        ASSERT_TRUE(user.LoadOrCreateConfig(&config));
-        use(user);
-        if (save) {
-            ASSERT_TRUE(user.SaveConfig(nullptr));
-        }
+        UseLoadedConfig(
+            [&](SPP_Config&, SCA_DupConfigUser& user) {
+                use(user);
+                if (save) {
+                    ASSERT_TRUE(user.SaveConfig(nullptr));
+                }
+            },
+            true);
     }
 
     // The user configuration as the program keeps it, for a test to change

@@ -8,6 +8,7 @@
 // under its one key, every password works after the next start. A data root
 // sealed under two keys is refused with which key opens which file.
 #include "HostileNames.h"
+#include "LoadedConfig.h"
 #include "PelimorFixture.h"
 #include "RestartWalkTexts.h"
 #include "SCA_BatchCommand.h"
@@ -58,6 +59,7 @@ namespace fs = std::filesystem;
 
 using pelmr_test::RunResult;
 using pelmr_test::ServerProcess;
+using pelmr_test::UseLoadedConfig;
 
 const unsigned char kStrangerKey[SCA_SECRET_KEY_SIZE] = {42, 42};
 
@@ -229,21 +231,17 @@ TEST_F(KeyFileTest, NamesHoldingTheMarkersNeverStopTheNextStart)
     // Every name came back: a command, a user, a job each, and the batches.
     {
         ServerHome home(ServerRoot());
-        SPP_Config config;
-        ASSERT_TRUE(config.Init("pelmr", nullptr));
-        ASSERT_TRUE(config.LoadConfig(nullptr));
-        SCA_DupConfigUser user(&config, nullptr);
-        ASSERT_TRUE(user.Init(&config, nullptr));
-        ASSERT_TRUE(user.LoadConfig(&config));
-        EXPECT_EQ(user.GetCommandList()->Count(), commands);
-        EXPECT_EQ(user.GetPeriodicJobs()->Count(), markers.size());
-        EXPECT_GE(user.GetUserList()->Count(), markers.size() + 1);
-        SCA_SppUser* bob = nullptr;
-        ASSERT_TRUE(user.GetUserList()->GetUser("bob", &bob));
-        EXPECT_TRUE(bob->CheckPassword("Bob-s3cret"));
-        SCA_BatchCommandList batches;
-        ASSERT_TRUE(batches.Load());
-        EXPECT_EQ(batches.Count(), markers.size());
+        ASSERT_NO_FATAL_FAILURE(UseLoadedConfig([&](SPP_Config&, SCA_DupConfigUser& user) {
+            EXPECT_EQ(user.GetCommandList()->Count(), commands);
+            EXPECT_EQ(user.GetPeriodicJobs()->Count(), markers.size());
+            EXPECT_GE(user.GetUserList()->Count(), markers.size() + 1);
+            SCA_SppUser* bob = nullptr;
+            ASSERT_TRUE(user.GetUserList()->GetUser("bob", &bob));
+            EXPECT_TRUE(bob->CheckPassword("Bob-s3cret"));
+            SCA_BatchCommandList batches;
+            ASSERT_TRUE(batches.Load());
+            EXPECT_EQ(batches.Count(), markers.size());
+        }));
     }
 
     // pelimor on the server's data root reads it.
@@ -442,13 +440,8 @@ TEST_F(KeyFileTest, SavesRacingFromTwoDoorsAfterTheKeyFileWentKeepOneKey)
     EXPECT_EQ(r.code, 0) << r.out;
     ASSERT_EQ(Stop(), 0) << m_output;
     ServerHome home(ServerRoot());
-    SPP_Config config;
-    ASSERT_TRUE(config.Init("pelmr", nullptr));
-    ASSERT_TRUE(config.LoadConfig(nullptr));
-    SCA_DupConfigUser user(&config, nullptr);
-    ASSERT_TRUE(user.Init(&config, nullptr));
-    ASSERT_TRUE(user.LoadConfig(&config));
-    EXPECT_STREQ(user.GetEmailPassword(), "PMS1:Mail-s3cret");
+    UseLoadedConfig(
+        [](SPP_Config&, SCA_DupConfigUser& user) { EXPECT_STREQ(user.GetEmailPassword(), "PMS1:Mail-s3cret"); });
 }
 
 // A restore of a copy of the data root's user.conf while its key file is

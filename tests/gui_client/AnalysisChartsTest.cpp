@@ -31,8 +31,10 @@
 
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QHeaderView>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -51,6 +53,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <memory>
 
 using namespace analysis_test;
 using namespace client_test;
@@ -292,6 +295,8 @@ private slots:
     void LabelSelectorRefusal();
 
     void ChartOptionsBoundTheTexts();
+    void ChartOptionsRefuseATooLongText_data();
+    void ChartOptionsRefuseATooLongText();
     void HistoryFiltersDatesAndHeader();
     void HistoryKeysDrawTheChartTheyMoveTo();
     void HistoryWindowAtItsSmallestSize();
@@ -1145,7 +1150,7 @@ void AnalysisChartsTest::LabelSelectorRefusal()
 
 void AnalysisChartsTest::ChartOptionsBoundTheTexts()
 {
-    // History chart: header 259 bytes at most, footer held whole.
+    // History chart: a text that does not fit its record is never written.
     ViewBuilder b;
     b.Report("H1", "/a", "L1", 1, 10);
     b.Report("H1", "/a", "L1", 1, 20);
@@ -1156,13 +1161,11 @@ void AnalysisChartsTest::ChartOptionsBoundTheTexts()
     options.FillDialog(chart);
     QCOMPARE(options.GetHeaderEdit()->text(), QString("Title /a - History Chart"));
     const QString twoByte(200, QChar(0x00E9)); // 400 bytes
-    // Typed or pasted into the edit, a header over 259 bytes is not taken.
+    // Pasted into the edit, a header over 259 bytes is taken whole.
     options.GetHeaderEdit()->clear();
     options.GetHeaderEdit()->insert(twoByte);
-    QVERIFY(options.GetHeaderEdit()->text().toUtf8().size() <= 259);
-    // Pasted past the limit: refused whole, the chart keeps its texts.
-    options.GetHeaderEdit()->setValidator(nullptr);
-    options.GetHeaderEdit()->setText(twoByte);
+    QCOMPARE(options.GetHeaderEdit()->text(), twoByte);
+    // Written past its room: refused whole, the chart keeps its texts.
     options.GetFooterEdit()->setText(QString(260, QChar(0x00E9)));
     QCOMPARE(options.UpdateChartData(chart), 0);
     QCOMPARE(QString::fromUtf8(chart->GetTitle()), QString("Title /a - History Chart"));
@@ -1178,13 +1181,139 @@ void AnalysisChartsTest::ChartOptionsBoundTheTexts()
     data.SetFooter("Footer");
     SCA_ChartOptionsDlg dataOptions(nullptr);
     dataOptions.FillDialog(&data);
-    dataOptions.GetFooterEdit()->setValidator(nullptr);
     dataOptions.GetFooterEdit()->setText(QString(130, QChar(0x00E9)));
     QCOMPARE(dataOptions.UpdateChartData(&data), 0);
     QCOMPARE(QString::fromUtf8(data.GetFooter()), QString("Footer"));
     dataOptions.GetFooterEdit()->setText("New footer");
     QCOMPARE(dataOptions.UpdateChartData(&data), 1);
     QCOMPARE(QString::fromUtf8(data.GetFooter()), QString("New footer"));
+}
+
+void AnalysisChartsTest::ChartOptionsRefuseATooLongText_data()
+{
+    QTest::addColumn<bool>("history");
+    QTest::addColumn<bool>("footer");
+    QTest::addColumn<bool>("pasted");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("fits");
+    // Each field holds 259 bytes: at the bound, then one byte over, in
+    // characters of two, three and four bytes.
+    const QString e2(129, QChar(0x00E9));
+    const QString euro(86, QChar(0x20AC));
+    QString smiles;
+    for (int i = 0; i < 64; ++i)
+        smiles += QString::fromUcs4(U"\U0001F600");
+    const QString e = QString(QChar(0x00E9));
+    QTest::newRow("chart header typed at the bound") << false << false << false << e2 + "a" << true;
+    QTest::newRow("chart header typed one byte over") << false << false << false << e2 + e << false;
+    QTest::newRow("chart footer pasted at the bound") << false << true << true << euro + "a" << true;
+    QTest::newRow("chart footer pasted one byte over") << false << true << true << euro + e << false;
+    QTest::newRow("history header pasted at the bound") << true << false << true << smiles + "abc" << true;
+    QTest::newRow("history header typed one byte over") << true << false << false << smiles + "ab" + e << false;
+}
+
+// A header or footer longer than the chart holds is taken whole, typed or
+// pasted; Ok refuses it with a message naming the field, its bound and the
+// text's bytes, the dialog staying open with the text. Shortened by one
+// character, it is accepted and written to the chart as typed.
+void AnalysisChartsTest::ChartOptionsRefuseATooLongText()
+{
+    QFETCH(bool, history);
+    QFETCH(bool, footer);
+    QFETCH(bool, pasted);
+    QFETCH(QString, text);
+    QFETCH(bool, fits);
+    ViewBuilder b;
+    b.Report("H1", "/a", "L1", 1, 10);
+    SCA_DupHistoryChart* chart = b.Chart("H1", "/a", "L1");
+    chart->SetFooter("old footer");
+    SCA_ChartData data;
+    data.SetTitle("Title");
+    data.SetFooter("Footer");
+    std::unique_ptr<QDialog> dialog;
+    if (history) {
+        auto* options = new SCA_DupChartOptionsDlg(nullptr);
+        options->FillDialog(chart);
+        dialog.reset(options);
+    } else {
+        auto* options = new SCA_ChartOptionsDlg(nullptr);
+        options->FillDialog(&data);
+        dialog.reset(options);
+    }
+    QList<SCA_StoredTextEdit*> edits = dialog->findChildren<SCA_StoredTextEdit*>();
+    QCOMPARE(edits.size(), 2);
+    SCA_StoredTextEdit* edit = edits.at(footer ? 1 : 0);
+    QToolButton* ok = nullptr;
+    for (QToolButton* button : dialog->findChildren<QToolButton*>())
+        if (button->text() == "Ok")
+            ok = button;
+    QVERIFY(ok);
+
+    QString taken, told, heldWhenTold, heldAfter;
+    bool openAfterRefusal = false;
+    gui_test::ModalAnswer answer([&](QWidget* w) {
+        edit->setFocus();
+        edit->selectAll();
+        if (pasted) {
+            QGuiApplication::clipboard()->setText(text);
+            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            QTest::keyClick(edit, Qt::Key_Delete);
+            for (char32_t c : text.toUcs4()) {
+                const QString one = QString::fromUcs4(&c, 1);
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, one);
+                QApplication::sendEvent(edit, &press);
+                QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, one);
+                QApplication::sendEvent(edit, &release);
+            }
+        }
+        taken = edit->text();
+        if (fits) {
+            QTest::mouseClick(ok, Qt::LeftButton);
+            return;
+        }
+        gui_test::ModalAnswer refusal([&](QWidget* box) {
+            heldWhenTold = edit->text();
+            // The refusal over its dialog, for a person to look at.
+            const char* shots = std::getenv("PELMR_CLIENT_SHOTS");
+            const QString dir = shots ? QString(shots) : QDir::tempPath();
+            box->grab().save(dir + "/chart_options_too_long_" + QString(history ? "history_" : "") +
+                             (footer ? "footer" : "header") + ".png");
+            QTest::mouseClick(qobject_cast<QMessageBox*>(box)->button(QMessageBox::Ok), Qt::LeftButton);
+        });
+        QTest::mouseClick(ok, Qt::LeftButton);
+        told = refusal.Text();
+        openAfterRefusal = w->isVisible();
+        heldAfter = edit->text();
+        edit->setFocus();
+        edit->end(false);
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::mouseClick(ok, Qt::LeftButton);
+    });
+    QCOMPARE(dialog->exec(), int(QDialog::Accepted));
+    QVERIFY(answer.Answered());
+    QCOMPARE(taken, text);
+    QString written = text;
+    if (!fits) {
+        const QString name = footer ? "Chart Footer" : "Chart Header";
+        QVERIFY2(told.contains("\"" + name + "\" is longer than the chart holds: at most 259 bytes") &&
+                     told.contains(QString("this one has %1 bytes").arg(text.toUtf8().size())),
+                 qPrintable(told));
+        QCOMPARE(text.toUtf8().size(), 260);
+        QVERIFY(openAfterRefusal);
+        QCOMPARE(heldWhenTold, text);
+        QCOMPARE(heldAfter, text);
+        written.chop(1);
+    }
+    if (history) {
+        auto* options = static_cast<SCA_DupChartOptionsDlg*>(dialog.get());
+        QCOMPARE(options->UpdateChartData(chart), 1);
+        QCOMPARE(QString::fromUtf8(footer ? chart->GetFooter() : chart->GetTitle()), written);
+    } else {
+        auto* options = static_cast<SCA_ChartOptionsDlg*>(dialog.get());
+        QCOMPARE(options->UpdateChartData(&data), 1);
+        QCOMPARE(QString::fromUtf8(footer ? data.GetFooter() : data.GetTitle()), written);
+    }
 }
 
 void AnalysisChartsTest::HistoryFiltersDatesAndHeader()

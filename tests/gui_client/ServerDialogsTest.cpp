@@ -3,6 +3,7 @@
 // over selected rows and where they stop, the progress dialog's polls, the
 // job editor's controls, and a job made in the editor running its command.
 #include "ClientTestSupport.h"
+#include "ModalSteps.h"
 #include "SCA_BatchCommand.h"
 #include "SCA_BatchCommandDlg.h"
 #include "SCA_BatchCommandsDlg.h"
@@ -83,18 +84,18 @@ private:
 // window its test accepts (a title or a class), so the dialog under it is
 // never taken for the next one. Steps left when the time is up fail the
 // test; the window then open is rejected so the test never hangs.
-class ModalScript : public QObject {
+class WindowSteps : public QObject {
 public:
     using Match = std::function<bool(QWidget*)>;
     using Action = std::function<void(QWidget*)>;
 
-    explicit ModalScript(int waitMs = 20000) : m_waitMs(waitMs)
+    explicit WindowSteps(int waitMs = 20000) : m_waitMs(waitMs)
     {
         m_clock.start();
         connect(&m_timer, &QTimer::timeout, this, [this] { Poll(); });
         m_timer.start(10);
     }
-    ModalScript& Then(Match match, Action action)
+    WindowSteps& Then(Match match, Action action)
     {
         m_steps.push_back({std::move(match), std::move(action)});
         return *this;
@@ -248,28 +249,6 @@ bool ClickShownButton(QWidget* window, const QString& text)
             QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, b->rect().center());
             return true;
         }
-    return false;
-}
-
-// Chooses the entry of the window's menu bar with the mouse: the menu's
-// title, then the entry. false when no enabled entry has that text.
-bool ChooseMenuEntry(QMainWindow* window, const QString& text)
-{
-    QMenuBar* bar = window->menuBar();
-    for (QAction* title : bar->actions()) {
-        QMenu* menu = title->menu();
-        QAction* entry = nullptr;
-        for (QAction* a : menu ? menu->actions() : QList<QAction*>())
-            if (a->text() == text && a->isEnabled())
-                entry = a;
-        if (!entry)
-            continue;
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(title).center());
-        if (!QTest::qWaitFor([menu] { return QApplication::activePopupWidget() == menu; }, 5000))
-            return false;
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
-        return true;
-    }
     return false;
 }
 
@@ -492,8 +471,8 @@ void ServerDialogsTest::MonitorEnableDisableAndDeleteLoops()
     // Delete asks once; No sends nothing, Yes deletes every selected row.
     SelectAll(dlg.GetList());
     {
-        ModalScript script;
-        script.Then(ModalScript::Titled("Warning"),
+        WindowSteps script;
+        script.Then(WindowSteps::Titled("Warning"),
                     [](QWidget* w) { qobject_cast<QMessageBox*>(w)->button(QMessageBox::No)->click(); });
         dlg.DeleteMonitor();
         QVERIFY(script.Done());
@@ -501,8 +480,8 @@ void ServerDialogsTest::MonitorEnableDisableAndDeleteLoops()
     }
     QCOMPARE(ServerMonitors(m_client).size(), 2);
     {
-        ModalScript script;
-        script.Then(ModalScript::Titled("Warning"),
+        WindowSteps script;
+        script.Then(WindowSteps::Titled("Warning"),
                     [](QWidget* w) { qobject_cast<QMessageBox*>(w)->button(QMessageBox::Yes)->click(); });
         dlg.DeleteMonitor();
         QVERIFY(script.Done());
@@ -531,10 +510,10 @@ void ServerDialogsTest::MonitorDeleteStopsAtTheFirstFailure()
     QVERIFY(m_client->DeleteSpaceMonitor(ids[1]));
     SelectAll(dlg.GetList());
     Reports reports;
-    ModalScript script;
-    script.Then(ModalScript::Titled("Warning"),
+    WindowSteps script;
+    script.Then(WindowSteps::Titled("Warning"),
                 [](QWidget* w) { qobject_cast<QMessageBox*>(w)->button(QMessageBox::Yes)->click(); });
-    script.Then(ModalScript::Titled("Error"), PressOk);
+    script.Then(WindowSteps::Titled("Error"), PressOk);
     dlg.DeleteMonitor();
     QVERIFY(script.Done());
     // With the server's reason, in a box too.
@@ -562,8 +541,8 @@ void ServerDialogsTest::MonitorEnableStopsAtTheFirstFailure()
     SelectAll(dlg.GetList());
     server.Kill();
     Reports reports;
-    ModalScript script;
-    script.Then(ModalScript::Titled("Error"), PressOk);
+    WindowSteps script;
+    script.Then(WindowSteps::Titled("Error"), PressOk);
     dlg.EnableMonitor();
     QVERIFY(script.Done());
     const QString refused =
@@ -614,7 +593,7 @@ void ServerDialogsTest::MonitorChartShowsItsPathEscaped()
     const QString shown = QString::fromStdString(TestDirs().sandbox().string()) + "/chart\\u202e\\\\watch\\xe9";
     QCOMPARE(list->topLevelItem(0)->text(1), shown);
     QString title, label;
-    ModalScript script;
+    WindowSteps script;
     script.Then([](QWidget* w) { return qobject_cast<SCA_SpaceMonChartDlg*>(w) != nullptr; },
                 [&](QWidget* w) {
                     title = w->windowTitle();
@@ -717,7 +696,7 @@ void ServerDialogsTest::RefusalShowsAtOnceOverItsDialog()
     bool stayed = false;
     QString kept;
     const bool edits = button != "Delete";
-    ModalScript script;
+    WindowSteps script;
     if (edits)
         script.Then(
             [](QWidget* w) { return qobject_cast<SCA_PeriodicJobDlg*>(w) || qobject_cast<SCA_SpaceMonDlg*>(w); },
@@ -750,9 +729,9 @@ void ServerDialogsTest::RefusalShowsAtOnceOverItsDialog()
                 });
             });
     else if (!jobs)
-        script.Then(ModalScript::Titled("Warning"),
+        script.Then(WindowSteps::Titled("Warning"),
                     [](QWidget* w) { qobject_cast<QMessageBox*>(w)->button(QMessageBox::Yes)->click(); });
-    script.Then(ModalScript::Titled("Error"), [&](QWidget* w) {
+    script.Then(WindowSteps::Titled("Error"), [&](QWidget* w) {
         boxText = qobject_cast<QMessageBox*>(w)->text();
         boxOver = w->parentWidget();
         overOpen = boxOver && boxOver->isVisible();
@@ -814,8 +793,8 @@ void ServerDialogsTest::WithBatchCommands(SCA_PelimorCln* window,
                                           const std::function<void(SCA_BatchCommandsDlg*)>& body)
 {
     bool ran = false;
-    ModalScript script(60000);
-    script.Then(ModalScript::Is<SCA_BatchCommandsDlg>(), [&](QWidget* w) {
+    WindowSteps script(60000);
+    script.Then(WindowSteps::Is<SCA_BatchCommandsDlg>(), [&](QWidget* w) {
         ran = true;
         body(qobject_cast<SCA_BatchCommandsDlg*>(w));
         if (w->isVisible())
@@ -854,8 +833,8 @@ void ServerDialogsTest::MonitorPathMustBeFull()
     QCOMPARE(dlg.FillDialog(), 1);
     dlg.show();
     bool stayed = false;
-    ModalScript script;
-    script.Then(ModalScript::Is<SCA_SpaceMonDlg>(), [&](QWidget* w) {
+    WindowSteps script;
+    script.Then(WindowSteps::Is<SCA_SpaceMonDlg>(), [&](QWidget* w) {
         // Later, so that the script answers a refusal's box (its next step)
         // while Save waits.
         QTimer::singleShot(0, w, [&, w] {
@@ -869,7 +848,7 @@ void ServerDialogsTest::MonitorPathMustBeFull()
         });
     });
     if (!taken)
-        script.Then(ModalScript::Titled("Message"), PressOk);
+        script.Then(WindowSteps::Titled("Message"), PressOk);
     QVERIFY(ClickShownButton(&dlg, "Add"));
     QVERIFY(script.Done());
     QCOMPARE(stayed, !taken);
@@ -941,9 +920,9 @@ void ServerDialogsTest::BatchAddWithANameInUseOpensNoEditor()
     QVERIFY(window);
     WithBatchCommands(window.get(), [&](SCA_BatchCommandsDlg* dlg) {
         QCOMPARE(Column(dlg->GetList(), 1), QStringList{"Nightly"});
-        ModalScript script;
-        script.Then(ModalScript::Is<SCA_EntryDlg>(), ModalScript::Enter("Nightly"))
-            .Then(ModalScript::Titled("Message"),
+        WindowSteps script;
+        script.Then(WindowSteps::Is<SCA_EntryDlg>(), WindowSteps::Enter("Nightly"))
+            .Then(WindowSteps::Titled("Message"),
                   [](QWidget* w) { qobject_cast<QMessageBox*>(w)->button(QMessageBox::Ok)->click(); });
         QVERIFY(ClickShownButton(dlg, "Add"));
         QVERIFY(script.Done());
@@ -952,12 +931,12 @@ void ServerDialogsTest::BatchAddWithANameInUseOpensNoEditor()
         QCOMPARE(BatchNames(m_client), QStringList{"Nightly"});
 
         // Cancel and an empty name do nothing.
-        ModalScript cancel;
-        cancel.Then(ModalScript::Is<SCA_EntryDlg>(), ModalScript::Reject());
+        WindowSteps cancel;
+        cancel.Then(WindowSteps::Is<SCA_EntryDlg>(), WindowSteps::Reject());
         QVERIFY(ClickShownButton(dlg, "Add"));
         QVERIFY(cancel.Done());
-        ModalScript empty;
-        empty.Then(ModalScript::Is<SCA_EntryDlg>(), ModalScript::Enter(""));
+        WindowSteps empty;
+        empty.Then(WindowSteps::Is<SCA_EntryDlg>(), WindowSteps::Enter(""));
         QVERIFY(ClickShownButton(dlg, "Add"));
         QVERIFY(empty.Done());
         QCOMPARE(empty.Seen().size(), 1);
@@ -972,9 +951,9 @@ void ServerDialogsTest::BatchAddMadeInTheEditorListsEachHostOnce()
     QVERIFY(window);
     WithBatchCommands(window.get(), [&](SCA_BatchCommandsDlg* dlg) {
         const QString share = QString::fromStdString(m_tree);
-        ModalScript script;
-        script.Then(ModalScript::Is<SCA_EntryDlg>(), ModalScript::Enter("Weekly"))
-            .Then(ModalScript::Is<SCA_BatchCommandDlg>(), [share, this](QWidget* w) {
+        WindowSteps script;
+        script.Then(WindowSteps::Is<SCA_EntryDlg>(), WindowSteps::Enter("Weekly"))
+            .Then(WindowSteps::Is<SCA_BatchCommandDlg>(), [share, this](QWidget* w) {
                 auto* editor = qobject_cast<SCA_BatchCommandDlg*>(w);
                 // One host typed twice, the second time with a share of its own.
                 editor->AddShare(editor->AddServer("alpha"), share);
@@ -1016,8 +995,8 @@ void ServerDialogsTest::BatchDeleteOfThreeStopsAtTheFailingSecond()
         SelectAll(dlg->GetList());
         Reports reports;
         // No confirmation: the one window is the refusal, with the reason.
-        ModalScript script;
-        script.Then(ModalScript::Titled("Error"), PressOk);
+        WindowSteps script;
+        script.Then(WindowSteps::Titled("Error"), PressOk);
         QVERIFY(ClickShownButton(dlg, "Delete"));
         QVERIFY(script.Done());
         QCOMPARE(reports.Starting("Cannot delete batch search command - B ("), 1);
@@ -1033,8 +1012,8 @@ void ServerDialogsTest::BatchDeleteOfThreeStopsAtTheFailingSecond()
         // list.
         QVERIFY(AddBatch(m_client, "D", m_tree, m_commandId));
         QTreeWidget* list = dlg->GetList();
-        ModalScript progress;
-        progress.Then(ModalScript::Is<SCA_BatchProcessDlg>(), [](QWidget* w) { ClickShownButton(w, "Close"); });
+        WindowSteps progress;
+        progress.Then(WindowSteps::Is<SCA_BatchProcessDlg>(), [](QWidget* w) { ClickShownButton(w, "Close"); });
         const QPoint c = list->visualItemRect(list->topLevelItem(0)).center();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, c);
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, c);
@@ -1095,11 +1074,11 @@ void ServerDialogsTest::BatchRefusalShowsAtOnceOverItsDialog()
         bool stayed = false;
         int kept = -1;
         const bool edits = button != "Delete";
-        ModalScript script;
+        WindowSteps script;
         if (button == "Add")
-            script.Then(ModalScript::Is<SCA_EntryDlg>(), ModalScript::Enter("Typed"));
+            script.Then(WindowSteps::Is<SCA_EntryDlg>(), WindowSteps::Enter("Typed"));
         if (edits)
-            script.Then(ModalScript::Is<SCA_BatchCommandDlg>(), [&](QWidget* w) {
+            script.Then(WindowSteps::Is<SCA_BatchCommandDlg>(), [&](QWidget* w) {
                 editor = w;
                 // Later, so that the script answers the refusal's box while Save
                 // waits.
@@ -1118,7 +1097,7 @@ void ServerDialogsTest::BatchRefusalShowsAtOnceOverItsDialog()
                         ClickShownButton(w, "Cancel");
                 });
             });
-        script.Then(ModalScript::Titled("Error"), [&](QWidget* w) {
+        script.Then(WindowSteps::Titled("Error"), [&](QWidget* w) {
             boxText = qobject_cast<QMessageBox*>(w)->text();
             boxOver = w->parentWidget();
             overOpen = boxOver && boxOver->isVisible();
@@ -1154,8 +1133,8 @@ void ServerDialogsTest::BatchSelectionMessages()
         QCOMPARE(Column(dlg->GetList(), 1), QStringList{"Nightly"});
         dlg->GetList()->clearSelection();
         for (const QString& button : {QString("Edit"), QString("Delete")}) {
-            ModalScript script;
-            script.Then(ModalScript::Titled("Message"),
+            WindowSteps script;
+            script.Then(WindowSteps::Titled("Message"),
                         [](QWidget* w) { qobject_cast<QMessageBox*>(w)->button(QMessageBox::Ok)->click(); });
             QVERIFY(ClickShownButton(dlg, button));
             QVERIFY(script.Done());
@@ -1206,9 +1185,9 @@ void ServerDialogsTest::BatchEditorTakesHostNamesOnly()
     QVERIFY(window);
     WithBatchCommands(window.get(), [&](SCA_BatchCommandsDlg* dlg) {
         QStringList servers;
-        ModalScript script;
-        script.Then(ModalScript::Is<SCA_EntryDlg>(), ModalScript::Enter("Hosts"))
-            .Then(ModalScript::Is<SCA_BatchCommandDlg>(),
+        WindowSteps script;
+        script.Then(WindowSteps::Is<SCA_EntryDlg>(), WindowSteps::Enter("Hosts"))
+            .Then(WindowSteps::Is<SCA_BatchCommandDlg>(),
                   [&](QWidget* w) {
                       // Later, so that the script answers the name dialog and a
                       // refusal's box (its next steps) while the click waits.
@@ -1219,7 +1198,7 @@ void ServerDialogsTest::BatchEditorTakesHostNamesOnly()
                           ClickShownButton(editor, "Cancel");
                       });
                   })
-            .Then(ModalScript::Titled("Add Server"), [&](QWidget* w) {
+            .Then(WindowSteps::Titled("Add Server"), [&](QWidget* w) {
                 auto* entry = qobject_cast<SCA_EntryDlg*>(w);
                 entry->GetEdit(0)->setFocus();
                 // Pasted: a direction mark is no key a keyboard types.
@@ -1228,7 +1207,7 @@ void ServerDialogsTest::BatchEditorTakesHostNamesOnly()
                 QTest::keyClick(entry->GetEdit(0), Qt::Key_Return);
             });
         if (!taken)
-            script.Then(ModalScript::Titled("Message"), PressOk);
+            script.Then(WindowSteps::Titled("Message"), PressOk);
         QVERIFY(ClickShownButton(dlg, "Add"));
         QVERIFY(script.Done());
         QCOMPARE(servers, taken ? QStringList{typed} : QStringList{});
@@ -1266,8 +1245,8 @@ void ServerDialogsTest::CommandPickersShowDirectionMarksEscaped()
     jobEditor.FillDialog();
     jobEditor.show();
     {
-        ModalScript script;
-        script.Then(ModalScript::Is<SCA_CommandSelectDlg>(), [&](QWidget* w) {
+        WindowSteps script;
+        script.Then(WindowSteps::Is<SCA_CommandSelectDlg>(), [&](QWidget* w) {
             auto* picker = qobject_cast<SCA_CommandSelectDlg*>(w);
             pick(picker->GetCommandList(), 1);
             ClickShownButton(picker, "Select");
@@ -1286,8 +1265,8 @@ void ServerDialogsTest::CommandPickersShowDirectionMarksEscaped()
     QCOMPARE(batchEditor.FillDialog(), 1);
     batchEditor.show();
     {
-        ModalScript script;
-        script.Then(ModalScript::Is<SCA_SelectCommandDlg>(), [&](QWidget* w) {
+        WindowSteps script;
+        script.Then(WindowSteps::Is<SCA_SelectCommandDlg>(), [&](QWidget* w) {
             auto* picker = qobject_cast<SCA_SelectCommandDlg*>(w);
             QTreeWidget* list = picker->findChild<QTreeWidget*>();
             pick(list, 0);
@@ -1509,9 +1488,9 @@ void ServerDialogsTest::JobAddWithANameInUseOpensNoEditor()
     SCA_ClientSession session(m_client);
     SCA_PeriodicJobsDlg dlg(nullptr, nullptr, &session);
     QCOMPARE(dlg.FillDialog(), 1);
-    ModalScript script;
-    script.Then(ModalScript::Is<SCA_EntryDlg>(), ModalScript::Enter("Nightly"))
-        .Then(ModalScript::Titled("Message"),
+    WindowSteps script;
+    script.Then(WindowSteps::Is<SCA_EntryDlg>(), WindowSteps::Enter("Nightly"))
+        .Then(WindowSteps::Titled("Message"),
               [](QWidget* w) { qobject_cast<QMessageBox*>(w)->button(QMessageBox::Ok)->click(); });
     dlg.AddJob();
     QVERIFY(script.Done());
@@ -1530,8 +1509,8 @@ void ServerDialogsTest::JobWhoseResetFailsIsStoredInactive()
     SCA_PeriodicJobsDlg dlg(nullptr, nullptr, &session);
     QCOMPARE(dlg.FillDialog(), 1);
     dlg.GetList()->setCurrentItem(dlg.GetList()->topLevelItem(0));
-    ModalScript script;
-    script.Then(ModalScript::Is<SCA_PeriodicJobDlg>(), [](QWidget* w) {
+    WindowSteps script;
+    script.Then(WindowSteps::Is<SCA_PeriodicJobDlg>(), [](QWidget* w) {
         auto* editor = qobject_cast<SCA_PeriodicJobDlg*>(w);
         // Enabled in the editor, but a schedule without units.
         editor->GetEnableBox()->setChecked(true);
@@ -1643,8 +1622,8 @@ void ServerDialogsTest::EditorNeedsACommandAndShowsMissingOnes()
     dlg.FillDialog();
     dlg.show();
     {
-        ModalScript script;
-        script.Then(ModalScript::Titled("Message"),
+        WindowSteps script;
+        script.Then(WindowSteps::Titled("Message"),
                     [](QWidget* w) { qobject_cast<QMessageBox*>(w)->button(QMessageBox::Ok)->click(); });
         dlg.Accept();
         QVERIFY(script.Done());
@@ -1660,8 +1639,8 @@ void ServerDialogsTest::EditorNeedsACommandAndShowsMissingOnes()
              (QStringList{"Photos", "Invalid Command ID (9999) - Command Does Not Exist"}));
     // Adding a command already scheduled leaves the list as it is.
     {
-        ModalScript script;
-        script.Then(ModalScript::Is<SCA_CommandSelectDlg>(), [this](QWidget* w) {
+        WindowSteps script;
+        script.Then(WindowSteps::Is<SCA_CommandSelectDlg>(), [this](QWidget* w) {
             auto* picker = qobject_cast<SCA_CommandSelectDlg*>(w);
             picker->SelectCommand(m_commandId);
             picker->Accept();
@@ -1694,8 +1673,8 @@ void ServerDialogsTest::ScheduledJobShowsItsNextStart()
     QVERIFY(window);
     QVERIFY(WaitConnected(window.get()));
     QStringList first, refreshed;
-    ModalScript script(60000);
-    script.Then(ModalScript::Is<SCA_PeriodicJobsDlg>(), [&](QWidget* w) {
+    WindowSteps script(60000);
+    script.Then(WindowSteps::Is<SCA_PeriodicJobsDlg>(), [&](QWidget* w) {
         auto* jobs = qobject_cast<SCA_PeriodicJobsDlg*>(w);
         first = Column(jobs->GetList(), 3);
         // The dialog refreshes once a second, rewriting each row's cells:
@@ -1735,7 +1714,7 @@ void ServerDialogsTest::ReturnAcceptsEachNameDialog()
         QTest::keyClicks(edit, name);
         QTest::keyClick(edit, Qt::Key_Return);
         if (w->isVisible())
-            ModalScript::Reject()(w);
+            WindowSteps::Reject()(w);
     };
     QString reached;
     if (what == "job") {
@@ -1743,11 +1722,11 @@ void ServerDialogsTest::ReturnAcceptsEachNameDialog()
         SCA_PeriodicJobsDlg dlg(nullptr, nullptr, &session);
         QCOMPARE(dlg.FillDialog(), 1);
         dlg.show();
-        ModalScript script;
-        script.Then(ModalScript::Is<SCA_EntryDlg>(), typeAndReturn)
-            .Then(ModalScript::Is<SCA_PeriodicJobDlg>(), [&](QWidget* w) {
+        WindowSteps script;
+        script.Then(WindowSteps::Is<SCA_EntryDlg>(), typeAndReturn)
+            .Then(WindowSteps::Is<SCA_PeriodicJobDlg>(), [&](QWidget* w) {
                 reached = w->windowTitle();
-                ModalScript::Reject()(w);
+                WindowSteps::Reject()(w);
             });
         QVERIFY(ClickButton(&dlg, "Add"));
         QVERIFY(script.Done());
@@ -1758,11 +1737,11 @@ void ServerDialogsTest::ReturnAcceptsEachNameDialog()
         auto window = BatchWindow("batch_return");
         QVERIFY(window);
         WithBatchCommands(window.get(), [&](SCA_BatchCommandsDlg* dlg) {
-            ModalScript script;
-            script.Then(ModalScript::Is<SCA_EntryDlg>(), typeAndReturn)
-                .Then(ModalScript::Is<SCA_BatchCommandDlg>(), [&](QWidget* w) {
+            WindowSteps script;
+            script.Then(WindowSteps::Is<SCA_EntryDlg>(), typeAndReturn)
+                .Then(WindowSteps::Is<SCA_BatchCommandDlg>(), [&](QWidget* w) {
                     reached = w->windowTitle();
-                    ModalScript::Reject()(w);
+                    WindowSteps::Reject()(w);
                 });
             QVERIFY(ClickShownButton(dlg, "Add"));
             QVERIFY(script.Done());
@@ -1780,13 +1759,13 @@ void ServerDialogsTest::ReturnAcceptsEachNameDialog()
     QVERIFY(editor.FillDialog());
     editor.show();
     {
-        ModalScript script;
-        script.Then(ModalScript::Titled("Add Server"), [&](QWidget* w) {
+        WindowSteps script;
+        script.Then(WindowSteps::Titled("Add Server"), [&](QWidget* w) {
             QLineEdit* edit = qobject_cast<SCA_EntryDlg*>(w)->GetEdit(0);
             QTest::keyClicks(edit, what == "server" ? host : QString("host"));
             QTest::keyClick(edit, Qt::Key_Return);
             if (w->isVisible())
-                ModalScript::Reject()(w);
+                WindowSteps::Reject()(w);
         });
         QVERIFY(ClickButton(&editor, "Add Server ..."));
         QVERIFY(script.Done());
@@ -1798,8 +1777,8 @@ void ServerDialogsTest::ReturnAcceptsEachNameDialog()
         return;
     }
     servers->setCurrentItem(servers->topLevelItem(0));
-    ModalScript script;
-    script.Then(ModalScript::Titled("Add Share"), typeAndReturn);
+    WindowSteps script;
+    script.Then(WindowSteps::Titled("Add Share"), typeAndReturn);
     QVERIFY(ClickButton(&editor, "Add Share ..."));
     QVERIFY(script.Done());
     QCOMPARE(servers->topLevelItem(0)->childCount(), 1);
@@ -1816,9 +1795,9 @@ void ServerDialogsTest::ReturnOnTheMonitorsDeleteKeepsThem()
     QCOMPARE(dlg.FillDialog(), 1);
     dlg.show();
     SelectAll(dlg.GetList());
-    ModalScript script;
+    WindowSteps script;
     QString asked;
-    script.Then(ModalScript::Titled("Warning"), [&](QWidget* w) {
+    script.Then(WindowSteps::Titled("Warning"), [&](QWidget* w) {
         asked = qobject_cast<QMessageBox*>(w)->text();
         gui_test::ModalAnswer::Return()(w);
     });
@@ -1837,11 +1816,11 @@ void ServerDialogsTest::AddNetworkDriveSaysItAdds()
     QVERIFY(WaitConnected(window.get()));
     QString acceptText;
     QStringList rows;
-    ModalScript script(60000);
+    WindowSteps script(60000);
     script
-        .Then(ModalScript::Is<SCA_NetShareListDlg>(),
+        .Then(WindowSteps::Is<SCA_NetShareListDlg>(),
               [](QWidget* w) { QTimer::singleShot(0, w, [w] { ClickButton(w, "Add ..."); }); })
-        .Then(ModalScript::Titled("Add Network Drive"),
+        .Then(WindowSteps::Titled("Add Network Drive"),
               [&](QWidget* w) {
                   auto* editor = qobject_cast<SCA_ConnectNetworkDriveDlg*>(w);
                   acceptText = editor->GetAcceptButton()->text();
@@ -1855,7 +1834,7 @@ void ServerDialogsTest::AddNetworkDriveSaysItAdds()
             },
             [&](QWidget* w) {
                 rows = Column(qobject_cast<SCA_NetShareListDlg*>(w)->GetView(), 0);
-                ModalScript::Reject()(w);
+                WindowSteps::Reject()(w);
             });
     for (QAction* a : window->menuBar()->findChildren<QAction*>())
         if (a->text() == "Manage Network Drives ...")
@@ -1877,11 +1856,11 @@ void ServerDialogsTest::RefusedDriveConnectionSaysWhyInFront()
     QString said, status;
     bool consoleShownOverList = true;
     int statusWidth = 0, statusNeeds = 0;
-    ModalScript script(60000);
+    WindowSteps script(60000);
     script
-        .Then(ModalScript::Is<SCA_NetShareListDlg>(),
+        .Then(WindowSteps::Is<SCA_NetShareListDlg>(),
               [](QWidget* w) { QTimer::singleShot(0, w, [w] { ClickButton(w, "Add ..."); }); })
-        .Then(ModalScript::Titled("Add Network Drive"),
+        .Then(WindowSteps::Titled("Add Network Drive"),
               [](QWidget* w) {
                   auto* editor = qobject_cast<SCA_ConnectNetworkDriveDlg*>(w);
                   // No server of this share answers: the server, without
@@ -1900,12 +1879,12 @@ void ServerDialogsTest::RefusedDriveConnectionSaysWhyInFront()
                                   view->visualItemRect(view->topLevelItem(0)).center());
                 QTimer::singleShot(0, w, [w] { ClickButton(w, "Connect"); });
             })
-        .Then(ModalScript::Is<QMessageBox>(),
+        .Then(WindowSteps::Is<QMessageBox>(),
               [&](QWidget* w) {
                   said = qobject_cast<QMessageBox*>(w)->text();
                   qobject_cast<QMessageBox*>(w)->button(QMessageBox::Ok)->click();
               })
-        .Then(ModalScript::Is<SCA_NetShareListDlg>(), [&](QWidget* w) {
+        .Then(WindowSteps::Is<SCA_NetShareListDlg>(), [&](QWidget* w) {
             // A report made while the list is open waits with the console
             // until the list closes: a console shown now would stand behind
             // it, out of reach.
@@ -1924,7 +1903,7 @@ void ServerDialogsTest::RefusedDriveConnectionSaysWhyInFront()
                                    view->viewport()->width() - view->header()->sectionViewportPosition(4));
             statusNeeds = view->fontMetrics().horizontalAdvance(status) +
                           2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
-            ModalScript::Reject()(w);
+            WindowSteps::Reject()(w);
         });
     for (QAction* a : window->menuBar()->findChildren<QAction*>())
         if (a->text() == "Manage Network Drives ...")
@@ -1954,14 +1933,14 @@ void ServerDialogsTest::JobMadeInTheEditorRunsItsCommand()
     QString banner;
     int lockWhileOpen = 0;
     SCA_PelimorCln* w = window.get();
-    ModalScript script(60000);
+    WindowSteps script(60000);
     script
-        .Then(ModalScript::Is<SCA_PeriodicJobsDlg>(),
+        .Then(WindowSteps::Is<SCA_PeriodicJobsDlg>(),
               [](QWidget* w) {
                   QTimer::singleShot(0, qobject_cast<SCA_PeriodicJobsDlg*>(w), &SCA_PeriodicJobsDlg::AddJob);
               })
-        .Then(ModalScript::Is<SCA_EntryDlg>(), ModalScript::Enter("Every Minute"))
-        .Then(ModalScript::Is<SCA_PeriodicJobDlg>(),
+        .Then(WindowSteps::Is<SCA_EntryDlg>(), WindowSteps::Enter("Every Minute"))
+        .Then(WindowSteps::Is<SCA_PeriodicJobDlg>(),
               [](QWidget* w) {
                   auto* editor = qobject_cast<SCA_PeriodicJobDlg*>(w);
                   editor->GetUnitsCombo()->setCurrentIndex(0);
@@ -1969,7 +1948,7 @@ void ServerDialogsTest::JobMadeInTheEditorRunsItsCommand()
                   editor->GetEnableBox()->setChecked(true);
                   QTimer::singleShot(0, editor, &SCA_PeriodicJobDlg::AddCommand);
               })
-        .Then(ModalScript::Is<SCA_CommandSelectDlg>(),
+        .Then(WindowSteps::Is<SCA_CommandSelectDlg>(),
               [commandId](QWidget* w) {
                   auto* picker = qobject_cast<SCA_CommandSelectDlg*>(w);
                   picker->SelectCommand(commandId);

@@ -19,8 +19,10 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -38,6 +40,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -1400,12 +1403,104 @@ private slots:
         QCOMPARE(window.UpdateDupSet(), 1);
         QCOMPARE(std::string(set->GetActionValue()), deep);
 
+        // Typed past the value's 4095 bytes, the text is taken whole: the
+        // close refuses it.
         window.GetValueField()->setText(QString());
         window.GetValueField()->setFocus();
         QTest::keyClicks(window.GetValueField(), QString(4095, 'e'));
         QCOMPARE(window.GetValueField()->text().size(), 4095);
         QTest::keyClicks(window.GetValueField(), "e");
-        QCOMPARE(window.GetValueField()->text().size(), 4095);
+        QCOMPARE(window.GetValueField()->text().size(), 4096);
+    }
+
+    void SetWindowRefusesATooLongDestination_data()
+    {
+        QTest::addColumn<bool>("pasted");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("typed at the bound") << false << true;
+        QTest::newRow("pasted at the bound") << true << true;
+        QTest::newRow("typed one byte over") << false << false;
+        QTest::newRow("pasted one byte over") << true << false;
+    }
+
+    // A destination of the value's 4095 bytes, in two-byte characters, is
+    // stored whole on close. One byte more is taken whole, typed or
+    // pasted, and the close refuses it with a message naming the field, its
+    // bound and the text's bytes, the window staying open with the text;
+    // shortened by one character, the close stores it.
+    void SetWindowRefusesATooLongDestination()
+    {
+        QFETCH(bool, pasted);
+        QFETCH(bool, fits);
+        QVERIFY(WriteTimedTree());
+        SCA_DupReport* report = m_fx.Search(false);
+        QVERIFY(report);
+        SCA_DupSet* set = SetWith(report, "x.dat");
+        set->SelectNewestDuplicates();
+        // A directory of 4092 bytes; under it "é" (4095 bytes) and "a".
+        const std::string e = "\xC3\xA9";
+        std::string base = m_fx.Root();
+        while (base.size() + 203 <= 4092) {
+            base += "/";
+            for (int i = 0; i < 100; ++i)
+                base += e;
+        }
+        base += "/" + std::string(4091 - base.size(), 'd');
+        QCOMPARE(base.size(), std::size_t(4092));
+        const std::string atBound = base + "/" + e;
+        const std::string shortened = base + "/a";
+        QVERIFY(SCA_CreateDirectory(atBound.c_str()));
+        QVERIFY(SCA_CreateDirectory(shortened.c_str()));
+        const std::string text = fits ? atBound : shortened + e;
+        QCOMPARE(text.size(), std::size_t(fits ? 4095 : 4096));
+
+        SCA_DupSetDlg window(nullptr, m_fx.Product(), m_fx.User(), m_fx.Gui(), report, set);
+        window.FillDialog();
+        window.show();
+        QComboBox* combo = window.GetActionCombo();
+        combo->setCurrentIndex(combo->findText("Move Duplicates To Directory"));
+        SCA_StoredTextEdit* field = window.GetValueField();
+        field->setFocus();
+        const QString typed = QString::fromStdString(text);
+        if (pasted) {
+            QGuiApplication::clipboard()->setText(typed);
+            QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            // Key by key, as a keyboard with these letters types them.
+            for (QChar c : typed) {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+                QApplication::sendEvent(field, &press);
+                QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+                QApplication::sendEvent(field, &release);
+            }
+        }
+        QCOMPARE(field->text(), typed);
+        if (!fits) {
+            QString heldWhenTold;
+            gui_test::ModalAnswer refusal([&](QWidget* box) {
+                heldWhenTold = field->text();
+                // The refusal over the window, for a person to look at.
+                const char* shots = std::getenv("PELGUI_SHOTS");
+                box->grab().save((shots ? QString(shots) : QDir::tempPath()) + "/dupset_destination_too_long.png");
+                QTest::mouseClick(qobject_cast<QMessageBox*>(box)->button(QMessageBox::Ok), Qt::LeftButton);
+            });
+            window.close();
+            QVERIFY(refusal.Answered());
+            QVERIFY2(refusal.Text().contains("\"Destination\" is longer than the report holds: at most 4095 bytes") &&
+                         refusal.Text().contains("this one has 4096 bytes"),
+                     qPrintable(refusal.Text()));
+            QCOMPARE(heldWhenTold, typed);
+            QVERIFY(window.isVisible());
+            QCOMPARE(field->text(), typed);
+            QCOMPARE(QString(set->GetActionValue()), QString());
+            field->end(false);
+            QTest::keyClick(field, Qt::Key_Backspace);
+        }
+        window.close();
+        QVERIFY(!window.isVisible());
+        QCOMPARE(std::string(set->GetActionValue()), fits ? atBound : shortened);
+        QCOMPARE(window.UpdateDupSet(), 1);
+        QCOMPARE(set->GetActionType(), 3u);
     }
 
     void SetWindowWholeSignature_data()

@@ -4,6 +4,7 @@
 // curl requests answered with their status, headers and body.
 #pragma once
 
+#include "LoadedConfig.h"
 #include "RunTool.h"
 #include "SCA_DupCommand.h"
 #include "SCA_DupConfigUser.h"
@@ -89,14 +90,12 @@ protected:
     // Changes the user configuration before the start.
     void EditUser(const std::function<void(SCA_DupConfigUser&)>& edit)
     {
-        SPP_Config config;
-        ASSERT_TRUE(config.Init("pelmr", nullptr));
-        ASSERT_TRUE(config.LoadConfig(nullptr));
-        SCA_DupConfigUser user(&config, nullptr);
-        ASSERT_TRUE(user.Init(&config, nullptr));
-        ASSERT_TRUE(user.LoadOrCreateConfig(&config));
-        edit(user);
-        ASSERT_TRUE(user.SaveConfig(nullptr));
+        UseLoadedConfig(
+            [&](SPP_Config&, SCA_DupConfigUser& user) {
+                edit(user);
+                ASSERT_TRUE(user.SaveConfig(nullptr));
+            },
+            true);
     }
 
     // A client of the control port logged in as the built-in account.

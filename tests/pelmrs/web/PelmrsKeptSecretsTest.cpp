@@ -3,6 +3,7 @@
 // configuration, the share list) and the web's mail and database pages. The
 // tester's own servers note every password they are offered: an SMTP sink,
 // and a listener that speaks PostgreSQL's start-up as far as the password.
+#include "LoadedConfig.h"
 #include "PgPasswordTrap.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_DupSealedSecrets.h"
@@ -101,13 +102,7 @@ protected:
 
     void ReadUser(const std::function<void(SCA_DupConfigUser&)>& read)
     {
-        SPP_Config config;
-        ASSERT_TRUE(config.Init("pelmr", nullptr));
-        ASSERT_TRUE(config.LoadConfig(nullptr));
-        SCA_DupConfigUser user(&config, nullptr);
-        ASSERT_TRUE(user.Init(&config, nullptr));
-        ASSERT_TRUE(user.LoadConfig(&config));
-        read(user);
+        UseLoadedConfig([&](SPP_Config&, SCA_DupConfigUser& user) { read(user); });
     }
 
     MailPlace SavedMail()
@@ -782,16 +777,7 @@ protected:
         ASSERT_TRUE(file.Save(path.c_str(), type, version, &error, 0600)) << path << " " << error;
     }
 
-    void ReadBoth(const std::function<void(SPP_Config&, SCA_DupConfigUser&)>& read)
-    {
-        SPP_Config config;
-        ASSERT_TRUE(config.Init("pelmr", nullptr));
-        ASSERT_TRUE(config.LoadConfig(nullptr));
-        SCA_DupConfigUser user(&config, nullptr);
-        ASSERT_TRUE(user.Init(&config, nullptr));
-        ASSERT_TRUE(user.LoadConfig(&config));
-        read(config, user);
-    }
+    void ReadBoth(const std::function<void(SPP_Config&, SCA_DupConfigUser&)>& read) { UseLoadedConfig(read); }
 
     // The settings user's login through the control port.
     void LogsIn()
@@ -806,14 +792,10 @@ TEST_P(ClearAtRestTest, ServerSealsAPasswordItFindsInClearAtOnce)
 {
     const ClearCase& c = GetParam();
     {
-        SPP_Config config;
-        ASSERT_TRUE(config.Init("pelmr", nullptr));
-        ASSERT_TRUE(config.LoadConfig(nullptr));
-        SCA_DupConfigUser user(&config, nullptr);
-        ASSERT_TRUE(user.Init(&config, nullptr));
-        ASSERT_TRUE(user.LoadConfig(&config));
-        c.store(config, user, c.clear);
-        ASSERT_TRUE(c.product ? config.SaveConfig(nullptr) : user.SaveConfig(nullptr));
+        UseLoadedConfig([&](SPP_Config& config, SCA_DupConfigUser& user) {
+            c.store(config, user, c.clear);
+            ASSERT_TRUE(c.product ? config.SaveConfig(nullptr) : user.SaveConfig(nullptr));
+        });
     }
     EditFile(c.product, [&](SCA_ConfigObj* file) { ASSERT_TRUE(PutInClear(file, c.field, c.clear, c.owner)); });
     ASSERT_FALSE(FilesHolding(Root(), c.secret).empty());

@@ -6,6 +6,7 @@
 // it changes (what the server changed as it ran is no change) and to the
 // right to stop the searches it stops; and the report file route held to the
 // files the server lists.
+#include "LoadedConfig.h"
 #include "RunTool.h"
 #include "SCA_DupCommand.h"
 #include "SCA_DupCommandList.h"
@@ -127,13 +128,8 @@ protected:
             m_cid = id;
         });
         ASSERT_NO_FATAL_FAILURE(StartConsole());
-        SPP_Config config;
-        ASSERT_TRUE(config.Init("pelmr", nullptr));
-        ASSERT_TRUE(config.LoadConfig(nullptr));
-        SCA_DupConfigUser user(&config, nullptr);
-        ASSERT_TRUE(user.Init(&config, nullptr));
-        ASSERT_TRUE(user.LoadConfig(&config));
-        m_reports = user.GetReportsDirectory();
+        ASSERT_NO_FATAL_FAILURE(
+            UseLoadedConfig([&](SPP_Config&, SCA_DupConfigUser& user) { m_reports = user.GetReportsDirectory(); }));
         ASSERT_TRUE(fs::is_directory(m_reports)) << m_reports;
     }
 

@@ -5,6 +5,7 @@
 // a new web port across a restart, the message console and the about page.
 #include "DamagedBackups.h"
 #include "ImmutableDir.h"
+#include "LoadedConfig.h"
 #include "RunTool.h"
 #include "SCA_DupCommand.h"
 #include "SCA_DupConfigUser.h"
@@ -81,13 +82,7 @@ protected:
     // The user configuration as saved on disk now.
     void ReadUser(const std::function<void(SCA_DupConfigUser&)>& read)
     {
-        SPP_Config config;
-        ASSERT_TRUE(config.Init("pelmr", nullptr));
-        ASSERT_TRUE(config.LoadConfig(nullptr));
-        SCA_DupConfigUser user(&config, nullptr);
-        ASSERT_TRUE(user.Init(&config, nullptr));
-        ASSERT_TRUE(user.LoadConfig(&config));
-        read(user);
+        UseLoadedConfig([&](SPP_Config&, SCA_DupConfigUser& user) { read(user); });
     }
 
     std::vector<std::string> SavedCommands()
