@@ -62,6 +62,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -157,11 +158,12 @@ int ConfirmExportReplace(QWidget* window, SPP_Config* config, SCA_SearchRuleSet*
                          const char* dir)
 {
     QStringList existing;
+    std::set<std::string> taken;
     for (SCA_ListItem<SCA_SearchRuleList*>& item : *rules) {
         char path[4096];
         struct stat st;
         // A name that cannot be built fails the run, which says so.
-        if (!SCA_DupBatchReporter::BuildReportPath(config, format, dir, item.name, path, sizeof(path)) ||
+        if (!SCA_DupBatchReporter::BuildReportPath(config, format, dir, item.name, path, sizeof(path), &taken) ||
             ::lstat(path, &st) != 0)
             continue;
         const QString shown = SCA_ToShownQString(path);

@@ -98,7 +98,7 @@ int SCA_PeriodicJobsDlg::FillDialog()
 
 void SCA_PeriodicJobsDlg::timerEvent(QTimerEvent* event)
 {
-    if (event->timerId() == m_timerId && !PollHeld())
+    if (event->timerId() == m_timerId && !PollHeld(m_client))
         UpdateJobList();
 }
 

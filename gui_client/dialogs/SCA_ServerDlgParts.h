@@ -11,6 +11,7 @@
 
 #include "SCA_ClientCall.h"
 #include "SCA_DialogButtons.h"
+#include "SCA_PelimorClient.h"
 #include "SCA_StatusLabel.h"
 #include "SCA_ThemeIcon.h"
 #include "SCA_ToolButton.h"
@@ -95,6 +96,15 @@ inline int Run(SCA_ClientCall* helper, const std::function<int()>& call)
 inline int PollHeld()
 {
     return SCA_ClientCall::InFlight() != 0;
+}
+
+// 1 while a poll must wait for a call in flight, or has no connection to ask
+// on: a connection closed under the dialog (the user's Cancel on a wait, the
+// server lost) was told once by the call that met it, and a poll each second
+// would only tell it again until the dialog is closed.
+inline int PollHeld(SCA_PelimorClient* client)
+{
+    return PollHeld() || !client || !client->GetNetTransport()->IsConnected() ? 1 : 0;
 }
 
 // The id stored in a row under the user role of column 0.

@@ -163,7 +163,7 @@ int SCA_SpaceMonitorsDlg::FillDialog()
 
 void SCA_SpaceMonitorsDlg::timerEvent(QTimerEvent* event)
 {
-    if (event->timerId() == m_timerId && !PollHeld())
+    if (event->timerId() == m_timerId && !PollHeld(m_client))
         UpdateMonitorList();
 }
 

@@ -23,6 +23,8 @@ namespace {
 constexpr SCA_ULONG kWaitMs = 100;
 // The longest name of a file.
 constexpr std::size_t kFileNameMax = 255;
+// The most lists of one run whose file names come out the same.
+constexpr SCA_ULONG kMaxNumber = 100000;
 
 } // namespace
 
@@ -80,6 +82,7 @@ int SCA_DupBatchReporter::DoSaveReports()
     } titleBack{m_report, m_report->GetReportTitle() ? m_report->GetReportTitle() : ""};
     SCA_ULONG count = m_rules->Count();
     SCA_ULONG position = 0;
+    std::set<std::string> taken;
     for (SCA_ListItem<SCA_SearchRuleList*>& item : *m_rules) {
         ++position;
         if (GetStopEvent()->Wait(0) != SCA_WAIT_TIMEOUT)
@@ -92,7 +95,7 @@ int SCA_DupBatchReporter::DoSaveReports()
             return 0;
         }
         char path[SCA_PATH_SIZE];
-        if (!BuildReportPath(m_config, m_format, m_directory, listName, path, sizeof(path))) {
+        if (!BuildReportPath(m_config, m_format, m_directory, listName, path, sizeof(path), &taken)) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupBatchReporter::DoSaveReports: cannot build report file name - %s",
                        SCA_ShownName(listName).c_str());
             return 0;
@@ -108,7 +111,8 @@ int SCA_DupBatchReporter::DoSaveReports()
 }
 
 int SCA_DupBatchReporter::BuildReportPath(SPP_Config* config, SCA_ULONG format, const char* directory,
-                                          const char* listName, char* path, SCA_ULONG size)
+                                          const char* listName, char* path, SCA_ULONG size,
+                                          std::set<std::string>* taken)
 {
     const char* ext = SPP_GetReportFileExt(format);
     if (!ext || !directory || !path || size == 0)
@@ -116,16 +120,26 @@ int SCA_DupBatchReporter::BuildReportPath(SPP_Config* config, SCA_ULONG format, 
     const char* family = SPP_GetFamilyName(config ? config->GetProductType() : SPP_PRODUCT_SERVER);
     char cleanName[SCA_NAME_SIZE];
     SCA_NormalizeFileName(listName ? listName : "", cleanName, sizeof(cleanName));
-    // A file name holds 255 bytes at most: a long list name is cut at a
-    // character's end so that its file can be made.
-    const std::string fixed = std::string(family) + " Report ." + ext;
-    std::string clean = cleanName;
-    const std::size_t room = fixed.size() < kFileNameMax ? kFileNameMax - fixed.size() : 0;
-    if (clean.size() > room)
-        clean.resize(SCA_Utf8CutLength(clean, room));
-    char name[SCA_PATH_SIZE + SCA_NAME_SIZE + 64];
-    std::snprintf(name, sizeof(name), "%s/%s Report %s.%s", directory, family, clean.c_str(), ext);
-    return SCA_NormalizeLocalPath(name, path, size, 1) ? 1 : 0;
+    // Each list of a run writes a file of its own: one whose name comes out
+    // as an earlier list's is numbered, never written over that one.
+    for (SCA_ULONG number = 1; number <= kMaxNumber; ++number) {
+        const std::string mark = number == 1 ? std::string() : " (" + std::to_string(number) + ")";
+        // A file name holds 255 bytes at most: a long list name is cut at a
+        // character's end so that its file can be made.
+        const std::string fixed = std::string(family) + " Report " + mark + "." + ext;
+        std::string clean = cleanName;
+        const std::size_t room = fixed.size() < kFileNameMax ? kFileNameMax - fixed.size() : 0;
+        if (clean.size() > room)
+            clean.resize(SCA_Utf8CutLength(clean, room));
+        char name[SCA_PATH_SIZE + SCA_NAME_SIZE + 64];
+        std::snprintf(name, sizeof(name), "%s/%s Report %s%s.%s", directory, family, clean.c_str(), mark.c_str(), ext);
+        if (!SCA_NormalizeLocalPath(name, path, size, 1))
+            return 0;
+        if (!taken || taken->insert(path).second)
+            return 1;
+    }
+    path[0] = 0;
+    return 0;
 }
 
 int SCA_DupBatchReporter::DoSaveReport(const char* path, SCA_SearchRuleList* rules)

@@ -18,6 +18,8 @@
 #include "SCA_DupJobThread.h"
 
 #include <atomic>
+#include <set>
+#include <string>
 
 class SCA_ConfigObj;
 class SCA_DupConfigUser;
@@ -39,10 +41,15 @@ public:
                     const char* directory);
     // The file a run writes for the rule list of that name into the
     // directory, normalised, into path (at most size bytes); 0 for a format
-    // without a file or a name that does not fit. A caller asks with it
-    // before a run replaces files of an earlier one.
+    // without a file or a name that does not fit. taken, when given, holds
+    // the files of the lists before this one in the run: a list whose name
+    // comes out as one of them (names that differ only past a file name's
+    // room, or only in characters no file name holds) is given a file of
+    // its own, numbered " (2)", " (3)" ..., and its file is added. A caller
+    // asks with it, walking the lists in order, before a run replaces files
+    // of an earlier one.
     static int BuildReportPath(SPP_Config* config, SCA_ULONG format, const char* directory, const char* listName,
-                               char* path, SCA_ULONG size);
+                               char* path, SCA_ULONG size, std::set<std::string>* taken = nullptr);
 
     SCA_ULONG ThreadFunc() override;
 

@@ -94,7 +94,15 @@ void SCA_StoredTextEdit::SetStored(const char* bytes)
 
 int SCA_StoredTextEdit::SetChosen(const char* bytes)
 {
-    return SCA_Utf8Validator::SetWhole(this, SCA_ToShownQString(bytes ? bytes : ""));
+    // A chosen text is exact, as a stored one is: left as it shows, it
+    // gives back its bytes whole, blanks at its ends included (a directory
+    // may end in one), and typing in it reads what is typed.
+    const QString shown = SCA_ToShownQString(bytes ? bytes : "");
+    if (!SCA_Utf8Validator::SetWhole(this, shown))
+        return 0;
+    m_stored = bytes ? bytes : "";
+    m_shown = text();
+    return 1;
 }
 
 std::string SCA_StoredTextEdit::GetStored(int trim) const

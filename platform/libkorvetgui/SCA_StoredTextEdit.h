@@ -34,7 +34,8 @@ public:
     void SetStored(const char* bytes);
     // Puts a chosen text (a directory a chooser gave) in its shown form: 1,
     // or 0 with the field unchanged when it passes the character limit (a
-    // text longer than the room is taken, and refused on Save).
+    // text longer than the room is taken, and refused on Save). Left as it
+    // shows, it reads back whole, as a stored text does.
     int SetChosen(const char* bytes);
     // The bytes the field stands for. trim: white space around a text the
     // person changed is dropped; a text left as it was shown gives back the

@@ -15,6 +15,7 @@
 #include "SCA_MultiViewHeader.h"
 #include "SCA_MultiViewSystem.h"
 #include "SCA_PelimorClient.h"
+#include "SCA_PeriodicJobsDlg.h"
 #include "SCA_Report.h"
 #include "SCA_SideBar.h"
 #include "SCA_SystemStatusLabel.h"
@@ -29,6 +30,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSpinBox>
+#include <QTimerEvent>
 
 #include <QFontMetrics>
 #include <QMenu>
@@ -165,6 +167,7 @@ private slots:
     void StoppedServerNeverFreezesTheWindow();
     void CancelOnTheWaitClosesTheConnection();
     void CancelledConnectionLoggedInAgainStillReconnectsAfterALoss();
+    void CancelInAPollingWindowIsToldOnce();
     void SystemFiguresAreThoseOfTheMachine();
     void MainPath();
 };
@@ -653,6 +656,89 @@ void ClientConnectionTest::CancelledConnectionLoggedInAgainStillReconnectsAfterA
     QVERIFY2(server.Started(), server.Output().c_str());
     QCOMPARE(window->GetAutoReconnect(), 1);
     QVERIFY(WaitConnected(window.get()));
+}
+
+// The periodic jobs window asks its server each second. Cancel on the wait
+// for a server that stopped answering: the poll that met it is told once,
+// and no later poll tells it again while the window
+// stays open. Closed, the main window finds its connection ended by the
+// user and does not reconnect by itself, also once the server answers.
+void ClientConnectionTest::CancelInAPollingWindowIsToldOnce()
+{
+    Server server("poll_cancel_server");
+    QVERIFY2(server.Started(), server.Output().c_str());
+    auto window = StartWindow("poll_cancel_conf", server.Port());
+    QVERIFY(window);
+    QVERIFY(WaitConnected(window.get()));
+    QAction* jobs = nullptr;
+    for (QAction* a : window->menuBar()->findChildren<QAction*>())
+        if (a->text() == "Schedule Periodic Jobs ..." && !jobs)
+            jobs = a;
+    QVERIFY(jobs);
+    auto resume = qScopeGuard([&] { kill(server.Pid(), SIGCONT); });
+
+    // The polls the window makes are its timer's ticks; counted on the
+    // window, so that the test waits on them, never on a clock.
+    struct TickCounter : QObject {
+        SCA_PeriodicJobsDlg* dialog = nullptr;
+        int ticks = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            ticks +=
+                e->type() == QEvent::Timer && static_cast<QTimerEvent*>(e)->timerId() == dialog->GetTimerId() ? 1 : 0;
+            return false;
+        }
+    } counter;
+    // 0: the window is up; 1: the server stopped; 2: cancelled; 3: closed.
+    int step = 0;
+    int ticksAtCancel = 0;
+    QString failure;
+    QTimer script;
+    connect(&script, &QTimer::timeout, [&] {
+        if (QWidget* wait = ShownWaitWindow()) {
+            if (step == 1)
+                if (auto* buttons = wait->findChild<QDialogButtonBox*>()) {
+                    step = 2;
+                    ticksAtCancel = counter.ticks;
+                    QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+                }
+            return;
+        }
+        auto* dialog = qobject_cast<SCA_PeriodicJobsDlg*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        if (step == 0) {
+            step = 1;
+            counter.dialog = dialog;
+            dialog->installEventFilter(&counter);
+            if (!StopProcess(server.Pid())) {
+                failure = "the server did not stop";
+                dialog->reject();
+            }
+        } else if (step == 2 && counter.ticks >= ticksAtCancel + 6) {
+            step = 3;
+            ClickButton(dialog, "Hide");
+        }
+    });
+    script.start(20);
+    jobs->trigger();
+    script.stop();
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(step, 3);
+
+    // One line tells the failed poll.
+    QTRY_VERIFY_WITH_TIMEOUT(window->GetConsoleText().contains("Cannot get periodic job list"), 30000);
+    const QString console = window->GetConsoleText();
+    QVERIFY2(console.count("Cannot get periodic job list") == 1, qPrintable(console));
+
+    // The connection the user ended is not tried again by itself.
+    QTRY_VERIFY_WITH_TIMEOUT(!window->GetInterface(), 30000);
+    QCOMPARE(window->GetAutoReconnect(), 0);
+    QCOMPARE(kill(server.Pid(), SIGCONT), 0);
+    resume.dismiss();
+    const SCA_ULONG resumed = window->GetTickCount();
+    QVERIFY(QTest::qWaitFor([&] { return window->GetTickCount() >= resumed + 13; }, 60000));
+    QVERIFY(!window->GetInterface());
 }
 
 // The system and transfer-rate panels show what the server's own system

@@ -1470,6 +1470,53 @@ private slots:
     // "Export Reports ..." into a directory of each hostile name, typed as
     // the field shows it: the report goes into that very directory (its
     // bytes), and nowhere else.
+    // "Export Reports ..." of two categories whose names differ only past
+    // the room of a file name: each gets a file of its own, and an export
+    // again asks to replace both, by the names the run writes.
+    void BatchExportOfNamesThatMeetPastTheCutKeepsEach()
+    {
+        QVERIFY(m_fx.WriteStandardTree());
+        SCA_DupReport* report = m_fx.Search(false);
+        QVERIFY(report);
+        const std::string longName(250, 'n');
+        const std::string first = longName + "1", second = longName + "2";
+        SCA_SearchRuleSet* custom = CustomLists({{first.c_str(), "jpg"}, {second.c_str(), "mp3"}});
+        QVERIFY(custom);
+        auto window = Open(report, custom);
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window), kWaitMs);
+        QVERIFY(gui_test::ChooseMode(*window, 113));
+        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window) && gui_test::CategoryRow(*window, QString::fromStdString(second)),
+                                 kWaitMs);
+        QTreeWidget* cats = window->GetClsView();
+        const std::filesystem::path dir = Out("meet");
+        QVERIFY(std::filesystem::create_directories(dir));
+        const auto written = [&] {
+            QStringList made;
+            for (const auto& e : std::filesystem::directory_iterator(dir))
+                made << QString::fromStdString(e.path().filename().string());
+            made.sort();
+            return made;
+        };
+        Highlight(cats, {gui_test::CategoryRow(*window, QString::fromStdString(first)),
+                         gui_test::CategoryRow(*window, QString::fromStdString(second))});
+        QCOMPARE(ExportReportsFromMenu(*window, QString::fromStdString(dir.string())), QStringList());
+        const QStringList made = written();
+        QCOMPARE(made.size(), 2);
+        for (const QString& name : made)
+            QVERIFY2(name.toUtf8().size() <= 255, qPrintable(name));
+        // Again: both files are named in the question, and still two.
+        Highlight(cats, {gui_test::CategoryRow(*window, QString::fromStdString(first)),
+                         gui_test::CategoryRow(*window, QString::fromStdString(second))});
+        const QStringList boxes =
+            ExportReportsFromMenu(*window, QString::fromStdString(dir.string()), {QMessageBox::Yes});
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes.first().startsWith("2 files of this export already exist"), qPrintable(boxes.first()));
+        for (const QString& name : made)
+            QVERIFY2(boxes.first().contains(name), qPrintable(boxes.first()));
+        QCOMPARE(written(), made);
+    }
+
     void BatchExportIntoADirectoryOfEachName()
     {
         QVERIFY(m_fx.WriteStandardTree());

@@ -9,6 +9,7 @@
 #include "SCA_EmailOptions.h"
 #include "SCA_EmailOptionsDlg.h"
 #include "SCA_EntryDlg.h"
+#include "SCA_GuiText.h"
 #include "SCA_HashDlg.h"
 #include "SCA_InputDlg.h"
 #include "SCA_NetShareInfo.h"
@@ -26,13 +27,17 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTextLayout>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -448,6 +453,55 @@ private slots:
             QCOMPARE(dialog.GetDirEdit()->text(), QString::fromUtf8(t.typed));
             QCOMPARE(dialog.GetData(&format, &type, dir, sizeof(dir)), 1);
             QCOMPARE(std::string(dir), t.bytes);
+        }
+    }
+
+    // A directory chosen with the Browse button of Export Reports, of the
+    // directory entry and of the input dialog is read back whole: one whose
+    // name ends in a blank is that directory, not its neighbour without it;
+    // a name with a backslash or a byte that is not UTF-8 too. Typed over,
+    // the field reads what is typed.
+    void BrowsedDirectoryIsReadBackWhole()
+    {
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        const std::string base = root.path().toStdString();
+        const std::string names[] = {"out ", "  both ends  ", "back\\slash"};
+        for (const std::string& name : names) {
+            const std::string dir = base + "/" + name;
+            QVERIFY(QDir().mkpath(QString::fromStdString(dir)));
+            // The chooser answered as a user does: the directory picked, then
+            // its Choose.
+            const auto choose = [&](QWidget* w) {
+                auto* chooser = qobject_cast<QFileDialog*>(w);
+                if (!chooser)
+                    return;
+                chooser->setDirectory(QString::fromStdString(base));
+                chooser->selectFile(QString::fromStdString(dir));
+                static_cast<QDialog*>(chooser)->accept();
+            };
+            SCA_SaveReportBatchDlg batch(nullptr, nullptr, nullptr, "Export Reports", 1);
+            batch.show();
+            QToolButton* browse = nullptr;
+            for (QToolButton* b : batch.findChildren<QToolButton*>())
+                if (b->toolTip() == "Browse Output Directory")
+                    browse = b;
+            QVERIFY(browse);
+            {
+                gui_test::ModalAnswer answer(choose);
+                QTest::mouseClick(browse, Qt::LeftButton);
+                QVERIFY(answer.Answered());
+            }
+            QCOMPARE(batch.GetDirEdit()->text(), SCA_ToShownQString(dir.c_str()));
+            SCA_ULONG format = 0, type = 0;
+            char got[4096] = {};
+            QCOMPARE(batch.GetData(&format, &type, got, sizeof(got)), 1);
+            QCOMPARE(std::string(got), dir);
+            // Typed over, what is typed counts, trimmed as typing is.
+            batch.GetDirEdit()->selectAll();
+            QTest::keyClicks(batch.GetDirEdit(), QString::fromStdString(" /tmp/typed "));
+            QCOMPARE(batch.GetData(&format, &type, got, sizeof(got)), 1);
+            QCOMPARE(std::string(got), std::string("/tmp/typed"));
         }
     }
 

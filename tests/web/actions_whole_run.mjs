@@ -1,4 +1,4 @@
-// Drives the system's chromium (headless, 1366x768, then 800 wide) to a
+// Drives the system's chromium (headless, 1366x768, then 800 and 600 wide) to a
 // command's removal action list whose actions name directories that differ
 // only in their middle, and checks that each row shows its action whole:
 // the texts given (--first, --second: each row's text as it must read) stand
@@ -21,7 +21,7 @@ try {
     await page.fill('input[name=password]', opt.password);
     await Promise.all([page.waitForURL(/\/status$/), page.locator('input[type=submit][value="Login"]').click()]);
 
-    for (const width of [1366, 800]) {
+    for (const width of [1366, 800, 600]) {
         step(`the action list, ${width} px wide`);
         await page.setViewportSize({ width, height: 768 });
         await page.goto(at(`edit_command_actions?cid=${opt.cid}`));

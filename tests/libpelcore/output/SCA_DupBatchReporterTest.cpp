@@ -168,6 +168,54 @@ TEST_F(DupBatchReporterTest, ListWhoseFileNameCannotBeMadeIsNamedEscaped)
     }
 }
 
+// Lists whose file names come out the same (names that differ only past
+// the cut for a file name's room, or only in characters no file name holds)
+// each keep a file of their own: none is written over by the next.
+TEST_F(DupBatchReporterTest, ListsWhoseFileNamesMeetEachKeepAFile)
+{
+    const std::string longName(300, 'a');
+    const std::string longAccented = [] {
+        std::string s;
+        for (int i = 0; i < 130; ++i)
+            s += "\xC3\xA9";
+        return s;
+    }();
+    const struct {
+        const char* label;
+        std::string first;
+        std::string second;
+    } cases[] = {
+        {"past the cut", longName + "1", longName + "2"},
+        {"past the cut of two-byte characters", longAccented + "x", longAccented + "y"},
+        {"not UTF-8 past the cut", longName + "\xE9", longName + "\xE8"},
+        {"characters no file name holds", "a/b", "a:b"},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(m_out);
+        fs::create_directories(m_out);
+        auto report = MakeReport("67", 2, false);
+        SCA_SearchRuleSet rules;
+        AddList(&rules, c.first.c_str(), "dat");
+        AddList(&rules, c.second.c_str(), "mp4");
+        ASSERT_EQ(Run(report.get(), SPP_REPORT_JSON, 2, &rules), SCA_STATUS_COMPLETED) << c.label;
+        const std::set<std::string> written = Written();
+        ASSERT_EQ(written.size(), 2u) << c.label;
+        // Each file is named after its list, begun, and fits a file name;
+        // each holds its own list's sets (the first list selects both, the
+        // second none).
+        std::multiset<int> sets;
+        for (const std::string& name : written) {
+            EXPECT_LE(name.size(), 255u) << c.label;
+            EXPECT_EQ(name.rfind("Pelimor Report " + c.first.substr(0, 1), 0), 0u) << c.label << ": " << name;
+            sets.insert(JsonCounts(m_out / name).first);
+        }
+        EXPECT_EQ(sets, (std::multiset<int>{0, 2})) << c.label;
+        // A second run writes the same two files again, no third.
+        ASSERT_EQ(Run(report.get(), SPP_REPORT_JSON, 2, &rules), SCA_STATUS_COMPLETED) << c.label;
+        EXPECT_EQ(Written(), written) << c.label;
+    }
+}
+
 struct LimitCase {
     SCA_ULONG mode;
     int sets;

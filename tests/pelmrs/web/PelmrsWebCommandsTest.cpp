@@ -2043,7 +2043,7 @@ TEST_F(WebCommandsTest, BrowserBuildsACommandWhoseRunsFindOnlyTextDuplicates)
 
 // The removal action list in the browser (tests/web/actions_whole_run.mjs):
 // two actions whose directories differ only in their middle, each read whole
-// and escaped in its row, wide and narrow.
+// and escaped in its row, wide and narrow (600 px).
 TEST_F(WebCommandsTest, BrowserActionListShowsEachDirectoryWhole)
 {
     fs::path web = PELMR_WEB_TESTS_DIR;
@@ -2051,11 +2051,13 @@ TEST_F(WebCommandsTest, BrowserActionListShowsEachDirectoryWhole)
         FAIL() << "run 'npm ci' in " << web << " (setup.sh does)";
     Start();
     SCA_ULONG id = AddCommand("Whole In Browser");
-    const std::string head = "/data/" + std::string(60, 'h'), tail = std::string(60, 't') + "/caf\xe9";
+    // The longest name a directory may have stands in each path: no blank to
+    // wrap at.
+    const std::string head = "/data/" + std::string(60, 'h'), tail = std::string(255, 't') + "/caf\xe9";
     const std::string first = head + "/one\xe2\x80\xae/" + tail, second = head + "/two/" + tail;
     ASSERT_EQ(Post("add_command_action?" + Cid(id), {{"action_type", "3"}, {"action_value", first}}).status, 303);
     ASSERT_EQ(Post("add_command_action?" + Cid(id), {{"action_type", "3"}, {"action_value", second}}).status, 303);
-    const std::string shownTail = std::string(60, 't') + "/caf\\xe9";
+    const std::string shownTail = std::string(255, 't') + "/caf\\xe9";
     const std::string mv = "Original is the oldest file, move all duplicate files to (";
     const char* shots = std::getenv("PELMR_WEB_SHOTS");
     std::string shotDir = shots ? shots : Path("shots").string();
