@@ -946,8 +946,17 @@ private slots:
             SCA_DupCommand* command = nullptr;
             // The name: refused and told, and nothing under it; or listed.
             std::string what = "ok";
+            // A name is refused only for a character no command name may
+            // hold, and told so.
+            const bool special = text.find_first_of("\\/.:*?<>\"") != std::string::npos;
             if (refused.count({"command name", label})) {
-                what = l.user->GetCommand(text.c_str(), &command) ? "refused but stored" : "refused";
+                const std::string& message = refused[{"command name", label}];
+                if (l.user->GetCommand(text.c_str(), &command))
+                    what = "refused but stored";
+                else if (!special || message.find("special characters") == std::string::npos)
+                    what = "refused with '" + message + "'";
+                else
+                    what = "refused";
             } else if (commandName[i].empty())
                 what = "no command stored";
             else if (!l.user->GetCommand(text.c_str(), &command) || !command)
@@ -999,8 +1008,14 @@ private slots:
                        : rule->GetValue() != text         ? "of '" + SCA_ShownName(rule->GetValue()) + "'"
                                                           : "ok";
             }
+            // A rule's name is refused only when longer than a rule's name
+            // holds, and told so.
             if (ruleName[i] != text && what == "ok")
-                what = refused.count({"command rule", label}) ? "refused" : "renamed untold";
+                what = !refused.count({"command rule", label}) ? "renamed untold"
+                       : text.size() < SCA_RULE_NAME_SIZE || refused[{"command rule", label}].find(
+                                                                 "longer than the server holds") == std::string::npos
+                           ? "refused with '" + refused[{"command rule", label}] + "'"
+                           : "refused";
             record("command rule", label, what);
             // A run over its folder ends completed, with no error.
             SCA_ULONG id = command->GetId(), task = 0, status = 0, lastTask = 0, report = 0, dups = 0, errors = 0;
@@ -1026,8 +1041,14 @@ private slots:
             const bool listed = client->GetBatchCommand(text.c_str(), &batch);
             SCA_DupCommand* picked = nullptr;
             l.user->GetCommand(commandName[i].empty() ? kCommand : commandName[i].c_str(), &picked);
+            // A batch's name is refused only when longer than the field
+            // takes, and told so.
+            constexpr SCA_ULONG kBatchNameBound = 130;
             if (batchRefused.count(label))
-                what = listed ? "refused (" + batchRefused[label] + ") but stored" : "refused";
+                what = listed ? "refused (" + batchRefused[label] + ") but stored"
+                       : text.size() <= kBatchNameBound
+                           ? "refused with '" + batchRefused[label] + "'"
+                           : TooLongTold(batchRefused[label], batchHeld[label], text, "Command Name", kBatchNameBound);
             else if (!listed)
                 what = "the server lists no batch of that name";
             else if (!picked || batch.GetCommandList()->Count() != 1 ||
