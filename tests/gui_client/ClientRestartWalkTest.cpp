@@ -11,20 +11,31 @@
 // a real stop and start of the server, and each text read back in the
 // reopened dialog (in the one shown form), through the loader (byte for
 // byte what the typed shown form stands for) and with a login of each user.
+// Likewise a stored command named by each text, with its input folder, an
+// exclude folder and a file-name rule, and a batch named by each text with
+// that command picked into it: read back in the commands and batch lists,
+// through the loader and the server's listing, and each command run.
 #include "ClientTestSupport.h"
 #include "HostileNames.h"
 #include "ModalScript.h"
 #include "ModalSteps.h"
 #include "RestartWalkTexts.h"
+#include "SCA_BatchCommand.h"
 #include "SCA_DataRootKey.h"
 #include "SCA_DiskSpaceLabel.h"
+#include "SCA_DupCommand.h"
+#include "SCA_DupCommandDlg.h"
+#include "SCA_DupCommandTab.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_EntryDlg.h"
 #include "SCA_Escape.h"
 #include "SCA_GuiText.h"
+#include "SCA_InputDlg.h"
 #include "SCA_MultiView.h"
 #include "SCA_PeriodicJob.h"
 #include "SCA_PeriodicJobs.h"
+#include "SCA_SearchRuleDlg.h"
+#include "SCA_SearchRuleText.h"
 #include "SCA_SideBar.h"
 #include "SCA_SpaceMon.h"
 #include "SCA_SpaceMonDlg.h"
@@ -35,8 +46,10 @@
 #include "SPP_OptionsDlg.h"
 #include "SPP_UserDlg.h"
 
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QTimer>
 #include <QTreeWidget>
@@ -253,6 +266,60 @@ const std::vector<Setting>& Settings()
          [](SCA_DupConfigUser* u) { return u->GetMessageLogDirectory(); }},
     };
     return kSettings;
+}
+
+// Whether the folder chooser can show a folder of that name: its names are
+// text, so a name that is not UTF-8 comes out of it as another.
+bool ChooserShows(const std::string& text)
+{
+    return Q(text).toUtf8() == QByteArray(text.data(), static_cast<int>(text.size()));
+}
+
+// Shows a page of the command editor with a click on its name.
+QWidget* ShowPage(SCA_DupCommandDlg* dialog, const char* name)
+{
+    auto* pages = dialog->findChild<QTreeWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    for (int i = 0; pages && i < pages->topLevelItemCount(); ++i)
+        if (pages->topLevelItem(i)->text(1) == name)
+            QTest::mouseClick(pages->viewport(), Qt::LeftButton, {},
+                              pages->visualItemRect(pages->topLevelItem(i)).center());
+    return dialog->GetTab(name);
+}
+
+// A click, once the window is idle, on the button of that text inside one
+// part of a window.
+void ClickWithinLater(QWidget* part, const QString& text)
+{
+    WhenIdle(part, [part, text] {
+        for (QAbstractButton* b : part->findChildren<QAbstractButton*>())
+            if (b->text() == text && b->isVisible())
+                return Click(b);
+    });
+}
+
+// Picks the entry of the menu that pops up next, once it shows.
+void PickPopupEntryWhenShown(QObject* context, const QString& entry, int triesLeft = 3000)
+{
+    QTimer::singleShot(10, context, [context, entry, triesLeft] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QAction* action = nullptr;
+        for (QAction* a : menu ? menu->actions() : QList<QAction*>())
+            if (a->text() == entry)
+                action = a;
+        if (action)
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+        else if (triesLeft > 0)
+            PickPopupEntryWhenShown(context, entry, triesLeft - 1);
+    });
+}
+
+// Types the text into the rule dialog's name and value and clicks Ok.
+void FillRule(QWidget* w, const std::string& name, const std::string& value)
+{
+    auto* d = static_cast<SCA_SearchRuleDlg*>(w);
+    TypeOver(d->GetNameEdit(), Q(SCA_ShownName(name)));
+    TypeOver(qobject_cast<QLineEdit*>(d->GetEditor("Value")), Q(SCA_ShownName(value)));
+    ClickLater(w, "Ok");
 }
 
 } // namespace
@@ -632,6 +699,365 @@ private slots:
             else if (!monitorPaths.contains(SCA_ToShownQString(path.c_str())))
                 what = "the monitors list does not show it";
             record("monitor path", label, what);
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
+    }
+
+    // A command named by each text (a name the client refuses is told, and
+    // the user names it otherwise), searching a folder named by the text
+    // when a user can type that name in the folder chooser, excluding a
+    // folder named by it and holding a file-name rule named by it and of
+    // it; a batch named by each text with that command picked into it. All
+    // through the menus and the editors by clicks and keys, then a stop and
+    // a start, then the lists, the server's listing and loader, and a run of
+    // each command.
+    void EveryCommandAndBatchComesBackAfterAStopAndAStart()
+    {
+        const auto texts = pelmr_test::RestartWalkTexts();
+        QVERIFY(!texts.empty());
+        const fs::path root = TestDirs().sandbox() / "commands";
+        auto inputOf = [&](std::size_t i) {
+            const std::string& text = texts[i].second;
+            return root / "in" / (ChooserShows(text) ? text : "plain" + std::to_string(i));
+        };
+        auto excludeOf = [&](std::size_t i) { return (root / "out" / texts[i].second).string(); };
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            WriteFile(inputOf(i) / "a.dat", "same\n");
+            WriteFile(inputOf(i) / "b.dat", "same\n");
+            fs::create_directories(excludeOf(i));
+        }
+
+        // What was refused, by field and label; the name each text's
+        // command went under (empty when none was stored).
+        std::map<std::pair<std::string, std::string>, std::string> refused;
+        std::vector<std::string> commandName(texts.size());
+        std::vector<std::string> ruleName(texts.size());
+        std::map<std::string, std::string> batchRefused;
+        std::map<std::string, QString> batchHeld;
+        {
+            auto window = StartWindow("restart_commands", m_server->Port());
+            QVERIFY(window);
+            window->resize(1100, 700);
+            window->show();
+            QVERIFY(WaitConnected(window.get()));
+            for (std::size_t i = 0; i < texts.size(); ++i) {
+                const std::string label = texts[i].first, text = texts[i].second;
+                const std::string otherName = "Walk " + std::to_string(i);
+                const fs::path input = inputOf(i);
+                commandName[i] = text;
+                ruleName[i] = text;
+                std::string field;
+                bool gaveUp = false;
+                Steps steps;
+                steps.steps = {
+                    {"SCA_EntryDlg",
+                     [&](QWidget* w) {
+                         field = "command name";
+                         TypeOver(static_cast<SCA_EntryDlg*>(w)->GetEdit(0), Q(SCA_ShownName(text)));
+                         ClickLater(w, "Ok");
+                     }},
+                    {"SCA_DupDlg", [](QWidget* w) { ClickLater(w, "Add Directory"); }},
+                    {"QFileDialog",
+                     [&](QWidget* w) {
+                         field = "command input";
+                         // Into the folder, and Choose with no name typed.
+                         auto* d = static_cast<QFileDialog*>(w);
+                         d->setDirectory(Q(input.string()));
+                         auto* buttons = d->findChild<QDialogButtonBox*>("buttonBox");
+                         QAbstractButton* choose = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
+                         if (!choose)
+                             return Reject(w);
+                         WhenIdle(w, [choose] { Click(choose); });
+                     }},
+                    {"SCA_DupDlg", [](QWidget* w) { ClickLater(w, "Options"); }},
+                    {"SCA_DupCommandDlg",
+                     [](QWidget* w) {
+                         ClickWithinLater(ShowPage(static_cast<SCA_DupCommandDlg*>(w), "Exclude"), "Add");
+                     }},
+                    {"SCA_InputDlg",
+                     [&](QWidget* w) {
+                         field = "command exclude";
+                         TypeOver(static_cast<SCA_InputDlg*>(w)->GetEdit(), Q(SCA_ShownName(excludeOf(i))));
+                         ClickLater(w, "Ok");
+                     }},
+                    {"SCA_DupCommandDlg",
+                     [](QWidget* w) {
+                         QWidget* rules = ShowPage(static_cast<SCA_DupCommandDlg*>(w), "Rules");
+                         PickPopupEntryWhenShown(w, "File Name");
+                         ClickWithinLater(rules, "Add Rule");
+                     }},
+                    {"SCA_SearchRuleDlg",
+                     [&](QWidget* w) {
+                         field = "command rule";
+                         FillRule(w, text, text);
+                     }},
+                    {"SCA_DupCommandDlg",
+                     [&](QWidget* w) {
+                         field = "command options";
+                         ClickLater(w, "Ok");
+                     }},
+                    {"SCA_DupDlg",
+                     [&](QWidget* w) {
+                         field = "command";
+                         ClickLater(w, "Save");
+                     }},
+                };
+                ModalScript::Handler run = steps.Handler();
+                ModalScript script([&](QWidget* w) {
+                    auto* box = qobject_cast<QMessageBox*>(w);
+                    if (!box && gaveUp)
+                        return QTimer::singleShot(0, w, [w] { Reject(w); });
+                    if (!box)
+                        return run(w);
+                    const auto key = std::make_pair(field, label);
+                    const bool again = refused.count(key) != 0;
+                    refused[key] = box->text().toStdString();
+                    QTimer::singleShot(0, box, [box] {
+                        box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->reject();
+                    });
+                    // A refused name: the name dialog comes again, and the
+                    // user gives another; a refused rule name: another.
+                    if (field == "command name" && !again) {
+                        commandName[i] = otherName;
+                        steps.steps.insert(steps.steps.begin() + static_cast<std::ptrdiff_t>(steps.next),
+                                           {"SCA_EntryDlg", [&](QWidget* e) {
+                                                TypeOver(static_cast<SCA_EntryDlg*>(e)->GetEdit(0), Q(otherName));
+                                                ClickLater(e, "Ok");
+                                            }});
+                        return;
+                    }
+                    if (field == "command rule" && !again) {
+                        ruleName[i] = "rule " + std::to_string(i);
+                        steps.steps.insert(steps.steps.begin() + static_cast<std::ptrdiff_t>(steps.next),
+                                           {"SCA_SearchRuleDlg", [&](QWidget* r) { FillRule(r, ruleName[i], text); }});
+                        return;
+                    }
+                    // Else the user gives the command up: every window
+                    // still open is cancelled.
+                    gaveUp = true;
+                    commandName[i].clear();
+                    steps.next = steps.steps.size();
+                    QWidget* under = box->parentWidget() ? box->parentWidget()->window() : nullptr;
+                    if (under && under != window.get())
+                        QTimer::singleShot(50, under, [under] { Reject(under); });
+                });
+                QVERIFY(ChooseMenuEntry(window.get(), "Add Search Command ..."));
+                QVERIFY(QTest::qWaitFor([] { return NoCallInFlight() && !QApplication::activeModalWidget(); }, 120000));
+                QVERIFY2(script.LeftOpen() == 0, qPrintable(QString::fromStdString(label) + ": " + script.Failure()));
+                QVERIFY2(steps.extra.isEmpty(),
+                         qPrintable(QString::fromStdString(label) + ": " + steps.extra.join(" / ")));
+                QCOMPARE(steps.next, steps.steps.size());
+            }
+
+            ListWalk batches;
+            batches.refused = &batchRefused;
+            batches.held = &batchHeld;
+            for (std::size_t i = 0; i < texts.size(); ++i) {
+                const std::string text = texts[i].second;
+                const QString picked = SCA_ToShownQString(commandName[i].empty() ? kCommand : commandName[i].c_str());
+                batches.Begin(texts[i].first, "SCA_BatchCommandsDlg", [](QWidget* w) { ClickLater(w, "Add"); });
+                batches.steps.steps.push_back({"SCA_EntryDlg", [text](QWidget* w) {
+                                                   TypeOver(static_cast<SCA_EntryDlg*>(w)->GetEdit(0),
+                                                            Q(SCA_ShownName(text)));
+                                                   ClickLater(w, "Ok");
+                                               }});
+                batches.steps.steps.push_back(
+                    {"SCA_BatchCommandDlg", [](QWidget* w) { ClickLater(w, "Add Server ..."); }});
+                batches.steps.steps.push_back({"SCA_EntryDlg", [](QWidget* w) {
+                                                   TypeOver(static_cast<SCA_EntryDlg*>(w)->GetEdit(0), "127.0.0.1");
+                                                   ClickLater(w, "Ok");
+                                               }});
+                batches.steps.steps.push_back({"SCA_BatchCommandDlg", [](QWidget* w) { ClickLater(w, "Select ..."); }});
+                batches.steps.steps.push_back({"SCA_SelectCommandDlg", [picked](QWidget* w) {
+                                                   auto* list = w->findChild<QTreeWidget*>();
+                                                   QTreeWidgetItem* row =
+                                                       list->findItems(picked, Qt::MatchExactly, 0).value(0);
+                                                   // The row's click, then Space ticks it.
+                                                   if (row) {
+                                                       list->scrollToItem(row);
+                                                       QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                                                                         list->visualItemRect(row).center());
+                                                       QTest::keyClick(list, Qt::Key_Space);
+                                                   }
+                                                   ClickLater(w, "Ok");
+                                               }});
+                batches.steps.steps.push_back({"SCA_BatchCommandDlg", [](QWidget* w) { ClickLater(w, "Save"); }});
+            }
+            batches.steps.steps.push_back({"SCA_BatchCommandsDlg", [](QWidget* w) { ClickLater(w, "Close"); }});
+            {
+                ModalScript script(batches.Handler());
+                QVERIFY(ChooseMenuEntry(window.get(), "Manage Batch Search Commands ..."));
+                QVERIFY(QTest::qWaitFor([] { return NoCallInFlight() && !QApplication::activeModalWidget(); }, 600000));
+                QVERIFY2(script.LeftOpen() == 0, qPrintable(script.Failure()));
+            }
+            QVERIFY2(batches.steps.extra.isEmpty(), qPrintable(batches.steps.extra.join(" / ")));
+            QCOMPARE(batches.steps.next, batches.steps.steps.size());
+        }
+
+        // The stop and the start.
+        m_server->DropClient();
+        QCOMPARE(m_server->Stop(), 0);
+        m_server->Start();
+        QVERIFY2(m_server->Started(), m_server->Output().c_str());
+
+        // The reopened lists: the main window's commands, the batches.
+        std::size_t stored = 1;
+        for (const std::string& name : commandName)
+            stored += name.empty() ? 0 : 1;
+        QStringList commandRows, batchRows;
+        {
+            auto window = StartWindow("restart_commands_read", m_server->Port());
+            QVERIFY(window);
+            window->resize(1100, 700);
+            window->show();
+            QVERIFY(WaitConnected(window.get()));
+            auto* view = window->findChild<QTreeWidget*>("CommandView");
+            QVERIFY(view);
+            QVERIFY(
+                QTest::qWaitFor([&] { return static_cast<std::size_t>(view->topLevelItemCount()) >= stored; }, 60000));
+            commandRows = ColumnTexts(view, 1);
+            Shoot(window.get(), "restart_walk_commands.png");
+            Steps steps;
+            steps.steps.push_back({"SCA_BatchCommandsDlg", [&](QWidget* w) {
+                                       batchRows = ColumnTexts(w->findChild<QTreeWidget*>(), 1);
+                                       w->resize(800, 500);
+                                       Shoot(w, "restart_walk_batches.png");
+                                       ClickLater(w, "Close");
+                                   }});
+            ModalScript script(steps.Handler());
+            QVERIFY(ChooseMenuEntry(window.get(), "Manage Batch Search Commands ..."));
+            QVERIFY(QTest::qWaitFor([] { return NoCallInFlight() && !QApplication::activeModalWidget(); }, 60000));
+            QVERIFY2(script.LeftOpen() == 0, qPrintable(script.Failure()));
+            QCOMPARE(steps.next, steps.steps.size());
+        }
+
+        Loaded l(m_server->Home());
+        QVERIFY(l.ok);
+        SCA_PelimorInterface* client = m_server->Client();
+        QVERIFY(client);
+        QStringList faults;
+        auto record = [&](const std::string& field, const std::string& label, const std::string& what) {
+            std::printf("%s %s=%s\n", field.c_str(), label.c_str(), what.c_str());
+            if (what != "ok" && what != "refused")
+                faults << Q(field + ", text " + label + ": " + what);
+        };
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            const auto& [label, text] = texts[i];
+            SCA_DupCommand* command = nullptr;
+            // The name: refused and told, and nothing under it; or listed.
+            std::string what = "ok";
+            // A name is refused only for a character no command name may
+            // hold, and told so.
+            const bool special = text.find_first_of("\\/.:*?<>\"") != std::string::npos;
+            if (refused.count({"command name", label})) {
+                const std::string& message = refused[{"command name", label}];
+                if (l.user->GetCommand(text.c_str(), &command))
+                    what = "refused but stored";
+                else if (!special || message.find("special characters") == std::string::npos)
+                    what = "refused with '" + message + "'";
+                else
+                    what = "refused";
+            } else if (commandName[i].empty())
+                what = "no command stored";
+            else if (!l.user->GetCommand(text.c_str(), &command) || !command)
+                what = "no command of that name";
+            else if (!commandRows.contains(SCA_ToShownQString(text.c_str())))
+                what = "the commands list does not show it";
+            record("command name", label, what);
+            if (commandName[i].empty()) {
+                // Given up after a refusal: told, and nothing stored.
+                std::string why;
+                for (const auto& [key, message] : refused)
+                    if (key.second == label)
+                        why = key.first + ": " + message;
+                command = nullptr;
+                const bool kept = l.user->GetCommand(text.c_str(), &command) ||
+                                  l.user->GetCommand(("Walk " + std::to_string(i)).c_str(), &command);
+                record("command", label, kept ? "refused (" + why + ") but stored" : "refused (" + why + ")");
+                continue;
+            }
+            command = nullptr;
+            if (!l.user->GetCommand(commandName[i].c_str(), &command) || !command) {
+                record("command", label, "not stored under " + SCA_ShownName(commandName[i]));
+                continue;
+            }
+            if (commandName[i] != text && !commandRows.contains(SCA_ToShownQString(commandName[i].c_str())))
+                record("command", label, "the commands list does not show " + commandName[i]);
+            // Its input folder, as the chooser gave it.
+            std::string inputs;
+            for (SCA_ListItem<SCA_ULONG>& item : *command->GetInputs())
+                inputs += std::string(item.name ? item.name : "") + " ";
+            record("command input", label,
+                   inputs == inputOf(i).string() + " " ? "ok" : "holds '" + SCA_ShownName(inputs) + "'");
+            // The exclude folder, byte for byte what its typed shown form
+            // stands for, beside the folders every command leaves out.
+            std::string excludes;
+            int typed = 0;
+            for (SCA_Field* f = command->GetExcludeDirs()->GetHead(); f; f = f->GetNext()) {
+                excludes += std::string(f->GetName()) + " ";
+                typed += excludeOf(i) == f->GetName() ? 1 : 0;
+            }
+            record("command exclude", label, typed == 1 ? "ok" : "holds '" + SCA_ShownName(excludes) + "'");
+            // The rule, its name and its value.
+            what = "no file-name rule";
+            for (SCA_ListItem<SCA_SearchRule*>& item : *command->GetSearchRules()->GetRuleList()) {
+                auto* rule = dynamic_cast<SCA_SearchRuleText*>(item.element);
+                if (!rule)
+                    continue;
+                what = rule->GetRuleName() != ruleName[i] ? "named '" + SCA_ShownName(rule->GetRuleName()) + "'"
+                       : rule->GetValue() != text         ? "of '" + SCA_ShownName(rule->GetValue()) + "'"
+                                                          : "ok";
+            }
+            // A rule's name is refused only when longer than a rule's name
+            // holds, and told so.
+            if (ruleName[i] != text && what == "ok")
+                what = !refused.count({"command rule", label}) ? "renamed untold"
+                       : text.size() < SCA_RULE_NAME_SIZE || refused[{"command rule", label}].find(
+                                                                 "longer than the server holds") == std::string::npos
+                           ? "refused with '" + refused[{"command rule", label}] + "'"
+                           : "refused";
+            record("command rule", label, what);
+            // A run over its folder ends completed, with no error.
+            SCA_ULONG id = command->GetId(), task = 0, status = 0, lastTask = 0, report = 0, dups = 0, errors = 0;
+            what = "ok";
+            if (!client->StartCommand(id, 1, 0, &task))
+                what = "does not start: " + client->GetLastReason();
+            else if (!QTest::qWaitFor(
+                         [&] {
+                             return client->GetCommandStatusEx(id, &status, &lastTask, &report, &dups, &errors) &&
+                                    status != SCA_STATUS_RUNNING && status != SCA_STATUS_PENDING &&
+                                    status != SCA_STATUS_PAUSED && status != SCA_STATUS_IDLE;
+                         },
+                         120000))
+                what = "its run did not end";
+            else if (status != SCA_STATUS_COMPLETED || errors != 0)
+                what = "its run ended as " + std::to_string(status) + " with " + std::to_string(errors) + " errors";
+            record("command run", label, what);
+        }
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            const auto& [label, text] = texts[i];
+            SCA_BatchCommand batch;
+            std::string what = "ok";
+            const bool listed = client->GetBatchCommand(text.c_str(), &batch);
+            SCA_DupCommand* picked = nullptr;
+            l.user->GetCommand(commandName[i].empty() ? kCommand : commandName[i].c_str(), &picked);
+            // A batch's name is refused only when longer than the field
+            // takes, and told so.
+            constexpr SCA_ULONG kBatchNameBound = 130;
+            if (batchRefused.count(label))
+                what = listed ? "refused (" + batchRefused[label] + ") but stored"
+                       : text.size() <= kBatchNameBound
+                           ? "refused with '" + batchRefused[label] + "'"
+                           : TooLongTold(batchRefused[label], batchHeld[label], text, "Command Name", kBatchNameBound);
+            else if (!listed)
+                what = "the server lists no batch of that name";
+            else if (!picked || batch.GetCommandList()->Count() != 1 ||
+                     batch.GetCommandList()->begin()->element != picked->GetId())
+                what = "it lists " + std::to_string(batch.GetCommandList()->Count()) + " commands, not " +
+                       SCA_ShownName(picked ? picked->GetName() : "(none)");
+            else if (!batchRows.contains(SCA_ToShownQString(text.c_str())))
+                what = "the batch list does not show it";
+            record("batch name", label, what);
         }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
     }
