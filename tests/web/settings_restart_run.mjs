@@ -18,7 +18,8 @@
 //          page it leads to opened), else the refusal it shows or "the field
 //          holds ..." when a field cannot hold what was typed; messages the
 //          count of messages the page shows;
-//   read:  "@@ read" then "name type value" for each field of the page.
+//   read:  "@@ read wide" then "name type value" for each field of the page,
+//          wide "" when the page fits the window's width, else its width.
 // Any dialog, page error or Content-Security-Policy violation fails the run.
 import { createInterface } from 'node:readline';
 import { finish, noteFailure, openBrowser, options } from './common.mjs';
@@ -114,7 +115,10 @@ const steps = {
         await page.goto(at(s.page));
         const fields = await page.locator('input').evaluateAll(
             (inputs) => inputs.map((e) => [e.name, e.type, e.value]));
-        reply(['read', ...fields.flat()]);
+        // A page a user must scroll sideways in a wide window is broken.
+        const width = await page.evaluate(() => document.documentElement.scrollWidth);
+        const wide = width > page.viewportSize().width ? `${width} pixels wide` : '';
+        reply(['read', wide, ...fields.flat()]);
     },
     async shot(s) {
         await shot(s.name);

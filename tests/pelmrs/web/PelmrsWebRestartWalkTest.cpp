@@ -697,8 +697,9 @@ TEST_F(WebRestartWalkTest, EverySingleValueSettingTakesEveryTextAcrossAStopAndAS
                 continue;
             said = browser.Step("{\"do\":\"read\",\"page\":\"" + std::string(form.page) + "\"}");
             ASSERT_FALSE(said.empty()) << label << "\n" << browser.Said();
+            EXPECT_EQ(said.size() > 1 ? said[1] : "", "") << label << ": " << form.page << " is wider than the window";
             std::map<std::string, std::string> shown;
-            for (std::size_t k = 1; k + 2 < said.size(); k += 3) {
+            for (std::size_t k = 2; k + 2 < said.size(); k += 3) {
                 EXPECT_FALSE(said[k + 1] == "password" && !said[k + 2].empty() &&
                              said[k + 2] != SPP_SECRET_PLACEHOLDER_TEXT)
                     << label << ": " << form.page << " shows a password in " << said[k];
