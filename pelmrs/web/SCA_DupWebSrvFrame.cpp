@@ -77,8 +77,11 @@ int SCA_DupWebSrv::AddPageHeader(tagSCA_HTTP_WEB_DATA* web)
     if (!page->AddString("<div id='header'><table border=0 padding=0 cellpadding=0 cellspacing=0 width='100%c'><tr>",
                          '%'))
         return 0;
-    if (!page->AddString("<td width=%u align=left>%s v%s</td>", 220u,
-                         SCA_ShownName(m_productConfig->GetProductName()).c_str(), SPP_PRODUCT_VERSION))
+    // A long product name is cut in the bar, whole in its title, so that
+    // the bar keeps to the window.
+    const std::string product = SCA_ShownName(m_productConfig->GetProductName()) + " v" + SPP_PRODUCT_VERSION;
+    if (!page->AddString("<td width=%u align=left><span class='product_name' title='%s'>%s</span></td>", 220u,
+                         product.c_str(), product.c_str()))
         return 0;
     if (web->sessionValid && web->sessionId[0]) {
         char token[SCA_HTTP_TEXT_SIZE] = {};

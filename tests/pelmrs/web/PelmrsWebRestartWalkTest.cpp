@@ -17,6 +17,9 @@
 #include "SCA_Escape.h"
 #include "SCA_PeriodicJob.h"
 #include "SCA_PeriodicJobs.h"
+#include "SCA_SqlInterface.h"
+#include "SCA_Utf8.h"
+#include "SPP_CfgFields.h"
 #include "SPP_Config.h"
 #include "SPP_Product.h"
 #include "WebServerFixture.h"
@@ -26,8 +29,15 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace pelmr_test {
 namespace web_restart_walk {
@@ -444,6 +454,298 @@ TEST_F(WebRestartWalkTest, EveryStoredTextComesBackAfterAStopAndAStart)
         }
         std::printf("%s\n", line.c_str());
     }
+}
+
+// One browser over many stops and starts of the server: a run of
+// tests/web/settings_restart_run.mjs, sent one step a line and answering
+// each with one line of fields.
+class BrowserRun {
+public:
+    explicit BrowserRun(const std::vector<std::string>& args)
+    {
+        std::vector<char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        int in[2], out[2];
+        if (pipe2(in, O_CLOEXEC) != 0)
+            return;
+        if (pipe2(out, O_CLOEXEC) != 0) {
+            close(in[0]);
+            close(in[1]);
+            return;
+        }
+        m_pid = fork();
+        if (m_pid == 0) {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            execvp(argv[0], argv.data());
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        m_in = in[1];
+        m_out = out[0];
+        if (m_pid < 0) {
+            close(m_in);
+            close(m_out);
+            m_in = m_out = -1;
+        }
+    }
+    ~BrowserRun() { End(); }
+
+    // Sends a step (a JSON object) and reads its answer: its fields, the
+    // first naming the step; none when the run ended or said nothing in
+    // five minutes.
+    std::vector<std::string> Step(const std::string& json)
+    {
+        const std::string line = json + "\n";
+        if (m_in < 0 || write(m_in, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+            return {};
+        for (;;) {
+            std::size_t end = m_buffer.find('\n');
+            if (end != std::string::npos) {
+                std::string got = m_buffer.substr(0, end);
+                m_buffer.erase(0, end + 1);
+                if (got.rfind("@@\t", 0) != 0) {
+                    m_said += got + "\n";
+                    continue;
+                }
+                // Every field, the empty ones at the end as well.
+                std::vector<std::string> fields;
+                for (std::size_t at = 3;;) {
+                    const std::size_t tab = got.find('\t', at);
+                    fields.push_back(PercentDecoded(got.substr(at, tab == std::string::npos ? tab : tab - at)));
+                    if (tab == std::string::npos)
+                        return fields;
+                    at = tab + 1;
+                }
+            }
+            pollfd p{m_out, POLLIN, 0};
+            if (poll(&p, 1, 300000) <= 0)
+                return {};
+            char buf[65536];
+            const ssize_t n = read(m_out, buf, sizeof(buf));
+            if (n <= 0)
+                return {};
+            m_buffer.append(buf, static_cast<std::size_t>(n));
+        }
+    }
+
+    // Ends the run; its exit code (0 when the browser saw no problem).
+    int End()
+    {
+        if (m_pid <= 0)
+            return m_code;
+        if (m_in >= 0) {
+            const std::string end = "{\"do\":\"end\"}\n";
+            [[maybe_unused]] ssize_t sent = write(m_in, end.data(), end.size());
+            close(m_in);
+            m_in = -1;
+        }
+        char buf[65536];
+        for (ssize_t n; (n = read(m_out, buf, sizeof(buf))) > 0;)
+            m_buffer.append(buf, static_cast<std::size_t>(n));
+        close(m_out);
+        m_said += m_buffer;
+        int status = 0;
+        waitpid(m_pid, &status, 0);
+        m_pid = -1;
+        m_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return m_code;
+    }
+    const std::string& Said() const { return m_said; }
+
+private:
+    pid_t m_pid = -1;
+    int m_in = -1;
+    int m_out = -1;
+    int m_code = -1;
+    std::string m_buffer;
+    std::string m_said;
+};
+
+// A text a browser's field holds as typed: whole characters, no line break.
+bool TypedWhole(const std::string& text)
+{
+    return SCA_IsValidUtf8(text) && text.find_first_of(std::string("\n\r\0", 3)) == std::string::npos;
+}
+
+// The settings that hold one value each, by form: the field of the form
+// (null for the fields the login page reads), whether the page reads it as
+// typed (a password, the login's user name) rather than as its shown form,
+// and where the loader has it.
+struct SingleField {
+    const char* key; // the step's field
+    const char* input; // the form's field
+    bool secret; // a password: never shown, checked by what it opens
+    bool typed; // read as typed, not as a shown form
+    std::function<const char*(Loaded&)> loaded;
+};
+struct SingleForm {
+    const char* kind;
+    const char* page; // the page that shows its fields ("" for none)
+    std::vector<SingleField> fields;
+};
+
+TEST_F(WebRestartWalkTest, EverySingleValueSettingTakesEveryTextAcrossAStopAndAStart)
+{
+    if (!fs::exists(fs::path(PELMR_WEB_TESTS_DIR) / "node_modules" / "playwright-core"))
+        FAIL() << "run 'npm ci' in " << PELMR_WEB_TESTS_DIR << " (setup.sh does)";
+    const std::vector<std::pair<std::string, std::string>> texts = RestartWalkTexts();
+    ASSERT_FALSE(texts.empty());
+    const std::vector<SingleForm> forms{
+        {"mail",
+         "setup_smtp",
+         {{"server", "smtp_server", false, false, [](Loaded& l) { return l.user->GetEmailServer(); }},
+          {"account", "smtp_user", false, false, [](Loaded& l) { return l.user->GetEmailAccount(); }},
+          {"password", "smtp_password", true, true, [](Loaded& l) { return l.user->GetEmailPassword(); }},
+          {"address", "smtp_email_address", false, false, [](Loaded& l) { return l.user->GetEmailAddress(); }}}},
+        {"odbc",
+         "setup_odbc",
+         {{"source", "odbc_data_source", false, false, [](Loaded& l) { return l.user->GetOdbcDataSource(); }},
+          {"user", "odbc_user", false, false, [](Loaded& l) { return l.user->GetOdbcUser(); }},
+          {"password", "odbc_password", true, true, [](Loaded& l) { return l.user->GetOdbcPassword(); }}}},
+        {"oem",
+         "set_oem_info",
+         {{"vendor", "oem_vendor_name", false, false, [](Loaded& l) { return l.config.GetOemVendorName(); }},
+          {"vendorUrl", "oem_vendor_url", false, false, [](Loaded& l) { return l.config.GetOemVendorUrl(); }},
+          {"product", "oem_product_name", false, false, [](Loaded& l) { return l.config.GetOemProductName(); }},
+          {"productUrl", "oem_product_url", false, false, [](Loaded& l) { return l.config.GetOemProductUrl(); }}}},
+        // Last: it renews the browser's session.
+        {"login",
+         "",
+         {{"user", nullptr, false, true, [](Loaded& l) { return l.user->GetServerUserName(); }},
+          {"password", nullptr, true, true, [](Loaded& l) { return l.user->GetServerPassword(); }}}},
+    };
+    // What each field holds, by form and field; the forms saved once.
+    std::map<std::pair<std::string, std::string>, std::string> held{{{"login", "user"}, SPP_BUILTIN_USER_NAME},
+                                                                    {{"login", "password"}, SPP_BUILTIN_PASSWORD}};
+    std::set<std::string> saved;
+    auto holds = [&](const char* form, const char* key) -> std::optional<std::string> {
+        auto it = held.find({form, key});
+        if (!saved.count(form) || it == held.end())
+            return std::nullopt;
+        return it->second;
+    };
+
+    ASSERT_NO_FATAL_FAILURE(StartConsole());
+    const char* shots = std::getenv("PELMR_WEB_SHOTS");
+    const std::string shotDir = shots ? shots : Path("shots").string();
+    fs::create_directories(shotDir);
+    BrowserRun browser(
+        {"node", (fs::path(PELMR_WEB_TESTS_DIR) / "settings_restart_run.mjs").string(), "--shots", shotDir});
+    auto logIn = [&] {
+        return browser.Step("{\"do\":\"login\",\"url\":" + Json(Url("")) + ",\"user\":" +
+                            Json(held[{"login", "user"}]) + ",\"password\":" + Json(held[{"login", "password"}]) + "}");
+    };
+    std::vector<std::string> said = logIn();
+    ASSERT_EQ(said, (std::vector<std::string>{"login", ""})) << browser.Said();
+
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const auto& [label, text] = texts[i];
+        std::string line = label + ":";
+        // Each form with the text in every field, saved as a user saves it.
+        for (const SingleForm& form : forms) {
+            std::string step = "{\"do\":\"store\",\"kind\":\"" + std::string(form.kind) + "\"";
+            for (const SingleField& f : form.fields) {
+                // A field that cannot hold the text as typed is left as the
+                // page shows it.
+                std::string value = f.typed ? (TypedWhole(text) ? Json(text) : "null") : Json(SCA_ShownName(text));
+                step += ",\"" + std::string(f.key) + "\":" + value;
+            }
+            said = browser.Step(step + "}");
+            ASSERT_EQ(said.size(), 3u) << label << " " << form.kind << "\n" << browser.Said();
+            ASSERT_EQ(said[0], "store");
+            if (said[1].empty()) {
+                for (const SingleField& f : form.fields) {
+                    // A password typed as the placeholder keeps the one stored.
+                    if (f.typed && !TypedWhole(text))
+                        continue;
+                    if (f.secret && f.input && text == SPP_SECRET_PLACEHOLDER_TEXT)
+                        continue;
+                    held[{form.kind, f.key}] = text;
+                }
+                saved.insert(form.kind);
+                line += std::string(" ") + form.kind + "=saved";
+            } else if (said[1].rfind("the field holds", 0) == 0) {
+                line += std::string(" ") + form.kind + "=untyped";
+            } else {
+                // A refusal says one thing, and the form keeps nothing.
+                line += std::string(" ") + form.kind + "=refused(" + said[1] + ")";
+                EXPECT_EQ(said[2], "1") << label << ", " << form.kind << ": " << said[1];
+                EXPECT_EQ(said[1].find("landed on"), std::string::npos) << label << ", " << form.kind;
+                EXPECT_EQ(said[1].find("failed"), std::string::npos) << label << ", " << form.kind << ": " << said[1];
+            }
+        }
+
+        // The stop and the start; the server names itself by its product.
+        ASSERT_EQ(m_server->Stop(), 0) << label << "\n" << m_server->Output();
+        const std::optional<std::string> product = holds("oem", "product");
+        ASSERT_NO_FATAL_FAILURE(StartConsole({}, product ? SCA_ShownName(*product) : "Pelimor Server")) << label;
+        EXPECT_EQ(m_server->Output().find("cannot be opened"), std::string::npos) << label << m_server->Output();
+
+        // The login logs in with what it holds.
+        said = logIn();
+        ASSERT_EQ(said, (std::vector<std::string>{"login", ""})) << label << "\n" << browser.Said();
+
+        // Each field on its page, in its one shown form; a password only as
+        // the placeholder when one is stored.
+        for (const SingleForm& form : forms) {
+            if (!form.page[0])
+                continue;
+            said = browser.Step("{\"do\":\"read\",\"page\":\"" + std::string(form.page) + "\"}");
+            ASSERT_FALSE(said.empty()) << label << "\n" << browser.Said();
+            EXPECT_EQ(said.size() > 1 ? said[1] : "", "") << label << ": " << form.page << " is wider than the window";
+            std::map<std::string, std::string> shown;
+            for (std::size_t k = 2; k + 2 < said.size(); k += 3) {
+                EXPECT_FALSE(said[k + 1] == "password" && !said[k + 2].empty() &&
+                             said[k + 2] != SPP_SECRET_PLACEHOLDER_TEXT)
+                    << label << ": " << form.page << " shows a password in " << said[k];
+                shown[said[k]] = said[k + 2];
+            }
+            for (const SingleField& f : form.fields) {
+                std::optional<std::string> want = holds(form.kind, f.key);
+                if (!saved.count(form.kind))
+                    continue;
+                std::string wanted;
+                if (f.secret)
+                    wanted = want && !want->empty() ? SPP_SECRET_PLACEHOLDER_TEXT : "";
+                else if (want)
+                    wanted = *want;
+                if (!f.secret && std::string(f.key) == "source")
+                    SCA_SqlInterface::HidePasswordValues(&wanted);
+                if (!f.secret)
+                    wanted = SCA_ShownName(wanted);
+                EXPECT_EQ(shown[f.input], wanted) << label << ": " << form.page << " " << f.input;
+            }
+            if (i == 0 || label == "Longest")
+                browser.Step("{\"do\":\"shot\",\"name\":\"settings_restart_" + std::string(form.page) + "_" + label +
+                             "\"}");
+        }
+
+        // Each field as the server's loader reads the data root, the sealed
+        // passwords opened with its key.
+        Loaded l;
+        ASSERT_TRUE(l.config.Init("pelmr", nullptr));
+        ASSERT_TRUE(l.config.LoadConfig(nullptr));
+        l.user = std::make_unique<SCA_DupConfigUser>(&l.config, nullptr);
+        ASSERT_TRUE(l.user->Init(&l.config, nullptr));
+        ASSERT_TRUE(l.user->LoadConfig(&l.config));
+        for (const SingleForm& form : forms) {
+            for (const SingleField& f : form.fields) {
+                std::optional<std::string> want = holds(form.kind, f.key);
+                if (!want)
+                    continue;
+                EXPECT_EQ(Came(f.loaded(l), *want), "") << label << ": " << form.kind << " " << f.key;
+            }
+        }
+        lines.push_back(line);
+    }
+    EXPECT_EQ(browser.End(), 0) << browser.Said();
+    for (const std::string& line : lines)
+        std::printf("%s\n", line.c_str());
 }
 
 } // namespace web_restart_walk
