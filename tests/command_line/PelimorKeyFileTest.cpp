@@ -1083,6 +1083,92 @@ TEST_F(RestartWalk, EveryStoredTextComesBackAfterAStopAndAStart)
     }
 }
 
+// A whole configuration or some of its parts sent at the control port with
+// a text longer than the room the server keeps it in is refused whole and
+// names the field; one at its bound is taken whole.
+TEST_F(RestartWalk, AConfigurationSentWithATextPastItsRoomIsRefusedWhole)
+{
+    ASSERT_TRUE(Start()) << m_server->Output();
+    {
+        // A custom rule list, so that the configuration holds rule names.
+        auto client = Client();
+        SCA_SearchRuleSet rules(nullptr);
+        SCA_SearchRuleList list;
+        ASSERT_TRUE(client->GetCustomRules(&rules)) << client->GetLastReason();
+        SCA_ConfigObj obj("RuleSet");
+        ASSERT_TRUE(AddTextRules(&list, "walk") && rules.AddRuleList("walk", &list) && rules.Serialize(&obj));
+        ASSERT_TRUE(client->SetCustomRulesObj(&obj)) << client->GetLastReason();
+    }
+    const std::string proxyRoom(SCA_NAME_SIZE - 1, 'p');
+    // A name of two-byte characters one byte over: cut, it would end a
+    // character early.
+    std::string ruleOver(SCA_RULE_NAME_SIZE - 2, 'r');
+    ruleOver += "\xC3\xA9";
+    struct Case {
+        const char* what;
+        SCA_ULONG flags;
+        const char* field;
+        std::string text;
+        bool taken;
+    };
+    const std::vector<Case> cases{
+        {"the options' parts, the proxy one byte over", 0x8421, "ProxyServer", proxyRoom + "p", false},
+        {"the whole configuration, the proxy one byte over", SCA_DUP_CFG_ALL, "ProxyServer", proxyRoom + "p", false},
+        {"the options' parts, a rule name one byte over", 0x8421, "RuleName", ruleOver, false},
+        {"the whole configuration, a rule name one byte over", SCA_DUP_CFG_ALL, "RuleName", ruleOver, false},
+        {"the options' parts, the proxy at its bound", 0x8421, "ProxyServer", proxyRoom, true},
+        {"the whole configuration, a rule name at its bound", SCA_DUP_CFG_ALL, "RuleName",
+         std::string(SCA_RULE_NAME_SIZE - 1, 'r'), true},
+    };
+    const fs::path stored = ServerRoot() / "user.conf";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto client = Client();
+        SCA_ConfigObj* served = nullptr;
+        ASSERT_TRUE(client->GetUserConfig(&served));
+        std::unique_ptr<SCA_ConfigObj> tree(served);
+        ASSERT_TRUE(WholeTexts(tree.get(), {c.field}, c.text));
+        const std::string before = ReadFile(stored);
+        const int taken = client->SetUserConfig(tree.get(), c.flags);
+        const std::string said = client->GetLastReason();
+        if (!c.taken) {
+            EXPECT_FALSE(taken);
+            EXPECT_TRUE(Contains(said, "longer than the server holds; nothing is changed")) << said;
+            EXPECT_TRUE(Contains(said, std::string(c.field) == "RuleName" ? "rule name" : c.field)) << said;
+            EXPECT_EQ(ReadFile(stored), before);
+            continue;
+        }
+        EXPECT_TRUE(taken) << said;
+        ASSERT_TRUE(client->GetUserConfig(&served));
+        std::unique_ptr<SCA_ConfigObj> after(served);
+        EXPECT_TRUE(Contains(ReadFile(stored), c.text));
+    }
+}
+
+// A backup whose rule name is longer than a rule holds is imported with the
+// name cut and says so; a name at its bound is imported whole unsaid.
+TEST_F(RestartWalk, AnImportedRuleNamePastItsRoomIsNamedCutShort)
+{
+    ASSERT_TRUE(Start()) << m_server->Output();
+    {
+        auto client = Client();
+        SCA_SearchRuleSet rules(nullptr);
+        SCA_SearchRuleList list;
+        ASSERT_TRUE(client->GetCustomRules(&rules)) << client->GetLastReason();
+        SCA_ConfigObj obj("RuleSet");
+        ASSERT_TRUE(AddTextRules(&list, "walk") && rules.AddRuleList("walk", &list) && rules.Serialize(&obj));
+        ASSERT_TRUE(client->SetCustomRulesObj(&obj)) << client->GetLastReason();
+    }
+    const std::string room(SCA_RULE_NAME_SIZE - 3, 'r');
+    // 61 bytes and a two-byte character fit; 62 and one do not.
+    const std::string fits = room + "\xC3\xA9";
+    const std::string over = room + "r\xC3\xA9";
+    EXPECT_EQ(Restore([&](SCA_ConfigObj& obj) { WholeTexts(&obj, {"RuleName"}, fits); }), "");
+    const std::string said = Restore([&](SCA_ConfigObj& obj) { WholeTexts(&obj, {"RuleName"}, over); });
+    EXPECT_TRUE(Contains(said, "cut short")) << said;
+    EXPECT_TRUE(Contains(said, "rule name")) << said;
+}
+
 } // namespace pelimor_key_file
 
 #endif
