@@ -26,6 +26,7 @@
 #include "SCA_Report.h"
 #include "SCA_SameSecret.h"
 #include "SCA_SearchRule.h"
+#include "SCA_SearchRuleSet.h"
 #include "SCA_ServerRequests.h"
 #include "SCA_Sync.h"
 #include "SCA_System.h"
@@ -810,6 +811,19 @@ int SCA_PelimorAgent::SetCustomRulesObj(SCA_ConfigObj* RuleSetObj)
                 SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::SetCustomRulesObj: the rules are refused: %s",
                            tooLong.c_str());
                 return 0;
+            }
+            // So is any other text past a rule's room (a pattern, a date):
+            // read into a copy first, the rules in place stay untouched.
+            {
+                SCA_SearchRuleSet probe(m_userConfig);
+                SPP_TextsCut cut;
+                if (RuleSetObj && probe.Deserialize(RuleSetObj) && !cut.Names().empty()) {
+                    SCA_REPORT(
+                        SCA_LEVEL_ERROR,
+                        "SCA_PelimorAgent::SetCustomRulesObj: the rules are refused: %s longer than a rule holds",
+                        SCA_ShownText(SCA_BackupSecrets::Joined(SCA_BackupSecrets::CutLabels(cut.Names()))).c_str());
+                    return 0;
+                }
             }
             if (!RuleSetObj || !m_userConfig->GetCustomRules()->Deserialize(RuleSetObj)) {
                 SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::SetCustomRulesObj: Cannot deserialize custom rules");

@@ -25,6 +25,7 @@
 #include "SCA_NetShareList.h"
 #include "SCA_PelimorInterface.h"
 #include "SCA_PeriodicJob.h"
+#include "SCA_SearchRuleContent.h"
 #include "SCA_SearchRuleExt.h"
 #include "SCA_SearchRuleFactory.h"
 #include "SCA_SearchRuleList.h"
@@ -1143,6 +1144,78 @@ TEST_F(RestartWalk, AConfigurationSentWithATextPastItsRoomIsRefusedWhole)
         std::unique_ptr<SCA_ConfigObj> after(served);
         EXPECT_TRUE(Contains(ReadFile(stored), c.text));
     }
+}
+
+// A rule's pattern longer than the room a rule keeps it in is refused whole
+// at the control port, in the custom rules and in a command's search rules,
+// the rules in place staying as they were; one at its bound is taken whole.
+TEST_F(RestartWalk, ARulePatternPastItsRoomIsRefusedAtTheControlPort)
+{
+    ASSERT_TRUE(Start()) << m_server->Output();
+    std::string fits;
+    for (SCA_ULONG i = 0; i + 1 < SCA_RULE_MAX_PATTERN; ++i)
+        fits += "41 ";
+    fits += "41";
+    ASSERT_EQ(fits.size(), SCA_RULE_MAX_PATTERN * 3 - 1);
+    const std::string over = "42 " + fits;
+    // Rules of one content rule whose pattern is text.
+    auto rulesOf = [](const std::string& text, SCA_SearchRuleList* list) {
+        SCA_SearchRuleFactory factory(nullptr, 1);
+        SCA_SearchRule* rule = nullptr;
+        if (!list->AddRule(&factory, SCA_RULE_BINARY_PATTERN, &rule, SCA_NONE, SCA_NONE) || !rule)
+            return false;
+        rule->SetRuleName("pattern");
+        static_cast<SCA_SearchRuleContent*>(rule)->SetPattern(text.c_str());
+        return true;
+    };
+    // The pattern goes whole, past what a rule of this side would hold.
+    auto customRules = [&](const std::string& text) {
+        auto client = Client();
+        SCA_SearchRuleSet rules(nullptr);
+        SCA_SearchRuleList list;
+        SCA_ConfigObj obj("RuleSet");
+        if (!rulesOf("41", &list) || !rules.AddRuleList("pattern", &list) || !rules.Serialize(&obj) ||
+            !WholeTexts(&obj, {"Pattern"}, text))
+            return std::string("cannot make the rules");
+        return client->SetCustomRulesObj(&obj) ? std::string() : "said: " + client->GetLastReason();
+    };
+    auto storedPattern = [&]() {
+        auto client = Client();
+        SCA_SearchRuleSet rules(nullptr);
+        SCA_SearchRuleList* list = nullptr;
+        std::string got = "(none)";
+        if (client->GetCustomRules(&rules) && rules.GetRuleList("pattern", &list) && list)
+            for (SCA_ListItem<SCA_SearchRule*>& item : *list->GetRuleList())
+                got = static_cast<SCA_SearchRuleContent*>(item.element)->GetPattern();
+        return got;
+    };
+    EXPECT_EQ(customRules(fits), "");
+    EXPECT_EQ(storedPattern(), fits);
+    const std::string said = customRules(over);
+    EXPECT_TRUE(Contains(said, "Pattern longer than a rule holds")) << said;
+    EXPECT_EQ(storedPattern(), fits);
+
+    fs::create_directories(Path("patterns"));
+    auto inCommand = [&](const std::string& name, const std::string& text) {
+        auto client = Client();
+        SCA_ULONG id = 0;
+        if (!client->AddCommand(name.c_str(), &id))
+            return "said: " + client->GetLastReason();
+        SCA_DupCommand command(nullptr);
+        SCA_SearchRuleList list;
+        SCA_SearchRuleFactory factory(nullptr, 1);
+        SCA_ConfigObj rules("Rules");
+        SCA_ConfigObj obj("Command");
+        if (!client->GetCommand(id, &command) || !command.AddInput(SCA_DUP_INPUT_DIR, Path("patterns").c_str()) ||
+            !rulesOf("41", &list) || !list.Serialize(&rules) ||
+            !command.GetSearchRules()->Deserialize(&rules, &factory) || !command.Serialize(&obj) ||
+            !WholeTexts(&obj, {"Pattern"}, text))
+            return std::string("cannot make the command");
+        return client->SetCommandObj(id, &obj) ? std::string() : "said: " + client->GetLastReason();
+    };
+    EXPECT_EQ(inCommand("fits", fits), "");
+    const std::string commandSaid = inCommand("over", over);
+    EXPECT_TRUE(Contains(commandSaid, "Pattern longer than it holds")) << commandSaid;
 }
 
 // A backup whose rule name is longer than a rule holds is imported with the
