@@ -303,6 +303,8 @@ std::vector<std::string> SCA_BackupSecrets::CutLabels(const std::vector<std::str
         const char* label = backup_secrets::SecretLabel(f.c_str());
         if (f == backup_secrets::kDataSourceField)
             labels.emplace_back("database data source");
+        else if (f == "RuleName")
+            labels.emplace_back("rule name");
         else
             labels.push_back(label ? std::string(label) : SCA_ShownText(f));
     }

@@ -26,6 +26,7 @@
 #include "SCA_Report.h"
 #include "SCA_SameSecret.h"
 #include "SCA_SearchRule.h"
+#include "SCA_SearchRuleSet.h"
 #include "SCA_ServerRequests.h"
 #include "SCA_Sync.h"
 #include "SCA_System.h"
@@ -596,7 +597,16 @@ int SCA_PelimorAgent::SetUserConfig(SCA_ConfigObj* Config, SCA_ULONG Flags)
             // The trial as taken (its secrets resolved, the parts the caller
             // may not change left out) is what the save will write.
             SCA_MutexLock lock(m_configLock);
-            if (!m_service->CanReplaceConfig(trial.get(), 0, &reason) || !m_service->KeepReplacedConfig(&aside))
+            SPP_TextsCut cut;
+            if (!m_service->CanReplaceConfig(trial.get(), 0, &reason))
+                return 0;
+            if (!cut.Names().empty()) {
+                SCA_REPORT(SCA_LEVEL_ERROR,
+                           "SCA_PelimorAgent::SetUserConfig: %s longer than the server holds; nothing is changed.",
+                           SCA_ShownText(SCA_BackupSecrets::Joined(SCA_BackupSecrets::CutLabels(cut.Names()))).c_str());
+                return 0;
+            }
+            if (!m_service->KeepReplacedConfig(&aside))
                 return 0;
         }
         trial.reset();
@@ -672,7 +682,16 @@ int SCA_PelimorAgent::TakeUserConfig(SCA_ConfigObj* incoming, SCA_ULONG Flags, S
     const int wayIn = SCA_PelimorService::HasAWayIn(m_userConfig);
     const SCA_USHORT controlBefore = m_userConfig->GetServerControlPort();
     const SCA_USHORT webBefore = m_userConfig->GetWebAccessPort();
-    int done = m_userConfig->Deserialize(m_config, incoming, Flags);
+    // A text longer than the room the server keeps it in is refused whole,
+    // never cut: a door reading a file names its own cuts before it sends.
+    std::vector<std::string> cutNames;
+    int done = 0;
+    {
+        SPP_TextsCut cut;
+        done = m_userConfig->Deserialize(m_config, incoming, Flags);
+        cutNames = cut.Names();
+    }
+    const int cutShort = done && !cutNames.empty();
     const int locksOut = done && wayIn && !SCA_PelimorService::HasAWayIn(m_userConfig);
     // A change of the ports is checked as every door checks it, whichever
     // parts the request replaces: one port for both, the web interface could
@@ -686,8 +705,12 @@ int SCA_PelimorAgent::TakeUserConfig(SCA_ConfigObj* incoming, SCA_ULONG Flags, S
     if (done && !locksOut && !portsRefused && takesCommands)
         SCA_PelimorService::KeepLastTasks(m_userConfig->GetCommandList(), &previous);
     SCA_ConfigSaver* saver = m_service->GetSaver();
-    if (!done || locksOut || portsRefused || !saver->SaveHeld()) {
-        if (locksOut)
+    if (!done || cutShort || locksOut || portsRefused || !saver->SaveHeld()) {
+        if (cutShort)
+            SCA_REPORT(SCA_LEVEL_ERROR,
+                       "SCA_PelimorAgent::SetUserConfig: %s longer than the server holds; nothing is changed.",
+                       SCA_ShownText(SCA_BackupSecrets::Joined(SCA_BackupSecrets::CutLabels(cutNames))).c_str());
+        else if (locksOut)
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::SetUserConfig: %s; nothing is changed.",
                        SCA_UserConfigParts::LockedOutReason());
         else if (portsFault == SPP_PORTS_CLASH)
@@ -707,7 +730,7 @@ int SCA_PelimorAgent::TakeUserConfig(SCA_ConfigObj* incoming, SCA_ULONG Flags, S
             m_userConfig->GetCommandList()->SwapCommands(&previous);
         stored.Clear();
         saver->SaveHeld();
-        if (!locksOut && !portsRefused)
+        if (!cutShort && !locksOut && !portsRefused)
             SCA_REPORT(SCA_LEVEL_ERROR, "%s", SCA_PelimorService::kTakenBack);
         return 0;
     }
@@ -788,6 +811,19 @@ int SCA_PelimorAgent::SetCustomRulesObj(SCA_ConfigObj* RuleSetObj)
                 SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::SetCustomRulesObj: the rules are refused: %s",
                            tooLong.c_str());
                 return 0;
+            }
+            // So is any other text past a rule's room (a pattern, a date):
+            // read into a copy first, the rules in place stay untouched.
+            {
+                SCA_SearchRuleSet probe(m_userConfig);
+                SPP_TextsCut cut;
+                if (RuleSetObj && probe.Deserialize(RuleSetObj) && !cut.Names().empty()) {
+                    SCA_REPORT(
+                        SCA_LEVEL_ERROR,
+                        "SCA_PelimorAgent::SetCustomRulesObj: the rules are refused: %s longer than a rule holds",
+                        SCA_ShownText(SCA_BackupSecrets::Joined(SCA_BackupSecrets::CutLabels(cut.Names()))).c_str());
+                    return 0;
+                }
             }
             if (!RuleSetObj || !m_userConfig->GetCustomRules()->Deserialize(RuleSetObj)) {
                 SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::SetCustomRulesObj: Cannot deserialize custom rules");

@@ -4,6 +4,7 @@
 // without any lock held.
 #include "SCA_PelimorAgentLists.h"
 
+#include "SCA_BackupSecrets.h"
 #include "SCA_CommandUndo.h"
 #include "SCA_DupCommandList.h"
 #include "SCA_DupConfigUser.h"
@@ -14,6 +15,7 @@
 #include "SCA_PelimorService.h"
 #include "SCA_Report.h"
 #include "SCA_Sync.h"
+#include "SPP_CfgFields.h"
 
 #include <cstdio>
 #include <cstring>
@@ -306,9 +308,18 @@ int SCA_PelimorAgent::SetCommandObj(SCA_ULONG CommandId, SCA_ConfigObj* CommandO
     auto update = [&](SCA_DupCommand* c) {
         // Read into a copy first: a bad object changes nothing.
         SCA_DupCommand updated(m_userConfig);
+        SPP_TextsCut cut;
         if (!updated.SetContent(c) || !CommandObj || !updated.Deserialize(CommandObj)) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::SetCommandObj: cannot deserialize command - %lu",
                        static_cast<unsigned long>(CommandId));
+            return 0;
+        }
+        // Any other text past its room (a rule's pattern, a date) is refused
+        // as well: the copy read shows what was cut.
+        if (!cut.Names().empty()) {
+            SCA_REPORT(SCA_LEVEL_ERROR,
+                       "SCA_PelimorAgent::SetCommandObj: the command is refused: %s longer than it holds",
+                       SCA_ShownText(SCA_BackupSecrets::Joined(SCA_BackupSecrets::CutLabels(cut.Names()))).c_str());
             return 0;
         }
         updated.SetId(CommandId);

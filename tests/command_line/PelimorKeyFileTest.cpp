@@ -26,6 +26,7 @@
 #include "SCA_NetShareList.h"
 #include "SCA_PelimorInterface.h"
 #include "SCA_PeriodicJob.h"
+#include "SCA_SearchRuleContent.h"
 #include "SCA_SearchRuleExt.h"
 #include "SCA_SearchRuleFactory.h"
 #include "SCA_SearchRuleList.h"
@@ -1074,6 +1075,164 @@ TEST_F(RestartWalk, EveryStoredTextComesBackAfterAStopAndAStart)
             line += " " + label + "=" + found[row.field][label];
         std::printf("%s\n", line.c_str());
     }
+}
+
+// A whole configuration or some of its parts sent at the control port with
+// a text longer than the room the server keeps it in is refused whole and
+// names the field; one at its bound is taken whole.
+TEST_F(RestartWalk, AConfigurationSentWithATextPastItsRoomIsRefusedWhole)
+{
+    ASSERT_TRUE(Start()) << m_server->Output();
+    {
+        // A custom rule list, so that the configuration holds rule names.
+        auto client = Client();
+        SCA_SearchRuleSet rules(nullptr);
+        SCA_SearchRuleList list;
+        ASSERT_TRUE(client->GetCustomRules(&rules)) << client->GetLastReason();
+        SCA_ConfigObj obj("RuleSet");
+        ASSERT_TRUE(AddTextRules(&list, "walk") && rules.AddRuleList("walk", &list) && rules.Serialize(&obj));
+        ASSERT_TRUE(client->SetCustomRulesObj(&obj)) << client->GetLastReason();
+    }
+    const std::string proxyRoom(SCA_NAME_SIZE - 1, 'p');
+    // A name of two-byte characters one byte over: cut, it would end a
+    // character early.
+    std::string ruleOver(SCA_RULE_NAME_SIZE - 2, 'r');
+    ruleOver += "\xC3\xA9";
+    struct Case {
+        const char* what;
+        SCA_ULONG flags;
+        const char* field;
+        std::string text;
+        bool taken;
+    };
+    const std::vector<Case> cases{
+        {"the options' parts, the proxy one byte over", 0x8421, "ProxyServer", proxyRoom + "p", false},
+        {"the whole configuration, the proxy one byte over", SCA_DUP_CFG_ALL, "ProxyServer", proxyRoom + "p", false},
+        {"the options' parts, a rule name one byte over", 0x8421, "RuleName", ruleOver, false},
+        {"the whole configuration, a rule name one byte over", SCA_DUP_CFG_ALL, "RuleName", ruleOver, false},
+        {"the options' parts, the proxy at its bound", 0x8421, "ProxyServer", proxyRoom, true},
+        {"the whole configuration, a rule name at its bound", SCA_DUP_CFG_ALL, "RuleName",
+         std::string(SCA_RULE_NAME_SIZE - 1, 'r'), true},
+    };
+    const fs::path stored = ServerRoot() / "user.conf";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto client = Client();
+        SCA_ConfigObj* served = nullptr;
+        ASSERT_TRUE(client->GetUserConfig(&served));
+        std::unique_ptr<SCA_ConfigObj> tree(served);
+        ASSERT_TRUE(WholeTexts(tree.get(), {c.field}, c.text));
+        const std::string before = ReadFile(stored);
+        const int taken = client->SetUserConfig(tree.get(), c.flags);
+        const std::string said = client->GetLastReason();
+        if (!c.taken) {
+            EXPECT_FALSE(taken);
+            EXPECT_TRUE(Contains(said, "longer than the server holds; nothing is changed")) << said;
+            EXPECT_TRUE(Contains(said, std::string(c.field) == "RuleName" ? "rule name" : c.field)) << said;
+            EXPECT_EQ(ReadFile(stored), before);
+            continue;
+        }
+        EXPECT_TRUE(taken) << said;
+        ASSERT_TRUE(client->GetUserConfig(&served));
+        std::unique_ptr<SCA_ConfigObj> after(served);
+        EXPECT_TRUE(Contains(ReadFile(stored), c.text));
+    }
+}
+
+// A rule's pattern longer than the room a rule keeps it in is refused whole
+// at the control port, in the custom rules and in a command's search rules,
+// the rules in place staying as they were; one at its bound is taken whole.
+TEST_F(RestartWalk, ARulePatternPastItsRoomIsRefusedAtTheControlPort)
+{
+    ASSERT_TRUE(Start()) << m_server->Output();
+    std::string fits;
+    for (SCA_ULONG i = 0; i + 1 < SCA_RULE_MAX_PATTERN; ++i)
+        fits += "41 ";
+    fits += "41";
+    ASSERT_EQ(fits.size(), SCA_RULE_MAX_PATTERN * 3 - 1);
+    const std::string over = "42 " + fits;
+    // Rules of one content rule whose pattern is text.
+    auto rulesOf = [](const std::string& text, SCA_SearchRuleList* list) {
+        SCA_SearchRuleFactory factory(nullptr, 1);
+        SCA_SearchRule* rule = nullptr;
+        if (!list->AddRule(&factory, SCA_RULE_BINARY_PATTERN, &rule, SCA_NONE, SCA_NONE) || !rule)
+            return false;
+        rule->SetRuleName("pattern");
+        static_cast<SCA_SearchRuleContent*>(rule)->SetPattern(text.c_str());
+        return true;
+    };
+    // The pattern goes whole, past what a rule of this side would hold.
+    auto customRules = [&](const std::string& text) {
+        auto client = Client();
+        SCA_SearchRuleSet rules(nullptr);
+        SCA_SearchRuleList list;
+        SCA_ConfigObj obj("RuleSet");
+        if (!rulesOf("41", &list) || !rules.AddRuleList("pattern", &list) || !rules.Serialize(&obj) ||
+            !WholeTexts(&obj, {"Pattern"}, text))
+            return std::string("cannot make the rules");
+        return client->SetCustomRulesObj(&obj) ? std::string() : "said: " + client->GetLastReason();
+    };
+    auto storedPattern = [&]() {
+        auto client = Client();
+        SCA_SearchRuleSet rules(nullptr);
+        SCA_SearchRuleList* list = nullptr;
+        std::string got = "(none)";
+        if (client->GetCustomRules(&rules) && rules.GetRuleList("pattern", &list) && list)
+            for (SCA_ListItem<SCA_SearchRule*>& item : *list->GetRuleList())
+                got = static_cast<SCA_SearchRuleContent*>(item.element)->GetPattern();
+        return got;
+    };
+    EXPECT_EQ(customRules(fits), "");
+    EXPECT_EQ(storedPattern(), fits);
+    const std::string said = customRules(over);
+    EXPECT_TRUE(Contains(said, "Pattern longer than a rule holds")) << said;
+    EXPECT_EQ(storedPattern(), fits);
+
+    fs::create_directories(Path("patterns"));
+    auto inCommand = [&](const std::string& name, const std::string& text) {
+        auto client = Client();
+        SCA_ULONG id = 0;
+        if (!client->AddCommand(name.c_str(), &id))
+            return "said: " + client->GetLastReason();
+        SCA_DupCommand command(nullptr);
+        SCA_SearchRuleList list;
+        SCA_SearchRuleFactory factory(nullptr, 1);
+        SCA_ConfigObj rules("Rules");
+        SCA_ConfigObj obj("Command");
+        if (!client->GetCommand(id, &command) || !command.AddInput(SCA_DUP_INPUT_DIR, Path("patterns").c_str()) ||
+            !rulesOf("41", &list) || !list.Serialize(&rules) ||
+            !command.GetSearchRules()->Deserialize(&rules, &factory) || !command.Serialize(&obj) ||
+            !WholeTexts(&obj, {"Pattern"}, text))
+            return std::string("cannot make the command");
+        return client->SetCommandObj(id, &obj) ? std::string() : "said: " + client->GetLastReason();
+    };
+    EXPECT_EQ(inCommand("fits", fits), "");
+    const std::string commandSaid = inCommand("over", over);
+    EXPECT_TRUE(Contains(commandSaid, "Pattern longer than it holds")) << commandSaid;
+}
+
+// A backup whose rule name is longer than a rule holds is imported with the
+// name cut and says so; a name at its bound is imported whole unsaid.
+TEST_F(RestartWalk, AnImportedRuleNamePastItsRoomIsNamedCutShort)
+{
+    ASSERT_TRUE(Start()) << m_server->Output();
+    {
+        auto client = Client();
+        SCA_SearchRuleSet rules(nullptr);
+        SCA_SearchRuleList list;
+        ASSERT_TRUE(client->GetCustomRules(&rules)) << client->GetLastReason();
+        SCA_ConfigObj obj("RuleSet");
+        ASSERT_TRUE(AddTextRules(&list, "walk") && rules.AddRuleList("walk", &list) && rules.Serialize(&obj));
+        ASSERT_TRUE(client->SetCustomRulesObj(&obj)) << client->GetLastReason();
+    }
+    const std::string room(SCA_RULE_NAME_SIZE - 3, 'r');
+    // 61 bytes and a two-byte character fit; 62 and one do not.
+    const std::string fits = room + "\xC3\xA9";
+    const std::string over = room + "r\xC3\xA9";
+    EXPECT_EQ(Restore([&](SCA_ConfigObj& obj) { WholeTexts(&obj, {"RuleName"}, fits); }), "");
+    const std::string said = Restore([&](SCA_ConfigObj& obj) { WholeTexts(&obj, {"RuleName"}, over); });
+    EXPECT_TRUE(Contains(said, "cut short")) << said;
+    EXPECT_TRUE(Contains(said, "rule name")) << said;
 }
 
 } // namespace pelimor_key_file

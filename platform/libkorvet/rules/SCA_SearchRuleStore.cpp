@@ -5,6 +5,7 @@
 #include "SCA_ConfigObj.h"
 #include "SCA_KorvetText.h"
 #include "SCA_XmlTextBuilder.h"
+#include "SPP_CfgFields.h"
 
 #include <cerrno>
 #include <cinttypes>
@@ -50,9 +51,11 @@ int SCA_SearchRuleConfigReader::Uint64(const char* key, SCA_UINT64& value)
 
 int SCA_SearchRuleConfigReader::Text(const char* key, char* buffer, SCA_ULONG size)
 {
+    // A text cut to its room is named to a door that reads a whole file (a
+    // restore, an import), as the other readers of the file name theirs.
     const char* text = m_obj->GetFieldText(key);
     if (text)
-        sca_set_record_text(buffer, size, text);
+        SPP_TextsCut::Note(key, sca_set_record_text(buffer, size, text));
     return 1;
 }
 

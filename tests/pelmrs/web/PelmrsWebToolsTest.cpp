@@ -14,6 +14,11 @@
 #include "SCA_PelimorInterface.h"
 #include "SCA_PeriodicJob.h"
 #include "SCA_PeriodicJobs.h"
+#include "SCA_SearchRule.h"
+#include "SCA_SearchRuleFactory.h"
+#include "SCA_SearchRuleList.h"
+#include "SCA_SearchRuleSet.h"
+#include "SCA_SearchRuleText.h"
 #include "SCA_SecretBox.h"
 #include "SCA_SpaceMon.h"
 #include "SCA_SpaceMonList.h"
@@ -832,6 +837,56 @@ TEST_F(WebToolsTest, RestoreCarriesPasswordsWholeAndNamesADataSourceItCuts)
     EXPECT_TRUE(named.Has("Restored cut short, being longer than the server holds (set it again): database data "
                           "source."))
         << named.body;
+}
+
+// A restore carries a rule name whole where it fits, a name ending in a
+// two-byte character at its bound included; one a byte longer is named, its
+// rule keeping the whole characters that fit.
+TEST_F(WebToolsTest, RestoreNamesARuleNameItCuts)
+{
+    EditUser([](SCA_DupConfigUser& u) {
+        SCA_SearchRuleFactory factory(nullptr, 1);
+        SCA_SearchRuleList list;
+        SCA_SearchRule* rule = nullptr;
+        ASSERT_TRUE(list.AddRule(&factory, SCA_RULE_FILE_NAME, &rule, SCA_NONE, SCA_NONE) && rule);
+        rule->SetRuleName("walk");
+        ASSERT_TRUE(static_cast<SCA_SearchRuleText*>(rule)->SetValue("walk"));
+        ASSERT_TRUE(u.GetCustomRules()->AddRuleList("walk", &list));
+    });
+    StartServer();
+    std::string sid = Login();
+    std::string link = Backup(sid);
+    ASSERT_FALSE(link.empty());
+    const std::string backup = Get(sid, link).body;
+    std::function<void(SCA_ConfigObj*, const std::string&)> name = [&](SCA_ConfigObj* t, const std::string& text) {
+        for (SCA_Field* f = t->GetHead(); f; f = f->GetNext())
+            if (f->IsConfigObj())
+                name(static_cast<SCA_ConfigObj*>(f), text);
+        if (t->GetFieldText("RuleName"))
+            t->SetField("RuleName", text.c_str());
+    };
+    auto ruleName = [&]() {
+        std::string got;
+        ReadUser([&](SCA_DupConfigUser& u) {
+            SCA_SearchRuleList* list = nullptr;
+            ASSERT_TRUE(u.GetCustomRules()->GetRuleList("walk", &list) && list);
+            for (SCA_ListItem<SCA_SearchRule*>& item : *list->GetRuleList())
+                got = item.element->GetRuleName();
+        });
+        return got;
+    };
+    const std::string room(SCA_RULE_NAME_SIZE - 3, 'r');
+    const std::string fits = room + "\xC3\xA9";
+    WriteEdited(Path("fits.bkx"), backup, [&](SCA_ConfigObj* t) { name(t, fits); });
+    Answer restored = Restore(sid, Path("fits.bkx"));
+    EXPECT_EQ(restored.Header("Location"), "restart_server") << restored.body;
+    EXPECT_EQ(ruleName(), fits);
+
+    WriteEdited(Path("longer.bkx"), backup, [&](SCA_ConfigObj* t) { name(t, room + "r\xC3\xA9"); });
+    Answer named = Restore(sid, Path("longer.bkx"));
+    EXPECT_TRUE(named.Has("Restored cut short, being longer than the server holds (set it again): rule name."))
+        << named.body;
+    EXPECT_EQ(ruleName(), room + "r");
 }
 
 // A backup restored through the web while the key file is gone, another
