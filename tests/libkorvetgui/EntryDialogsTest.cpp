@@ -470,14 +470,18 @@ private slots:
         for (const std::string& name : names) {
             const std::string dir = base + "/" + name;
             QVERIFY(QDir().mkpath(QString::fromStdString(dir)));
-            // The chooser answered as a user does: the directory picked, then
-            // its Choose.
+            // The chooser answered as a user does: into the directory, then
+            // its Choose with no name typed. (Selecting the name from the
+            // parent would depend on whether the chooser has listed the
+            // parent yet: before that, the name goes through its name field,
+            // which trims blanks.)
             const auto choose = [&](QWidget* w) {
                 auto* chooser = qobject_cast<QFileDialog*>(w);
                 if (!chooser)
                     return;
-                chooser->setDirectory(QString::fromStdString(base));
-                chooser->selectFile(QString::fromStdString(dir));
+                chooser->setDirectory(QString::fromStdString(dir));
+                if (auto* typed = chooser->findChild<QLineEdit*>("fileNameEdit"))
+                    typed->clear();
                 static_cast<QDialog*>(chooser)->accept();
             };
             SCA_SaveReportBatchDlg batch(nullptr, nullptr, nullptr, "Export Reports", 1);
