@@ -55,7 +55,9 @@ void SCA_DirEntryDlg::accept()
 
 void SCA_DirEntryDlg::Browse()
 {
-    QString dir = SCA_Prompt::ExistingDirectory(this, windowTitle(), m_edit->text());
+    // The chooser opens in the directory the field stands for, not in its
+    // shown form, which escapes a backslash or a blank at an end.
+    QString dir = SCA_Prompt::ExistingDirectory(this, windowTitle(), QString::fromStdString(m_edit->GetStored(1)));
     if (!dir.isEmpty())
         m_edit->SetChosen(dir.toUtf8().constData());
 }

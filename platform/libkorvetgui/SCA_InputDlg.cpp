@@ -74,7 +74,9 @@ void SCA_InputDlg::keyPressEvent(QKeyEvent* event)
 
 void SCA_InputDlg::Browse()
 {
-    QString dir = SCA_Prompt::ExistingDirectory(this, windowTitle(), m_edit->text());
+    // The chooser opens in the directory the field stands for, not in its
+    // shown form.
+    QString dir = SCA_Prompt::ExistingDirectory(this, windowTitle(), QString::fromStdString(m_edit->GetStored(1)));
     if (!dir.isEmpty())
         m_edit->SetChosen(dir.toUtf8().constData());
 }

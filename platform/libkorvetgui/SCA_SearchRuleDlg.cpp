@@ -359,7 +359,10 @@ void SCA_SearchRuleDlg::BuildValueEditors(QGridLayout* grid, int row)
             } else if (v.key == "Value" && IsDirectoryRule(type)) {
                 SCA_ToolButton* pick = SCA_DialogButtons::MakeChooser(this, "Select Directory");
                 connect(pick, &QToolButton::clicked, this, [this, edit] {
-                    QString dir = SCA_Prompt::ExistingDirectory(this, "Select Directory", edit->text());
+                    // It opens in the directory the field stands for, not
+                    // in its shown form.
+                    QString dir = SCA_Prompt::ExistingDirectory(
+                        this, "Select Directory", QString::fromStdString(SCA_StoredTextEdit::StoredOf(edit, 1)));
                     if (dir.isEmpty())
                         return;
                     if (auto* stored = qobject_cast<SCA_StoredTextEdit*>(edit))

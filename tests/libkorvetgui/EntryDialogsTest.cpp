@@ -21,6 +21,7 @@
 #include "SCA_SearchRuleFactory.h"
 #include "SCA_SlidesSelectDlg.h"
 #include "SCA_StatusLabel.h"
+#include "SCA_StoredTextEdit.h"
 #include "SCA_ThemeIcon.h"
 #include "SPP_ReportFormat.h"
 
@@ -506,6 +507,81 @@ private slots:
             QTest::keyClicks(batch.GetDirEdit(), QString::fromStdString(" /tmp/typed "));
             QCOMPARE(batch.GetData(&format, &type, got, sizeof(got)), 1);
             QCOMPARE(std::string(got), std::string("/tmp/typed"));
+        }
+    }
+
+    // Browse opens its chooser in the directory the field holds, also when
+    // the field shows that directory escaped (a backslash doubled, a blank
+    // at its end): the directory entry, the input dialog and Export Reports.
+    void BrowseOpensInTheFieldsDirectory()
+    {
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        const std::string base = root.path().toStdString();
+        const std::string names[] = {"back\\slash", "\\xE9 typed", "ends "};
+        for (const std::string& name : names) {
+            const std::string dir = base + "/" + name;
+            QVERIFY(QDir().mkpath(QString::fromStdString(dir)));
+            QString opened;
+            const auto cancel = [&](QWidget* w) {
+                auto* chooser = qobject_cast<QFileDialog*>(w);
+                if (!chooser)
+                    return;
+                opened = chooser->directory().absolutePath();
+                static_cast<QDialog*>(chooser)->reject();
+            };
+            const auto browseIn = [&](QDialog* dialog, const QString& tip) {
+                dialog->show();
+                QToolButton* browse = nullptr;
+                for (QToolButton* b : dialog->findChildren<QToolButton*>())
+                    if (b->toolTip() == tip)
+                        browse = b;
+                if (!browse)
+                    return QString("no button");
+                opened.clear();
+                gui_test::ModalAnswer answer(cancel);
+                QTest::mouseClick(browse, Qt::LeftButton);
+                return answer.Answered() ? opened : QString("no chooser");
+            };
+            const QString want = QString::fromStdString(dir);
+            SCA_DirEntryDlg entry(nullptr, "Directory", dir.c_str(), 0);
+            QCOMPARE(browseIn(&entry, "Browse Directory"), want);
+            SCA_InputDlg input(nullptr, "Input", 1, 0);
+            input.FillDialog(dir.c_str());
+            QCOMPARE(browseIn(&input, "Browse"), want);
+            SCA_SaveReportBatchDlg batch(nullptr, nullptr, nullptr, "Export Reports", 1);
+            auto* field = qobject_cast<SCA_StoredTextEdit*>(batch.GetDirEdit());
+            QVERIFY(field);
+            field->SetStored(dir.c_str());
+            QCOMPARE(browseIn(&batch, "Browse Output Directory"), want);
+
+            // A directory rule: its directory browsed to, a second Browse
+            // opens in it.
+            SCA_SearchRuleFactory factory(nullptr, 1);
+            SCA_SearchRule* rule = nullptr;
+            QVERIFY(factory.CreateRule(SCA_RULE_DIRECTORY, &rule));
+            SCA_SearchRuleDlg ruleDialog(nullptr, &factory, rule);
+            ruleDialog.show();
+            QToolButton* pick = nullptr;
+            for (QToolButton* b : ruleDialog.findChildren<QToolButton*>())
+                if (b->toolTip() == "Select Directory")
+                    pick = b;
+            QVERIFY(pick);
+            {
+                gui_test::ModalAnswer answer([&](QWidget* w) {
+                    auto* chooser = qobject_cast<QFileDialog*>(w);
+                    if (!chooser)
+                        return;
+                    chooser->setDirectory(want);
+                    if (auto* typed = chooser->findChild<QLineEdit*>("fileNameEdit"))
+                        typed->clear();
+                    static_cast<QDialog*>(chooser)->accept();
+                });
+                QTest::mouseClick(pick, Qt::LeftButton);
+                QVERIFY(answer.Answered());
+            }
+            QCOMPARE(browseIn(&ruleDialog, "Select Directory"), want);
+            rule->Destroy();
         }
     }
 
