@@ -216,6 +216,28 @@ TEST_F(DupBatchReporterTest, ListsWhoseFileNamesMeetEachKeepAFile)
     }
 }
 
+// A list literally named as another's numbered file ("a_b (2)") keeps the
+// file of its own name; the list numbered after it takes the next number.
+// A second run into the same directory writes each list's sets to the same
+// file again.
+TEST_F(DupBatchReporterTest, ListNamedAsANumberedFileKeepsItsOwn)
+{
+    auto report = MakeReport("68", 2, false);
+    SCA_SearchRuleSet rules;
+    AddList(&rules, "a/b", "dat");
+    AddList(&rules, "a_b (2)", "mp4");
+    AddList(&rules, "a:b", "dat");
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_EQ(Run(report.get(), SPP_REPORT_JSON, 2, &rules), SCA_STATUS_COMPLETED) << run;
+        EXPECT_EQ(Written(), (std::set<std::string>{"Pelimor Report a_b.json", "Pelimor Report a_b (2).json",
+                                                    "Pelimor Report a_b (3).json"}))
+            << run;
+        EXPECT_EQ(JsonCounts(m_out / "Pelimor Report a_b.json").first, 2) << run;
+        EXPECT_EQ(JsonCounts(m_out / "Pelimor Report a_b (2).json").first, 0) << run;
+        EXPECT_EQ(JsonCounts(m_out / "Pelimor Report a_b (3).json").first, 2) << run;
+    }
+}
+
 struct LimitCase {
     SCA_ULONG mode;
     int sets;
