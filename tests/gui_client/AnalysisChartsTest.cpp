@@ -299,6 +299,7 @@ private slots:
     void ChartOptionsRefuseATooLongText();
     void HistoryFiltersDatesAndHeader();
     void HistoryKeysDrawTheChartTheyMoveTo();
+    void RefusedChartOptionsCancelledLeaveTheChart();
     void HistoryWindowAtItsSmallestSize();
     void ThemedDesktopGlyphsInTheAnalysisWindows();
 
@@ -1430,6 +1431,68 @@ void AnalysisChartsTest::HistoryKeysDrawTheChartTheyMoveTo()
     QTest::keyClick(charts, Qt::Key_Up);
     QCOMPARE(charts->currentItem(), charts->topLevelItem(0));
     QCOMPARE(picture(), first);
+}
+
+// A header refused for its length, then Cancel: the chart keeps its header
+// and its picture, and the options opened again show the header it had.
+void AnalysisChartsTest::RefusedChartOptionsCancelledLeaveTheChart()
+{
+    ViewBuilder b;
+    b.Report("H1", "/a", "L1", 1, 10, {}, "2026/01/01");
+    b.Report("H1", "/a", "L1", 1, 20, {}, "2026/02/01");
+    SCA_DupHistoryChart* chart = b.Chart("H1", "/a", "L1");
+    const std::string title = chart->GetTitle();
+    SCA_DupHistoryDlg dialog(nullptr, nullptr, nullptr, b.View());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.FillDialog();
+    const QImage before = dialog.GetChartLabel()->pixmap().toImage();
+    QToolButton* options = nullptr;
+    for (QToolButton* button : dialog.findChildren<QToolButton*>())
+        if (button->text() == "Edit Chart Options ...")
+            options = button;
+    QVERIFY(options);
+    const QString tooLong(130, QChar(0x00E9));
+    QString told;
+    {
+        gui_test::ModalAnswer answer([&](QWidget* w) {
+            auto* opened = static_cast<SCA_DupChartOptionsDlg*>(w);
+            SCA_StoredTextEdit* edit = opened->GetHeaderEdit();
+            edit->setFocus();
+            edit->selectAll();
+            QGuiApplication::clipboard()->setText(tooLong);
+            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+            QToolButton* ok = nullptr;
+            QToolButton* cancel = nullptr;
+            for (QToolButton* button : opened->findChildren<QToolButton*>()) {
+                if (button->text() == "Ok")
+                    ok = button;
+                if (button->text() == "Cancel")
+                    cancel = button;
+            }
+            if (!ok || !cancel)
+                return;
+            gui_test::ModalAnswer refusal(gui_test::ModalAnswer::Press(QMessageBox::Ok));
+            QTest::mouseClick(ok, Qt::LeftButton);
+            told = refusal.Text();
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        });
+        QTest::mouseClick(options, Qt::LeftButton);
+        QVERIFY(answer.Answered());
+    }
+    QVERIFY2(told.contains("\"Chart Header\" is longer than the chart holds"), qPrintable(told));
+    QCOMPARE(std::string(chart->GetTitle()), title);
+    QCOMPARE(dialog.GetChartLabel()->pixmap().toImage(), before);
+    QString shown;
+    {
+        gui_test::ModalAnswer answer([&shown](QWidget* w) {
+            shown = static_cast<SCA_DupChartOptionsDlg*>(w)->GetHeaderEdit()->text();
+            static_cast<QDialog*>(w)->reject();
+        });
+        QTest::mouseClick(options, Qt::LeftButton);
+        QVERIFY(answer.Answered());
+    }
+    QCOMPARE(shown, QString::fromStdString(title));
 }
 
 // At its smallest size the window shows the filter boxes' first entries
