@@ -21,8 +21,17 @@ inline std::vector<std::pair<std::string, std::string>> RestartWalkTexts()
 {
     static const unsigned char kForeignKey[SCA_SECRET_KEY_SIZE] = {42, 42};
     SCA_SecretBox stranger;
+    // A sealed value is random in its bytes; one with no slash stays one
+    // name where a walk makes a folder of it, so every run walks the same
+    // shape of text.
     std::string sealedElsewhere;
-    if (!stranger.SetKey(kForeignKey, sizeof(kForeignKey)) || !stranger.Seal("not-a-password", &sealedElsewhere))
+    if (!stranger.SetKey(kForeignKey, sizeof(kForeignKey)))
+        return {};
+    for (int tries = 0; tries < 256 && (sealedElsewhere.empty() || sealedElsewhere.find('/') != std::string::npos);
+         ++tries)
+        if (!stranger.Seal("not-a-password", &sealedElsewhere))
+            return {};
+    if (sealedElsewhere.find('/') != std::string::npos)
         return {};
     std::vector<std::pair<std::string, std::string>> texts;
     for (const HostileName& n : HostileNames())

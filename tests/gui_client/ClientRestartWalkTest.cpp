@@ -297,7 +297,9 @@ void ClickWithinLater(QWidget* part, const QString& text)
     });
 }
 
-// Picks the entry of the menu that pops up next, once it shows.
+// Picks the entry of the menu that pops up next, once it shows and no call
+// to the server is in flight: a click taken inside a call's wait would open
+// the entry's dialog inside that call, and the steps wait for the call.
 void PickPopupEntryWhenShown(QObject* context, const QString& entry, int triesLeft = 3000)
 {
     QTimer::singleShot(10, context, [context, entry, triesLeft] {
@@ -306,7 +308,7 @@ void PickPopupEntryWhenShown(QObject* context, const QString& entry, int triesLe
         for (QAction* a : menu ? menu->actions() : QList<QAction*>())
             if (a->text() == entry)
                 action = a;
-        if (action)
+        if (action && NoCallInFlight())
             QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
         else if (triesLeft > 0)
             PickPopupEntryWhenShown(context, entry, triesLeft - 1);

@@ -124,15 +124,18 @@ struct Steps {
         return false;
     }
     // The windows whose step waits; a window that becomes active again
-    // meanwhile still gets one step.
-    std::vector<QWidget*> waiting;
+    // meanwhile still gets one step. Guarded pointers: a window closed and
+    // deleted while its step waited (its retry goes with it) must not stand
+    // for a later window that the allocator puts at the same address.
+    std::vector<QPointer<QWidget>> waiting;
     // The windows a step has acted on.
     std::vector<QPointer<QWidget>> acted;
     void Run(QWidget* w)
     {
         if (std::find(seen.begin(), seen.end(), QPointer<QWidget>(w)) == seen.end())
             seen.push_back(w);
-        if (std::find(waiting.begin(), waiting.end(), w) != waiting.end())
+        std::erase_if(waiting, [](const QPointer<QWidget>& p) { return p.isNull(); });
+        if (std::find(waiting.begin(), waiting.end(), QPointer<QWidget>(w)) != waiting.end())
             return;
         waiting.push_back(w);
         Try(w);
@@ -143,7 +146,7 @@ struct Steps {
             QTimer::singleShot(10, w, [this, w] { Try(w); });
             return;
         }
-        waiting.erase(std::find(waiting.begin(), waiting.end(), w));
+        std::erase(waiting, QPointer<QWidget>(w));
         const QString cls = qobject_cast<QMessageBox*>(w) ? "QMessageBox" : w->metaObject()->className();
         if (next < steps.size() && cls == steps[next].on) {
             acted.push_back(w);
