@@ -187,7 +187,7 @@ void SCA_BatchCommandsDlg::AddCommand()
     SCA_BatchCommand batch;
     SCA_List<SCA_ULONG> commands;
     SCA_EntryDlg entry(this, "Add Batch Search Command", 0);
-    entry.AddEntry("Command Name:", "", 130);
+    entry.AddEntry("Command Name:", "", SCA_NAME_SIZE - 1);
     char name[SCA_NAME_SIZE] = {};
     if (entry.exec() != QDialog::Accepted || !entry.GetData(0, name, sizeof(name)) || !*name)
         return;

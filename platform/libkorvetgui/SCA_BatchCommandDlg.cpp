@@ -39,11 +39,12 @@ QTreeWidget* MakeList(QWidget* parent, const char* header)
 }
 
 // The text of an entry dialog's one entry as typed (AddServer and AddShare
-// read it back); empty when cancelled.
-QString AskName(QWidget* parent, const char* title, const char* label)
+// read it back); empty when cancelled. The entry holds what the batch keeps
+// (bytes, with the end mark): a longer text is refused on Ok.
+QString AskName(QWidget* parent, const char* title, const char* label, std::size_t room)
 {
     SCA_EntryDlg dlg(parent, title, 1);
-    dlg.AddEntry(label, "", 130);
+    dlg.AddEntry(label, "", static_cast<SCA_ULONG>(room - 1));
     if (dlg.exec() != QDialog::Accepted)
         return QString();
     return dlg.GetEdit(0)->text().trimmed();
@@ -198,7 +199,7 @@ void SCA_BatchCommandDlg::FillCommandView()
 
 void SCA_BatchCommandDlg::AddServerClicked()
 {
-    QString name = AskName(this, "Add Server", "Server Name:");
+    QString name = AskName(this, "Add Server", "Server Name:", SCA_NAME_SIZE);
     if (name.isEmpty())
         return;
     // The server's tasks reach its shares by this name: a text that names
@@ -218,7 +219,7 @@ void SCA_BatchCommandDlg::AddShareClicked()
         Inform(this, "Select a server to add a share to.");
         return;
     }
-    QTreeWidgetItem* share = AddShare(row, AskName(this, "Add Share", "Share Name:"));
+    QTreeWidgetItem* share = AddShare(row, AskName(this, "Add Share", "Share Name:", SCA_PATH_SIZE));
     if (share)
         m_servers->setCurrentItem(share);
 }

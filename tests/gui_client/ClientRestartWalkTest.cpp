@@ -1045,7 +1045,7 @@ private slots:
             l.user->GetCommand(commandName[i].empty() ? kCommand : commandName[i].c_str(), &picked);
             // A batch's name is refused only when longer than the field
             // takes, and told so.
-            constexpr SCA_ULONG kBatchNameBound = 130;
+            constexpr SCA_ULONG kBatchNameBound = SCA_NAME_SIZE - 1;
             if (batchRefused.count(label))
                 what = listed ? "refused (" + batchRefused[label] + ") but stored"
                        : text.size() <= kBatchNameBound
