@@ -1263,6 +1263,25 @@ TEST_F(RestartWalk, ACommandTextPastItsRoomInASentConfigurationIsRefusedWhole)
     }
 }
 
+// A backup whose command holds a report title longer than a command keeps
+// is imported with the title cut and says so; one at its bound unsaid.
+TEST_F(RestartWalk, AnImportedCommandTextPastItsRoomIsNamed)
+{
+    ASSERT_TRUE(Start()) << m_server->Output();
+    {
+        auto client = Client();
+        SCA_ULONG id = 0;
+        ASSERT_TRUE(client->AddCommand("titled", &id)) << client->GetLastReason();
+    }
+    auto titled = [&](const std::string& title) {
+        return Restore([&](SCA_ConfigObj& obj) { WholeTexts(&obj, {"ReportTitle"}, title); });
+    };
+    EXPECT_EQ(titled(std::string(SCA_NAME_SIZE - 1, 't')), "");
+    const std::string said = titled(std::string(SCA_NAME_SIZE, 'u'));
+    EXPECT_TRUE(Contains(said, "cut short")) << said;
+    EXPECT_TRUE(Contains(said, "ReportTitle")) << said;
+}
+
 // A backup whose rule name is longer than a rule holds is imported with the
 // name cut and says so; a name at its bound is imported whole unsaid.
 TEST_F(RestartWalk, AnImportedRuleNamePastItsRoomIsNamedCutShort)
