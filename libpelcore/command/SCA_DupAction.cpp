@@ -9,6 +9,7 @@
 #include "SCA_XmlElement.h"
 #include "SCA_XmlExporter.h"
 #include "SCA_XmlImporter.h"
+#include "SPP_CfgFields.h"
 
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,16 @@
 #include <string>
 
 namespace {
+
+// A text read into its room: a cut is named to a door that reads a whole
+// file (a restore, an import), as the other readers of the file name theirs.
+void ReadActionText(SCA_ConfigObj* obj, const char* name, char* buffer, SCA_ULONG size)
+{
+    if (!obj->GetField(name, buffer, size))
+        return;
+    const char* whole = obj->GetFieldText(name);
+    SPP_TextsCut::Note(name, !whole || std::strlen(whole) < size);
+}
 
 // Paths in descriptions are shortened to this many characters.
 constexpr SCA_ULONG kShortPathChars = 8;
@@ -120,11 +131,11 @@ int SCA_DupAction::Deserialize(SCA_ConfigObj* obj)
     ClearAll();
     obj->GetField("ActionId", &m_actionId);
     obj->GetField("OriginalMode", &m_originalMode);
-    obj->GetField("OriginalLocation", m_originalLocation, sizeof(m_originalLocation));
+    ReadActionText(obj, "OriginalLocation", m_originalLocation, sizeof(m_originalLocation));
     obj->GetField("SelectMode", &m_selectMode);
     obj->GetField("ActionType", &m_actionType);
     // The target directory is read with the room it was written with.
-    obj->GetField("ActionValue", m_actionValue, sizeof(m_actionValue));
+    ReadActionText(obj, "ActionValue", m_actionValue, sizeof(m_actionValue));
     SCA_ConfigObj* rules = nullptr;
     if (!obj->GetField("SelectRules", &rules))
         return 1;

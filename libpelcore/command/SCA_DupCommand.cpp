@@ -10,6 +10,7 @@
 #include "SCA_SysDirs.h"
 #include "SCA_Text.h"
 #include "SCA_TimeFormat.h"
+#include "SPP_CfgFields.h"
 #include "SPP_ConfigUser.h"
 #include "SPP_ReportSaveName.h"
 
@@ -23,6 +24,16 @@
 #include <unistd.h>
 
 namespace {
+
+// A text read into its room: a cut is named to a door that reads a whole
+// file (a restore, an import), as the other readers of the file name theirs.
+void ReadText(SCA_ConfigObj* obj, const char* name, char* buffer, SCA_ULONG size)
+{
+    if (!obj->GetField(name, buffer, size))
+        return;
+    const char* whole = obj->GetFieldText(name);
+    SPP_TextsCut::Note(name, !whole || std::strlen(whole) < size);
+}
 
 // The system directories a new command leaves out.
 const SCA_ULONG kSysDirs[] = {SCA_SYSDIR_PROC, SCA_SYSDIR_SYS, SCA_SYSDIR_DEV, SCA_SYSDIR_RUN};
@@ -282,13 +293,13 @@ int SCA_DupCommand::Deserialize(SCA_ConfigObj* obj)
     obj->GetField("BlockDelay", &m_blockDelay);
     if (obj->GetField("ShowUsers", &flag))
         m_showUsers = flag;
-    obj->GetField("ReportTitle", m_reportTitle, sizeof(m_reportTitle));
-    obj->GetField("HostName", m_hostName, sizeof(m_hostName));
+    ReadText(obj, "ReportTitle", m_reportTitle, sizeof(m_reportTitle));
+    ReadText(obj, "HostName", m_hostName, sizeof(m_hostName));
     obj->GetField("ActionsMode", &m_actionsMode);
     obj->GetField("ReportHistory", &m_reportHistory);
     obj->GetField("LastReportId", &m_lastReportId);
-    obj->GetField("LastSearchDate", m_lastSearchDate, sizeof(m_lastSearchDate));
-    obj->GetField("LastSearchTime", m_lastSearchTime, sizeof(m_lastSearchTime));
+    ReadText(obj, "LastSearchDate", m_lastSearchDate, sizeof(m_lastSearchDate));
+    ReadText(obj, "LastSearchTime", m_lastSearchTime, sizeof(m_lastSearchTime));
     obj->GetField("TotalFiles", &m_totalFiles);
     obj->GetField("TotalSpace", &m_totalSpace);
     obj->GetField("DupFiles", &m_dupFiles);
@@ -298,12 +309,12 @@ int SCA_DupCommand::Deserialize(SCA_ConfigObj* obj)
     obj->GetField("SaveReportFormat", &m_saveReportFormat);
     obj->GetField("SaveReportMode", &m_saveReportMode);
     // The save path is read with the room it was written with.
-    obj->GetField("SaveReportFile", m_saveReportFile, sizeof(m_saveReportFile));
+    ReadText(obj, "SaveReportFile", m_saveReportFile, sizeof(m_saveReportFile));
     if (obj->GetField("SendReport", &flag))
         m_sendReport = flag;
     obj->GetField("SendReportFormat", &m_sendReportFormat);
     obj->GetField("SendReportMode", &m_sendReportMode);
-    obj->GetField("SendReportAddress", m_sendReportAddress, sizeof(m_sendReportAddress));
+    ReadText(obj, "SendReportAddress", m_sendReportAddress, sizeof(m_sendReportAddress));
     m_sendReportOptions.Deserialize(obj, "SendReport");
     if (!DeserializeInputs(obj, &m_inputs))
         return 0;

@@ -7,6 +7,7 @@
 #include "SCA_DebugLog.h"
 #include "SCA_Directory.h"
 #include "SCA_DiskVolumeList.h"
+#include "SCA_DupCommand.h"
 #include "SCA_DupCommandList.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_DupReportManager.h"
@@ -676,6 +677,19 @@ int SCA_PelimorAgent::TakeUserConfig(SCA_ConfigObj* incoming, SCA_ULONG Flags, S
     // it replaces are held aside whole, so that they come back with their
     // run states.
     const bool takesCommands = (Flags & SCA_DUP_CFG_COMMANDS) && incoming->IsFieldExists("CommandList");
+    // A command's own texts (its report title, its host) are read into
+    // rooms that cut them: each is refused whole here, naming the command
+    // and the field, as a command saved alone is.
+    SCA_ConfigObj* sentCommands = nullptr;
+    if (takesCommands && incoming->GetField("CommandList", &sentCommands) && sentCommands)
+        for (SCA_Field* f = sentCommands->GetHead(); f; f = f->GetNext()) {
+            std::string tooLong;
+            if (!f->IsConfigObj() || SCA_DupCommand::TextsFit(static_cast<SCA_ConfigObj*>(f), &tooLong))
+                continue;
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::SetUserConfig: command %s: %s; nothing is changed.",
+                       SCA_ShownName(f->GetName()).c_str(), tooLong.c_str());
+            return 0;
+        }
     SCA_DupCommandList previous(m_userConfig);
     if (takesCommands)
         previous.SwapCommands(m_userConfig->GetCommandList());

@@ -1211,6 +1211,77 @@ TEST_F(RestartWalk, ARulePatternPastItsRoomIsRefusedAtTheControlPort)
     EXPECT_TRUE(Contains(commandSaid, "Pattern longer than it holds")) << commandSaid;
 }
 
+// A command's own texts (its report title, its host) past their room in a
+// configuration sent whole or as its commands are refused whole, naming the
+// field, as a command saved alone is: never cut and taken.
+TEST_F(RestartWalk, ACommandTextPastItsRoomInASentConfigurationIsRefusedWhole)
+{
+    ASSERT_TRUE(Start()) << m_server->Output();
+    {
+        auto client = Client();
+        SCA_ULONG id = 0;
+        ASSERT_TRUE(client->AddCommand("titled", &id)) << client->GetLastReason();
+    }
+    struct Case {
+        const char* what;
+        SCA_ULONG flags;
+        const char* field;
+        std::string text;
+        bool taken;
+    };
+    const std::vector<Case> cases{
+        {"the whole configuration, a report title one byte over", SCA_DUP_CFG_ALL, "ReportTitle",
+         std::string(SCA_NAME_SIZE, 't'), false},
+        {"the commands, a report title one byte over", SCA_DUP_CFG_COMMANDS, "ReportTitle",
+         std::string(SCA_NAME_SIZE, 't'), false},
+        {"the whole configuration, a command's host one byte over", SCA_DUP_CFG_ALL, "HostName",
+         std::string(SCA_NAME_SIZE, 'h'), false},
+        {"the whole configuration, a report title at its bound", SCA_DUP_CFG_ALL, "ReportTitle",
+         std::string(SCA_NAME_SIZE - 1, 'b'), true},
+    };
+    const fs::path stored = ServerRoot() / "user.conf";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto client = Client();
+        SCA_ConfigObj* served = nullptr;
+        ASSERT_TRUE(client->GetUserConfig(&served));
+        std::unique_ptr<SCA_ConfigObj> tree(served);
+        SCA_ConfigObj* commands = nullptr;
+        ASSERT_TRUE(tree->GetField("CommandList", &commands) && commands);
+        ASSERT_TRUE(WholeTexts(commands, {c.field}, c.text));
+        const std::string before = ReadFile(stored);
+        const int taken = client->SetUserConfig(tree.get(), c.flags);
+        const std::string said = client->GetLastReason();
+        if (!c.taken) {
+            EXPECT_FALSE(taken);
+            EXPECT_TRUE(Contains(said, c.field)) << said;
+            EXPECT_EQ(ReadFile(stored), before);
+            continue;
+        }
+        EXPECT_TRUE(taken) << said;
+        EXPECT_TRUE(Contains(ReadFile(stored), c.text));
+    }
+}
+
+// A backup whose command holds a report title longer than a command keeps
+// is imported with the title cut and says so; one at its bound unsaid.
+TEST_F(RestartWalk, AnImportedCommandTextPastItsRoomIsNamed)
+{
+    ASSERT_TRUE(Start()) << m_server->Output();
+    {
+        auto client = Client();
+        SCA_ULONG id = 0;
+        ASSERT_TRUE(client->AddCommand("titled", &id)) << client->GetLastReason();
+    }
+    auto titled = [&](const std::string& title) {
+        return Restore([&](SCA_ConfigObj& obj) { WholeTexts(&obj, {"ReportTitle"}, title); });
+    };
+    EXPECT_EQ(titled(std::string(SCA_NAME_SIZE - 1, 't')), "");
+    const std::string said = titled(std::string(SCA_NAME_SIZE, 'u'));
+    EXPECT_TRUE(Contains(said, "cut short")) << said;
+    EXPECT_TRUE(Contains(said, "ReportTitle")) << said;
+}
+
 // A backup whose rule name is longer than a rule holds is imported with the
 // name cut and says so; a name at its bound is imported whole unsaid.
 TEST_F(RestartWalk, AnImportedRuleNamePastItsRoomIsNamedCutShort)
